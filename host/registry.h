@@ -1,0 +1,32 @@
+#pragma once
+// The tamblor command's table of formats. Each format back end (host/<part>/) defines one
+// static FormatRegistration; main() picks the back end by --format or by probing the bundle.
+#include <string>
+#include <vector>
+
+namespace tamblor {
+
+// The command line after the subcommand: the bundle path first, then everything else as given.
+struct CommandLine {
+    std::string command;              // "info", "process", "editor"
+    std::string bundle;               // path of the bundle
+    std::vector<std::string> args;    // remaining arguments, --format removed
+};
+
+struct FormatBackend {
+    const char* name;                                  // "vst", "rtas" or "au"
+    const char* summary;                               // one line for --help
+    bool (*probe)(const std::string& bundlePath);      // true when the bundle serves this format
+    int (*info)(const CommandLine&);                   // exit status
+    int (*process)(const CommandLine&);
+    int (*editor)(const CommandLine&);                 // null when the format has no editor yet
+};
+
+struct FormatRegistration {
+    explicit FormatRegistration(const FormatBackend& backend);
+};
+
+const std::vector<FormatBackend>& formats();
+const FormatBackend* findFormat(const std::string& name);
+
+}  // namespace tamblor
