@@ -1,0 +1,359 @@
+#include "HalvikCore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace halvik {
+
+const ParameterSpec kParameters[kNumParams] = {
+    {"threshold", kUnitDecibels, -120.0f, 0.0f, -60.0f},
+    {"attack", kUnitSeconds, 0.0f, 1.0f, 0.5f},
+    {"release", kUnitSeconds, 0.0f, 1.0f, 0.5f},
+    {"ratio", kUnitGeneric, -4.0f, 4.0f, 0.0f},
+    {"learn peak", kUnitBoolean, 0.0f, 1.0f, 0.0f},
+    {"learn avg.", kUnitBoolean, 0.0f, 1.0f, 0.0f},
+    {"reset", kUnitBoolean, 0.0f, 1.0f, 0.0f},
+    {"invert", kUnitBoolean, 0.0f, 1.0f, 0.0f},
+    {"gain", kUnitDecibels, -24.0f, 24.0f, 0.0f},
+    {"log scale", kUnitBoolean, 0.0f, 1.0f, 1.0f},
+    {"tilt", kUnitDecibels, -3.0f, 3.0f, 0.0f},
+    {"stereolink", kUnitBoolean, 0.0f, 1.0f, 0.0f},
+    {"analysis window", kUnitMilliseconds, 30.0f, 1000.0f, 100.0f},
+};
+
+const Preset kPresets[kNumPresets] = {
+    {"Noise Reduction", 0.0f, 1.2f, 0.2f, -30.0f, 1.0f},
+    {"Spectral Flatten", 12.0f, -1.2f, 0.1f, -48.0f, 0.0f},
+    {"Spectral Reshape", 12.0f, -1.2f, 0.1f, -48.0f, 1.0f},
+};
+
+namespace {
+
+// 10 to a single-precision exponent, the power taken in double precision.
+float tenTo(float exponent) { return static_cast<float>(std::pow(10.0, static_cast<double>(exponent))); }
+
+// Finite, positive, or nothing: a curve point must stay a usable level factor.
+bool usable(float v) { return std::isfinite(v) && v > 0.0f; }
+
+float mean(const std::array<float, kBins>& a) {
+    double sum = 0.0;
+    for (float v : a) sum += v;
+    return static_cast<float>(sum / kBins);
+}
+
+}  // namespace
+
+bool resampleCurve(const void* data, size_t bytes, float* curve) {
+    const size_t stored = bytes / sizeof(float);
+    if (!data || stored == 0) return false;
+    const auto* src = static_cast<const unsigned char*>(data);
+    auto at = [src](size_t i) {
+        float v;
+        std::memcpy(&v, src + i * sizeof(float), sizeof v);
+        return v;
+    };
+    const size_t points = kBins;
+    if (stored >= points) {
+        const size_t k = stored / points;
+        for (size_t j = 0; j < points; ++j) {
+            double sum = 0.0;
+            for (size_t m = 0; m < k; ++m) sum += at(j * k + m);
+            curve[j] = static_cast<float>(sum / static_cast<double>(k));
+        }
+    } else {
+        const size_t k = points / stored;
+        for (size_t i = 0; i < points; ++i) curve[i] = at(std::min(i / k, stored - 1));
+    }
+    return true;
+}
+
+HalvikCore::HalvikCore(SpectEngine& engine) : engine_(engine) {
+    tweakL.fill(1.0f);
+    tweakR.fill(1.0f);
+    gainL.fill(1.0f);
+    gainR.fill(1.0f);
+    tiltCurve.fill(1.0f);
+    for (int i = 0; i < kLevels; ++i) levelTable_[i] = tenTo(static_cast<float>(i - kLevels) * 0.1f);
+    gainTable_.fill(1.0f);
+    // Bucket b of the coarse index holds the levels whose bit pattern starts with b (exponent and
+    // three mantissa bits, a span of 0.38 dB): at most one table step falls inside one bucket.
+    coarseBase_ = std::bit_cast<uint32_t>(levelTable_[0]) >> 20;
+    for (size_t b = 0; b < coarse_.size(); ++b) {
+        const float low = std::bit_cast<float>(static_cast<uint32_t>((coarseBase_ + b) << 20));
+        const auto it = std::upper_bound(levelTable_.begin(), levelTable_.end(), low);
+        coarse_[b] = static_cast<uint8_t>(it - levelTable_.begin());
+    }
+}
+
+int HalvikCore::levelIndex(float level) const {
+    const uint32_t bits = std::bit_cast<uint32_t>(level);
+    if (bits >> 31) return std::isnan(level) ? kLevels : 0;
+    const uint32_t bucket = bits >> 20;
+    if (bucket < coarseBase_) return 0;
+    if (bucket - coarseBase_ >= coarse_.size()) return kLevels;
+    const int c = coarse_[bucket - coarseBase_];
+    return c + (c < kLevels && level >= levelTable_[c]);
+}
+
+bool HalvikCore::changed(int id) const {
+    const float v = current_[id];
+    return v == v && v != applied_[id];
+}
+
+int HalvikCore::initialize(const Values& values, double sampleRate) {
+    sampleRate_ = sampleRate;
+    current_ = values;
+    for (int id : {kAttack, kRelease, kThreshold, kRatio, kTilt, kGain, kAnalysisWindow})
+        applied_[id] = values[id] + 0.0001f;
+    for (int id : {kLogScale, kLearnPeak, kLearnAvg, kReset, kStereoLink, kInvert}) applied_[id] = 1.0f - values[id];
+    learnedL.fill(0.0f);
+    learnedR.fill(0.0f);
+    powerL.fill(0.0f);
+    powerR.fill(0.0f);
+    gainL.fill(1.0f);
+    gainR.fill(1.0f);
+    lastTargetL = lastTargetR = 1.0f;
+    applied_[kInvert] = 0.0f;
+    record_ = SpectDisplayRecord{};
+    updateGUIData();
+    learnCount = 0;
+    learning = 0;
+    ready_ = true;
+    return parameterUpdate(values);
+}
+
+void HalvikCore::cleanup() {
+    record_.valid = 0;
+    ready_ = false;
+}
+
+void HalvikCore::buildTilt(float tilt) {
+    const float u = 10.0f * std::log10(static_cast<float>(engine_.halfSize));
+    const float slope = tilt / u;
+    for (int i = 1; i < kBins; ++i) tiltCurve[i] = tenTo(slope * (20.0f * std::log10(static_cast<float>(i)) - u));
+    // The level axis has no value at DC; it shares the weight of the lowest bin.
+    tiltCurve[0] = tiltCurve[1];
+}
+
+void HalvikCore::buildGainTable() {
+    const float t = applied_[kThreshold];
+    const float s = ratioSlope;
+    for (int i = 0; i < kLevels; ++i) {
+        const float b = static_cast<float>(i - kLevels);
+        const float amp = tenTo(b * 0.05f);
+        if (s >= 1.0f)
+            gainTable_[i] = thresholdAmp <= amp ? 1.0f : tenTo((b - t) * (s - 1.0f) * 0.05f);
+        else
+            gainTable_[i] = thresholdAmp < amp ? tenTo((t - b) * (1.0f / s - 1.0f) * 0.05f) : 1.0f;
+    }
+}
+
+void HalvikCore::computeRise() {
+    const float a = applied_[kAttack];
+    riseFactor = a == 0.0f ? 999.99994f
+                           : static_cast<float>(std::pow(10.0, engine_.hopSize / (static_cast<double>(a) * sampleRate_)));
+}
+
+void HalvikCore::computeFall() {
+    const float r = applied_[kRelease];
+    fallFactor = r == 0.0f ? 0.001f
+                           : static_cast<float>(std::pow(0.1, engine_.hopSize / (static_cast<double>(r) * sampleRate_)));
+}
+
+void HalvikCore::learningSwitch(float value) {
+    if (value > 0.5f && !learning) {
+        for (auto* learned : {&learnedL, &learnedR}) {
+            const auto& tweak = learned == &learnedL ? tweakL : tweakR;
+            const float m = mean(*learned);
+            for (int k = 0; k < kBins; ++k) {
+                const float seed = m / tweak[k];
+                (*learned)[k] = std::isfinite(seed) ? seed : 0.0f;
+            }
+        }
+        learning = 1;
+    } else if (value < 0.5f) {
+        if (learnCount > 0) {
+            for (auto* learned : {&learnedL, &learnedR}) {
+                auto& tweak = learned == &learnedL ? tweakL : tweakR;
+                const float m = mean(*learned);
+                // A bin that gathered nothing has no ratio: it keeps the curve it had.
+                for (int k = 0; k < kBins; ++k) {
+                    const float v = m / (*learned)[k];
+                    if (usable(v)) tweak[k] = v;
+                }
+            }
+        }
+        learning = 0;
+        learnCount = 0;
+    }
+}
+
+int HalvikCore::parameterUpdate(const Values& values) {
+    for (int id : {kThreshold, kRatio, kLearnPeak, kLearnAvg, kReset, kLogScale, kTilt}) current_[id] = values[id];
+    if (!ready_) return 0;
+    int announce = 0;
+    if (changed(kTilt)) {
+        applied_[kTilt] = current_[kTilt];
+        buildTilt(applied_[kTilt]);
+        updateGUIData();
+        ++announce;
+    }
+    if (changed(kLogScale)) {
+        engine_.logScale = current_[kLogScale] >= 0.5f ? 1 : 0;
+        applied_[kLogScale] = current_[kLogScale];
+        updateGUIData();
+        ++announce;
+    }
+    if (changed(kReset)) {
+        applied_[kReset] = current_[kReset];
+        if (applied_[kReset] > 0.5f) {
+            tweakL.fill(1.0f);
+            tweakR.fill(1.0f);
+            learnedL.fill(0.0f);
+            learnedR.fill(0.0f);
+        }
+        updateGUIData();
+        ++announce;
+    }
+    for (int id : {kLearnAvg, kLearnPeak}) {
+        if (!changed(id)) continue;
+        applied_[id] = current_[id];
+        learningSwitch(applied_[id]);
+        updateGUIData();
+        ++announce;
+    }
+    if (changed(kRatio)) {
+        applied_[kRatio] = current_[kRatio];
+        const float u = (applied_[kRatio] + 4.0f) * 0.125f;
+        ratioSlope = u >= 0.5f ? (u - 0.5f) * 8.0f + 1.0f : 1.0f / ((0.5f - u) * 8.0f + 1.0f);
+        buildGainTable();
+        computeRise();
+        computeFall();
+    }
+    if (changed(kThreshold)) {
+        applied_[kThreshold] = current_[kThreshold];
+        thresholdAmp = tenTo(applied_[kThreshold] * 0.05f);
+        thresholdPower = thresholdAmp * thresholdAmp;
+        buildGainTable();
+        updateGUIData();
+        ++announce;
+    }
+    return announce;
+}
+
+void HalvikCore::updateGUIData() {
+    record_.outputPeak = engine_.outputPeak;
+    engine_.outputPeak *= 0.9f;
+    record_.learning = learning;
+    record_.channels = engine_.stereo ? 2 : 1;
+    record_.bins = engine_.halfSize;
+    record_.thresholdPower = thresholdPower;
+    record_.reserved = 0;
+    record_.logScale = engine_.logScale;
+    record_.sampleRate = static_cast<float>(sampleRate_);
+    record_.valid = 1;
+}
+
+int HalvikCore::processSpect(const Values& values) {
+    current_ = values;
+    applied_[kInvert] = values[kInvert] > 0.5f ? 1.0f : 0.0f;
+    if (changed(kGain)) {
+        applied_[kGain] = current_[kGain];
+        engine_.gain = tenTo(applied_[kGain] * 0.05f);
+    }
+    if (changed(kAttack)) {
+        applied_[kAttack] = current_[kAttack];
+        computeRise();
+    }
+    if (changed(kRelease)) {
+        applied_[kRelease] = current_[kRelease];
+        computeFall();
+    }
+    if (changed(kAnalysisWindow)) {
+        applied_[kAnalysisWindow] = current_[kAnalysisWindow];
+        const double interval = static_cast<double>(applied_[kAnalysisWindow]) * sampleRate_ * 0.001;
+        engine_.displayInterval = interval <= 0.0 ? 0u
+                                  : interval >= 4294967295.0 ? std::numeric_limits<uint32_t>::max()
+                                                             : static_cast<uint32_t>(interval);
+    }
+    applied_[kStereoLink] = values[kStereoLink] > 0.5f ? 1.0f : 0.0f;
+    const int announce = parameterUpdate(values);
+
+    const float* curve2 = (linked() && engine_.stereo) ? tweakL.data() : tweakR.data();
+    channel(engine_.spectrumInL, engine_.spectrumOutL, powerL.data(), learnedL.data(), tweakL.data(), gainL.data(),
+            lastTargetL, true);
+    if (engine_.stereo)
+        channel(engine_.spectrumInR, engine_.spectrumOutR, powerR.data(), learnedR.data(), curve2, gainR.data(),
+                lastTargetR, false);
+    return announce;
+}
+
+void HalvikCore::channel(const float* in, float* out, float* power, float* learned, const float* curve, float* gains,
+                         float& lastTarget, bool countFrames) {
+    const int n = engine_.frameSize, half = engine_.halfSize;
+    power[0] = in[0] * in[0];
+    power[half] = in[half] * in[half];
+    for (int k = 1; k < half; ++k) power[k] = in[k] * in[k] + in[n - k] * in[n - k];
+
+    if (learning) {
+        if (applied_[kLearnPeak] == 1.0f) {
+            for (int k = 0; k < kBins; ++k) learned[k] = std::max(learned[k], power[k]);
+        } else {
+            for (int k = 0; k < kBins; ++k) learned[k] += 0.05f * power[k];
+        }
+        if (countFrames && ++learnCount > 40) learning = 0;
+    }
+
+    const float threshold = thresholdPower;
+    const bool compress = ratioSlope < 1.0f;
+    const float rise = riseFactor, fall = fallFactor;
+    const float* tilt = tiltCurve.data();
+    const float* table = gainTable_.data();
+    float last = lastTarget;
+    for (int k = 0; k < kBins; ++k) {
+        const float lvl = power[k] * curve[k];
+        const float cmp = tilt[k] * tilt[k] * lvl;
+        const bool active = compress ? cmp > threshold : !(cmp >= threshold);
+        float g = gains[k];
+        if (active) {
+            g *= fall;
+            // Levels at or above the top step take its gain: the loudest entry is the nearest.
+            const int i = levelIndex(lvl);
+            float target;
+            if (i < kLevels) {
+                target = table[i];
+                last = target;
+            } else {
+                target = table[kLevels - 1];
+            }
+            g = std::max(g, target);
+        } else {
+            g *= rise;
+            if (g > 1.0f) g = 1.0f;
+        }
+        gains[k] = g;
+    }
+    lastTarget = last;
+
+    if (inverting()) {
+        out[0] = (1.0f - gains[0]) * in[0];
+        out[half] = (1.0f - gains[half]) * in[half];
+        for (int k = 1; k < half; ++k) {
+            const float f = 1.0f - gains[k];
+            out[k] = f * in[k];
+            out[n - k] = f * in[n - k];
+        }
+    } else {
+        out[0] = gains[0] * in[0];
+        out[half] = gains[half] * in[half];
+        for (int k = 1; k < half; ++k) {
+            out[k] = gains[k] * in[k];
+            out[n - k] = gains[k] * in[n - k];
+        }
+    }
+}
+
+}  // namespace halvik
