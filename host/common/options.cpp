@@ -1,0 +1,262 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace tamblor::host {
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+bool splitAssignment(const std::string& text, std::string& name, std::string& value) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    name = trim(text.substr(0, eq));
+    value = trim(text.substr(eq + 1));
+    return !name.empty();
+}
+
+bool parseNumber(const std::string& text, double& value) {
+    std::string t = trim(text);
+    if (t.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (!end || *end || errno == ERANGE || !std::isfinite(v)) return false;
+    // strtod also reads hex floats and "inf"; users mean plain decimals here.
+    for (char c : t)
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    value = v;
+    return true;
+}
+
+bool parseInteger(const std::string& text, long long& value) {
+    std::string t = trim(text);
+    if (t.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(t.c_str(), &end, 0);
+    if (!end || *end || errno == ERANGE) return false;
+    value = v;
+    return true;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    std::string x = trim(a), y = trim(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(x[i])) != std::tolower(static_cast<unsigned char>(y[i])))
+            return false;
+    return true;
+}
+
+namespace {
+
+std::vector<std::string> splitOn(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep)) out.push_back(trim(cur));
+    if (!s.empty() && s.back() == sep) out.push_back("");
+    return out;
+}
+
+bool byteValue(const std::string& s, long long lo, long long hi, long long& v) {
+    return parseInteger(s, v) && v >= lo && v <= hi;
+}
+
+}  // namespace
+
+bool parseMidiSpec(const std::string& text, MidiEventSpec& out, std::string& error) {
+    const std::string bad = "bad --midi '" + text + "': ";
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        error = bad + "expected TIME:EVENT, e.g. 0.5:on,1,60,100";
+        return false;
+    }
+    std::string when = trim(text.substr(0, colon));
+    MidiEventSpec e;
+    if (!when.empty() && (when.back() == 'f' || when.back() == 'F')) {
+        long long f;
+        if (!parseInteger(when.substr(0, when.size() - 1), f) || f < 0) {
+            error = bad + "the time must be a frame number >= 0";
+            return false;
+        }
+        e.frame = f;
+    } else {
+        if (!when.empty() && (when.back() == 's' || when.back() == 'S')) when.pop_back();
+        double t;
+        if (!parseNumber(when, t) || t < 0) {
+            error = bad + "the time must be seconds >= 0";
+            return false;
+        }
+        e.seconds = t;
+    }
+    std::vector<std::string> f = splitOn(text.substr(colon + 1), ',');
+    if (f.empty() || f[0].empty()) {
+        error = bad + "no event after the time";
+        return false;
+    }
+    std::string kind = f[0];
+    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    long long a = 0, b = 0, c = 0;
+    if (kind == "on" || kind == "off" || kind == "cc") {
+        const bool off = kind == "off";
+        if (f.size() != 4 && !(off && f.size() == 3)) {
+            error = bad + (kind == "cc" ? "expected cc,CHANNEL,CONTROLLER,VALUE" : "expected " + kind + ",CHANNEL,NOTE,VELOCITY");
+            return false;
+        }
+        if (!byteValue(f[1], 1, 16, a)) {
+            error = bad + "the channel must be 1..16";
+            return false;
+        }
+        if (!byteValue(f[2], 0, 127, b) || (f.size() > 3 && !byteValue(f[3], 0, 127, c))) {
+            error = bad + "data values must be 0..127";
+            return false;
+        }
+        if (off && f.size() == 3) c = 64;
+        const int status = kind == "on" ? 0x90 : off ? 0x80 : 0xB0;
+        e.bytes[0] = uint8_t(status | (a - 1));
+        e.bytes[1] = uint8_t(b);
+        e.bytes[2] = uint8_t(c);
+    } else {
+        if (f.size() < 1 || f.size() > 3) {
+            error = bad + "expected STATUS[,DATA1[,DATA2]]";
+            return false;
+        }
+        if (!byteValue(f[0], 0x80, 0xFF, a)) {
+            error = bad + "the status byte must be 0x80..0xFF (or use on, off, cc)";
+            return false;
+        }
+        if ((f.size() > 1 && !byteValue(f[1], 0, 127, b)) || (f.size() > 2 && !byteValue(f[2], 0, 127, c))) {
+            error = bad + "data bytes must be 0..127";
+            return false;
+        }
+        e.bytes[0] = uint8_t(a);
+        e.bytes[1] = uint8_t(b);
+        e.bytes[2] = uint8_t(c);
+    }
+    out = e;
+    return true;
+}
+
+long long midiFrame(const MidiEventSpec& e, double sampleRate) {
+    if (e.frame >= 0) return e.frame;
+    return (long long)std::floor(e.seconds * sampleRate + 0.5);
+}
+
+bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& out, std::string& error,
+                         const std::vector<std::string>& extraOptions) {
+    ProcessOptions o;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        bool hasInline = false;
+        if (a.rfind("--", 0) == 0) {
+            size_t eq = a.find('=');
+            // "--set NAME=VALUE" keeps its '='; other options may be written --name=value.
+            if (eq != std::string::npos && a.compare(0, 6, "--set=") != 0 && a.rfind("--set", 0) != 0) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                hasInline = true;
+            } else if (a.compare(0, 6, "--set=") == 0) {
+                value = a.substr(6);
+                a = "--set";
+                hasInline = true;
+            }
+        }
+        auto takeValue = [&](std::string& v) {
+            if (hasInline) {
+                v = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--set") {
+            if (!takeValue(v)) return false;
+            std::string name, val;
+            if (!splitAssignment(v, name, val)) {
+                error = "bad --set '" + v + "': expected NAME=VALUE";
+                return false;
+            }
+            o.sets.emplace_back(name, val);
+        } else if (a == "--program" || a == "--preset") {
+            if (!takeValue(v)) return false;
+            if (!parseInteger(v, o.program) || o.program < 0) {
+                error = "bad " + a + " '" + v + "': expected a number >= 0";
+                return false;
+            }
+        } else if (a == "--midi") {
+            if (!takeValue(v)) return false;
+            MidiEventSpec e;
+            if (!parseMidiSpec(v, e, error)) return false;
+            o.midi.push_back(e);
+        } else if (a == "--tempo") {
+            if (!takeValue(v)) return false;
+            if (!parseNumber(v, o.tempo) || o.tempo <= 0 || o.tempo > 999) {
+                error = "bad --tempo '" + v + "': expected beats per minute, 1..999";
+                return false;
+            }
+        } else if (a == "--block") {
+            if (!takeValue(v)) return false;
+            if (!parseInteger(v, o.block) || o.block < 1 || o.block > kMaxBlock) {
+                error = "bad --block '" + v + "': expected 1.." + std::to_string(kMaxBlock);
+                return false;
+            }
+        } else if (a == "--rate") {
+            if (!takeValue(v)) return false;
+            if (!parseNumber(v, o.rate) || o.rate < 1000 || o.rate > 768000) {
+                error = "bad --rate '" + v + "': expected a sample rate in Hz, 1000..768000";
+                return false;
+            }
+        } else if (a == "--seconds") {
+            if (!takeValue(v)) return false;
+            if (!parseNumber(v, o.seconds) || o.seconds <= 0 || o.seconds > 3600) {
+                error = "bad --seconds '" + v + "': expected 0..3600";
+                return false;
+            }
+        } else if (a == "--load-state") {
+            if (!takeValue(o.loadState)) return false;
+        } else if (a == "--save-state") {
+            if (!takeValue(o.saveState)) return false;
+        } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+            if (std::find(extraOptions.begin(), extraOptions.end(), a.substr(2)) == extraOptions.end()) {
+                error = "unknown option '" + a + "'";
+                return false;
+            }
+            if (!takeValue(v)) return false;
+            o.extra[a.substr(2)] = v;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        error = "no output file given";
+        return false;
+    }
+    if (files.size() > 2) {
+        error = "too many files: expected [IN] OUT, got '" + files[2] + "' as well";
+        return false;
+    }
+    o.output = files.back();
+    if (files.size() == 2) o.input = files[0];
+    out = std::move(o);
+    return true;
+}
+
+}  // namespace tamblor::host

@@ -1,0 +1,56 @@
+#pragma once
+// Command-line helpers shared by the format back ends: NAME=VALUE settings, numbers, the common options of
+// `tamblor process`, and MIDI event specifications.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tamblor::host {
+
+// "NAME=VALUE" -> name, value (both trimmed); false when there is no '=' or the name is empty.
+bool splitAssignment(const std::string& text, std::string& name, std::string& value);
+// A whole-string decimal or floating number; false for anything else (also "", "1x", "nan").
+bool parseNumber(const std::string& text, double& value);
+bool parseInteger(const std::string& text, long long& value);
+// Case-insensitive comparison with surrounding blanks ignored: parameter names as users type them.
+bool sameName(const std::string& a, const std::string& b);
+std::string trim(const std::string& s);
+
+// One MIDI message at a time in seconds. Accepted forms (numbers decimal or 0x hex, channels 1..16):
+//   T:STATUS,DATA1,DATA2        raw bytes, e.g. 0.5:0x90,60,100
+//   T:on,CH,NOTE,VELOCITY       note on
+//   T:off,CH,NOTE[,VELOCITY]    note off
+//   T:cc,CH,CONTROLLER,VALUE    control change
+// T may end in 's' (seconds, the default) or 'f' (frames).
+struct MidiEventSpec {
+    double seconds = 0;
+    long long frame = -1;  // set instead of seconds when given in frames
+    uint8_t bytes[3] = {0, 0, 0};
+};
+bool parseMidiSpec(const std::string& text, MidiEventSpec& out, std::string& error);
+// The frame of an event at a sample rate.
+long long midiFrame(const MidiEventSpec& e, double sampleRate);
+
+// The options of `tamblor process` common to every format.
+struct ProcessOptions {
+    std::string input;   // empty: the built-in test signal
+    std::string output;
+    std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
+    long long program = -1;                                 // --program N / --preset N
+    std::vector<MidiEventSpec> midi;                        // --midi SPEC
+    double tempo = 120.0;                                   // --tempo BPM
+    long long block = 512;                                  // --block N
+    double rate = 0;                                        // --rate R; 0: the input's rate, else 44100
+    double seconds = 0;                                     // --seconds S: length of the test signal
+    std::string loadState, saveState;                       // --load-state FILE, --save-state FILE
+    std::map<std::string, std::string> extra;               // format-specific options the caller allowed
+};
+constexpr long long kMaxBlock = 1 << 16;
+
+// Parses the arguments after the bundle. `extraOptions` are further "--name VALUE" options the format
+// accepts. On failure `error` holds a one-line message.
+bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& out, std::string& error,
+                         const std::vector<std::string>& extraOptions = {});
+
+}  // namespace tamblor::host
