@@ -1,8 +1,48 @@
-// The main job: runs the built-in signal through every bundle that exists and writes audio
-// (and editor pictures) into one folder. Each format back end adds its part of the demo.
+// The main job: runs the built-in signal through every bundle that exists (build/bundles, found beside the
+// executable) and writes OUTDIR/<bundle>.wav, and OUTDIR/<bundle>.png where the format can draw an editor.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "registry.h"
+
+namespace {
+
+// One line per bundle whose demo should show more than the defaults: its settings, in the form of
+// `tamblor process` options. Bundles without a line run with their defaults.
+struct DemoRecipe {
+    const char* bundle;                // file name without .so
+    std::vector<std::string> options;  // e.g. {"--set", "lfo speed=0.75"}
+};
+
+const DemoRecipe kRecipes[] = {
+    {"binaural-vst", {"--set", "lfo speed=0.75"}},
+};
+
+// The format a bundle is shown in: named by its suffix, else whatever serves it.
+const tamblor::FormatBackend* formatFor(const std::filesystem::path& bundle) {
+    const std::string stem = bundle.stem().string();
+    for (const char* suffix : {"vst", "au"}) {
+        const std::string tail = std::string("-") + suffix;
+        if (stem.size() > tail.size() && stem.compare(stem.size() - tail.size(), tail.size(), tail) == 0)
+            if (const auto* f = tamblor::findFormat(suffix)) return f;
+    }
+    for (const auto& f : tamblor::formats())
+        if (f.probe && f.probe(bundle.string())) return &f;
+    return nullptr;
+}
+
+std::filesystem::path executableDir() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : p.parent_path();
+}
+
+}  // namespace
 
 int tamblorDemo(int argc, char** argv) {
     std::string out = argc > 0 ? argv[0] : "demo-out";
@@ -13,5 +53,52 @@ int tamblorDemo(int argc, char** argv) {
         return 1;
     }
     std::printf("tamblor demo: writing to %s\n", std::filesystem::absolute(out).c_str());
-    return 0;
+
+    const std::filesystem::path dir = executableDir() / "bundles";
+    std::vector<std::filesystem::path> bundles;
+    if (std::filesystem::is_directory(dir, ec))
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.path().extension() == ".so") bundles.push_back(e.path());
+    std::sort(bundles.begin(), bundles.end());
+    if (bundles.empty()) {
+        std::printf("tamblor demo: no bundles built yet in %s\n", dir.c_str());
+        return 0;
+    }
+
+    int failed = 0;
+    for (const auto& bundle : bundles) {
+        const std::string name = bundle.stem().string();
+        const tamblor::FormatBackend* format = formatFor(bundle);
+        if (!format) {
+            std::fprintf(stderr, "tamblor demo: %s: no format serves it\n", name.c_str());
+            ++failed;
+            continue;
+        }
+        std::vector<std::string> options;
+        for (const auto& r : kRecipes)
+            if (name == r.bundle) options = r.options;
+
+        tamblor::CommandLine cl;
+        cl.command = "process";
+        cl.bundle = bundle.string();
+        cl.args.push_back((std::filesystem::path(out) / (name + ".wav")).string());
+        cl.args.insert(cl.args.end(), options.begin(), options.end());
+        std::fflush(stdout);
+        int rc = format->process ? format->process(cl) : 1;
+        std::printf("  %-20s %-4s audio   %s\n", name.c_str(), format->name, rc == 0 ? "ok" : "FAILED");
+        failed += rc != 0;
+
+        if (format->editor) {
+            cl.command = "editor";
+            cl.args.assign(1, (std::filesystem::path(out) / (name + ".png")).string());
+            cl.args.insert(cl.args.end(), options.begin(), options.end());
+            std::fflush(stdout);
+            rc = format->editor(cl);
+            std::printf("  %-20s %-4s editor  %s\n", name.c_str(), format->name, rc == 0 ? "ok" : "FAILED");
+            failed += rc != 0;
+        }
+    }
+    std::fflush(stdout);
+    if (failed) std::fprintf(stderr, "tamblor demo: %d step(s) failed\n", failed);
+    return failed ? 1 : 0;
 }

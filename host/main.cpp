@@ -1,6 +1,7 @@
 // tamblor: loads a plug-in bundle in one of its formats and runs, inspects or draws it.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "registry.h"
@@ -11,6 +12,11 @@ void usage(FILE* to) {
     std::fprintf(to,
                  "usage: tamblor info BUNDLE [--format F]\n"
                  "       tamblor process BUNDLE [IN.wav] OUT.wav [--format F] [options]\n"
+                 "           --set NAME=VALUE  parameter by name or number, value 0..1 (repeatable)\n"
+                 "           --program N       program or preset, from 0\n"
+                 "           --midi T:EVENT    e.g. 0.5:on,1,60,100  1.0:off,1,60  0:cc,1,7,64  2f:0x90,60,1\n"
+                 "           --tempo BPM  --block N  --rate HZ  --seconds S (built-in signal)\n"
+                 "           --load-state FILE  --save-state FILE (.fxp program, .fxb bank for VST)\n"
                  "       tamblor editor BUNDLE OUT.png [--format F] [options]\n"
                  "       tamblor demo [OUTDIR]\n"
                  "formats:\n");
@@ -33,15 +39,11 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    if (argc < 3) {
-        std::fprintf(stderr, "tamblor %s: no bundle given\n", command.c_str());
-        return 2;
-    }
     tamblor::CommandLine cl;
     cl.command = command;
-    cl.bundle = argv[2];
     std::string format;
-    for (int i = 3; i < argc; ++i) {
+    // --format may stand anywhere; the bundle is the first other argument.
+    for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--format") {
             if (i + 1 >= argc) {
@@ -51,9 +53,20 @@ int main(int argc, char** argv) {
             format = argv[++i];
         } else if (a.rfind("--format=", 0) == 0) {
             format = a.substr(9);
+        } else if (cl.bundle.empty()) {
+            cl.bundle = a;
         } else {
             cl.args.push_back(a);
         }
+    }
+    if (cl.bundle.empty()) {
+        std::fprintf(stderr, "tamblor %s: no bundle given\n", command.c_str());
+        return 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(cl.bundle, ec)) {
+        std::fprintf(stderr, "tamblor %s: cannot load '%s': no such file\n", command.c_str(), cl.bundle.c_str());
+        return 1;
     }
     const tamblor::FormatBackend* backend = nullptr;
     if (!format.empty()) {
@@ -63,11 +76,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     } else {
+        // A bundle that serves VST and RTAS opens as VST unless told otherwise.
+        const tamblor::FormatBackend* vst = tamblor::findFormat("vst");
+        if (vst && vst->probe && vst->probe(cl.bundle)) backend = vst;
         for (const auto& f : tamblor::formats())
-            if (f.probe && f.probe(cl.bundle)) {
-                backend = &f;
-                break;
-            }
+            if (!backend && f.probe && f.probe(cl.bundle)) backend = &f;
         if (!backend) {
             std::fprintf(stderr, "tamblor: cannot load '%s' as any known plug-in format\n", cl.bundle.c_str());
             return 1;

@@ -1,0 +1,217 @@
+#include "fxstate.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "outputfile.h"
+
+namespace tamblor::host {
+
+namespace {
+
+constexpr VstInt32 kChunkMagic = CCONST('C', 'c', 'n', 'K');
+constexpr VstInt32 kProgramParams = CCONST('F', 'x', 'C', 'k');
+constexpr VstInt32 kProgramChunk = CCONST('F', 'P', 'C', 'h');
+constexpr VstInt32 kBankParams = CCONST('F', 'x', 'B', 'k');
+constexpr VstInt32 kBankChunk = CCONST('F', 'B', 'C', 'h');
+constexpr size_t kProgramHeader = 56;  // through the 28-byte name
+constexpr size_t kBankHeader = 156;    // through the 128 reserved bytes
+
+void put32(std::string& s, uint32_t v) {
+    for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xff));
+}
+void putFloat(std::string& s, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(s, v);
+}
+uint32_t get32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
+    return v;
+}
+float getFloat(const std::string& s, size_t at) {
+    uint32_t v = get32(s, at);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+void fixSize(std::string& s, size_t start) {
+    // byteSize counts everything after itself
+    uint32_t size = uint32_t(s.size() - start - 8);
+    for (int i = 0; i < 4; ++i) s[start + 4 + size_t(i)] = char((size >> (8 * (3 - i))) & 0xff);
+}
+
+void programRecord(Vst2Plugin& p, std::string& out, bool chunk, const std::string& data) {
+    size_t start = out.size();
+    put32(out, uint32_t(kChunkMagic));
+    put32(out, 0);
+    put32(out, uint32_t(chunk ? kProgramChunk : kProgramParams));
+    put32(out, 1);
+    put32(out, uint32_t(p.uniqueId()));
+    put32(out, uint32_t(p.vendorVersion()));
+    put32(out, uint32_t(p.numParams()));
+    char name[28] = {};
+    std::strncpy(name, p.programName().c_str(), 27);
+    out.append(name, 28);
+    if (chunk) {
+        put32(out, uint32_t(data.size()));
+        out += data;
+    } else {
+        for (VstInt32 i = 0; i < p.numParams(); ++i) putFloat(out, p.getParam(i));
+    }
+    fixSize(out, start);
+}
+
+bool checkHeader(Vst2Plugin& p, const std::string& s, size_t at, size_t need, std::string& error) {
+    if (s.size() < at + need) {
+        error = "the state is truncated";
+        return false;
+    }
+    if (int32_t(get32(s, at)) != kChunkMagic) {
+        error = "not a VST program or bank file";
+        return false;
+    }
+    uint32_t id = get32(s, at + 16);
+    if (int32_t(id) != p.uniqueId()) {
+        error = "the state belongs to another plug-in ('" + fourCC(VstInt32(id)) + "', this is '" +
+                fourCC(p.uniqueId()) + "')";
+        return false;
+    }
+    return true;
+}
+
+// Reads one program record at `at`; on success `at` moves past it.
+bool readProgram(Vst2Plugin& p, const std::string& s, size_t& at, std::string& error) {
+    if (!checkHeader(p, s, at, kProgramHeader, error)) return false;
+    const VstInt32 kind = VstInt32(get32(s, at + 8));
+    const uint32_t count = get32(s, at + 24);
+    char name[29] = {};
+    std::memcpy(name, s.data() + at + 28, 28);
+    size_t pos = at + kProgramHeader;
+    if (kind == kProgramParams) {
+        if (count > uint32_t(p.numParams())) {
+            error = "the state has " + std::to_string(count) + " parameters, the plug-in " +
+                    std::to_string(p.numParams());
+            return false;
+        }
+        if (s.size() - pos < size_t(count) * 4) {
+            error = "the state is truncated";
+            return false;
+        }
+        p.setProgramName(name);
+        for (uint32_t i = 0; i < count; ++i) p.setParam(VstInt32(i), getFloat(s, pos + 4 * i));
+        pos += size_t(count) * 4;
+    } else if (kind == kProgramChunk) {
+        if (s.size() - pos < 4 || s.size() - pos - 4 < get32(s, pos)) {
+            error = "the state is truncated";
+            return false;
+        }
+        const uint32_t size = get32(s, pos);
+        p.setProgramName(name);
+        p.setChunk(s.substr(pos + 4, size), true);
+        pos += 4 + size;
+    } else {
+        error = "not a VST program record";
+        return false;
+    }
+    at = pos;
+    return true;
+}
+
+}  // namespace
+
+bool saveFxState(Vst2Plugin& p, bool bank, std::string& image, std::string& error) {
+    image.clear();
+    const bool chunk = p.programsAreChunks();
+    std::string data;
+    if (chunk && !p.getChunk(data, !bank)) {
+        error = "the plug-in gave no state";
+        return false;
+    }
+    if (!bank) {
+        programRecord(p, image, chunk, data);
+        return true;
+    }
+    put32(image, uint32_t(kChunkMagic));
+    put32(image, 0);
+    put32(image, uint32_t(chunk ? kBankChunk : kBankParams));
+    put32(image, 2);
+    put32(image, uint32_t(p.uniqueId()));
+    put32(image, uint32_t(p.vendorVersion()));
+    put32(image, uint32_t(p.numPrograms()));
+    const VstInt32 current = p.program();
+    put32(image, uint32_t(current));
+    image.append(124, '\0');
+    if (chunk) {
+        put32(image, uint32_t(data.size()));
+        image += data;
+    } else {
+        for (VstInt32 k = 0; k < p.numPrograms(); ++k) {
+            p.setProgram(k);
+            programRecord(p, image, false, data);
+        }
+        if (p.numPrograms() > 0) p.setProgram(current);
+    }
+    fixSize(image, 0);
+    return true;
+}
+
+bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
+    if (!checkHeader(p, s, 0, 12, error)) return false;
+    const VstInt32 kind = VstInt32(get32(s, 8));
+    if (kind == kProgramParams || kind == kProgramChunk) {
+        size_t at = 0;
+        return readProgram(p, s, at, error);
+    }
+    if (kind != kBankParams && kind != kBankChunk) {
+        error = "not a VST program or bank file";
+        return false;
+    }
+    if (!checkHeader(p, s, 0, kBankHeader, error)) return false;
+    const uint32_t version = get32(s, 12);
+    const uint32_t programs = get32(s, 24);
+    const uint32_t current = version >= 2 ? get32(s, 28) : 0;
+    size_t at = kBankHeader;
+    if (kind == kBankChunk) {
+        if (s.size() - at < 4 || s.size() - at - 4 < get32(s, at)) {
+            error = "the state is truncated";
+            return false;
+        }
+        p.setChunk(s.substr(at + 4, get32(s, at)), false);
+        return true;
+    }
+    if (programs > uint32_t(p.numPrograms())) {
+        error = "the bank has " + std::to_string(programs) + " programs, the plug-in " +
+                std::to_string(p.numPrograms());
+        return false;
+    }
+    for (uint32_t k = 0; k < programs; ++k) {
+        p.setProgram(VstInt32(k));
+        if (!readProgram(p, s, at, error)) return false;
+    }
+    if (current < programs) p.setProgram(VstInt32(current));
+    return true;
+}
+
+bool saveFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::string image;
+    if (!saveFxState(p, ext == ".fxb" || ext == ".FXB", image, error)) {
+        error = "cannot save state to '" + path + "': " + error;
+        return false;
+    }
+    return writeFileAtomically(path, image.data(), image.size(), error);
+}
+
+bool loadFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
+    std::string image;
+    if (!readWholeFile(path, image, error)) return false;
+    if (!loadFxState(p, image, error)) {
+        error = "cannot load state from '" + path + "': " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tamblor::host
