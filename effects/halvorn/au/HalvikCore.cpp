@@ -77,25 +77,27 @@ HalvikCore::HalvikCore(SpectEngine& engine) : engine_(engine) {
     gainR.fill(1.0f);
     tiltCurve.fill(1.0f);
     for (int i = 0; i < kLevels; ++i) levelTable_[i] = tenTo(static_cast<float>(i - kLevels) * 0.1f);
+    // Nothing compares at or above the sentinel, not even an infinite level: the index stops at kLevels.
+    levelTable_[kLevels] = std::numeric_limits<float>::quiet_NaN();
     gainTable_.fill(1.0f);
     // Bucket b of the coarse index holds the levels whose bit pattern starts with b (exponent and
     // three mantissa bits, a span of 0.38 dB): at most one table step falls inside one bucket.
-    coarseBase_ = std::bit_cast<uint32_t>(levelTable_[0]) >> 20;
+    // Bucket 0 lies wholly below the first step and takes everything smaller, negatives included.
+    coarseBase_ = static_cast<int32_t>(std::bit_cast<uint32_t>(levelTable_[0]) >> 20) - 1;
     for (size_t b = 0; b < coarse_.size(); ++b) {
-        const float low = std::bit_cast<float>(static_cast<uint32_t>((coarseBase_ + b) << 20));
-        const auto it = std::upper_bound(levelTable_.begin(), levelTable_.end(), low);
+        const float low = std::bit_cast<float>(static_cast<uint32_t>((coarseBase_ + static_cast<int32_t>(b)) << 20));
+        const auto it = std::upper_bound(levelTable_.begin(), levelTable_.begin() + kLevels, low);
         coarse_[b] = static_cast<uint8_t>(it - levelTable_.begin());
     }
 }
 
 int HalvikCore::levelIndex(float level) const {
-    const uint32_t bits = std::bit_cast<uint32_t>(level);
-    if (bits >> 31) return std::isnan(level) ? kLevels : 0;
-    const uint32_t bucket = bits >> 20;
-    if (bucket < coarseBase_) return 0;
-    if (bucket - coarseBase_ >= coarse_.size()) return kLevels;
-    const int c = coarse_[bucket - coarseBase_];
-    return c + (c < kLevels && level >= levelTable_[c]);
+    int32_t b = (std::bit_cast<int32_t>(level) >> 20) - coarseBase_;
+    b = b < 0 ? 0 : b;
+    b = b > 511 ? 511 : b;
+    const int c = coarse_[static_cast<size_t>(b)];
+    const int i = c + (level >= levelTable_[static_cast<size_t>(c)]);
+    return level == level ? i : kLevels;
 }
 
 bool HalvikCore::changed(int id) const {
@@ -149,6 +151,8 @@ void HalvikCore::buildGainTable() {
         else
             gainTable_[i] = thresholdAmp < amp ? tenTo((t - b) * (1.0f / s - 1.0f) * 0.05f) : 1.0f;
     }
+    // Levels at or above the top step take its gain: the loudest entry is the nearest.
+    gainTable_[kLevels] = gainTable_[kLevels - 1];
 }
 
 void HalvikCore::computeRise() {
@@ -291,6 +295,41 @@ int HalvikCore::processSpect(const Values& values) {
     return announce;
 }
 
+// In three passes so that the arithmetic runs as vector code and only the table look-up is done
+// bin by bin; nothing branches on the signal.
+template <bool Compress>
+float HalvikCore::binGains(const float* power, const float* curve, float* gains, float last) {
+    const float threshold = thresholdPower;
+    const float rise = riseFactor, fall = fallFactor;
+    const float* tilt = tiltCurve.data();
+    float* lvl = scratchLevel_.data();
+    int32_t* active = scratchActive_.data();
+    for (int k = 0; k < kBins; ++k) {
+        lvl[k] = power[k] * curve[k];
+        const float cmp = tilt[k] * tilt[k] * lvl[k];
+        active[k] = (Compress ? cmp > threshold : !(cmp >= threshold)) ? -1 : 0;
+    }
+    const float* table = gainTable_.data();
+    float* target = scratchTarget_.data();
+    int32_t* index = scratchIndex_.data();
+    for (int k = 0; k < kBins; ++k) {
+        index[k] = levelIndex(lvl[k]);
+        target[k] = table[index[k]];
+    }
+    for (int k = 0; k < kBins; ++k) {
+        const float g = gains[k];
+        const float fell = g * fall, rose = g * rise;
+        const float down = fell < target[k] ? target[k] : fell;
+        const float up = rose > 1.0f ? 1.0f : rose;
+        gains[k] = active[k] ? down : up;
+    }
+    // The target remembered is that of the last active bin that found a step.
+    for (int k = kBins - 1; k >= 0; --k) {
+        if (active[k] && index[k] < kLevels) return target[k];
+    }
+    return last;
+}
+
 void HalvikCore::channel(const float* in, float* out, float* power, float* learned, const float* curve, float* gains,
                          float& lastTarget, bool countFrames) {
     const int n = engine_.frameSize, half = engine_.halfSize;
@@ -307,36 +346,8 @@ void HalvikCore::channel(const float* in, float* out, float* power, float* learn
         if (countFrames && ++learnCount > 40) learning = 0;
     }
 
-    const float threshold = thresholdPower;
-    const bool compress = ratioSlope < 1.0f;
-    const float rise = riseFactor, fall = fallFactor;
-    const float* tilt = tiltCurve.data();
-    const float* table = gainTable_.data();
-    float last = lastTarget;
-    for (int k = 0; k < kBins; ++k) {
-        const float lvl = power[k] * curve[k];
-        const float cmp = tilt[k] * tilt[k] * lvl;
-        const bool active = compress ? cmp > threshold : !(cmp >= threshold);
-        float g = gains[k];
-        if (active) {
-            g *= fall;
-            // Levels at or above the top step take its gain: the loudest entry is the nearest.
-            const int i = levelIndex(lvl);
-            float target;
-            if (i < kLevels) {
-                target = table[i];
-                last = target;
-            } else {
-                target = table[kLevels - 1];
-            }
-            g = std::max(g, target);
-        } else {
-            g *= rise;
-            if (g > 1.0f) g = 1.0f;
-        }
-        gains[k] = g;
-    }
-    lastTarget = last;
+    lastTarget = ratioSlope < 1.0f ? binGains<true>(power, curve, gains, lastTarget)
+                                   : binGains<false>(power, curve, gains, lastTarget);
 
     if (inverting()) {
         out[0] = (1.0f - gains[0]) * in[0];

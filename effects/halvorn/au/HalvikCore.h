@@ -119,18 +119,26 @@ private:
     void computeFall();
     void channel(const float* in, float* out, float* power, float* learned, const float* curve, float* gains,
                  float& lastTarget, bool countFrames);
+    template <bool Compress>
+    float binGains(const float* power, const float* curve, float* gains, float last);
 
     SpectEngine& engine_;
     bool ready_ = false;
     double sampleRate_ = 44100.0;
     Values current_{};
     Values applied_{};
-    std::array<float, kLevels> levelTable_{};
-    std::array<float, kLevels> gainTable_{};
+    // One entry past each table: a level nothing reaches, and the target for levels above the top step.
+    std::array<float, kLevels + 1> levelTable_{};
+    std::array<float, kLevels + 1> gainTable_{};
     // Coarse index into levelTable_ by the level's exponent and top mantissa bits, so a look-up is
     // one table read and one comparison.
     std::array<uint8_t, 512> coarse_{};
-    uint32_t coarseBase_ = 0;
+    // Work space of the per-bin passes.
+    alignas(16) std::array<float, kBins> scratchLevel_{};
+    alignas(16) std::array<float, kBins> scratchTarget_{};
+    alignas(16) std::array<int32_t, kBins> scratchActive_{};
+    alignas(16) std::array<int32_t, kBins> scratchIndex_{};
+    int32_t coarseBase_ = 0;
     SpectDisplayRecord record_{};
 };
 
