@@ -1,0 +1,357 @@
+// The binaural effect: parameters, programs, MIDI controllers and the answers it gives a VST host.
+#include "binaural.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Texts written straight into caller buffers stay within the 24 bytes every caller provides.
+constexpr size_t kTextBytes = 24;
+
+const char* const kParamNames[binaural::kNumParams] = {
+    nullptr,         nullptr,          "gain",          "angle",         "midi lfo tempo",
+    "lfo divide",    "filter number",  "lfo speed",     "lfo position",  "point 1 value",
+    "point 2 value", "point 3 value",  "point 4 value", "point 5 value", "point 6 value",
+    "point 7 value", "point 8 value",  "point 1 time",  "point 2 time",  "point 3 time",
+    "point 4 time",  "point 5 time",   "point 6 time",  "point 7 time",  "point 8 time",
+};
+
+bool isControl(VstInt32 index) { return index >= binaural::kGain && index <= binaural::kPointTime8; }
+
+}  // namespace
+
+binaural::binaural(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
+    programs = new (std::nothrow) BinauralProgram[kNumPrograms];
+    if (!programs) throw std::bad_alloc();
+    for (int p = 0; p < kNumPrograms; ++p) {
+        BinauralProgram& r = programs[p];
+        std::memset(&r, 0, sizeof r);
+        r.azimuth = 0.5f;
+        r.lfoSync = 0;
+        r.lfoDivide = 0;
+        r.filterSet = 0;
+        r.lfoSpeed = 0.5f;
+        r.lfoPosition = 0;
+        r.gain = 0.5f;
+        for (int k = 0; k < 8; ++k) {
+            r.pointTime[k] = float(k) / 7.0f;
+            r.pointValue[k] = float(k) / 7.0f;
+        }
+        std::strcpy(r.name, "Init");
+    }
+    inputPeak = leftPeak = rightPeak = vu = 0;
+    lfoPosition = 0;
+
+    setInitialDelay(kBlockSize);
+    setNumInputs(1);
+    setNumOutputs(2);
+    hasVu();
+    canMono();
+    needIdle();
+    canProcessReplacing();
+    setUniqueID(CCONST('c', 'd', 'V', 'r'));
+
+    if (!initDSP()) {
+        delete[] programs;
+        programs = nullptr;
+        throw std::bad_alloc();
+    }
+    setProgram(0);
+    updatePosition();
+
+    bypass = false;
+    std::fill_n(inputSpectrum, kFFTSize, 0.0f);
+    std::fill_n(displayLeft, kFFTSize, 0.0f);
+    std::fill_n(displayRight, kFFTSize, 0.0f);
+    inputPeak = leftPeak = rightPeak = vu = 0;
+}
+
+binaural::~binaural() {
+    freeDSP();
+    delete[] programs;
+}
+
+void binaural::suspend() {
+    std::fill_n(inputSpectrum, kFFTSize, 0.0f);
+    std::fill_n(displayLeft, kFFTSize, 0.0f);
+    std::fill_n(displayRight, kFFTSize, 0.0f);
+    inputPeak = leftPeak = rightPeak = vu = 0;
+}
+
+void binaural::resume() { wantEvents(1); }
+
+// A VST host tells the tempo only when asked. Under the RTAS shell the request comes back unanswered and
+// the tempo the shell wrote stays.
+void binaural::queryHostTempo() {
+    const VstTimeInfo* info = getTimeInfo(kVstTempoValid);
+    if (info && (info->flags & kVstTempoValid) && std::isfinite(info->tempo) && info->tempo > 0)
+        hostTempo = float(info->tempo);
+}
+
+void binaural::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (lfoSync > 0.5f) queryHostTempo();
+    processSamples(inputs, outputs, sampleFrames, true);
+}
+
+void binaural::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (lfoSync > 0.5f) queryHostTempo();
+    processSamples(inputs, outputs, sampleFrames, false);
+}
+
+void binaural::setParameter(VstInt32 index, float value) {
+    if (!isControl(index) || std::isnan(value)) return;
+    const float x = std::clamp(value, 0.0f, 1.0f);
+    BinauralProgram* prog = (programs && curProgram >= 0 && curProgram < kNumPrograms) ? &programs[curProgram] : nullptr;
+    BinauralProgram scratch;
+    BinauralProgram& p = prog ? *prog : scratch;
+
+    switch (index) {
+        case kGain:
+            p.gain = x;
+            gain = std::pow(10.0f, (x - 0.5f) * 24.0f * 0.05f);
+            return;
+        case kAngle:
+            p.azimuth = x;
+            azimuth = (x - 0.5f) * 360.0f;
+            lfoSpeed = 0;
+            recomputeRates();
+            return;
+        case kLfoTempo:
+            p.lfoSync = x;
+            lfoSync = x;
+            return;
+        case kLfoDivide:
+            p.lfoDivide = x;
+            lfoDivide = int32_t(x * 10.0f) + 1;
+            return;
+        case kFilterNumber:
+            p.filterSet = x;
+            filterSet = x >= 0.5f ? 1 : 0;
+            return;
+        case kLfoSpeed:
+            p.lfoSpeed = x;
+            lfoSpeed = (x - 0.5f) * 2.0f;
+            recomputeRates();
+            deriveAngle();
+            return;
+        case kLfoPosition:
+            p.lfoPosition = x;
+            lfoPosition = x;
+            lfoSpeed = 0;
+            recomputeRates();
+            deriveAngle();
+            return;
+        default: break;
+    }
+    if (index < kPointTime1) {
+        const int k = index - kPointValue1;
+        p.pointValue[k] = x;
+        pointValue[k] = x;
+    } else {
+        const int k = index - kPointTime1;
+        float t = x;
+        if (k == 0) t = 0;
+        else if (k == 7) t = 1;
+        else {
+            if (t < pointTime[k - 1] + 0.001f) t = pointTime[k - 1] + 0.001f;
+            if (t > pointTime[k + 1] - 0.001f) t = pointTime[k + 1] - 0.001f;
+        }
+        p.pointTime[k] = t;
+        pointTime[k] = t;
+    }
+    recomputeRates();
+    if (lfoSpeed != 0) deriveAngle();
+}
+
+float binaural::getParameter(VstInt32 index) {
+    if (!isControl(index)) return 0;
+    switch (index) {
+        case kGain: return 20.0f * std::log10(gain) * 0.041666664f + 0.5f;
+        case kAngle: return (azimuth + 180.0f) / 360.0f;
+        case kLfoTempo: return lfoSync;
+        case kLfoDivide: return float(lfoDivide - 1) * 0.1f;
+        case kFilterNumber: return filterSet != 0 ? 1.0f : 0.0f;
+        case kLfoSpeed: return lfoSpeed * 0.5f + 0.5f;
+        case kLfoPosition: return lfoPosition;
+        default: break;
+    }
+    if (index < kPointTime1) return pointValue[index - kPointValue1];
+    return pointTime[index - kPointTime1];
+}
+
+void binaural::setProgram(VstInt32 program) {
+    // The index may come from saved state or a host's own bookkeeping: only the bank's slots are taken.
+    if (!programs || program < 0 || program >= kNumPrograms) return;
+    curProgram = program;
+    BinauralProgram& p = programs[program];
+    for (int k = 0; k < 8; ++k) pointValue[k] = p.pointValue[k];
+    p.pointTime[0] = 0;
+    pointTime[0] = 0;
+    for (int k = 1; k < 7; ++k) pointTime[k] = p.pointTime[k];
+    p.pointTime[7] = 1;
+    pointTime[7] = 1;
+    // Position before speed, so the program's speed stays in force.
+    setParameter(kGain, p.gain);
+    setParameter(kLfoTempo, p.lfoSync);
+    setParameter(kLfoDivide, p.lfoDivide);
+    setParameter(kFilterNumber, p.filterSet);
+    setParameter(kLfoPosition, p.lfoPosition);
+    setParameter(kLfoSpeed, p.lfoSpeed);
+    if (lfoSpeed == 0) setParameter(kAngle, p.azimuth);
+    else deriveAngle();
+    recomputeRates();
+}
+
+void binaural::setProgramName(char* name) {
+    if (!programs || !name || curProgram < 0 || curProgram >= kNumPrograms) return;
+    char* dst = programs[curProgram].name;
+    size_t n = 0;
+    while (n < sizeof programs[curProgram].name - 1 && name[n]) {
+        dst[n] = name[n];
+        ++n;
+    }
+    dst[n] = 0;
+}
+
+void binaural::getProgramName(char* name) {
+    if (!name) return;
+    if (!programs || curProgram < 0 || curProgram >= kNumPrograms) {
+        *name = 0;
+        return;
+    }
+    const char* own = programs[curProgram].name;
+    if (std::strcmp(own, "Init") == 0) std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
+    else std::snprintf(name, kTextBytes, "%s", own);
+}
+
+void binaural::getParameterLabel(VstInt32 index, char* label) {
+    if (!label) return;
+    const char* text = "";
+    if (index == kGain) text = " dB";
+    else if (index == kAngle) text = "\xC2\xB0";  // the degree sign
+    else if (index == kLfoSpeed) text = " Hz";
+    std::snprintf(label, kTextBytes, "%s", text);
+}
+
+void binaural::getParameterDisplay(VstInt32 index, char* text) {
+    if (!text || !isControl(index)) return;
+    switch (index) {
+        case kGain: std::snprintf(text, kTextBytes, "%3.1f", double(20.0f * std::log10(gain))); return;
+        case kAngle: std::snprintf(text, kTextBytes, "%3.1f", double(azimuth)); return;
+        case kLfoTempo: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSync)); return;
+        case kLfoDivide: int2string(lfoDivide, text, kTextBytes - 1); return;
+        case kFilterNumber: int2string(filterSet, text, kTextBytes - 1); return;
+        case kLfoSpeed: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSpeed)); return;
+        case kLfoPosition: std::snprintf(text, kTextBytes, "%3.2f", double(lfoPosition)); return;
+        default: break;
+    }
+    if (index < kPointTime1) float2string(pointValue[index - kPointValue1], text, kTextBytes - 1);
+    else float2string(pointTime[index - kPointTime1], text, kTextBytes - 1);
+}
+
+void binaural::getParameterName(VstInt32 index, char* text) {
+    if (!text || !isControl(index)) return;
+    std::snprintf(text, kTextBytes, "%s", kParamNames[index]);
+}
+
+float binaural::getVu() { return std::max(leftPeak, rightPeak); }
+
+bool binaural::setBypass(bool onOff) {
+    bypass = onOff;
+    return onOff;
+}
+
+VstInt32 binaural::processEvents(VstEvents* events) {
+    if (!events) return 1;
+    for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* e = events->events[i];
+        if (!e || e->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+        const unsigned status = static_cast<unsigned char>(midi->midiData[0]);
+        if ((status & 0xF0) != 0xB0) continue;
+        const unsigned controller = static_cast<unsigned char>(midi->midiData[1]);
+        const float value = float(static_cast<unsigned char>(midi->midiData[2]) & 0x7F) / 128.0f;
+        switch (controller) {
+            case 7: setParameter(kGain, value); break;
+            case 10: setParameter(kAngle, value); break;
+            case 12: setParameter(kLfoSpeed, value); break;
+            case 13: setParameter(kLfoPosition, value); break;
+            default: break;
+        }
+    }
+    return 1;
+}
+
+bool binaural::getEffectName(char* name) {
+    if (name) std::snprintf(name, kTextBytes, "+binaural");
+    return true;
+}
+
+bool binaural::getVendorString(char* text) {
+    if (text) std::snprintf(text, kTextBytes, "Tamblor");
+    return true;
+}
+
+bool binaural::getProductString(char* text) {
+    if (text) std::snprintf(text, kTextBytes, "Tamblor Binaural Filter");
+    return true;
+}
+
+VstInt32 binaural::getVendorVersion() { return 1; }
+
+VstInt32 binaural::canDo(char* text) {
+    if (!text) return -1;
+    if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0) return 1;
+    return -1;
+}
+
+float binaural::getMeterLevel(int which) const {
+    switch (which) {
+        case 0: return inputPeak;
+        case 1: return leftPeak;
+        case 2: return rightPeak;
+        default: return 0;
+    }
+}
+
+// The angle where the LFO's position lies on the envelope, interpolated the short way round the circle
+// of values. The last matching segment wins.
+void binaural::deriveAngle() {
+    for (int i = 0; i < 8; ++i) {
+        const int j = (i + 1) % 8;
+        if (!(pointTime[i] <= lfoPosition && lfoPosition <= pointTime[j])) continue;
+        if (lfoSpeed > 0) {
+            segmentFrom = int16_t(i);
+            segmentTo = int16_t(j);
+        } else {
+            segmentFrom = int16_t(j);
+            segmentTo = int16_t(i);
+        }
+        const float span = pointTime[j] - pointTime[i];
+        const float t = span != 0 ? (lfoPosition - pointTime[i]) / span : 0.0f;
+        const float a = pointValue[i], b = pointValue[j];
+        float v;
+        if (std::fabs(b - a) <= 0.5f) v = a + t * (b - a);
+        else if (b > a) v = (a + 1.0f) + t * (b - (a + 1.0f));
+        else v = a + t * (b + 1.0f - a);
+        azimuth = v * 360.0f - 180.0f;
+    }
+}
+
+void binaural::recomputeRates() {
+    constexpr float kSecondsPerBlock = float(kBlockSize) / 44100.0f;
+    for (int i = 0; i < 8; ++i) {
+        const int j = (i + 1) % 8;
+        positionStep[i] = kSecondsPerBlock;
+        const float a = pointValue[i], b = pointValue[j];
+        float d;
+        if (std::fabs(b - a) <= 0.5f) d = b - a;
+        else if (a > b) d = b + 1.0f - a;
+        else d = b - (a + 1.0f);
+        angleRate[i] = d / (pointTime[j] - pointTime[i]) * 360.0f * float(kBlockSize) / 44100.0f;
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The binaural filter: a mono input placed round the listener's head by a pair of head-related impulse
+// responses, at an angle set directly or run through an eight-point envelope by an LFO.
+#include <cstdint>
+
+#include "HrirTable.h"
+#include "audioeffectx.h"
+#include "vdsp.h"
+
+// One program of the bank: 30 four-byte words, the parameter values as the host sets them.
+struct BinauralProgram {
+    float azimuth;       // word 0
+    float lfoSync;       // word 1
+    float lfoDivide;     // word 2
+    float filterSet;     // word 3
+    float lfoSpeed;      // word 4
+    float lfoPosition;   // word 5
+    float gain;          // word 6
+    float pointTime[8];  // words 7..14
+    float pointValue[8]; // words 15..22
+    float unused;        // word 23
+    char name[24];       // words 24..29
+};
+static_assert(sizeof(BinauralProgram) == 120);
+
+class binaural : public AudioEffectX {
+public:
+    static constexpr int kNumPrograms = 8;
+    static constexpr int kNumParams = 25;
+    static constexpr int kBlockSize = 128;
+    static constexpr int kFFTSize = 256;
+    static constexpr int kFFTLog2 = 8;
+
+    // Parameter indices (0 and 1 carry no control).
+    enum {
+        kGain = 2,
+        kAngle,
+        kLfoTempo,
+        kLfoDivide,
+        kFilterNumber,
+        kLfoSpeed,
+        kLfoPosition,
+        kPointValue1,  // 9..16
+        kPointTime1 = 17,  // 17..24
+        kPointTime8 = 24,
+    };
+
+    // Throws std::bad_alloc when the engine cannot be set up, so no half-built effect reaches a host.
+    explicit binaural(audioMasterCallback audioMaster);
+    ~binaural() override;
+
+    void suspend() override;
+    void resume() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    float getVu() override;
+    bool setBypass(bool onOff) override;
+    VstInt32 processEvents(VstEvents* events) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+
+    // 0 the input peak, 1 the left output peak, 2 the right output peak.
+    float getMeterLevel(int which) const;
+
+    // The engine.
+    bool initDSP();
+    void processSamples(float** inputs, float** outputs, int frames, bool replace);
+    void updatePosition();
+    void processBlockCrossfade();
+    void interpolateImpulseResponses(float angle, float* left, float* right);
+
+    // Parameter and envelope state. The editor and the RTAS shell read and write these directly.
+    float hostTempo = 0;  // beats per minute
+    BinauralProgram* programs = nullptr;
+    int32_t filterSet = 0;
+    float azimuth = 0;  // degrees, positive to the right
+    float lfoSync = 0;
+    float lfoPosition = 0;
+    float lfoSpeed = 0;
+    int32_t lfoDivide = 1;
+    bool bypass = false;
+    float pointTime[8] = {};
+    float pointValue[8] = {};
+    float positionStep[8] = {};
+    float angleRate[8] = {};
+    int16_t segmentFrom = 0, segmentTo = 0;
+    float gain = 1;
+
+    // Engine state. Spectra are kept half-complex: [0] DC, [1..N/2-1] real parts, [N/2] Nyquist,
+    // [N-k] the imaginary part of bin k.
+    int32_t halfSize = kFFTSize / 2;
+    float* inputSpectrum = nullptr;
+    float* filterSpectrum[4] = {};  // A-left, A-right, B-left, B-right
+    float* displayLeft = nullptr;
+    float* displayRight = nullptr;
+    HrirTable* currentTable = nullptr;
+    FFTSetup fftSetup = nullptr;
+    float* splitReal = nullptr;
+    float* splitImag = nullptr;
+    float renderAngle = 0;  // 0..360, slewed towards the azimuth
+    bool writeSlotA = true;
+    float vu = 0;
+    float inputPeak = 0, leftPeak = 0, rightPeak = 0;
+    float crossfade = 0;
+    float crossfadeStep = 0;
+    float crossfadeIncrement = 1.0f / kBlockSize;
+    float* inputBlock = nullptr;
+    float* outputLeft = nullptr;
+    float* outputRight = nullptr;
+    float* paddedInput = nullptr;
+    float* convolved[4] = {};  // A-right, A-left, B-right, B-left
+    float* response[4] = {};   // A-left, A-right, B-left, B-right
+    float* tail[4] = {};       // A-left, A-right, B-left, B-right
+    HrirTable tableOne, tableTwo;
+    float inputScale = 2.0f / kFFTSize;
+    int32_t blockFill = 0;
+    int32_t fftSize = kFFTSize, fftLog2 = kFFTLog2, blockSize = kBlockSize;
+
+private:
+    void freeDSP();
+    void deriveAngle();
+    void recomputeRates();
+    void queryHostTempo();
+    void forwardToHalfComplex(const float* time, float* spectrum);
+};
