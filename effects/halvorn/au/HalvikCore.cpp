@@ -87,7 +87,8 @@ HalvikCore::HalvikCore(SpectEngine& engine) : engine_(engine) {
     for (size_t b = 0; b < coarse_.size(); ++b) {
         const float low = std::bit_cast<float>(static_cast<uint32_t>((coarseBase_ + static_cast<int32_t>(b)) << 20));
         const auto it = std::upper_bound(levelTable_.begin(), levelTable_.begin() + kLevels, low);
-        coarse_[b] = static_cast<uint8_t>(it - levelTable_.begin());
+        const auto index = static_cast<int32_t>(it - levelTable_.begin());
+        coarse_[b] = Bucket{levelTable_[static_cast<size_t>(index)], index};
     }
 }
 
@@ -95,8 +96,8 @@ int HalvikCore::levelIndex(float level) const {
     int32_t b = (std::bit_cast<int32_t>(level) >> 20) - coarseBase_;
     b = b < 0 ? 0 : b;
     b = b > 511 ? 511 : b;
-    const int c = coarse_[static_cast<size_t>(b)];
-    const int i = c + (level >= levelTable_[static_cast<size_t>(c)]);
+    const Bucket& bucket = coarse_[static_cast<size_t>(b)];
+    const int i = bucket.index + (level >= bucket.level);
     return level == level ? i : kLevels;
 }
 

@@ -131,8 +131,13 @@ private:
     std::array<float, kLevels + 1> levelTable_{};
     std::array<float, kLevels + 1> gainTable_{};
     // Coarse index into levelTable_ by the level's exponent and top mantissa bits, so a look-up is
-    // one table read and one comparison.
-    std::array<uint8_t, 512> coarse_{};
+    // one table read and one comparison: each bucket holds the first step above its lowest level
+    // and that step's level.
+    struct Bucket {
+        float level;
+        int32_t index;
+    };
+    std::array<Bucket, 512> coarse_{};
     // Work space of the per-bin passes.
     alignas(16) std::array<float, kBins> scratchLevel_{};
     alignas(16) std::array<float, kBins> scratchTarget_{};

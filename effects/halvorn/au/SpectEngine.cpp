@@ -12,8 +12,8 @@ SpectEngine::~SpectEngine() { cleanup(); }
 void SpectEngine::initialize(uint32_t inputChannels) {
     cleanup();
     const size_t n = static_cast<size_t>(frameSize);
-    // 18 frame-sized arrays plus the two half-sized split arrays, in one block.
-    storage_.reset(new float[18 * n + n]());
+    // 14 frame-sized arrays plus the two half-sized split arrays, in one block.
+    storage_.reset(new float[14 * n + n]());
     float* p = storage_.get();
     auto take = [&p](size_t count) {
         float* r = p;
@@ -22,8 +22,6 @@ void SpectEngine::initialize(uint32_t inputChannels) {
     };
     historyL = take(n);
     historyR = take(n);
-    timeL = take(n);
-    timeR = take(n);
     spectrumInL = take(n);
     spectrumInR = take(n);
     spectrumOutL = take(n);
@@ -36,8 +34,6 @@ void SpectEngine::initialize(uint32_t inputChannels) {
     inputFifoR = take(n);
     overlapL = take(n);
     overlapR = take(n);
-    frameL = take(n);
-    frameR = take(n);
     splitReal = take(n / 2);
     splitImag = take(n / 2);
 
@@ -82,10 +78,10 @@ void SpectEngine::cleanup() {
     if (fftSetup) destroy_fftsetup(fftSetup);
     fftSetup = nullptr;
     storage_.reset();
-    historyL = historyR = timeL = timeR = nullptr;
+    historyL = historyR = nullptr;
     spectrumInL = spectrumInR = spectrumOutL = spectrumOutR = displayOutL = displayOutR = nullptr;
     analysisWindow = synthesisWindow = inputFifoL = inputFifoR = overlapL = overlapR = nullptr;
-    frameL = frameR = splitReal = splitImag = nullptr;
+    splitReal = splitImag = nullptr;
     channels = 0;
     stereo = 0;
 }
@@ -94,7 +90,7 @@ void SpectEngine::reset() {
     if (!storage_) return;
     displayCounter = 0;
     const size_t bytes = sizeof(float) * static_cast<size_t>(frameSize);
-    for (float* a : {inputFifoL, inputFifoR, overlapL, overlapR, historyL, historyR, timeL, timeR, spectrumInL,
+    for (float* a : {inputFifoL, inputFifoR, overlapL, overlapR, historyL, historyR, spectrumInL,
                      spectrumInR, spectrumOutL, spectrumOutR, displayOutL, displayOutR})
         std::memset(a, 0, bytes);
 }
@@ -104,6 +100,30 @@ void SpectEngine::copyThrough() {
     std::memcpy(spectrumOutL, spectrumInL, bytes);
     std::memcpy(spectrumOutR, spectrumInR, bytes);
 }
+
+namespace {
+
+// The largest magnitude in v[0..n) and `peak`, in four independent lanes (a not-a-number never wins,
+// so the order does not matter).
+float peakOf(const float* v, uint32_t n, float peak) {
+    float lane[4] = {peak, peak, peak, peak};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const float a = std::fabs(v[i + j]);
+            lane[j] = a > lane[j] ? a : lane[j];
+        }
+    }
+    for (; i < n; ++i) {
+        const float a = std::fabs(v[i]);
+        lane[0] = a > lane[0] ? a : lane[0];
+    }
+    const float p01 = lane[1] > lane[0] ? lane[1] : lane[0];
+    const float p23 = lane[3] > lane[2] ? lane[3] : lane[2];
+    return p23 > p01 ? p23 : p01;
+}
+
+}  // namespace
 
 bool SpectEngine::render(const float* const* in, float* const* out, uint32_t frames, Client& client) {
     uint32_t done = 0;
@@ -116,17 +136,14 @@ bool SpectEngine::render(const float* const* in, float* const* out, uint32_t fra
             // The input is taken before the output is written: the buffers may be one and the same.
             std::memcpy(fifo + hopPosition, in[c] + done, sizeof(float) * n);
             float* dst = out[c] + done;
-            float peak = outputPeak;
             for (uint32_t i = 0; i < n; ++i) {
                 float v = overlap[i];
-                if (v > 1.0f) v = 1.0f;
-                else if (v < -1.0f) v = -1.0f;
+                v = v > 1.0f ? 1.0f : v;
+                v = v < -1.0f ? -1.0f : v;
                 overlap[i] = v;
-                const float a = std::fabs(v);
-                if (a > peak) peak = a;
                 dst[i] = v;
             }
-            outputPeak = peak;
+            outputPeak = peakOf(overlap, n, outputPeak);
         }
         hopPosition += static_cast<int32_t>(n);
         if (hopPosition >= hopSize) {
@@ -143,46 +160,59 @@ bool SpectEngine::render(const float* const* in, float* const* out, uint32_t fra
     return false;
 }
 
-void SpectEngine::analyse(float* history, const float* fifo, float* frame, float* spectrum) {
+// The window is applied while the frame is split into even and odd samples, the layout the
+// transform takes; the synthesis side interleaves again while it windows and overlaps.
+void SpectEngine::analyse(float* history, const float* fifo, float* spectrum) {
     const int32_t n = frameSize, hop = hopSize, half = halfSize;
     std::memmove(history, history + hop, sizeof(float) * static_cast<size_t>(n - hop));
     std::memcpy(history + (n - hop), fifo, sizeof(float) * static_cast<size_t>(hop));
     const float* w = analysisWindow;
-    for (int32_t j = 0; j < n; ++j) frame[j] = history[j] * w[j];
+    float* re = splitReal;
+    float* im = splitImag;
+    for (int32_t k = 0; k < half; ++k) {
+        re[k] = history[2 * k] * w[2 * k];
+        im[k] = history[2 * k + 1] * w[2 * k + 1];
+    }
     if (autoGain) {
         float s = sumIn;
         for (int32_t j = 0; j < n; ++j) s += std::fabs(history[j]);
         sumIn = s;
     }
     DSPSplitComplex split{splitReal, splitImag};
-    ctoz(reinterpret_cast<const DSPComplex*>(frame), 2, &split, 1, static_cast<vDSP_Length>(half));
     fft_zrip(fftSetup, &split, 1, static_cast<vDSP_Length>(log2Size), FFT_FORWARD);
-    std::memcpy(spectrum, splitReal, sizeof(float) * static_cast<size_t>(half));
-    spectrum[half] = splitImag[0];
-    for (int32_t k = 1; k < half; ++k) spectrum[n - k] = splitImag[k];
+    std::memcpy(spectrum, re, sizeof(float) * static_cast<size_t>(half));
+    spectrum[half] = im[0];
+    float* tail = spectrum + n;
+    for (int32_t k = 1; k < half; ++k) tail[-k] = im[k];
 }
 
-void SpectEngine::synthesise(const float* spectrum, float* display, float* time, float* overlap) {
+void SpectEngine::synthesise(const float* spectrum, float* display, float* overlap) {
     const int32_t n = frameSize, half = halfSize;
     std::memcpy(display, spectrum, sizeof(float) * static_cast<size_t>(n));
-    std::memcpy(splitReal, spectrum, sizeof(float) * static_cast<size_t>(half));
-    splitImag[0] = spectrum[half];
-    for (int32_t k = 1; k < half; ++k) splitImag[k] = spectrum[n - k];
+    float* re = splitReal;
+    float* im = splitImag;
+    std::memcpy(re, spectrum, sizeof(float) * static_cast<size_t>(half));
+    im[0] = spectrum[half];
+    const float* tail = spectrum + n;
+    for (int32_t k = 1; k < half; ++k) im[k] = tail[-k];
     DSPSplitComplex split{splitReal, splitImag};
     fft_zrip(fftSetup, &split, 1, static_cast<vDSP_Length>(log2Size), FFT_INVERSE);
-    ztoc(&split, 1, reinterpret_cast<DSPComplex*>(time), 2, static_cast<vDSP_Length>(half));
     const float* w = synthesisWindow;
     const float g = gain;
     if (autoGain) {
         float s = sumOut;
-        for (int32_t l = 0; l < n; ++l) {
-            const float y = time[l] * w[l];
-            s += std::fabs(y);
-            overlap[l] += y * g;
+        for (int32_t k = 0; k < half; ++k) {
+            const float y0 = re[k] * w[2 * k], y1 = im[k] * w[2 * k + 1];
+            s += std::fabs(y0) + std::fabs(y1);
+            overlap[2 * k] += y0 * g;
+            overlap[2 * k + 1] += y1 * g;
         }
         sumOut = s;
     } else {
-        for (int32_t l = 0; l < n; ++l) overlap[l] += time[l] * w[l] * g;
+        for (int32_t k = 0; k < half; ++k) {
+            overlap[2 * k] += re[k] * w[2 * k] * g;
+            overlap[2 * k + 1] += im[k] * w[2 * k + 1] * g;
+        }
     }
 }
 
@@ -194,13 +224,13 @@ void SpectEngine::processBlock(Client& client) {
         std::memmove(overlap, overlap + hop, sizeof(float) * (n - hop));
         std::memset(overlap + (n - hop), 0, sizeof(float) * hop);
     }
-    analyse(historyL, inputFifoL, frameL, spectrumInL);
-    if (stereo) analyse(historyR, inputFifoR, frameR, spectrumInR);
+    analyse(historyL, inputFifoL, spectrumInL);
+    if (stereo) analyse(historyR, inputFifoR, spectrumInR);
 
     client.processSpect();
 
-    synthesise(spectrumOutL, displayOutL, timeL, overlapL);
-    if (stereo) synthesise(spectrumOutR, displayOutR, timeR, overlapR);
+    synthesise(spectrumOutL, displayOutL, overlapL);
+    if (stereo) synthesise(spectrumOutR, displayOutR, overlapR);
 
     if (autoGain) {
         if (sumIn < 0.01f || sumOut < 0.01f) sumIn = sumOut = 0.01f;

@@ -77,23 +77,19 @@ public:
     const float* synthesis() const { return synthesisWindow; }
 
 private:
-    void analyse(float* history, const float* fifo, float* frame, float* spectrum);
-    void synthesise(const float* spectrum, float* display, float* time, float* overlap);
+    void analyse(float* history, const float* fifo, float* spectrum);
+    void synthesise(const float* spectrum, float* display, float* overlap);
     void buildWindows();
 
     std::unique_ptr<float[]> storage_;
     float* historyL = nullptr;
     float* historyR = nullptr;
-    float* timeL = nullptr;
-    float* timeR = nullptr;
     float* analysisWindow = nullptr;
     float* synthesisWindow = nullptr;
     float* inputFifoL = nullptr;
     float* inputFifoR = nullptr;
     float* overlapL = nullptr;
     float* overlapR = nullptr;
-    float* frameL = nullptr;
-    float* frameR = nullptr;
     FFTSetup fftSetup = nullptr;
     float* splitReal = nullptr;
     float* splitImag = nullptr;
