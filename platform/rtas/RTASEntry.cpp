@@ -3,10 +3,11 @@
 #include <tamblor/export.h>
 
 #include "RTASLibrary.h"
+#include "CEffectGroup.h"
 #include "CProcess.h"
 
 TAMBLOR_EXPORT int32_t NewMachOPlugIn(const char* bundlePath, int32_t abiVersion) {
-    return RTASNewPlugIn(bundlePath, abiVersion);
+    return RTASNewPlugIn(bundlePath, abiVersion, &CreateEffectGroup);
 }
 
 TAMBLOR_EXPORT int32_t CloseMachOPlugIn(void) { return RTASClosePlugIn(); }

@@ -74,6 +74,9 @@ int32_t createProcess(RTASCreateProcess* r) {
     int32_t handle = makeHandle(slot, ++l.generation[slot]);
     p->Attach(l.group.get(), type, r->sampleRate, r->host, handle);
     p->buildControls();
+    // The controls' starting values reach the algorithm before anything else, so the plug-in starts where
+    // the host's controls say it is.
+    for (int32_t k = 1; k <= p->GetNumControls(); ++k) p->updateControlValueInAlgorithm(k);
     p->prepareHostTempo();
     r->instance = handle;
     l.slots[slot].store(p.release(), std::memory_order_release);
@@ -335,13 +338,14 @@ int32_t guarded(F&& f) {
 
 }  // namespace
 
-int32_t RTASNewPlugIn(const char* bundlePath, int32_t abiVersion) {
+int32_t RTASNewPlugIn(const char* bundlePath, int32_t abiVersion, CEffectGroup* (*groupFactory)()) {
     return guarded([&]() -> int32_t {
         Library& l = lib();
         if (abiVersion != RTAS_ABI_VERSION) return kRTASErrAbiVersion;
         if (l.group) return kRTASErrAlreadyLoaded;
         l.bundlePath = bundlePath ? bundlePath : "";
-        std::unique_ptr<CEffectGroup> group(CreateEffectGroup());
+        if (!groupFactory) return kRTASErrNoGroup;
+        std::unique_ptr<CEffectGroup> group(groupFactory());
         if (!group) return kRTASErrNoGroup;
         group->initialize();
         l.group = std::move(group);

@@ -4,9 +4,11 @@
 
 #include "rtasabi.h"
 
+class CEffectGroup;
 class CProcess;
 
-int32_t RTASNewPlugIn(const char* bundlePath, int32_t abiVersion);
+// The entry passes the bundle's group factory, so a module that links the library pulls its group in.
+int32_t RTASNewPlugIn(const char* bundlePath, int32_t abiVersion, CEffectGroup* (*groupFactory)());
 int32_t RTASClosePlugIn();
 int32_t RTASDispatch(int32_t selector, void* record);
 const char* RTASGetBundleRef();

@@ -253,6 +253,10 @@ TEST_F(RtasLibrary, HostAndUserChangesReachTheAlgorithmAndTheGraphic) {
     ASSERT_EQ(create(&host, &id), kRTASNoErr);
     FixtureProcess* p = fixture(id);
     ASSERT_NE(p, nullptr);
+    // Every control's starting value reached the algorithm when the process was set up.
+    ASSERT_EQ(p->algorithm.size(), 5u);
+    for (int32_t k = 1; k <= 5; ++k) EXPECT_EQ(p->algorithm[size_t(k - 1)].index, k);
+    p->algorithm.clear();
     // A host change of the discrete control is kept as its step's value.
     RTASControlValue r{sizeof r, id, 3, CPluginControl::FractionToValue(0.2f)};
     ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
