@@ -105,7 +105,10 @@ VstIntPtr Vst2Plugin::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
 VstIntPtr Vst2Plugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                    float opt) {
     Vst2Plugin* self = effect ? static_cast<Vst2Plugin*>(effect->user) : nullptr;
-    if (!self) self = tlLoading;
+    if (!self) {
+        self = tlLoading;
+        if (self && !self->effect_) self->currentRecord_ = effect;  // the entry is still running
+    }
     // The version is asked before any record exists, by every entry.
     if (opcode == audioMasterVersion) return self ? self->settings_.version : kVstVersion;
     if (!self) return 0;
@@ -115,9 +118,16 @@ VstIntPtr Vst2Plugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
 VstIntPtr Vst2Plugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     const bool inProcess = inProcess_.load(std::memory_order_relaxed);
     if (!inProcess) {
-        std::lock_guard<std::mutex> lock(requestsLock_);
-        requests_.push_back({opcode, index, value, opt});
-        if (opcode == audioMasterAutomate) automation_.emplace_back(index, opt);
+        {
+            std::lock_guard<std::mutex> lock(requestsLock_);
+            requests_.push_back({opcode, index, value, opt});
+            if (opcode == audioMasterAutomate) automation_.emplace_back(index, opt);
+        }
+        if (settings_.onRequest && !inHook_) {
+            inHook_ = true;  // calls made from the hook may make requests of their own
+            settings_.onRequest(effect_ ? effect_ : currentRecord_, opcode);
+            inHook_ = false;
+        }
     }
     switch (opcode) {
         case audioMasterAutomate: return 0;

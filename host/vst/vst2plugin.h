@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,10 @@ struct Vst2HostSettings {
     VstInt32 blockSize = 512;
     double tempo = 120.0;
     VstInt32 timeSigNumerator = 4, timeSigDenominator = 4;
+    // Called for every request the plug-in makes outside its audio calls, before it is answered, with the
+    // record the plug-in passed (during its entry, before load() returns, too). Checks use it to call
+    // back into a plug-in from inside its own request, as some hosts do.
+    std::function<void(AEffect* effect, VstInt32 opcode)> onRequest;
 };
 
 class Vst2Plugin {
@@ -122,9 +127,10 @@ private:
     std::shared_ptr<void> library_;
     std::string path_, directory_;
     AEffect* effect_ = nullptr;
+    AEffect* currentRecord_ = nullptr;  // the record a request came with while the entry runs
     Vst2HostSettings settings_;
     VstTimeInfo time_{};
-    bool running_ = false, opened_ = false;
+    bool running_ = false, opened_ = false, inHook_ = false;
     std::atomic<bool> inProcess_{false};
     mutable std::mutex requestsLock_;
     std::vector<Request> requests_;

@@ -1,0 +1,91 @@
+#include "alloccount.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMBLOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBLOR_ASAN 1
+#endif
+#endif
+
+namespace {
+std::atomic<bool> gArmed{false};
+std::atomic<long> gCount{0};
+inline void seen() {
+    if (gArmed.load(std::memory_order_relaxed)) gCount.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+#ifdef TAMBLOR_ASAN
+// The sanitizer owns malloc; it reports every allocation and release to these hooks.
+#include <sanitizer/allocator_interface.h>
+namespace {
+void onMalloc(const volatile void*, size_t) { seen(); }
+void onFree(const volatile void*) { seen(); }
+struct InstallHooks {
+    InstallHooks() { __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree); }
+} gInstall;
+}  // namespace
+#else
+// glibc's allocator under its own names: these wrappers take the place of malloc and friends in the test
+// program and in every library and plug-in it loads; operator new and delete reach them too.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+
+void* malloc(size_t n) {
+    seen();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t m) {
+    seen();
+    return __libc_calloc(n, m);
+}
+void* realloc(void* p, size_t n) {
+    seen();
+    return __libc_realloc(p, n);
+}
+void free(void* p) {
+    if (p) seen();
+    __libc_free(p);
+}
+void* memalign(size_t a, size_t n) {
+    seen();
+    return __libc_memalign(a, n);
+}
+void* aligned_alloc(size_t a, size_t n) {
+    seen();
+    return __libc_memalign(a, n);
+}
+int posix_memalign(void** out, size_t a, size_t n) {
+    seen();
+    void* p = __libc_memalign(a, n);
+    if (!p) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+}
+#endif
+
+namespace tamblor::test {
+
+void AllocationCounter::arm() {
+    gCount.store(0);
+    gArmed.store(true);
+}
+
+long AllocationCounter::disarm() {
+    gArmed.store(false);
+    return gCount.load();
+}
+
+bool AllocationCounter::armed() { return gArmed.load(); }
+
+}  // namespace tamblor::test
