@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 #include <mutex>
+#include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace tamblor::cf;
@@ -32,21 +34,25 @@ Bundle* makeBundle(const std::string& path) {
     return b;
 }
 
-Bundle* ownBundle() {
-    static Bundle* b = [] {
-        Dl_info info{};
-        std::string path;
-        if (dladdr((void*)&ownBundle, &info) && info.dli_fname) path = info.dli_fname;
-        return makeBundle(path);
-    }();
-    return b;
-}
-
 Bundle* mainBundle() {
     static Bundle* b = [] {
         char buf[4096];
         ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
         return makeBundle(n > 0 ? std::string(buf, (size_t)n) : std::string());
+    }();
+    return b;
+}
+
+Bundle* ownBundle() {
+    static Bundle* b = [] {
+        Dl_info info{};
+        std::string path;
+        if (dladdr((void*)&ownBundle, &info) && info.dli_fname) {
+            char resolved[PATH_MAX];
+            path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+        }
+        // Code linked into the program itself belongs to the main bundle.
+        return path == mainBundle()->path ? mainBundle() : makeBundle(path);
     }();
     return b;
 }
