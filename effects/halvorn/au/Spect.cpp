@@ -136,12 +136,16 @@ ComponentResult Spect::ChangeStreamFormat(AudioUnitScope inScope, AudioUnitEleme
                                           const CAStreamBasicDescription& inNewFormat) {
     const ComponentResult result = AUEffectBase::ChangeStreamFormat(inScope, inElement, inPrevFormat, inNewFormat);
     if (result != noErr) return result;
-    if (IsInitialized() && inScope == kAudioUnitScope_Input &&
-        inPrevFormat.NumberChannels() != inNewFormat.NumberChannels()) {
+    // The buffers follow the channel count, the time constants the sample rate: both rebuild.
+    const bool channels = inScope == kAudioUnitScope_Input && inPrevFormat.NumberChannels() != inNewFormat.NumberChannels();
+    const bool rate = inPrevFormat.mSampleRate != inNewFormat.mSampleRate;
+    if (IsInitialized() && (channels || rate)) {
         DoCleanup();
         const ComponentResult reinit = DoInitialize();
         if (reinit != noErr) {
+            // Back to the format that worked, and running again.
             AUBase::ChangeStreamFormat(inScope, inElement, inNewFormat, inPrevFormat);
+            DoInitialize();
             return reinit;
         }
     }
