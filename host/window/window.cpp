@@ -95,6 +95,13 @@ int HostWindow::advance()
             if (--idleLeft_ == 0) ++next_;
             return 1;
         }
+        if (ev.kind == MouseEvent::Kind::Release && (rec_.buttons & TAMBLOR_MOUSE_LEFT) && !releaseMoved_) {
+            // A drag reads the position before it polls again: move there first, let go next.
+            setMouse(ev.x, ev.y, true, ev.modifiers);
+            releaseMoved_ = true;
+            return 1;
+        }
+        releaseMoved_ = false;
         ++next_;
         apply(ev);
         return 1;
@@ -117,8 +124,10 @@ void HostWindow::play(const MouseScript& script, const Handlers& handlers)
     script_ = &script;
     next_ = 0;
     idleLeft_ = 0;
+    releaseMoved_ = false;
     while (next_ < script.events.size()) {
         const MouseEvent& ev = script.events[next_++];
+        releaseMoved_ = false;
         switch (ev.kind) {
         case MouseEvent::Kind::Press:
             apply(ev);

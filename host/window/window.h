@@ -41,7 +41,8 @@ public:
 
     // Plays a script. A press sets the mouse and calls `press` (by default the attached client's
     // mouse-down handler); while that handler polls, every advanceMouse call plays one more step
-    // of the same script (one idle count, move, press or release). `idle` runs for each count of
+    // of the same script (one idle count, move or press; a release takes two steps, a move to its
+    // point and then the button going up, because drag loops read the position before they poll). `idle` runs for each count of
     // an idle line met outside a drag (by default the client's idle). When the script runs out
     // with the button down, the button is released where the mouse is.
     struct Handlers {
@@ -67,6 +68,7 @@ private:
     const MouseScript* script_ = nullptr;
     size_t next_ = 0;
     int idleLeft_ = 0;
+    bool releaseMoved_ = false;
     long advanceCalls_ = 0;
 };
 

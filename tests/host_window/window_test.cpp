@@ -73,14 +73,15 @@ TEST(HostWindowScript, DragLoopPlaysTheRestOfTheScript)
     };
     h.idle = [&] { ++idles; };
     w.play(s, h);
-    ASSERT_EQ(seen.size(), 5u);
+    ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen[0], std::make_tuple(5, 5, 1u, 0u));
     EXPECT_EQ(seen[1], std::make_tuple(6, 7, 1u, 0u));
     EXPECT_EQ(seen[2], std::make_tuple(6, 7, 1u, 0u));
     EXPECT_EQ(seen[3], std::make_tuple(6, 7, 1u, 0u));
     EXPECT_EQ(seen[4], std::make_tuple(8, 9, 1u, uint32_t(TAMBLOR_MOD_SHIFT)));
+    EXPECT_EQ(seen[5], std::make_tuple(8, 9, 1u, 0u)) << "a release first moves to its point";
     EXPECT_EQ(idles, 4) << "idle after the drag runs the host's idle";
-    EXPECT_EQ(w.advanceCalls(), 5);
+    EXPECT_EQ(w.advanceCalls(), 6);
 }
 
 TEST(HostWindowScript, ScriptEndingMidDragReleasesTheButton)

@@ -353,8 +353,9 @@ TEST(VstguiFrame, IdleDrawsOnlyDirtyViewsAndDoIdleStuffPlaysTheMouse)
         delete ctx;
     };
     win.play(s, h);
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], long(kLButton | kShift));
+    EXPECT_EQ(seen[2], long(kLButton)) << "the release moves there first, with its own modifiers";
 }
 
 TEST(VstguiBitmap, ResourceBitmapsComeFromTheModuleResourceFolder)
