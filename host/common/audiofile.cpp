@@ -169,8 +169,9 @@ bool AudioFileWriter::open(const std::string& path, double sampleRate, size_t ch
         impl_->file.reset();
         return false;
     }
-    // Float files keep values beyond full scale as they are; no clipping here.
-    sf_command(impl_->snd, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    // Float files keep values beyond full scale as they are; integer ones clip them.
+    const bool isFloat = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    sf_command(impl_->snd, SFC_SET_CLIPPING, nullptr, isFloat ? SF_FALSE : SF_TRUE);
     impl_->channels = channelCount;
     impl_->path = path;
     return true;

@@ -179,6 +179,7 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
             return false;
         }
         p.setChunk(s.substr(at + 4, get32(s, at)), false);
+        if (current < uint32_t(p.numPrograms())) p.setProgram(VstInt32(current));
         return true;
     }
     if (programs > uint32_t(p.numPrograms())) {

@@ -1,0 +1,166 @@
+// The tamblor command as a user runs it, on the fixture plug-in: info, process, errors, state files, demo.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "audiofile.h"
+#include "fixtures.h"
+#include "testsupport.h"
+
+using namespace tamblor::host;
+using tamblor::test::scratchDir;
+using tamblor::test::vst2Fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;  // stdout and stderr together
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result runTamblor(const std::vector<std::string>& args) {
+    std::string cmd = quote(TAMBLOR_EXE);
+    for (const auto& a : args) {
+        cmd += ' ';
+        cmd += quote(a);
+    }
+    cmd += " 2>&1";
+    Result r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+double peak(const AudioBuffer& b) {
+    double m = 0;
+    for (const auto& c : b.channels)
+        for (float x : c) m = std::isfinite(x) ? std::max(m, double(std::fabs(x))) : INFINITY;
+    return m;
+}
+
+}  // namespace
+
+TEST(TamblorCommand, InfoListsTheEffect) {
+    Result r = runTamblor({"info", vst2Fixture("ok")});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* s : {"effect:     fixture", "unique id:  'tfx1'", "audio:      2 in, 2 out", "parameters: 3",
+                          "gain", "0.000000 dB", "programs:   4 (current 0)", "Prog 4"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    r = runTamblor({"info", vst2Fixture("ok"), "--program", "1", "--set", "mix=1"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("100.0000 %"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(current 1)"), std::string::npos) << r.out;
+}
+
+TEST(TamblorCommand, ProcessesFilesAndTheBuiltInSignal) {
+    const std::string dir = scratchDir("process");
+    Result r = runTamblor({"process", vst2Fixture("ok"), dir + "/a.wav", "--set", "gain=1", "--block", "100"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    AudioBuffer a;
+    std::string error;
+    ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error)) << error;
+    EXPECT_EQ(a.channelCount(), 2u);
+    EXPECT_EQ(a.frames(), size_t(44100 * kTestSignalSeconds));
+    EXPECT_GT(peak(a), 0.1);
+    EXPECT_TRUE(std::isfinite(peak(a)));
+    // A mono file at 22050 Hz in, the effect's two channels out at the same rate.
+    AudioBuffer mono;
+    mono.sampleRate = 22050;
+    mono.resize(1, 5000);
+    for (size_t i = 0; i < 5000; ++i) mono.channels[0][i] = 0.5f * std::sin(0.05f * float(i));
+    ASSERT_TRUE(writeAudioFile(dir + "/mono.wav", mono, error));
+    r = runTamblor({"process", vst2Fixture("ok"), dir + "/mono.wav", dir + "/b.flac", "--midi", "0.1:on,1,60,90"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    AudioBuffer b;
+    ASSERT_TRUE(readAudioFile(dir + "/b.flac", b, error)) << error;
+    EXPECT_EQ(b.sampleRate, 22050.0);
+    EXPECT_EQ(b.channelCount(), 2u);
+    EXPECT_EQ(b.frames(), 5000u);
+    EXPECT_GT(peak(b), 0.05);
+    fs::remove_all(dir);
+}
+
+TEST(TamblorCommand, ErrorsAreOneLineAndLeaveNoOutput) {
+    const std::string dir = scratchDir("errors");
+    const std::string ok = vst2Fixture("ok"), out = dir + "/out.wav";
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"process", dir + "/none.so", out}, "no such file"},
+        {{"process", "/etc/hostname", out, "--format", "vst"}, "cannot load"},
+        {{"process", ok, dir + "/none.wav", out}, "cannot read"},
+        {{"process", ok, out, "--set", "volume=0.5"}, "unknown parameter 'volume'"},
+        {{"process", ok, out, "--set", "gain=1.5"}, "out of range"},
+        {{"process", ok, out, "--set", "gain=loud"}, "bad value"},
+        {{"process", ok, out, "--program", "4"}, "unknown program 4"},
+        {{"process", ok, out, "--midi", "100:on,1,60,1"}, "after the end"},
+        {{"process", ok, dir + "/out.mp3"}, "unknown sound file type"},
+        {{"process", ok, out, "--load-state", dir + "/none.fxb"}, "cannot read"},
+        {{"process", ok, out, "--save-state", dir + "/missing/x.fxb"}, "cannot write"},
+        {{"process", ok, out, "--format", "nonesuch"}, "unknown format"},
+        {{"info", ok, "--frobnicate"}, "unknown argument"},
+    };
+    for (const auto& c : cases) {
+        Result r = runTamblor(c.args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+    }
+    size_t left = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++left;
+    EXPECT_EQ(left, 0u);
+    fs::remove_all(dir);
+}
+
+TEST(TamblorCommand, StateFilesCarrySettings) {
+    const std::string dir = scratchDir("state");
+    const std::string ok = vst2Fixture("ok");
+    ASSERT_EQ(runTamblor({"process", ok, dir + "/a.wav", "--seconds", "0.5", "--program", "2", "--set", "tone=0.9",
+                       "--save-state", dir + "/s.fxb"})
+                  .status,
+              0);
+    ASSERT_EQ(runTamblor({"process", ok, dir + "/b.wav", "--seconds", "0.5", "--save-state", dir + "/p.fxp"}).status, 0);
+    Result r = runTamblor({"info", ok, "--load-state", dir + "/s.fxb"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(current 2)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0.899999"), std::string::npos) << r.out;  // 0.9 as the layer shows it
+    // The same settings give the same audio.
+    ASSERT_EQ(runTamblor({"process", ok, dir + "/c.wav", "--seconds", "0.5", "--load-state", dir + "/s.fxb"}).status, 0);
+    AudioBuffer a, c;
+    std::string error;
+    ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error));
+    ASSERT_TRUE(readAudioFile(dir + "/c.wav", c, error));
+    EXPECT_EQ(a.channels, c.channels);
+    fs::remove_all(dir);
+}
+
+TEST(TamblorCommand, DemoRunsEveryBundle) {
+    const std::string dir = scratchDir("demo");
+    Result r = runTamblor({"demo", dir});
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const auto& b : tamblor::test::bundles("vst")) {
+        AudioBuffer a;
+        std::string error;
+        ASSERT_TRUE(readAudioFile(dir + "/" + b.name + ".wav", a, error)) << error << "\n" << r.out;
+        EXPECT_GT(peak(a), 0.01) << b.name;
+        EXPECT_TRUE(std::isfinite(peak(a))) << b.name;
+    }
+    fs::remove_all(dir);
+}

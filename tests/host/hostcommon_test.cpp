@@ -1,0 +1,267 @@
+// The host code every format shares: options, MIDI specifications, channel mapping, sound files,
+// the built-in signal, atomic output and the progress line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "audiofile.h"
+#include "options.h"
+#include "outputfile.h"
+#include "progress.h"
+
+using namespace tamblor::host;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tempDir(const std::string& name) {
+    auto dir = fs::temp_directory_path() / ("tamblor-hc-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+size_t entries(const std::string& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(HostOptions, ProcessOptions) {
+    ProcessOptions o;
+    std::string error;
+    ASSERT_TRUE(parseProcessOptions({"in.wav", "out.wav", "--set", "gain=0.25", "--set=mix = 1", "--program", "3",
+                                     "--tempo=96", "--block", "64", "--rate", "48000", "--midi", "0.5:on,1,60,100",
+                                     "--save-state", "s.fxb"},
+                                    o, error))
+        << error;
+    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_EQ(o.output, "out.wav");
+    ASSERT_EQ(o.sets.size(), 2u);
+    EXPECT_EQ(o.sets[0], std::make_pair(std::string("gain"), std::string("0.25")));
+    EXPECT_EQ(o.sets[1], std::make_pair(std::string("mix"), std::string("1")));
+    EXPECT_EQ(o.program, 3);
+    EXPECT_EQ(o.tempo, 96.0);
+    EXPECT_EQ(o.block, 64);
+    EXPECT_EQ(o.rate, 48000.0);
+    ASSERT_EQ(o.midi.size(), 1u);
+    EXPECT_EQ(o.saveState, "s.fxb");
+    ASSERT_TRUE(parseProcessOptions({"out.wav"}, o, error));
+    EXPECT_TRUE(o.input.empty());
+}
+
+TEST(HostOptions, ProcessOptionErrors) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "no output file"},
+        {{"a.wav", "b.wav", "c.wav"}, "too many files"},
+        {{"out.wav", "--set", "gain"}, "expected NAME=VALUE"},
+        {{"out.wav", "--set"}, "needs a value"},
+        {{"out.wav", "--program", "-1"}, "bad --program"},
+        {{"out.wav", "--program", "two"}, "bad --program"},
+        {{"out.wav", "--block", "0"}, "bad --block"},
+        {{"out.wav", "--block", "100000"}, "bad --block"},
+        {{"out.wav", "--tempo", "0"}, "bad --tempo"},
+        {{"out.wav", "--rate", "abc"}, "bad --rate"},
+        {{"out.wav", "--midi", "x"}, "bad --midi"},
+        {{"out.wav", "--bogus", "1"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions o;
+        std::string error;
+        EXPECT_FALSE(parseProcessOptions(c.args, o, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    ProcessOptions o;
+    std::string error;
+    EXPECT_TRUE(parseProcessOptions({"out.wav", "--view", "3"}, o, error, {"view"})) << error;
+    EXPECT_EQ(o.extra["view"], "3");
+}
+
+TEST(HostOptions, Numbers) {
+    double v;
+    EXPECT_TRUE(parseNumber(" 0.5 ", v));
+    EXPECT_EQ(v, 0.5);
+    EXPECT_TRUE(parseNumber("-1e-3", v));
+    for (const char* bad : {"", "1x", "nan", "inf", "0x10", "1,5"}) EXPECT_FALSE(parseNumber(bad, v)) << bad;
+    long long n;
+    EXPECT_TRUE(parseInteger("0x10", n));
+    EXPECT_EQ(n, 16);
+    EXPECT_FALSE(parseInteger("1.5", n));
+    EXPECT_TRUE(sameName(" Gain ", "gain"));
+    EXPECT_FALSE(sameName("gain", "gains"));
+}
+
+TEST(HostOptions, MidiSpecs) {
+    const struct {
+        const char* text;
+        uint8_t b0, b1, b2;
+    } good[] = {
+        {"0.5:on,1,60,100", 0x90, 60, 100}, {"1:off,16,60", 0x8F, 60, 64},   {"2s:cc,2,7,127", 0xB1, 7, 127},
+        {"3f:0x90,0x3c,1", 0x90, 60, 1},     {"0:0xC0,5", 0xC0, 5, 0},
+    };
+    for (const auto& g : good) {
+        MidiEventSpec e;
+        std::string error;
+        ASSERT_TRUE(parseMidiSpec(g.text, e, error)) << g.text << ": " << error;
+        EXPECT_EQ(e.bytes[0], g.b0) << g.text;
+        EXPECT_EQ(e.bytes[1], g.b1) << g.text;
+        EXPECT_EQ(e.bytes[2], g.b2) << g.text;
+    }
+    MidiEventSpec e;
+    std::string error;
+    ASSERT_TRUE(parseMidiSpec("0.5:on,1,60,100", e, error));
+    EXPECT_EQ(midiFrame(e, 48000), 24000);
+    ASSERT_TRUE(parseMidiSpec("77f:on,1,60,100", e, error));
+    EXPECT_EQ(midiFrame(e, 48000), 77);
+    for (const char* bad : {"on,1,60,100", "-1:on,1,60,1", "0:on,0,60,1", "0:on,17,60,1", "0:on,1,128,1",
+                            "0:cc,1,7", "0:0x40,1,2", "0:0x90,200", "0:", "x:on,1,1,1"})
+        EXPECT_FALSE(parseMidiSpec(bad, e, error)) << bad;
+}
+
+TEST(HostAudio, ChannelMapping) {
+    std::vector<float> a = {1, 2}, b = {3, 4};
+    std::vector<float> o1(2), o2(2), o3(2), o4(2);
+    const float* stereo[] = {a.data(), b.data()};
+    float* one[] = {o1.data()};
+    mapChannels(stereo, 2, one, 1, 2);
+    EXPECT_EQ(o1, (std::vector<float>{2, 3}));  // the average
+    const float* mono[] = {a.data()};
+    float* two[] = {o1.data(), o2.data()};
+    mapChannels(mono, 1, two, 2, 2);
+    EXPECT_EQ(o2, a);  // everywhere
+    float* four[] = {o1.data(), o2.data(), o3.data(), o4.data()};
+    mapChannels(stereo, 2, four, 4, 2);
+    EXPECT_EQ(o3, a);  // stereo feeds a side chain too
+    EXPECT_EQ(o4, b);
+}
+
+TEST(HostAudio, TestSignalIsDeterministicLoudEnoughAndSafe) {
+    auto s1 = openTestSignal(44100), s2 = openTestSignal(44100);
+    EXPECT_EQ(s1->channelCount(), 2u);
+    EXPECT_EQ(s1->totalFrames(), size_t(44100 * kTestSignalSeconds));
+    AudioBuffer a = readAll(*s1), b = readAll(*s2);
+    EXPECT_EQ(a.channels, b.channels);
+    EXPECT_EQ(a.frames(), s1->totalFrames());
+    // Each of the first three quarters carries sound; the last one is silent.
+    const size_t q = a.frames() / 4;
+    for (size_t part = 0; part < 4; ++part) {
+        double peak = 0;
+        for (const auto& c : a.channels)
+            for (size_t i = part * q; i < (part + 1) * q; ++i) {
+                ASSERT_TRUE(std::isfinite(c[i]));
+                peak = std::max(peak, double(std::fabs(c[i])));
+            }
+        if (part < 3) {
+            EXPECT_GT(peak, 0.1) << "section " << part;
+            EXPECT_LT(peak, 0.9) << "section " << part;
+        } else {
+            EXPECT_EQ(peak, 0.0);
+        }
+    }
+    AudioBuffer c = readAll(*openTestSignal(192000, 1.0));
+    EXPECT_EQ(c.frames(), 192000u);
+    EXPECT_EQ(c.sampleRate, 192000.0);
+}
+
+TEST(HostAudio, FilesRoundTrip) {
+    const std::string dir = tempDir("files");
+    AudioBuffer b;
+    b.sampleRate = 48000;
+    b.resize(2, 1000);
+    for (size_t i = 0; i < 1000; ++i) {
+        b.channels[0][i] = std::sin(float(i) * 0.01f);
+        b.channels[1][i] = 1.5f;  // beyond full scale: kept in float files
+    }
+    for (const char* ext : {".wav", ".aiff", ".flac"}) {
+        const std::string path = dir + "/x" + ext;
+        std::string error;
+        ASSERT_TRUE(writeAudioFile(path, b, error)) << error;
+        AudioBuffer r;
+        ASSERT_TRUE(readAudioFile(path, r, error)) << error;
+        EXPECT_EQ(r.sampleRate, 48000.0);
+        ASSERT_EQ(r.channelCount(), 2u);
+        ASSERT_EQ(r.frames(), 1000u);
+        const float tolerance = std::string(ext) == ".flac" ? 1e-6f * 256 : 0.0f;
+        EXPECT_NEAR(r.channels[0][500], b.channels[0][500], tolerance) << ext;
+        if (std::string(ext) != ".flac") EXPECT_EQ(r.channels[1][3], 1.5f) << ext;
+    }
+    EXPECT_EQ(entries(dir), 3u);  // no temporary files left
+    fs::remove_all(dir);
+}
+
+TEST(HostAudio, FailuresLeaveNothingBehind) {
+    const std::string dir = tempDir("fail");
+    std::string error;
+    AudioBuffer b;
+    b.resize(1, 10);
+    EXPECT_FALSE(writeAudioFile(dir + "/x.mp9", b, error));
+    EXPECT_NE(error.find("unknown sound file type"), std::string::npos);
+    EXPECT_FALSE(writeAudioFile(dir + "/missing/x.wav", b, error));
+    EXPECT_NE(error.find("no such directory"), std::string::npos);
+    {
+        AudioFileWriter w;
+        ASSERT_TRUE(w.open(dir + "/partial.wav", 44100, 1, error));
+        const float* ch[] = {b.channels[0].data()};
+        ASSERT_TRUE(w.write(ch, 10, error));
+        EXPECT_EQ(entries(dir), 1u);  // only the temporary file
+    }  // dropped without commit
+    EXPECT_EQ(entries(dir), 0u);
+    AudioBuffer r;
+    EXPECT_FALSE(readAudioFile(dir + "/none.wav", r, error));
+    EXPECT_NE(error.find("no such file"), std::string::npos);
+    EXPECT_FALSE(readAudioFile(dir, r, error));
+    EXPECT_NE(error.find("is a directory"), std::string::npos);
+    std::FILE* f = std::fopen((dir + "/junk.wav").c_str(), "wb");
+    std::fputs("not a sound file", f);
+    std::fclose(f);
+    EXPECT_FALSE(readAudioFile(dir + "/junk.wav", r, error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(HostAudio, OutputFileCommitsOrRemoves) {
+    const std::string dir = tempDir("out");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(dir + "/a.bin", "abc", 3, error)) << error;
+    std::string back;
+    ASSERT_TRUE(readWholeFile(dir + "/a.bin", back, error));
+    EXPECT_EQ(back, "abc");
+    {
+        OutputFile out(dir + "/b.bin");
+        std::FILE* f = std::fopen(out.tempPath().c_str(), "wb");
+        std::fclose(f);
+    }
+    EXPECT_FALSE(fs::exists(dir + "/b.bin"));
+    EXPECT_EQ(entries(dir), 1u);
+    fs::remove_all(dir);
+}
+
+TEST(HostProgress, OnlyForLongJobs) {
+    std::FILE* f = std::tmpfile();
+    {
+        Progress shortJob("short", 44100 * 5, 44100, 20.0, f);
+        shortJob.update(44100);
+        EXPECT_FALSE(shortJob.shown());
+    }
+    EXPECT_EQ(std::ftell(f), 0);
+    {
+        Progress longJob("long", 44100 * 60, 44100, 20.0, f);
+        for (size_t i = 0; i <= 60; ++i) longJob.update(i * 44100);
+    }
+    std::rewind(f);
+    char buf[4096] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::string text(buf, n);
+    EXPECT_NE(text.find("long:   0%"), std::string::npos) << text;
+    EXPECT_NE(text.find("long: 100% (60.0 of 60.0 s)"), std::string::npos) << text;
+    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 15);  // a line per tenth, not per update
+    std::fclose(f);
+}
