@@ -1,0 +1,3 @@
+#pragma once
+#include <Carbon/Quartz.h>
+#include <Carbon/QuickDraw.h>
