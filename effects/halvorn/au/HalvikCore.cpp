@@ -106,8 +106,13 @@ bool HalvikCore::changed(int id) const {
     return v == v && v != applied_[id];
 }
 
-int HalvikCore::initialize(const Values& values, double sampleRate) {
+int HalvikCore::initialize(const Values& live, double sampleRate) {
     sampleRate_ = sampleRate;
+    // A value that is not a number is never acted on, so the first build, which must act on
+    // every parameter, takes the default in its place.
+    Values values = live;
+    for (int id = 0; id < kNumParams; ++id)
+        if (std::isnan(values[id])) values[id] = kParameters[id].defaultValue;
     current_ = values;
     for (int id : {kAttack, kRelease, kThreshold, kRatio, kTilt, kGain, kAnalysisWindow})
         applied_[id] = values[id] + 0.0001f;

@@ -335,6 +335,25 @@ TEST_F(HalvornCore, RatioZeroPassesAndInvertSilences) {
     for (int k = 0; k < N; ++k) ASSERT_EQ(engine.spectrumOutL[k], 0.0f) << k;
 }
 
+TEST_F(HalvornCore, ValuesThatAreNotNumbersAreNeverActedOn) {
+    // Before initialising (as a restored state may hold them) and while running.
+    values.fill(std::numeric_limits<float>::quiet_NaN());
+    start(2);
+    const auto l = periodicNoise(tamblor::test::seed(), 0.5f);
+    renderPeriodic(8, l, l);
+    EXPECT_TRUE(std::isfinite(core.riseFactor) && std::isfinite(core.fallFactor));
+    EXPECT_TRUE(std::isfinite(core.thresholdPower));
+    values = defaults();
+    values[kRatio] = 1.2f;
+    core.parameterUpdate(values);
+    values[kRatio] = std::numeric_limits<float>::quiet_NaN();
+    values[kAttack] = std::numeric_limits<float>::quiet_NaN();
+    renderPeriodic(8, l, l);
+    EXPECT_NEAR(core.ratioSlope, 2.2f, 1e-6f) << "the last number stays applied";
+    for (int k = 0; k < kBins; ++k) ASSERT_TRUE(std::isfinite(core.gainL[k])) << k;
+    for (int k = 0; k < N; ++k) ASSERT_TRUE(std::isfinite(engine.spectrumOutL[k])) << k;
+}
+
 // ---- curve resampling ---------------------------------------------------------------------
 
 TEST(HalvornCurveResample, EveryLengthStaysInBounds) {
