@@ -1,0 +1,34 @@
+#include "TBButtonTwo.h"
+
+#include "TBDrawing.h"
+#include "TBTargetButton.h"
+
+TBButtonTwo::TBButtonTwo(TBEditor* editor, long x, long y, long width, long height, long parameterID)
+    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0))
+{
+    clipToBounds = true;
+    const Rect& r = offscreenRect;
+    const short H = r.bottom - r.top;
+    textRect = Rect{r.top, static_cast<short>(r.left + H), r.bottom, r.right};
+    circleRect = Rect{r.top, r.left, r.bottom, static_cast<short>(r.left + H)};
+    fontSize = 1280;
+    adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0070123456")),
+                   textRect.right - textRect.left, textRect.bottom - textRect.top);
+    // Starts off whatever the parameter holds, without telling the view (see TBTargetButton).
+    tbSetRawValueQuietly(*this, 0);
+}
+
+void TBButtonTwo::mouseDown(long, long) { tbSetRawValue(*this, TBTargetButton::flipped(tbRawValue(*this))); }
+
+void TBButtonTwo::mouseTrack(long x, long y)
+{
+    if (tbInside(*this, x, y)) tbSetRawValue(*this, TBTargetButton::flipped(tbRawValue(*this)));
+}
+
+void TBButtonTwo::mouseUp(long, long) {}
+
+void TBButtonTwo::drawQD()
+{
+    TBTargetButton::drawTarget(editor, circleRect, textRect, scale, backColor, fontSize, nameStr,
+                               tbRawValue(*this) == 1);
+}
