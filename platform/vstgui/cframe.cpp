@@ -7,10 +7,6 @@
 
 #include "aeffguieditor.h"
 
-// The VST 2 layer drives frames through these hooks. Declared weak so that programs using the
-// VSTGUI layer without any VST editor need not link the VST 2 layer.
-extern void AEffGUIEditorSetFrameOps(const AEffGUIFrameOps* ops) __attribute__((weak));
-
 namespace {
 
 void opsIdle(CFrame* f)
@@ -40,8 +36,9 @@ void opsRelease(CFrame* f)
 
 void installFrameOps()
 {
+    // The VST 2 layer drives frames through these hooks.
     static bool done = false;
-    if (done || !AEffGUIEditorSetFrameOps) return;
+    if (done) return;
     static AEffGUIFrameOps ops{};
     ops.idle = opsIdle;
     ops.draw = opsDraw;
