@@ -83,9 +83,6 @@ void CPluginControl_Linear::ValueToText(int32_t v, char* text, size_t size) cons
     std::snprintf(text, size, "%.2f", ValueToNumber(v));
 }
 
-void CPluginControl_LinearGain::ValueToText(int32_t v, char* text, size_t size) const {
-    std::snprintf(text, size, "%.1f dB", ValueToNumber(v));
-}
 
 // ---- discrete
 

@@ -87,7 +87,6 @@ class CPluginControl_LinearGain : public CPluginControl_Linear {
 public:
     using CPluginControl_Linear::CPluginControl_Linear;
     int32_t GetKind() const override { return kRTASControlLinearGain; }
-    void ValueToText(int32_t v, char* text, size_t size) const override;
 };
 
 // Integer steps min..max. Each step keeps one representative value a quarter step above the step's own

@@ -1,0 +1,355 @@
+#include "rtascommands.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "audiofile.h"
+#include "options.h"
+#include "outputfile.h"
+#include "progress.h"
+#include "rtasplugin.h"
+
+namespace tamblor::host {
+
+namespace {
+
+int fail(const CommandLine& cl, const std::string& message) {
+    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
+    return 1;
+}
+
+const char* kindName(int32_t kind) {
+    switch (kind) {
+        case kRTASControlOnOff: return "on/off";
+        case kRTASControlLinear: return "linear";
+        case kRTASControlLinearGain: return "gain";
+        case kRTASControlDiscrete: return "discrete";
+        case kRTASControlLogTime: return "log time";
+        default: return "?";
+    }
+}
+
+std::string printable(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// --type N, or the first type whose input matches the channels, or the first type.
+int32_t chooseType(const RtasModule& m, long long requested, size_t channels) {
+    if (requested >= 0) return int32_t(requested);
+    for (size_t t = 0; t < m.types().size(); ++t)
+        if (size_t(m.types()[t].inputChannels) == channels) return int32_t(t);
+    return 0;
+}
+
+bool readState(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes, error)) return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+}  // namespace
+
+bool rtasProbe(const std::string& bundlePath) {
+    // A bundle that serves VST too opens as VST unless --format rtas asks otherwise.
+    if (!RtasModule::exportsEntries(bundlePath)) return false;
+    std::string where = bundlePath.find('/') == std::string::npos ? "./" + bundlePath : bundlePath;
+    void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    bool vst = h && dlsym(h, "VSTPluginMain");
+    if (h) dlclose(h);
+    return !vst;
+}
+
+bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, int32_t& value, std::string& error) {
+    RTASControlInfo info{};
+    for (const auto& c : p.controls())
+        if (c.index == index) info = c.info;
+    if (!info.size) {
+        error = "no control " + std::to_string(index);
+        return false;
+    }
+    std::string t = lower(trim(text));
+    double number = 0;
+    if (info.kind == kRTASControlOnOff && (t == "on" || t == "yes" || t == "true")) number = 1;
+    else if (info.kind == kRTASControlOnOff && (t == "off" || t == "no" || t == "false")) number = 0;
+    else if (!parseNumber(t, number)) {
+        error = "bad value '" + text + "': expected a number" +
+                std::string(info.kind == kRTASControlOnOff ? " or on/off" : "");
+        return false;
+    }
+    double lo = std::min(info.min, info.max), hi = std::max(info.min, info.max);
+    if (number < lo - 1e-9 || number > hi + 1e-9) {
+        std::ostringstream s;
+        s << "value " << trim(text) << " is out of range " << info.min << ".." << info.max;
+        error = s.str();
+        return false;
+    }
+    int32_t err = p.valueFromNumber(index, number, &value);
+    if (err) error = "the plug-in refused value '" + text + "': " + rtasError(err);
+    return err == kRTASNoErr;
+}
+
+bool parseRtasAutomationArg(const std::string& text, RtasAutomationPoint& out, std::string& error) {
+    size_t colon = text.find(':');
+    std::string name, value;
+    if (colon == std::string::npos || !parseNumber(trim(text.substr(0, colon)), out.seconds) || out.seconds < 0 ||
+        !splitAssignment(text.substr(colon + 1), name, value)) {
+        error = "bad --at '" + text + "': expected SECONDS:CONTROL=VALUE";
+        return false;
+    }
+    out.control = name;
+    out.value = value;
+    return true;
+}
+
+bool parseRtasAutomationText(const std::string& text, std::vector<RtasAutomationPoint>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        line = trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        size_t first = line.find_first_of(" \t"), last = line.find_last_of(" \t");
+        RtasAutomationPoint p;
+        if (first == std::string::npos || first == last || !parseNumber(line.substr(0, first), p.seconds) ||
+            p.seconds < 0) {
+            error = "automation line " + std::to_string(n) + ": expected 'SECONDS CONTROL VALUE'";
+            return false;
+        }
+        p.control = trim(line.substr(first, last - first));
+        p.value = trim(line.substr(last));
+        out.push_back(p);
+    }
+    return true;
+}
+
+int rtasInfo(const CommandLine& cl) {
+    long long type = 0;
+    for (size_t i = 0; i < cl.args.size(); ++i) {
+        if (cl.args[i] == "--type" && i + 1 < cl.args.size() && parseInteger(cl.args[i + 1], type) && type >= 0) {
+            ++i;
+            continue;
+        }
+        return fail(cl, "unknown argument '" + cl.args[i] + "' (info takes --type N)");
+    }
+    std::string error;
+    auto m = RtasModule::load(cl.bundle, error);
+    if (!m) return fail(cl, error);
+    if (type >= (long long)m->types().size()) return fail(cl, "no effect type " + std::to_string(type));
+    auto p = RtasProcess::create(m, int32_t(type), 44100, error);
+    if (!p) return fail(cl, error);
+
+    const RTASGroupInfo& g = m->group();
+    std::string names = g.names;
+    std::printf("bundle:       %s\n", cl.bundle.c_str());
+    std::printf("format:       RTAS\n");
+    std::printf("plug-in:      %s\n", printable(names).c_str());
+    std::printf("maker:        %s ('%s')\n", trim(g.makerName).c_str(), rtasFourCC(g.manufacturer).c_str());
+    std::printf("version:      %d\n", int(g.version));
+    std::printf("midi input:   %s\n", g.wantsMIDI ? "yes" : "no");
+    std::printf("types:        %zu\n", m->types().size());
+    for (size_t t = 0; t < m->types().size(); ++t) {
+        const RTASTypeInfo& ti = m->types()[t];
+        std::printf("  %zu  product '%s', type '%s', %d in, %d out, page tables \"%s\"%s\n", t,
+                    rtasFourCC(ti.productCode).c_str(), rtasFourCC(ti.typeCode).c_str(), int(ti.inputChannels),
+                    int(ti.outputChannels), ti.pageTables, int32_t(t) == type ? "  *" : "");
+    }
+    int32_t latency = 0;
+    p->latency(&latency);
+    std::printf("latency:      %d samples\n", int(latency));
+    auto controls = p->controls();
+    std::printf("controls:     %zu\n", controls.size());
+    std::printf("  %3s  %-4s  %-20s %-8s %-8s %-16s %6s  %-10s %s\n", "idx", "id", "name", "short", "kind", "range",
+                "steps", "default", "automatable");
+    for (const auto& c : controls) {
+        std::string def;
+        p->valueToText(c.index, c.info.defaultValue, def);
+        char range[40];
+        if (c.info.kind == kRTASControlOnOff) std::snprintf(range, sizeof range, "off/on");
+        else std::snprintf(range, sizeof range, "%g..%g", c.info.min, c.info.max);
+        std::printf("  %3d  %-4s  %-20s %-8s %-8s %-16s %6d  %-10s %s\n", int(c.index), rtasFourCC(c.info.id).c_str(),
+                    c.longName.c_str(), c.shortName.c_str(), kindName(c.info.kind), range, int(c.info.numSteps),
+                    def.c_str(), c.info.automatable ? "yes" : "no");
+    }
+    return 0;
+}
+
+int rtasProcess(const CommandLine& cl) {
+    // --at may be given many times: take it out before the common parser sees the rest.
+    std::vector<std::string> args;
+    std::vector<RtasAutomationPoint> automation;
+    std::string error;
+    for (size_t i = 0; i < cl.args.size(); ++i) {
+        if (cl.args[i] == "--at") {
+            if (i + 1 >= cl.args.size()) return fail(cl, "--at needs SECONDS:CONTROL=VALUE");
+            RtasAutomationPoint p;
+            if (!parseRtasAutomationArg(cl.args[++i], p, error)) return fail(cl, error);
+            automation.push_back(p);
+        } else {
+            args.push_back(cl.args[i]);
+        }
+    }
+    ProcessOptions o;
+    if (!parseProcessOptions(args, o, error, {"--automation", "--bypass", "--type"})) return fail(cl, error);
+    if (o.program >= 0) return fail(cl, "RTAS plug-ins have no programs (use --load-state or --set)");
+    if (!o.midi.empty()) return fail(cl, "--midi is not supported for RTAS plug-ins yet");
+    if (!isKnownAudioExtension(o.output))
+        return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
+    if (auto it = o.extra.find("--automation"); it != o.extra.end()) {
+        std::string text;
+        if (!readWholeFile(it->second, text, error)) return fail(cl, error);
+        if (!parseRtasAutomationText(text, automation, error)) return fail(cl, it->second + ": " + error);
+    }
+    long long type = -1;
+    if (auto it = o.extra.find("--type"); it != o.extra.end() && (!parseInteger(it->second, type) || type < 0))
+        return fail(cl, "bad --type '" + it->second + "': expected a number >= 0");
+    bool bypass = false;
+    if (auto it = o.extra.find("--bypass"); it != o.extra.end()) {
+        std::string b = lower(trim(it->second));
+        if (b != "on" && b != "off") return fail(cl, "bad --bypass '" + it->second + "': expected on or off");
+        bypass = b == "on";
+    }
+
+    std::unique_ptr<AudioSource> source;
+    if (o.input.empty()) {
+        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kTestSignalSeconds);
+    } else {
+        source = openAudioFile(o.input, error);
+        if (!source) return fail(cl, error);
+        if (o.rate > 0 && std::fabs(o.rate - source->sampleRate()) > 0.5)
+            return fail(cl, "'" + o.input + "' is at " + std::to_string(int(source->sampleRate())) + " Hz; --rate " +
+                                std::to_string(int(o.rate)) + " would need resampling, which the host does not do");
+    }
+    const double rate = source->sampleRate();
+    if (rate < 1 || rate > 10000000) return fail(cl, "unusable sample rate " + std::to_string(rate));
+
+    auto m = RtasModule::load(cl.bundle, error);
+    if (!m) return fail(cl, error);
+    int32_t typeIndex = chooseType(*m, type, source->channelCount());
+    if (typeIndex >= int32_t(m->types().size())) return fail(cl, "no effect type " + std::to_string(typeIndex));
+    auto p = RtasProcess::create(m, typeIndex, int32_t(std::lround(rate)), error);
+    if (!p) return fail(cl, error);
+    p->host().tempo = o.tempo;
+    if (p->numOutputs() <= 0) return fail(cl, "'" + cl.bundle + "' has no audio outputs");
+
+    // Settings in the order a user makes them: a saved state, then each --set, then the bypass switch.
+    if (!o.loadState.empty()) {
+        std::vector<uint8_t> state;
+        if (!readState(o.loadState, state, error)) return fail(cl, error);
+        int32_t err = p->loadState(state);
+        if (err) return fail(cl, "cannot restore '" + o.loadState + "': " + rtasError(err));
+    }
+    for (const auto& [name, text] : o.sets) {
+        int32_t index = p->findControl(name), value = 0;
+        if (!index) return fail(cl, "unknown control '" + name + "' (tamblor info --format rtas lists them)");
+        if (!rtasValueFromText(*p, index, text, value, error)) return fail(cl, name + ": " + error);
+        p->setControl(index, value);
+    }
+    if (o.extra.count("--bypass")) p->setControl(1, bypass ? INT32_MAX : INT32_MIN);
+
+    struct Change {
+        long long frame;
+        int32_t index, value;
+    };
+    std::vector<Change> changes;
+    const long long total = (long long)source->totalFrames();
+    for (const auto& a : automation) {
+        int32_t index = p->findControl(a.control), value = 0;
+        if (!index) return fail(cl, "unknown control '" + a.control + "' in the automation");
+        if (!rtasValueFromText(*p, index, a.value, value, error)) return fail(cl, a.control + ": " + error);
+        long long frame = std::llround(a.seconds * rate);
+        if (frame >= total && total > 0)
+            return fail(cl, "automation at " + std::to_string(a.seconds) + " s lies after the end of the audio");
+        changes.push_back({frame, index, value});
+    }
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
+
+    const int32_t block = int32_t(o.block);
+    const size_t nIn = size_t(std::max(p->numInputs(), 0)), nOut = size_t(p->numOutputs());
+    const size_t nFile = source->channelCount();
+    std::vector<std::vector<float>> fileBuf(nFile, std::vector<float>(size_t(block)));
+    std::vector<std::vector<float>> inBuf(std::max<size_t>(nIn, 1), std::vector<float>(size_t(block)));
+    std::vector<std::vector<float>> outBuf(nOut, std::vector<float>(size_t(block)));
+    std::vector<float*> filePtr, inPtr, outPtr;
+    for (auto& b : fileBuf) filePtr.push_back(b.data());
+    for (auto& b : inBuf) inPtr.push_back(b.data());
+    for (auto& b : outBuf) outPtr.push_back(b.data());
+
+    AudioFileWriter writer;
+    if (!writer.open(o.output, rate, nOut, error)) return fail(cl, error);
+
+    int32_t latency = 0;
+    p->latency(&latency);
+    long long toSkip = std::max(latency, 0), flush = toSkip, pos = 0;
+    size_t nextChange = 0;
+    std::vector<int32_t> peak(nOut, 0);
+    bool clipped = false;
+    Progress progress("processing " + o.output, size_t(total), rate);
+    for (;;) {
+        size_t n = source->read(filePtr.data(), size_t(block));
+        if (n == 0) {
+            if (flush <= 0) break;
+            n = size_t(std::min<long long>(flush, block));
+            flush -= (long long)n;
+            for (auto& b : fileBuf) std::fill(b.begin(), b.begin() + long(n), 0.0f);
+        }
+        mapChannels(filePtr.data(), nFile, inPtr.data(), nIn, n);
+        // Control changes land on their frame: the block is rendered in pieces between them.
+        size_t done = 0;
+        while (done < n) {
+            while (nextChange < changes.size() && changes[nextChange].frame <= pos + (long long)done) {
+                p->setControl(changes[nextChange].index, changes[nextChange].value);
+                ++nextChange;
+            }
+            size_t piece = n - done;
+            if (nextChange < changes.size())
+                piece = size_t(std::min<long long>((long long)piece, changes[nextChange].frame - pos - (long long)done));
+            std::vector<const float*> in;
+            std::vector<float*> out;
+            for (auto* b : inPtr) in.push_back(b + done);
+            for (auto* b : outPtr) out.push_back(b + done);
+            int32_t err = p->render(in.data(), out.data(), int32_t(piece));
+            if (err) return fail(cl, "the plug-in failed to render: " + rtasError(err));
+            done += piece;
+        }
+        RTASMeters meters;
+        if (p->meters(meters) == kRTASNoErr)
+            for (int32_t c = 0; c < meters.count && size_t(c) < nOut; ++c) peak[size_t(c)] = std::max(peak[size_t(c)], meters.values[c]);
+        bool clip = false;
+        if (p->clipped(&clip) == kRTASNoErr) clipped |= clip;
+        p->idle();
+        pos += (long long)n;
+        size_t skip = size_t(std::min<long long>(toSkip, (long long)n));
+        toSkip -= (long long)skip;
+        if (skip < n) {
+            std::vector<const float*> w;
+            for (auto* b : outPtr) w.push_back(b + skip);
+            if (!writer.write(w.data(), n - skip, error)) return fail(cl, error);
+        }
+        progress.update(size_t(std::min(pos, total)));
+    }
+    progress.finish();
+    if (!o.saveState.empty()) {
+        std::vector<uint8_t> state;
+        int32_t err = p->saveState(state);
+        if (err) return fail(cl, "cannot save the controls state: " + rtasError(err));
+        if (!writeFileAtomically(o.saveState, state.data(), state.size(), error)) return fail(cl, error);
+    }
+    if (!writer.commit(error)) return fail(cl, error);
+    std::fprintf(stderr, "latency %d samples; peak meters", int(latency));
+    for (int32_t v : peak) std::fprintf(stderr, " %.1f dBFS", v > 0 ? 20 * std::log10(double(v) / 2147483648.0) : -INFINITY);
+    std::fprintf(stderr, "%s\n", clipped ? "; clipped" : "");
+    return 0;
+}
+
+}  // namespace tamblor::host
