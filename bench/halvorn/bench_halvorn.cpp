@@ -70,11 +70,35 @@ void run(benchmark::State& state) {
     state.counters["realtime"] = benchmark::Counter(frames / 44100.0, benchmark::Counter::kIsRate);
 }
 
+// The transforms alone: one forward and one inverse 1024-point transform per channel and hop,
+// reported per frame like the others.
+void BM_TransformFloorStereo(benchmark::State& state) {
+    FFTSetup setup = create_fftsetup(10, kFFTRadix2);
+    std::vector<float> re(512), im(512);
+    const auto x = signal(1024, 3);
+    for (auto _ : state) {
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int k = 0; k < 512; ++k) {
+                re[k] = x[2 * k];
+                im[k] = x[2 * k + 1];
+            }
+            DSPSplitComplex split{re.data(), im.data()};
+            fft_zrip(setup, &split, 1, 10, FFT_FORWARD);
+            fft_zrip(setup, &split, 1, 10, FFT_INVERSE);
+            benchmark::DoNotOptimize(re.data());
+        }
+    }
+    destroy_fftsetup(setup);
+    const double frames = double(state.iterations()) * SpectEngine::kHopSize;
+    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_HalvikStereo(benchmark::State& state) { run<true>(state); }
 void BM_SpectPassThroughStereo(benchmark::State& state) { run<false>(state); }
 
 BENCHMARK(BM_HalvikStereo)->Arg(64)->Arg(256)->Arg(512)->Arg(4096);
 BENCHMARK(BM_SpectPassThroughStereo)->Arg(256);
+BENCHMARK(BM_TransformFloorStereo);
 
 }  // namespace
 

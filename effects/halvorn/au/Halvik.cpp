@@ -139,7 +139,7 @@ ComponentResult Halvik::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     default: return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
     }
     if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-    if (!IsInitialized() || !engine.initialized()) return kAudioUnitErr_Uninitialized;
+    if (!engine.initialized()) return kAudioUnitErr_Uninitialized;
     std::memcpy(outData, source, bytes);
     return noErr;
 }
@@ -156,7 +156,7 @@ ComponentResult Halvik::SetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     case kTweakLProperty:
     case kTweakRProperty: {
         if (!inData) return kAudioUnitErr_InvalidPropertyValue;
-        if (!IsInitialized() || !engine.initialized()) return kAudioUnitErr_Uninitialized;
+        if (!engine.initialized()) return kAudioUnitErr_Uninitialized;
         if (inDataSize < kCurveBytes) return kAudioUnitErr_InvalidPropertyValue;
         float* curve = inID == kTweakLProperty ? core_.tweakL.data() : core_.curveR();
         std::memcpy(curve, inData, kCurveBytes);
