@@ -7,7 +7,17 @@
 //   release X Y [mods]    button up
 //   idle N                N idle calls (during a drag: N polls with nothing changed)
 //
-// mods: any of shift, command, option, control, separated by blanks or '+'.
+// mods: any of shift, command, option, control, separated by blanks or '+'. Each line carries the
+// modifiers held at that moment. A drag loop polls the mouse once per step of the script, and a
+// release is played as a move to its point followed by the button going up.
+//
+// Example: drag a knob up 20 pixels, the last 10 with Command held, then Option-click it.
+//   press 43 43
+//   move 43 33
+//   move 43 23 command
+//   release 43 23 command
+//   press 43 43 option
+//   release 43 43
 #include <cstdint>
 #include <string>
 #include <vector>

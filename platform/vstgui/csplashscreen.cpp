@@ -32,7 +32,9 @@ void CSplashScreen::mouse(CDrawContext* context, CPoint& /*where*/, long buttons
     if (buttons == -1 && context) buttons = context->getMouseButtons();
     if (!(buttons & kLButton)) return;
     value = isShown() ? 0.f : 1.f;
-    if (pParentFrame) {
+    // Nothing to show (no bitmap, or an empty area): do not take over the frame's clicks.
+    const bool visible = pBackground && pBackground->isLoaded() && !toDisplay.isEmpty();
+    if (pParentFrame && visible) {
         if (isShown()) {
             pParentFrame->setModalView(this);
             pParentFrame->draw(this);

@@ -409,3 +409,23 @@ TEST(VstguiBitmap, ResourceBitmapsComeFromTheModuleResourceFolder)
     EXPECT_FALSE(splash->isShown());
     EXPECT_EQ(win.pixel(5, 3), rgb(255, 255, 255));
 }
+
+TEST(VstguiBitmap, SplashWithNothingToShowDoesNotTakeOverClicks)
+{
+    HostWindow win(50, 40);
+    CFrame frame(CRect(0, 0, 50, 40), win.record(), nullptr);
+    auto* missing = new CBitmap(4244);
+    CRect toDisplay(0, 0, missing->getWidth(), missing->getHeight());
+    CPoint offset(0, 0);
+    auto* splash = new CSplashScreen(CRect(20, 20, 40, 30), nullptr, 748, missing, toDisplay, offset);
+    missing->forget();
+    bool deleted = false;
+    auto* probe = new ProbeView(CRect(0, 0, 10, 10), &deleted);
+    frame.addView(splash);
+    frame.addView(probe);
+    MouseScript s;
+    ASSERT_TRUE(tamblor::window::parseMouseScript("press 25 25\nrelease 25 25\npress 5 5\nrelease 5 5", s));
+    win.play(s);
+    EXPECT_EQ(frame.getModalView(), nullptr);
+    EXPECT_EQ(probe->clicks, 1);
+}
