@@ -559,6 +559,7 @@ TEST_F(HalvornAU, RenderErrorsAndChannelChanges) {
     ComponentResult status = noErr;
     unit->render({std::vector<float>(64, 0.1f), std::vector<float>(64, 0.1f)}, 64, &status);
     EXPECT_EQ(status, kAudioUnitErr_Uninitialized);
+    EXPECT_EQ(AudioUnitReset(unit->au(), kAudioUnitScope_Global, 0), kAudioUnitErr_Uninitialized);
     ASSERT_EQ(unit->start(2), noErr);
     EXPECT_EQ(AudioUnitReset(unit->au(), kAudioUnitScope_Global, 0), noErr);
 
