@@ -277,3 +277,29 @@ TEST(VGSpectStroke, StrokesThatWriteNothing)
         kit.drawAll();
     }
 }
+
+TEST(VGSpectDraw, RotationShiftsWhichIndexEachBinShows)
+{
+    struct {
+        int rotation, spikeBin;
+    } cases[] = {{0, 20}, {10, 10}, {-10, 30}, {138, 10}};
+    for (auto& k : cases) {
+        SpectKit kit(128, 1, 0, 0, -96);
+        kit.data.channels = 0;
+        kit.rotation = k.rotation;
+        for (int i = 0; i < 128; ++i) kit.c1[i] = kit.curveRowValue(150);
+        kit.c1[20] = kit.curveRowValue(20);
+        kit.drawAll();
+        auto curveAt = [&](int bin) {
+            const Rgba c = kit.at(5 + static_cast<int>(bin * 1.5625f), 33 + 40);
+            return c.r > 240 && c.g < 120;
+        };
+        SCOPED_TRACE(k.rotation);
+        EXPECT_TRUE(curveAt(k.spikeBin));
+        for (int other : {10, 20, 30}) {
+            if (other != k.spikeBin) {
+                EXPECT_FALSE(curveAt(other)) << other;
+            }
+        }
+    }
+}
