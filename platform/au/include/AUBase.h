@@ -231,6 +231,7 @@ private:
     std::vector<std::unique_ptr<AUOutputElement>> mOutputs;
     bool mInitialized = false;
     UInt32 mInitializedIn = 0, mInitializedOut = 0;
+    Float64 mInitializedRate = 0;
     UInt32 mMaxFramesPerSlice = kDefaultMaxFramesPerSlice;
     ComponentDescription mComponentDescription{};
     AUPreset mCurrentPreset{-1, nullptr};

@@ -124,6 +124,7 @@ ComponentResult AUBase::DoInitialize() {
     mInitialized = true;
     mInitializedIn = mInputs.empty() ? 0 : mInputs[0]->NumberChannels();
     mInitializedOut = mOutputs.empty() ? 0 : mOutputs[0]->NumberChannels();
+    mInitializedRate = GetSampleRate();
     return noErr;
 }
 
@@ -195,8 +196,9 @@ ComponentResult AUBase::SetStreamFormatProperty(AudioUnitScope scope, AudioUnitE
     if (mInitialized) {
         UInt32 in = mInputs.empty() ? 0 : mInputs[0]->NumberChannels();
         UInt32 out = mOutputs.empty() ? 0 : mOutputs[0]->NumberChannels();
-        if (in != mInitializedIn || out != mInitializedOut) {
-            // The unit's buffers follow the channel count: rebuild, or go back to what worked.
+        if (in != mInitializedIn || out != mInitializedOut || GetSampleRate() != mInitializedRate) {
+            // Buffers follow the channel count and coefficients the sample rate: rebuild, or go
+            // back to what worked.
             DoCleanup();
             r = DoInitialize();
             if (r != noErr) {

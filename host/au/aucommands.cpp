@@ -1,0 +1,282 @@
+#include "aucommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "audiofile.h"
+#include "auhost.h"
+#include "options.h"
+#include "outputfile.h"
+#include "progress.h"
+
+namespace tamblor::host {
+
+namespace {
+
+int fail(const CommandLine& cl, const std::string& message) {
+    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
+    return 1;
+}
+
+std::string cfText(CFStringRef s) {
+    char buf[256];
+    return s && CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8) ? buf : "";
+}
+
+std::string describe(const ComponentDescription& d) {
+    return "'" + fourCCText(d.componentType) + "' '" + fourCCText(d.componentSubType) + "' '" +
+           fourCCText(d.componentManufacturer) + "'";
+}
+
+// --load-state, --preset and --set, in that order, as a user would set up a unit.
+bool applySettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
+    if (!o.loadState.empty()) {
+        std::string xml;
+        if (!readWholeFile(o.loadState, xml, error)) return false;
+        if (!u.loadState(xml, error)) {
+            error = "cannot load '" + o.loadState + "': " + error;
+            return false;
+        }
+    }
+    if (o.program >= 0) {
+        std::vector<AUPreset> presets = u.presets();
+        bool known = std::any_of(presets.begin(), presets.end(),
+                                 [&](const AUPreset& p) { return p.presetNumber == o.program; });
+        if (!known) {
+            error = "unknown preset " + std::to_string(o.program) + " (the unit has " +
+                    std::to_string(presets.size()) + "; tamblor info lists them)";
+            return false;
+        }
+        ComponentResult r = u.setPreset((SInt32)o.program);
+        if (r != noErr) {
+            error = "preset " + std::to_string(o.program) + " failed (error " + std::to_string(r) + ")";
+            return false;
+        }
+    }
+    for (const auto& [name, value] : o.sets) {
+        AUUnit::Parameter p;
+        if (!u.findParameter(name, p)) {
+            error = "unknown parameter '" + name + "' (tamblor info lists them)";
+            return false;
+        }
+        double v;
+        bool ok = parseNumber(value, v);
+        if (!ok && p.info.unit == kAudioUnitParameterUnit_Boolean) {
+            if (sameName(value, "on")) v = 1, ok = true;
+            if (sameName(value, "off")) v = 0, ok = true;
+        }
+        if (!ok)
+            for (size_t i = 0; i < p.valueStrings.size() && !ok; ++i)
+                if (sameName(value, p.valueStrings[i])) v = p.info.minValue + (double)i, ok = true;
+        if (!ok) {
+            error = "bad value '" + value + "' for '" + p.name + "': expected a number";
+            return false;
+        }
+        if (v < p.info.minValue || v > p.info.maxValue) {
+            char range[96];
+            snprintf(range, sizeof range, "%g..%g", (double)p.info.minValue, (double)p.info.maxValue);
+            error = "value " + value + " for '" + p.name + "' is out of range " + range;
+            return false;
+        }
+        ComponentResult r = u.setParameter(p.id, (float)v);
+        if (r != noErr) {
+            error = "setting '" + p.name + "' failed (error " + std::to_string(r) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseInfoArgs(const CommandLine& cl, ProcessOptions& o, std::string& error) {
+    for (size_t i = 0; i < cl.args.size(); ++i) {
+        const std::string& a = cl.args[i];
+        if (!((a == "--set" || a == "--program" || a == "--preset" || a == "--load-state") && i + 1 < cl.args.size())) {
+            error = "unknown argument '" + a + "' (info takes --set, --preset and --load-state)";
+            return false;
+        }
+        std::string v = cl.args[++i];
+        if (a == "--set") {
+            std::string name, val;
+            if (!splitAssignment(v, name, val)) {
+                error = "bad --set '" + v + "': expected NAME=VALUE";
+                return false;
+            }
+            o.sets.emplace_back(name, val);
+        } else if (a == "--load-state") {
+            o.loadState = v;
+        } else if (!parseInteger(v, o.program) || o.program < 0) {
+            error = "bad " + a + " '" + v + "': expected a number >= 0";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool auProbe(const std::string& bundlePath) { return isAUBundle(bundlePath); }
+
+int auInfo(const CommandLine& cl) {
+    ProcessOptions o;
+    std::string error;
+    if (!parseInfoArgs(cl, o, error)) return fail(cl, error);
+    auto bundle = AUBundle::load(cl.bundle, error);
+    if (!bundle) return fail(cl, error);
+    auto u = AUUnit::open(bundle, error);
+    if (!u) return fail(cl, error);
+    if (!applySettings(*u, o, error)) return fail(cl, error);
+
+    const ComponentResult version = CallComponentVersion(u->unit());
+    std::printf("bundle:     %s\n", cl.bundle.c_str());
+    std::printf("format:     AudioUnit\n");
+    std::printf("component:  %s %s\n", u->entry().name.c_str(), describe(u->entry().desc).c_str());
+    std::printf("version:    %d.%d.%d (0x%08x)\n", (version >> 16) & 0xFFFF, (version >> 8) & 0xFF, version & 0xFF,
+                (unsigned)version);
+    std::vector<AUChannelInfo> configs = u->channelConfigs();
+    std::string channels;
+    for (const AUChannelInfo& c : configs)
+        channels += (channels.empty() ? "" : ", ") + std::to_string(c.inChannels) + " in " +
+                    std::to_string(c.outChannels) + " out";
+    std::printf("channels:   %s\n", channels.empty() ? "any equal count in and out" : channels.c_str());
+    std::printf("midi:       %s\n", u->isMusicEffect() ? "yes (notes and controllers)" : "no");
+    const double rate = u->sampleRate();
+    const double latency = u->latencySeconds();
+    std::printf("latency:    %.6g s (%ld samples at %g Hz)\n", latency, std::lround(latency * rate), rate);
+    double tail = 0;
+    if (u->tailSeconds(tail)) std::printf("tail:       %.6g s\n", tail);
+    else std::printf("tail:       none\n");
+    for (const ComponentDescription& v : u->views()) {
+        const AUEntry* e = bundle->findEntry(v);
+        std::printf("view:       %s%s%s\n", describe(v).c_str(), e ? " " : " (not in this bundle)",
+                    e ? e->name.c_str() : "");
+    }
+    std::vector<AUUnit::Parameter> params = u->parameters();
+    std::printf("parameters: %zu\n", params.size());
+    for (const AUUnit::Parameter& p : params) {
+        float v = u->getParameter(p.id);
+        std::printf("  %3u  %-24s %-16s [%g .. %g, default %g]\n", (unsigned)p.id, p.name.c_str(),
+                    u->valueText(p, v).c_str(), (double)p.info.minValue, (double)p.info.maxValue,
+                    (double)p.info.defaultValue);
+    }
+    std::vector<AUPreset> presets = u->presets();
+    AUPreset present = u->presentPreset();
+    std::printf("presets:    %zu (present: %d \"%s\")\n", presets.size(), (int)present.presetNumber,
+                cfText(present.presetName).c_str());
+    if (present.presetName) CFRelease(present.presetName);
+    for (const AUPreset& p : presets)
+        std::printf("  %3d  %s\n", (int)p.presetNumber, cfText(p.presetName).c_str());
+    // The unit's own properties (numbered from 64000).
+    std::string custom;
+    for (AudioUnitPropertyID id = 64000; id < 64200; ++id) {
+        UInt32 size = 0;
+        Boolean writable = false;
+        if (AudioUnitGetPropertyInfo(u->unit(), id, kAudioUnitScope_Global, 0, &size, &writable) == noErr)
+            custom += "  " + std::to_string(id) + " (" + std::to_string(size) + " bytes" +
+                      (writable ? ", writable" : "") + ")\n";
+    }
+    std::printf("properties:%s\n%s", custom.empty() ? " none of its own" : "", custom.c_str());
+    return 0;
+}
+
+int auProcess(const CommandLine& cl) {
+    ProcessOptions o;
+    std::string error;
+    if (!parseProcessOptions(cl.args, o, error)) return fail(cl, error);
+    if (!isKnownAudioExtension(o.output))
+        return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
+    std::unique_ptr<AudioSource> source;
+    if (o.input.empty()) {
+        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kTestSignalSeconds);
+    } else {
+        source = openAudioFile(o.input, error);
+        if (!source) return fail(cl, error);
+        if (o.rate > 0 && std::fabs(o.rate - source->sampleRate()) > 0.5)
+            return fail(cl, "'" + o.input + "' is at " + std::to_string(int(source->sampleRate())) + " Hz; --rate " +
+                                std::to_string(int(o.rate)) + " would need resampling, which the host does not do");
+    }
+    const double rate = source->sampleRate();
+    const UInt32 block = (UInt32)o.block;
+
+    auto bundle = AUBundle::load(cl.bundle, error);
+    if (!bundle) return fail(cl, error);
+    auto u = AUUnit::open(bundle, error);
+    if (!u) return fail(cl, error);
+    if (!o.midi.empty() && !u->isMusicEffect()) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
+
+    const size_t nFile = source->channelCount();
+    auto [nIn, nOut] = u->chooseChannels((UInt32)nFile);
+    ComponentResult r = u->setFormat(rate, nIn, nOut);
+    if (r != noErr) return fail(cl, "the unit refuses " + std::to_string(int(rate)) + " Hz (error " + std::to_string(r) + ")");
+    if ((r = u->setMaxFrames(block)) != noErr) return fail(cl, "the unit refuses blocks of " + std::to_string(block));
+    u->setTempo(o.tempo);
+    if ((r = u->initialize()) != noErr) return fail(cl, "the unit failed to initialise (error " + std::to_string(r) + ")");
+    // Settings after Initialize: units may rebuild their tables there.
+    if (!applySettings(*u, o, error)) return fail(cl, error);
+
+    struct TimedEvent {
+        long long frame;
+        UInt8 bytes[3];
+    };
+    std::vector<TimedEvent> midi;
+    const long long total = (long long)source->totalFrames();
+    for (const auto& m : o.midi) {
+        TimedEvent t{midiFrame(m, rate), {m.bytes[0], m.bytes[1], m.bytes[2]}};
+        if (t.frame >= total)
+            return fail(cl, "--midi event at frame " + std::to_string(t.frame) + " lies after the end of the audio (" +
+                                std::to_string(total) + " frames)");
+        midi.push_back(t);
+    }
+    std::stable_sort(midi.begin(), midi.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
+
+    std::vector<std::vector<float>> fileBuf(nFile, std::vector<float>(block)), inBuf(nIn, std::vector<float>(block)),
+        outBuf(nOut, std::vector<float>(block));
+    std::vector<float*> filePtr, inPtr, outPtr;
+    for (auto& b : fileBuf) filePtr.push_back(b.data());
+    for (auto& b : inBuf) inPtr.push_back(b.data());
+    for (auto& b : outBuf) outPtr.push_back(b.data());
+
+    AudioFileWriter writer;
+    if (!writer.open(o.output, rate, nOut, error)) return fail(cl, error);
+    // The reported latency is taken off the front and flushed at the end, so output lines up with input.
+    const long long latency = std::max(0L, std::lround(u->latencySeconds() * rate));
+    long long toSkip = latency, flush = latency, pos = 0;
+    size_t nextMidi = 0;
+    Progress progress("processing " + o.output, size_t(total), rate);
+    for (;;) {
+        size_t n = source->read(filePtr.data(), block);
+        if (n == 0) {
+            if (flush <= 0) break;
+            n = size_t(std::min<long long>(flush, block));
+            flush -= (long long)n;
+            for (auto& b : fileBuf) std::fill(b.begin(), b.begin() + long(n), 0.0f);
+        }
+        mapChannels(filePtr.data(), nFile, inPtr.data(), nIn, n);
+        while (nextMidi < midi.size() && midi[nextMidi].frame < pos + (long long)n) {
+            const TimedEvent& e = midi[nextMidi++];
+            u->midi(e.bytes[0], e.bytes[1], e.bytes[2], (UInt32)std::max<long long>(0, e.frame - pos));
+        }
+        r = u->render(inPtr.data(), nIn, outPtr.data(), nOut, (UInt32)n);
+        if (r != noErr) return fail(cl, "render failed (error " + std::to_string(r) + ")");
+        pos += (long long)n;
+        size_t skip = size_t(std::min<long long>(toSkip, (long long)n));
+        toSkip -= (long long)skip;
+        if (skip < n) {
+            std::vector<const float*> w;
+            for (auto* b : outPtr) w.push_back(b + skip);
+            if (!writer.write(w.data(), n - skip, error)) return fail(cl, error);
+        }
+        progress.update(size_t(std::min(pos, total)));
+    }
+    progress.finish();
+    if (!o.saveState.empty()) {
+        std::string xml;
+        if (!u->saveState(xml, error)) return fail(cl, error);
+        if (!writeFileAtomically(o.saveState, xml.data(), xml.size(), error)) return fail(cl, error);
+    }
+    if (!writer.commit(error)) return fail(cl, error);
+    return 0;
+}
+
+}  // namespace tamblor::host
