@@ -79,7 +79,7 @@ ComponentResult Halvik::SetParameter(AudioUnitParameterID inID, AudioUnitScope i
 ComponentResult Halvik::GetParameterInfo(AudioUnitScope, AudioUnitParameterID inParameterID,
                                          AudioUnitParameterInfo& outParameterInfo) {
     if (inParameterID >= static_cast<AudioUnitParameterID>(kNumParams)) return kAudioUnitErr_InvalidParameter;
-    const ParameterSpec& p = kParameters[inParameterID];
+    const ParameterDef& p = kParameters[inParameterID];
     outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
     FillInParameterName(outParameterInfo, parameterName(static_cast<int>(inParameterID)), false);
     outParameterInfo.unit = p.unit;

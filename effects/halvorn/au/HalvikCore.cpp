@@ -8,7 +8,7 @@
 
 namespace halvik {
 
-const ParameterSpec kParameters[kNumParams] = {
+const ParameterDef kParameters[kNumParams] = {
     {"threshold", kUnitDecibels, -120.0f, 0.0f, -60.0f},
     {"attack", kUnitSeconds, 0.0f, 1.0f, 0.5f},
     {"release", kUnitSeconds, 0.0f, 1.0f, 0.5f},

@@ -31,14 +31,14 @@ enum Param : int {
 // Unit codes as the AudioUnit parameter info carries them.
 enum Unit : uint32_t { kUnitGeneric = 0, kUnitBoolean = 2, kUnitSeconds = 4, kUnitDecibels = 13, kUnitMilliseconds = 24 };
 
-struct ParameterSpec {
+struct ParameterDef {
     const char* name;
     Unit unit;
     float minValue;
     float maxValue;
     float defaultValue;
 };
-extern const ParameterSpec kParameters[kNumParams];
+extern const ParameterDef kParameters[kNumParams];
 
 struct Preset {
     const char* name;
