@@ -7,7 +7,20 @@ static std::vector<FormatBackend>& table() {
     return t;
 }
 
-FormatRegistration::FormatRegistration(const FormatBackend& backend) { table().push_back(backend); }
+// A second registration under a name already known fills in the commands the first left empty, so a
+// format's editor can live apart from its loader (static initialisation order is not fixed).
+FormatRegistration::FormatRegistration(const FormatBackend& backend) {
+    for (auto& f : table()) {
+        if (std::string(f.name) != backend.name) continue;
+        if (!f.summary || !*f.summary) f.summary = backend.summary;
+        if (!f.probe) f.probe = backend.probe;
+        if (!f.info) f.info = backend.info;
+        if (!f.process) f.process = backend.process;
+        if (!f.editor) f.editor = backend.editor;
+        return;
+    }
+    table().push_back(backend);
+}
 
 const std::vector<FormatBackend>& formats() { return table(); }
 

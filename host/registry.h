@@ -22,6 +22,8 @@ struct FormatBackend {
     int (*editor)(const CommandLine&);                 // null when the format has no editor yet
 };
 
+// Registering a name twice merges the two: the later one fills in the commands the earlier left null
+// (e.g. host/auview adds the "au" editor to host/au's loader).
 struct FormatRegistration {
     explicit FormatRegistration(const FormatBackend& backend);
 };
