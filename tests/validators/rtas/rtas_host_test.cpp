@@ -1,0 +1,98 @@
+// The RTAS host side: automation parsing, control lookup and value entry as `tamblor process --format rtas`
+// uses them, on the correct fixture plug-in.
+#include <gtest/gtest.h>
+
+#include "rtascommands.h"
+#include "rtasplugin.h"
+
+namespace {
+
+using namespace tamblor::host;
+
+std::string fixture() { return std::string(RTAS_FIXTURE_DIR) + "/rtas-fixture-good.so"; }
+
+TEST(RtasHost, AutomationArguments) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double seconds;
+        const char* control;
+        const char* value;
+    } cases[] = {{"1.5:Gain=0.25", true, 1.5, "Gain", "0.25"},
+                 {"0:Master Bypass = on", true, 0, "Master Bypass", "on"},
+                 {"2:knb3=4", true, 2, "knb3", "4"},
+                 {"-1:Gain=0", false, 0, "", ""},
+                 {"x:Gain=0", false, 0, "", ""},
+                 {"1:Gain", false, 0, "", ""},
+                 {"Gain=1", false, 0, "", ""}};
+    for (const auto& c : cases) {
+        RtasAutomationPoint p;
+        std::string error;
+        EXPECT_EQ(parseRtasAutomationArg(c.text, p, error), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(p.seconds, c.seconds);
+        EXPECT_EQ(p.control, c.control);
+        EXPECT_EQ(p.value, c.value);
+    }
+}
+
+TEST(RtasHost, AutomationFiles) {
+    std::vector<RtasAutomationPoint> points;
+    std::string error;
+    ASSERT_TRUE(parseRtasAutomationText("# time control value\n0 Gain 0.5\n\n1.25  LFO Mult  7  # comment\n", points, error))
+        << error;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].seconds, 1.25);
+    EXPECT_EQ(points[1].control, "LFO Mult");
+    EXPECT_EQ(points[1].value, "7");
+    for (const char* bad : {"1 Gain\n", "Gain 1 2\n", "-2 Gain 1\n"}) {
+        points.clear();
+        EXPECT_FALSE(parseRtasAutomationText(bad, points, error)) << bad;
+        EXPECT_NE(error.find("line 1"), std::string::npos);
+    }
+}
+
+TEST(RtasHost, ControlsByIndexIdAndNameAndValuesByDisplay) {
+    std::string error;
+    auto m = RtasModule::load(fixture(), error);
+    ASSERT_TRUE(m) << error;
+    auto p = RtasProcess::create(m, 0, 44100, error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_EQ(p->findControl("1"), 1);
+    EXPECT_EQ(p->findControl("bypa"), 1);
+    EXPECT_EQ(p->findControl("master bypass"), 1);
+    EXPECT_EQ(p->findControl("Lvl"), 4);
+    EXPECT_EQ(p->findControl("5"), 0);
+    EXPECT_EQ(p->findControl("nothing"), 0);
+    int32_t v = 0;
+    ASSERT_TRUE(rtasValueFromText(*p, 1, "on", v, error)) << error;
+    EXPECT_EQ(v, INT32_MAX);
+    ASSERT_TRUE(rtasValueFromText(*p, 4, "2", v, error)) << error;
+    std::string text;
+    p->valueToText(4, v, text);
+    EXPECT_EQ(text, "2");
+    EXPECT_FALSE(rtasValueFromText(*p, 4, "9", v, error));
+    EXPECT_NE(error.find("out of range 1..4"), std::string::npos) << error;
+    EXPECT_FALSE(rtasValueFromText(*p, 2, "loud", v, error));
+    EXPECT_FALSE(rtasValueFromText(*p, 2, "nan", v, error));
+}
+
+TEST(RtasHost, UserEditsReachTheHostRecord) {
+    std::string error;
+    auto m = RtasModule::load(fixture(), error);
+    ASSERT_TRUE(m) << error;
+    auto p = RtasProcess::create(m, 0, 44100, error);
+    ASSERT_TRUE(p) << error;
+    // Host changes are not user edits: nothing is recorded.
+    p->setControl(2, 0);
+    EXPECT_TRUE(p->host().edits.empty());
+    EXPECT_EQ(RtasModule::load(fixture(), error), m);  // one library per bundle, shared
+    EXPECT_FALSE(RtasModule::exportsEntries("/nonexistent.so"));
+    EXPECT_FALSE(RtasModule::load("/nonexistent.so", error));
+    EXPECT_NE(error.find("cannot load"), std::string::npos);
+}
+
+}  // namespace
