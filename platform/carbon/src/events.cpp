@@ -11,9 +11,16 @@ namespace {
 int liveHandlers = 0;
 int failRegistrationCount = 0;
 OSStatus failRegistrationError = noErr;
-std::map<std::string, OpaqueToolboxObjectClassRef*>& classRegistry()
+// Classes still registered when the process ends (as on systems that never unregister) go with it.
+struct ClassRegistry : std::map<std::string, OpaqueToolboxObjectClassRef*> {
+    ~ClassRegistry()
+    {
+        for (auto& [name, cls] : *this) delete cls;
+    }
+};
+ClassRegistry& classRegistry()
 {
-    static std::map<std::string, OpaqueToolboxObjectClassRef*> r;
+    static ClassRegistry r;
     return r;
 }
 }  // namespace

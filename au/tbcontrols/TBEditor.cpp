@@ -1,0 +1,242 @@
+// The view base: control class, event routing, listener callback, palette and star field.
+#include "TBEditor.h"
+
+#include <AUViewEntry.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "TBControl.h"
+
+namespace {
+
+const EventTypeSpec kControlEvents[] = {
+    {kEventClassControl, kEventControlDraw},
+    {kEventClassControl, kEventControlClick},
+    {kEventClassControl, kEventControlValueFieldChanged},
+};
+const EventTypeSpec kWindowEvents[] = {
+    {kEventClassMouse, kEventMouseDragged},
+    {kEventClassMouse, kEventMouseUp},
+};
+
+// The mouse of an event, truncated toward zero.
+bool mouseLocation(EventRef event, long& x, long& y)
+{
+    HIPoint pt;
+    if (GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr, sizeof pt, nullptr, &pt) != noErr)
+        return false;
+    x = long(std::trunc(pt.x));
+    y = long(std::trunc(pt.y));
+    return true;
+}
+
+// Mouse position relative to the control's top-left corner in window-port pixels.
+void controlRelative(ControlRef control, WindowRef window, long& x, long& y)
+{
+    Rect c, w;
+    GetControlBounds(control, &c);
+    if (GetWindowBounds(window, kWindowGlobalPortRgn, &w) != noErr) w = Rect{0, 0, 0, 0};
+    x -= long(w.left) + long(c.left);
+    y -= long(w.top) + long(c.top);
+}
+
+}  // namespace
+
+const char* TBEditor::bundleIdentifier() { return tamblor::auview::bundleIdentifier(); }
+
+TBEditor::TBEditor(ComponentInstance inInstance) : AUCarbonViewBase(inInstance, 0.1f)
+{
+    controlDefSpec.defType = kControlDefObjectClass;
+    controlDefSpec.u.classRef = nullptr;
+    starCount = SInt32((((std::rand() % 65536) * 100) >> 16) + 50);
+    starX = new SInt32[size_t(starCount)];
+    starY = new SInt32[size_t(starCount)];
+    for (SInt32 i = 0; i < starCount; ++i) {
+        starY[i] = std::rand() % 500;
+        starX[i] = std::rand() % 400;
+    }
+}
+
+TBEditor::~TBEditor()
+{
+    if (eventListener) AUListenerDispose(eventListener);
+    eventListener = nullptr;
+    if (windowHandlerRef) {
+        RemoveEventHandler(windowHandlerRef);
+        windowHandlerRef = nullptr;
+#ifndef TAMBLOR_TB_LOG_MAPPING
+        DisposeEventHandlerUPP(windowEventHandler);
+#endif
+        windowEventHandler = nullptr;
+    }
+    SInt32 version = 0;
+    if (Gestalt(gestaltSystemVersion, &version) == noErr && (version & 0xFFFF) > 0x1022 &&
+        controlDefSpec.u.classRef) {
+        if (UnregisterToolboxObjectClass(controlDefSpec.u.classRef) == noErr) {
+            controlDefSpec.u.classRef = nullptr;
+#ifndef TAMBLOR_TB_LOG_MAPPING
+            DisposeEventHandlerUPP(controlEventHandler);
+#endif
+            controlEventHandler = nullptr;
+        }
+    }
+    delete[] starX;
+    delete[] starY;
+    starX = starY = nullptr;
+}
+
+OSStatus TBEditor::CreateUI(Float32, Float32)
+{
+    EventTypeSpec paneDraw = {kEventClassControl, kEventControlDraw};
+    WantEventTypes(GetControlEventTarget(mCarbonPane), 1, &paneDraw);
+
+#ifdef TAMBLOR_TB_LOG_MAPPING
+    controlEventHandler = &ControlEventHandler;
+#else
+    controlEventHandler = NewEventHandlerUPP(&ControlEventHandler);
+#endif
+    // One class per editor, named after the bundle and the editor's address; another view may hold
+    // the name, so the next number is tried, but only for a taken name and only so many times.
+    unsigned long counter = reinterpret_cast<unsigned long>(this);
+    ToolboxObjectClassRef classRef = nullptr;
+    OSStatus err = dupFNErr;
+    for (int attempt = 0; attempt < kMaxClassNameAttempts && err == dupFNErr; ++attempt, ++counter) {
+        CFStringRef name = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%s.ControlClass%lu"),
+                                                    bundleIdentifier(), counter);
+        if (!name) {
+            err = memFullErr;
+            break;
+        }
+        err = RegisterToolboxObjectClass(name, nullptr, UInt32(std::size(kControlEvents)), kControlEvents,
+                                         controlEventHandler, this, &classRef);
+        CFRelease(name);
+    }
+    controlDefSpec.u.classRef = err == noErr ? classRef : nullptr;
+
+    trackingControl = nullptr;
+
+#ifdef TAMBLOR_TB_LOG_MAPPING
+    windowEventHandler = &WindowEventHandler;
+#else
+    windowEventHandler = NewEventHandlerUPP(&WindowEventHandler);
+#endif
+    if (!windowHandlerRef)
+        InstallEventHandler(GetWindowEventTarget(mCarbonWindow), windowEventHandler,
+                            UInt32(std::size(kWindowEvents)), kWindowEvents, this, &windowHandlerRef);
+    return err;
+}
+
+void TBEditor::AUEventChange(void* userData, void*, const AudioUnitEvent* event, UInt64 hostTime,
+                             AudioUnitParameterValue value)
+{
+    auto* editor = static_cast<TBEditor*>(userData);
+    if (!editor || !event) return;
+    switch (event->mEventType) {
+    case kAudioUnitEvent_PropertyChange: editor->HandlePropertyChange(event->mArgument.mProperty); break;
+    case kAudioUnitEvent_ParameterValueChange:
+        editor->HandleParameterChange(event->mArgument.mParameter, hostTime, value);
+        break;
+    default: break;  // gestures
+    }
+}
+
+OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void* userData)
+{
+    auto* editor = static_cast<TBEditor*>(userData);
+    if (GetEventClass(event) != kEventClassControl) return eventClassIncorrectErr;
+    ControlRef control = nullptr;
+    if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
+                          &control) != noErr ||
+        !control)
+        return eventNotHandledErr;
+    auto* tb = static_cast<TBControl*>(GetControlReference(control));
+    if (!tb || !tb->ready) return eventNotHandledErr;
+
+    switch (GetEventKind(event)) {
+    case kEventControlClick: {
+        long x = 0, y = 0;
+        mouseLocation(event, x, y);
+        controlRelative(control, GetControlOwner(control), x, y);
+        tb->mouseDown(x, y);
+        if (tb->bound) editor->TellListener(tb->parameter, kAudioUnitCarbonViewEvent_MouseDownInControl, nullptr);
+        editor->trackingControl = tb;
+        return noErr;
+    }
+    case kEventControlValueFieldChanged:
+        editor->handleControlValueChange(tb, long(GetControl32BitValue(control)));
+        return noErr;
+    case kEventControlDraw: {
+        CGrafPtr port = nullptr, saved = nullptr;
+        bool havePort = GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr,
+                                          &port) == noErr &&
+                        port;
+        if (havePort) {
+            GetPort(&saved);
+            SetPort(port);
+        } else {
+            GetPort(&port);
+        }
+        Rect portBounds;
+        GetPortBounds(port, &portBounds);
+        RgnHandle clip = nullptr, previousClip = nullptr;
+        if (tb->clipToBounds) {
+            // the port's own clip comes back after the control has drawn
+            previousClip = NewRgn();
+            GetClip(previousClip);
+            clip = NewRgn();
+            OpenRgn();
+            FrameRect(&tb->bounds);
+            CloseRgn(clip);
+            SetClip(clip);
+        }
+        if (tb->quickDraw) {
+            tb->draw(nullptr, portBounds.bottom);
+        } else {
+            CGContextRef context = nullptr;
+            if (QDBeginCGContext(port, &context) == noErr) {
+                if (clip) ClipCGContextToRegion(context, &portBounds, clip);
+                SyncCGContextOriginWithPort(context, port);
+                CGContextSaveGState(context);
+                tb->draw(context, portBounds.bottom);
+                CGContextRestoreGState(context);
+                CGContextSynchronize(context);
+                QDEndCGContext(port, &context);
+            }
+        }
+        if (clip) {
+            SetClip(previousClip);
+            DisposeRgn(previousClip);
+            DisposeRgn(clip);
+        }
+        if (havePort) SetPort(saved);
+        return noErr;
+    }
+    default: return eventKindIncorrectErr;
+    }
+}
+
+OSStatus TBEditor::WindowEventHandler(EventHandlerCallRef, EventRef event, void* userData)
+{
+    auto* editor = static_cast<TBEditor*>(userData);
+    if (GetEventClass(event) != kEventClassMouse) return eventClassIncorrectErr;
+    long x = 0, y = 0;
+    mouseLocation(event, x, y);
+    TBControl* tb = editor->trackingControl;
+    if (!tb) return eventNotHandledErr;
+    WindowRef window = nullptr;
+    if (GetEventParameter(event, kEventParamWindowRef, typeWindowRef, nullptr, sizeof window, nullptr, &window) !=
+            noErr ||
+        !window)
+        window = editor->GetCarbonWindow();
+    controlRelative(tb->controlRef, window, x, y);
+    switch (GetEventKind(event)) {
+    case kEventMouseDragged: tb->mouseTrack(x, y); return noErr;
+    case kEventMouseUp:
+        tb->mouseUp(x, y);
+        editor->trackingControl = nullptr;
+        if (tb->bound) editor->TellListener(tb->parameter, kAudioUnitCarbonViewEvent_MouseUpInControl, nullptr);
+        return noErr;
+    default: return eventKindIncorrectErr;
+    }
+}
