@@ -28,8 +28,9 @@ const tamblor::FormatBackend* formatFor(const std::filesystem::path& bundle) {
     const std::string stem = bundle.stem().string();
     for (const char* suffix : {"vst", "au"}) {
         const std::string tail = std::string("-") + suffix;
+        // A bundle named for its format is left alone when this build has no back end for it.
         if (stem.size() > tail.size() && stem.compare(stem.size() - tail.size(), tail.size(), tail) == 0)
-            if (const auto* f = tamblor::findFormat(suffix)) return f;
+            return tamblor::findFormat(suffix);
     }
     for (const auto& f : tamblor::formats())
         if (f.probe && f.probe(bundle.string())) return &f;

@@ -41,7 +41,9 @@ std::unique_ptr<Vst2Plugin> Vst2Plugin::load(const std::string& path, std::strin
     // A path without a slash would make dlopen search the library path instead.
     std::string where = path.find('/') == std::string::npos ? "./" + path : path;
     dlerror();
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Plug-ins stay mapped once loaded, as in most hosts: unloading code that may have left threads,
+    // callbacks or static destructors behind is not safe.
+    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = dlerror();
         error = "cannot load '" + path + "': " + (why ? why : "not a loadable library");

@@ -63,7 +63,7 @@ bool applySettings(Vst2Plugin& p, const ProcessOptions& o, std::string& error) {
 
 bool vstProbe(const std::string& bundlePath) {
     std::string where = bundlePath.find('/') == std::string::npos ? "./" + bundlePath : bundlePath;
-    void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (!h) return false;
     bool found = dlsym(h, "VSTPluginMain") || dlsym(h, "main");
     dlclose(h);

@@ -1,9 +1,12 @@
 #include "audioeffect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "aeffeditor.h"
 #include "vst2text.h"
@@ -12,21 +15,26 @@ using namespace vst2detail;
 
 namespace {
 
-thread_local bool tlEntryConstructing = false;
+// The thread running an entry, whose next effect is held until the entry returns. No thread_local here:
+// some sanitizer runtimes mishandle thread-local storage of modules loaded with dlopen.
+std::recursive_mutex gEntryLock;
+std::atomic<std::thread::id> gEntryThread{};
 
 AudioEffect* effectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 
 }  // namespace
 
-bool AudioEffectEntry::begin() {
-    bool previous = tlEntryConstructing;
-    tlEntryConstructing = true;
-    return previous;
+void* AudioEffectEntry::begin() {
+    gEntryLock.lock();  // recursive: a host may call the entry again from inside its callback
+    return new std::thread::id(gEntryThread.exchange(std::this_thread::get_id()));
 }
 
-void AudioEffectEntry::end(bool previous, AudioEffect* effect) {
-    tlEntryConstructing = previous;
+void AudioEffectEntry::end(void* previous, AudioEffect* effect) {
+    auto* id = static_cast<std::thread::id*>(previous);
+    gEntryThread.store(*id);
+    delete id;
     if (effect) effect->underConstruction_ = false;
+    gEntryLock.unlock();
 }
 
 // The record's C entries. They refuse calls for an effect the entry glue is still constructing and
@@ -77,9 +85,9 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
       numPrograms(std::max(numPrograms, 0)),
       numParams(std::max(numParams, 0)),
       curProgram(0),
-      underConstruction_(tlEntryConstructing) {
+      underConstruction_(gEntryThread.load() == std::this_thread::get_id()) {
     // Only the effect the entry glue asked for is held; anything it constructs in turn is not.
-    tlEntryConstructing = false;
+    if (underConstruction_) gEntryThread.store(std::thread::id());
     std::memset(&cEffect, 0, sizeof cEffect);
     cEffect.magic = kEffectMagic;
     cEffect.dispatcher = &AudioEffectCalls::dispatch;

@@ -118,10 +118,11 @@ private:
     float accumulate_[kAccumulateChannels][kAccumulateFrames];
 };
 
-// The entry glue's hold on an effect under construction (see VSTPluginMain).
+// The entry glue's hold on an effect under construction (see VSTPluginMain). Entries run one at a time;
+// begin returns what end needs to restore.
 struct AudioEffectEntry {
-    static bool begin();                          // returns the previous state, for end
-    static void end(bool previous, AudioEffect* effect);
+    static void* begin();
+    static void end(void* previous, AudioEffect* effect);
 };
 
 // Copies at most maxLen characters and always terminates (maxLen + 1 bytes at most).

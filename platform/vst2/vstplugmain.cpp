@@ -10,7 +10,7 @@ TAMBLOR_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
     if (!audioMaster) return nullptr;
     // A host that answers version 0 is not one this effect can serve.
     if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-    bool previous = AudioEffectEntry::begin();
+    void* previous = AudioEffectEntry::begin();
     AudioEffect* effect = nullptr;
     try {
         effect = createEffectInstance(audioMaster);

@@ -191,7 +191,9 @@ TEST(HostAudio, FilesRoundTrip) {
         ASSERT_EQ(r.frames(), 1000u);
         const float tolerance = std::string(ext) == ".flac" ? 1e-6f * 256 : 0.0f;
         EXPECT_NEAR(r.channels[0][500], b.channels[0][500], tolerance) << ext;
-        if (std::string(ext) != ".flac") EXPECT_EQ(r.channels[1][3], 1.5f) << ext;
+        if (std::string(ext) != ".flac") {
+            EXPECT_EQ(r.channels[1][3], 1.5f) << ext;
+        }
     }
     EXPECT_EQ(entries(dir), 3u);  // no temporary files left
     fs::remove_all(dir);

@@ -13,6 +13,16 @@
 using namespace tamblor::host;
 namespace fs = std::filesystem;
 
+// LSP's wrappers load and unload a core library of their own and leave a few blocks behind; that is
+// theirs, not the host's.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:/usr/lib/vst/\n";
+}
+// Full stacks on allocation, so that the suppression above can see which module allocated.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 struct ThirdParty {

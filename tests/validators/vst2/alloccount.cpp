@@ -22,7 +22,8 @@ inline void seen() {
 
 #ifdef TAMBLOR_ASAN
 // The sanitizer owns malloc; it reports every allocation and release to these hooks.
-#include <sanitizer/allocator_interface.h>
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                        void (*free_hook)(const volatile void*));
 namespace {
 void onMalloc(const volatile void*, size_t) { seen(); }
 void onFree(const volatile void*) { seen(); }
