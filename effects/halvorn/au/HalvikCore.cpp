@@ -116,7 +116,10 @@ int HalvikCore::initialize(const Values& live, double sampleRate) {
     current_ = values;
     for (int id : {kAttack, kRelease, kThreshold, kRatio, kTilt, kGain, kAnalysisWindow})
         applied_[id] = values[id] + 0.0001f;
-    for (int id : {kLogScale, kLearnPeak, kLearnAvg, kReset, kStereoLink, kInvert}) applied_[id] = 1.0f - values[id];
+    for (int id : {kLogScale, kLearnPeak, kLearnAvg, kReset}) applied_[id] = 1.0f - values[id];
+    // The link decides which curve the second channel's property reads and writes, so it holds
+    // from the start rather than from the first hop.
+    applied_[kStereoLink] = values[kStereoLink] > 0.5f ? 1.0f : 0.0f;
     learnedL.fill(0.0f);
     learnedR.fill(0.0f);
     powerL.fill(0.0f);

@@ -318,8 +318,8 @@ TEST_F(HalvornAU, CurvePropertiesFollowTheStereoLink) {
         left[k] = 1.0f + float(k);
         right[k] = 0.5f / (1.0f + float(k));
     }
+    // Right after initialising, before any audio: the two curves are separate.
     ASSERT_EQ(unit->start(2), noErr);
-    unit->render({std::vector<float>(256, 0.0f), std::vector<float>(256, 0.0f)}, 256);  // one hop applies the link flag
     ASSERT_EQ(unit->writeCurve(64106, left), noErr);
     ASSERT_EQ(unit->writeCurve(64107, right), noErr);
     EXPECT_EQ(unit->curve(64106), left);
@@ -335,7 +335,6 @@ TEST_F(HalvornAU, CurvePropertiesFollowTheStereoLink) {
     // Mono: one curve, under both properties.
     Unit mono;
     ASSERT_EQ(mono.start(1), noErr);
-    mono.render({std::vector<float>(256, 0.0f)}, 256);
     ASSERT_EQ(mono.writeCurve(64107, left), noErr);
     EXPECT_EQ(mono.curve(64106), left);
     EXPECT_EQ(mono.record().channels, 1);
