@@ -21,6 +21,7 @@ struct DemoRecipe {
 
 const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
+    {"halvorn-au", {"--preset", "0"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
