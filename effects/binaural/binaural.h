@@ -132,5 +132,12 @@ private:
     void deriveAngle();
     void recomputeRates();
     void queryHostTempo();
-    void forwardToHalfComplex(const float* time, float* spectrum);
+    void forwardToHalfComplex(const float* time, float* spectrum, float* split);
+    void splitToHalfComplex(float* spectrum);
+    void keepSplit(float* copy);
+
+    // The input and filter spectra again as split rows (N/2 real parts, then N/2 imaginary parts, the
+    // Nyquist value in the first imaginary word), for the products.
+    float* inputSplit = nullptr;
+    float* filterSplit[4] = {};
 };

@@ -18,6 +18,17 @@ enum { kYAR, kYAL, kYBR, kYBL };      // convolved
 
 float* allocate(int n) { return new (std::nothrow) float[size_t(n)](); }
 
+// The signed maximum of peak and v[0..n-1], in four lanes (the same result as one running maximum:
+// a non-number never wins either way).
+float peakOf(const float* __restrict v, int n, float peak) {
+    float m[4] = {peak, peak, peak, peak};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j) m[j] = std::max(m[j], v[i + j]);
+    for (; i < n; ++i) m[0] = std::max(m[0], v[i]);
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
 }  // namespace
 
 bool binaural::initDSP() {
@@ -54,6 +65,8 @@ bool binaural::initDSP() {
     for (auto& p : convolved) get(p, N);
     for (auto& p : response) get(p, N);
     for (auto& p : tail) get(p, N + 2);
+    get(inputSplit, N);
+    for (auto& p : filterSplit) get(p, N);
     if (ok) ok = buildHrirTables(tableOne, tableTwo);
     if (!ok) {
         freeDSP();
@@ -67,12 +80,12 @@ void binaural::freeDSP() {
     destroy_fftsetup(fftSetup);
     fftSetup = nullptr;
     float** arrays[] = {&inputSpectrum, &displayLeft, &displayRight, &splitReal,  &splitImag,
-                        &inputBlock,    &outputLeft,  &outputRight,  &paddedInput};
+                        &inputBlock,    &outputLeft,  &outputRight,  &paddedInput, &inputSplit};
     for (float** p : arrays) {
         delete[] *p;
         *p = nullptr;
     }
-    for (auto* group : {filterSpectrum, convolved, response, tail})
+    for (auto* group : {filterSpectrum, convolved, response, tail, filterSplit})
         for (int i = 0; i < 4; ++i) {
             delete[] group[i];
             group[i] = nullptr;
@@ -102,11 +115,9 @@ void binaural::processSamples(float** inputs, float** outputs, int frames, bool 
         const float* r = outputRight + blockFill;
         float* dl = outL + done;
         float* dr = outR + done;
-        for (int i = 0; i < n; ++i) {
-            inPeak = std::max(inPeak, x[i]);
-            lPeak = std::max(lPeak, l[i]);
-            rPeak = std::max(rPeak, r[i]);
-        }
+        inPeak = peakOf(x, n, inPeak);
+        lPeak = peakOf(l, n, lPeak);
+        rPeak = peakOf(r, n, rPeak);
         if (replace) {
             std::memmove(dl, l, size_t(n) * sizeof(float));
             std::memmove(dr, r, size_t(n) * sizeof(float));
@@ -209,8 +220,8 @@ void binaural::updatePosition() {
     // Taps 128..255 stay zero (never written), so a block convolved with the pair fits the transform.
     const int slot = writeSlotA ? 0 : 2;
     ::interpolateImpulseResponses(*currentTable, renderAngle, response[slot], response[slot + 1], kBlockSize);
-    forwardToHalfComplex(response[slot], filterSpectrum[slot]);
-    forwardToHalfComplex(response[slot + 1], filterSpectrum[slot + 1]);
+    forwardToHalfComplex(response[slot], filterSpectrum[slot], filterSplit[slot]);
+    forwardToHalfComplex(response[slot + 1], filterSpectrum[slot + 1], filterSplit[slot + 1]);
     if (writeSlotA) {
         crossfade = 1;
         crossfadeStep = -crossfadeIncrement;
@@ -222,74 +233,103 @@ void binaural::updatePosition() {
     }
 }
 
-void binaural::forwardToHalfComplex(const float* time, float* spectrum) {
+void binaural::splitToHalfComplex(float* spectrum) {
+    const float* __restrict re = splitReal;
+    const float* __restrict im = splitImag;
+    float* __restrict out = spectrum;
+    for (int k = 0; k < H; ++k) out[k] = re[k];
+    out[H] = im[0];
+    for (int k = 1; k < H; ++k) out[N - k] = im[k];
+}
+
+void binaural::keepSplit(float* copy) {
+    std::memcpy(copy, splitReal, H * sizeof(float));
+    std::memcpy(copy + H, splitImag, H * sizeof(float));
+}
+
+void binaural::forwardToHalfComplex(const float* time, float* spectrum, float* split2) {
     DSPSplitComplex split{splitReal, splitImag};
     ctoz(reinterpret_cast<const DSPComplex*>(time), 2, &split, 1, H);
     fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
-    std::memcpy(spectrum, splitReal, H * sizeof(float));
-    spectrum[H] = splitImag[0];
-    for (int k = 1; k < H; ++k) spectrum[N - k] = splitImag[k];
+    splitToHalfComplex(spectrum);
+    keepSplit(split2);
 }
 
 void binaural::processBlockCrossfade() {
     updatePosition();
 
-    // Taps 128..255 of the padded block stay zero from the set-up on.
-    const float scale = inputScale * currentTable->inputGain;
-    for (int n = 0; n < kBlockSize; ++n) paddedInput[n] = inputBlock[n] * scale;
-    forwardToHalfComplex(paddedInput, inputSpectrum);
+    // The scaled input block, zero-padded to N, straight into split form (even samples real, odd
+    // imaginary); the padded half is zero.
+    {
+        const float scale = inputScale * currentTable->inputGain;
+        const float* __restrict x = inputBlock;
+        float* __restrict p = paddedInput;
+        float* __restrict re = splitReal;
+        float* __restrict im = splitImag;
+        for (int k = 0; k < kBlockSize / 2; ++k) {
+            re[k] = p[2 * k] = x[2 * k] * scale;
+            im[k] = p[2 * k + 1] = x[2 * k + 1] * scale;
+        }
+        for (int k = kBlockSize / 2; k < H; ++k) re[k] = im[k] = 0.0f;
+    }
+    DSPSplitComplex split{splitReal, splitImag};
+    fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
+    splitToHalfComplex(inputSpectrum);
+    keepSplit(inputSplit);
 
     // The four products, straight into split form for the inverse transforms; slot A's are kept, in
-    // half-complex form, for the display.
-    const float* X = inputSpectrum;
+    // half-complex form, for the display. Each result is added to its slot's tail on the way back to
+    // the time domain: even samples come from the real half, odd ones from the imaginary half.
     struct Job {
         int filter, result;
         float* display;
     };
     const Job jobs[4] = {{kAL, kYAL, displayLeft}, {kBL, kYBL, nullptr}, {kAR, kYAR, displayRight}, {kBR, kYBR, nullptr}};
-    DSPSplitComplex split{splitReal, splitImag};
     for (const Job& job : jobs) {
-        const float* Hs = filterSpectrum[job.filter];
-        float* re = splitReal;
-        float* im = splitImag;
-        re[0] = X[0] * Hs[0];
-        im[0] = X[H] * Hs[H];
-        for (int k = 1; k < H; ++k) {
-            re[k] = Hs[k] * X[k] - Hs[N - k] * X[N - k];
-            im[k] = Hs[k] * X[N - k] + Hs[N - k] * X[k];
+        // Bin k of a half-complex spectrum S is S[k] + i·S[N−k]; the split copies hold the same values
+        // as real and imaginary rows, so the products run straight along them.
+        const float* __restrict xr = inputSplit;
+        const float* __restrict xi = inputSplit + H;
+        const float* __restrict hr = filterSplit[job.filter];
+        const float* __restrict hi = filterSplit[job.filter] + H;
+        float* __restrict re = splitReal;
+        float* __restrict im = splitImag;
+        for (int k = 0; k < H; ++k) {
+            re[k] = hr[k] * xr[k] - hi[k] * xi[k];
+            im[k] = hr[k] * xi[k] + hi[k] * xr[k];
         }
-        if (job.display) {
-            std::memcpy(job.display, re, H * sizeof(float));
-            job.display[H] = im[0];
-            for (int k = 1; k < H; ++k) job.display[N - k] = im[k];
-        }
+        re[0] = xr[0] * hr[0];  // DC and Nyquist are real and share bin 0's word pair
+        im[0] = xi[0] * hi[0];
+        if (job.display) splitToHalfComplex(job.display);
         fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_INVERSE);
-        ztoc(&split, 1, reinterpret_cast<DSPComplex*>(convolved[job.result]), 2, H);
-    }
 
-    // Overlap-add: each slot keeps its own tails, so its overlap continues while its filter is replaced.
-    const struct {
-        int result, tail;
-    } ola[4] = {{kYAL, kAL}, {kYAR, kAR}, {kYBL, kBL}, {kYBR, kBR}};
-    for (const auto& o : ola) {
-        float* y = convolved[o.result];
-        float* t = tail[o.tail];
-        for (int h = 0; h < kBlockSize - 1; ++h) {
-            y[h] += t[h];
-            t[h] = y[h + kBlockSize];
+        // Overlap-add: y[h] += tail[h] for h < 127 (tail[127] stays 0), then tail[h] = y[h + 128] for
+        // h < 127. Each slot keeps its own tails, so its overlap continues while its filter is replaced.
+        float* __restrict y = convolved[job.result];
+        float* __restrict t = tail[job.filter];
+        for (int k = 0; k < kBlockSize / 2; ++k) {
+            y[2 * k] = re[k] + t[2 * k];
+            y[2 * k + 1] = im[k] + t[2 * k + 1];
         }
+        for (int k = kBlockSize / 2; k < H - 1; ++k) {
+            t[2 * k - kBlockSize] = re[k];
+            t[2 * k + 1 - kBlockSize] = im[k];
+        }
+        t[kBlockSize - 2] = re[H - 1];
     }
 
     // The crossfade steps by exactly 1/128 from exactly 0 or 1, so position h is c0 + h·step.
-    const float* yAL = convolved[kYAL];
-    const float* yBL = convolved[kYBL];
-    const float* yAR = convolved[kYAR];
-    const float* yBR = convolved[kYBR];
+    const float* __restrict yAL = convolved[kYAL];
+    const float* __restrict yBL = convolved[kYBL];
+    const float* __restrict yAR = convolved[kYAR];
+    const float* __restrict yBR = convolved[kYBR];
+    float* __restrict outL = outputLeft;
+    float* __restrict outR = outputRight;
     const float c0 = crossfade, step = crossfadeStep, g = gain;
     for (int h = 0; h < kBlockSize; ++h) {
         const float c = c0 + float(h) * step;
-        outputLeft[h] = (yAL[h] + (yBL[h] - yAL[h]) * c) * g;
-        outputRight[h] = (yAR[h] + (yBR[h] - yAR[h]) * c) * g;
+        outL[h] = (yAL[h] + (yBL[h] - yAL[h]) * c) * g;
+        outR[h] = (yAR[h] + (yBR[h] - yAR[h]) * c) * g;
     }
     crossfade = c0 + float(kBlockSize) * step;
 }

@@ -9,9 +9,8 @@
 
 namespace {
 
-// FFTW's planner keeps global state; plan creation and destruction must not overlap.
-// Other modules in the same process may plan through the same shared FFTW, so where the
-// library offers it its own planner lock is switched on as well.
+// FFTW's planner keeps global state; plan creation and destruction must not overlap. Where FFTW is
+// shared with other modules of the process, its own planner lock is switched on as well.
 std::mutex& plannerMutex() {
     static std::mutex m;
 #ifdef TAMBLOR_FFTW_THREADS
@@ -37,13 +36,22 @@ struct OpaqueFFTSetup {
 
 namespace {
 
-void release(OpaqueFFTSetup* s) {
+int gLiveSetups = 0;  // guarded by plannerMutex
+
+void release(OpaqueFFTSetup* s, bool counted) {
     {
         std::lock_guard<std::mutex> lock(plannerMutex());
         for (auto& p : s->plans) {
             if (p.forward) fftwf_destroy_plan(p.forward);
             if (p.inverse) fftwf_destroy_plan(p.inverse);
         }
+#ifdef TAMBLOR_FFTW_PRIVATE
+        // This module's own FFTW serves only these set-ups: with the last one gone its caches are
+        // released, so unloading the module leaves nothing behind.
+        if (counted && --gLiveSetups == 0) fftwf_cleanup();
+#else
+        (void)counted;
+#endif
     }
     fftwf_free(s->real);
     fftwf_free(s->bins);
@@ -61,7 +69,7 @@ FFTSetup create_fftsetup(vDSP_Length log2n, FFTRadix radix) {
     s->real = fftwf_alloc_real(n);
     s->bins = fftwf_alloc_complex(n / 2 + 1);
     if (!s->real || !s->bins) {
-        release(s);
+        release(s, false);
         return nullptr;
     }
     {
@@ -73,10 +81,11 @@ FFTSetup create_fftsetup(vDSP_Length log2n, FFTRadix radix) {
             s->plans[k].inverse = fftwf_plan_dft_c2r_1d(size, s->bins, s->real, FFTW_ESTIMATE);
             if (!s->plans[k].forward || !s->plans[k].inverse) break;
         }
+        ++gLiveSetups;
     }
     for (vDSP_Length k = 1; k <= log2n; ++k) {
         if (!s->plans[k].forward || !s->plans[k].inverse) {
-            release(s);
+            release(s, true);
             return nullptr;
         }
     }
@@ -84,7 +93,7 @@ FFTSetup create_fftsetup(vDSP_Length log2n, FFTRadix radix) {
 }
 
 void destroy_fftsetup(FFTSetup setup) {
-    if (setup) release(setup);
+    if (setup) release(setup, true);
 }
 
 void ctoz(const DSPComplex* C, vDSP_Stride IC, const DSPSplitComplex* Z, vDSP_Stride IZ, vDSP_Length N) {

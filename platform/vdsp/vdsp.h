@@ -10,6 +10,8 @@
 //    so forward then inverse gives 2N·x.
 // A set-up made for log2n serves every size from 2 up to 2^log2n. A set-up holds work buffers, so one
 // set-up must be used by one thread at a time; separate set-ups may run on separate threads.
+// Within a module the layer owns FFTW: when its last set-up is destroyed it releases FFTW's caches, so
+// nothing else in the module may hold FFTW plans of its own across that moment.
 #include <cstddef>
 
 typedef unsigned long vDSP_Length;
