@@ -93,12 +93,32 @@ void BM_TransformFloorStereo(benchmark::State& state) {
     state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The per-bin rule alone, on the spectra of a running engine, reported per frame of its hop.
+void BM_RuleOnlyStereo(benchmark::State& state) {
+    SpectEngine engine;
+    engine.initialize(2);
+    halvik::HalvikCore core(engine);
+    halvik::Values values = noiseReduction();
+    core.initialize(values, 44100.0);
+    Hook hook(core, values);
+    auto l = signal(4096, 1), r = signal(4096, 2);
+    float* io[2] = {l.data(), r.data()};
+    engine.render(io, io, 4096, hook);
+    for (auto _ : state) {
+        core.processSpect(values);
+        benchmark::DoNotOptimize(engine.spectrumOutL);
+    }
+    const double frames = double(state.iterations()) * SpectEngine::kHopSize;
+    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_HalvikStereo(benchmark::State& state) { run<true>(state); }
 void BM_SpectPassThroughStereo(benchmark::State& state) { run<false>(state); }
 
 BENCHMARK(BM_HalvikStereo)->Arg(64)->Arg(256)->Arg(512)->Arg(4096);
 BENCHMARK(BM_SpectPassThroughStereo)->Arg(256);
 BENCHMARK(BM_TransformFloorStereo);
+BENCHMARK(BM_RuleOnlyStereo);
 
 }  // namespace
 
