@@ -29,6 +29,12 @@ void TBOrvane::setSamples(float count)
     else sampleCount = static_cast<SInt32>(count);
 }
 
+float TBOrvane::limitSample(float v)
+{
+    if (!(v == v)) return 0.0f;
+    return v < -4.0f ? -4.0f : (v > 4.0f ? 4.0f : v);
+}
+
 short TBOrvane::toPixel(float v, short origin, short span)
 {
     return tbShort(origin + std::trunc((v + 1.0f) * span * 0.5f));
@@ -79,10 +85,10 @@ void TBOrvane::drawQD()
     // The first pair steers the pointer even when no line is drawn.
     const SInt32 pairs = leftSamples && rightSamples ? (sampleCount > 0 ? sampleCount : (capacity > 0 ? 1 : 0)) : 0;
     for (SInt32 i = 0; i < pairs; ++i) {
-        float L = leftSamples[i], R = rightSamples[i];
-        // Samples come from the render thread; one that is not finite must not stick in the pointer.
-        if (!std::isfinite(L)) L = 0.0f;
-        if (!std::isfinite(R)) R = 0.0f;
+        // Samples come from the render thread: one that is not a number must not stick in the
+        // pointer, and one far beyond full scale is drawn at four times full scale, well outside
+        // the scope, so that neither the sums nor the pen's coordinates overflow.
+        const float L = limitSample(leftSamples[i]), R = limitSample(rightSamples[i]);
         const float s = (L - R) * 0.7071067812f;
         const float m = (L + R) * 0.7071067812f;
         S += s;

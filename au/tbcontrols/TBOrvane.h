@@ -11,6 +11,8 @@ public:
 
     // Offscreen position of a value in -1..1 along a span starting at `origin`.
     static short toPixel(float v, short origin, short span);
+    // A sample as plotted: NaN as 0, anything beyond four times full scale at that limit.
+    static float limitSample(float v);
     // One step of the pointer's smoothing toward the direction of the summed side S and mid M.
     static float nextPointerAngle(float angle, float S, float M);
 

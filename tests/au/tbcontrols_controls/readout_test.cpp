@@ -292,6 +292,10 @@ TEST(TBOrvanePointer, SmoothsTowardTheSummedDirection)
     float a = 0;
     for (int i = 0; i < 60; ++i) a = TBOrvane::nextPointerAngle(a, -1.0f, -1.0f);
     EXPECT_NEAR(a, std::atan2(-1.0f, -1.0f), 1e-4);
+    EXPECT_EQ(TBOrvane::limitSample(0.5f), 0.5f);
+    EXPECT_EQ(TBOrvane::limitSample(kNaN), 0.0f);
+    EXPECT_EQ(TBOrvane::limitSample(1e30f), 4.0f);
+    EXPECT_EQ(TBOrvane::limitSample(-std::numeric_limits<float>::infinity()), -4.0f);
     EXPECT_EQ(TBOrvane::toPixel(-1, 6, 668), 6);
     EXPECT_EQ(TBOrvane::toPixel(0, 6, 668), 340);
     EXPECT_EQ(TBOrvane::toPixel(1, 6, 668), 674);

@@ -1,0 +1,104 @@
+#pragma once
+// A view of the test gain unit in a plain window, to place TB controls in, draw them and click
+// them, with every value change the view hears recorded.
+#include <gtest/gtest.h>
+
+#include <Carbon/Carbon.h>
+#include <carbon/CarbonHost.h>
+
+#include <memory>
+#include <vector>
+
+#include "TBDrawing.h"
+#include "TBEditor.h"
+#include "au_test_units.h"
+
+class RecordingView : public TBEditor {
+public:
+    using TBEditor::TBEditor;
+    void handleControlValueChange(TBControl* control, long value) override { changes.push_back({control, value}); }
+    struct Change {
+        TBControl* control;
+        long value;
+    };
+    std::vector<Change> changes;
+};
+
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(unit.openResult, noErr);
+        Rect r{0, 0, 600, 800};
+        ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
+        view = std::make_unique<RecordingView>(&viewRecord);
+        ControlRef pane = nullptr;
+        Float32Point where{0, 0}, size{800, 600};
+        ASSERT_EQ(view->CreateCarbonView(unit.unit(), window, nullptr, where, size, pane), noErr);
+        // Plain palette colours whose light, dim and blended forms are easy to tell apart.
+        view->setForeColor(kFore);
+        view->setBackColor(kBack);
+        view->setHiliteColor(kHilite);
+        view->setTextColor(kText);
+    }
+
+    void TearDown() override
+    {
+        controls.clear();
+        view.reset();
+        if (window) DisposeWindow(window);
+    }
+
+    template <typename T, typename... Args>
+    T* make(Args&&... args)
+    {
+        auto c = std::make_unique<T>(view.get(), std::forward<Args>(args)...);
+        T* p = c.get();
+        controls.push_back(std::move(c));
+        return p;
+    }
+
+    // Draws the control through its Carbon draw event, as the window does.
+    static void draw(TBControl* c) { Draw1Control(c->controlRef); }
+
+    // A pixel of a QuickDraw control's offscreen world after a draw.
+    static uint32_t pixel(TBQDControl* c, int x, int y)
+    {
+        PixMapHandle pm = GetGWorldPixMap(c->offscreen);
+        const char* base = GetPixBaseAddr(pm);
+        const long rowBytes = GetPixRowBytes(pm);
+        return *reinterpret_cast<const uint32_t*>(base + y * rowBytes + x * 4) | 0xFF000000u;
+    }
+
+    static uint32_t rgb(RGBColor c)
+    {
+        auto ch = [](unsigned v) { return uint32_t((v + 128u) / 257u); };
+        return 0xFF000000u | (ch(c.red) << 16) | (ch(c.green) << 8) | ch(c.blue);
+    }
+
+    // One press at (x, y) relative to the control, dragged through the given points and released
+    // at the last one.
+    void press(TBControl* c, int x, int y, std::initializer_list<std::pair<int, int>> drags = {})
+    {
+        const int ox = c->bounds.left, oy = c->bounds.top;
+        carbon::DeliverMouse(window, kEventMouseDown, ox + x, oy + y);
+        int lx = x, ly = y;
+        for (auto [dx, dy] : drags) {
+            carbon::DeliverMouse(window, kEventMouseDragged, ox + dx, oy + dy);
+            lx = dx, ly = dy;
+        }
+        carbon::DeliverMouse(window, kEventMouseUp, ox + lx, oy + ly);
+    }
+
+    static constexpr RGBColor kFore{0x2000, 0x4000, 0x6000};
+    static constexpr RGBColor kBack{0x6000, 0x2000, 0x4000};
+    static constexpr RGBColor kHilite{0xC000, 0xA000, 0x2000};
+    static constexpr RGBColor kText{0x1000, 0x1000, 0x1000};
+    static constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+
+    OpenUnit unit{TestGainEntry, tamblor::au::fourcc("tgan")};
+    ComponentInstanceRecord viewRecord{};
+    WindowRef window = nullptr;
+    std::unique_ptr<RecordingView> view;
+    std::vector<std::unique_ptr<TBControl>> controls;
+};
