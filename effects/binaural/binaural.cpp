@@ -175,7 +175,7 @@ float binaural::getParameter(VstInt32 index) {
         case kLfoTempo: return lfoSync;
         case kLfoDivide: return float(lfoDivide - 1) * 0.1f;
         case kFilterNumber: return filterSet != 0 ? 1.0f : 0.0f;
-        case kLfoSpeed: return lfoSpeed * 0.5f + 0.5f;
+        case kLfoSpeed: return std::clamp(lfoSpeed * 0.5f + 0.5f, 0.0f, 1.0f);  // the tempo lock may run faster
         case kLfoPosition: return lfoPosition;
         default: break;
     }
@@ -338,7 +338,12 @@ void binaural::deriveAngle() {
         if (std::fabs(b - a) <= 0.5f) v = a + t * (b - a);
         else if (b > a) v = (a + 1.0f) + t * (b - (a + 1.0f));
         else v = a + t * (b + 1.0f - a);
-        azimuth = v * 360.0f - 180.0f;
+        // Whole turns off at once, as the engine would at the next block, so the angle a host reads
+        // back stays within its range.
+        float angle = v * 360.0f - 180.0f;
+        while (angle > 180.0f) angle -= 360.0f;
+        while (angle < -180.0f) angle += 360.0f;
+        azimuth = angle;
     }
 }
 

@@ -177,6 +177,21 @@ TEST_F(BinauralParams, EnvelopeValuesJoinAcrossTheTopOfTheCircle) {
     EXPECT_NEAR(fx.azimuth, 180.0f, 1e-3);
 }
 
+TEST_F(BinauralParams, ReadBackValuesStayInRange) {
+    // Past the top of the circle the envelope gives 1.05 turns: read back as -162 degrees, not 198.
+    fx.setParameter(binaural::kPointValue1, 0.9f);
+    fx.setParameter(binaural::kPointValue1 + 1, 0.1f);
+    fx.setParameter(binaural::kLfoPosition, 0.75f / 7.0f);
+    EXPECT_NEAR(fx.azimuth, -162.0f, 1e-3);
+    EXPECT_NEAR(fx.getParameter(binaural::kAngle), 0.05f, 1e-5);
+    // The tempo lock runs the LFO at beats per second, beyond the speed control's own range.
+    fx.setParameter(binaural::kLfoTempo, 1.0f);
+    fx.hostTempo = 150;
+    fx.updatePosition();
+    EXPECT_EQ(fx.lfoSpeed, 2.5f);
+    EXPECT_EQ(fx.getParameter(binaural::kLfoSpeed), 1.0f);
+}
+
 TEST_F(BinauralParams, ProgramSpeedSurvivesTheProgramsPosition) {
     BinauralProgram& p = fx.programs[3];
     p.lfoSpeed = 0.8f;
