@@ -12,13 +12,33 @@
 #endif
 #endif
 
+#include <pthread.h>
+
 namespace {
 std::atomic<bool> gArmed{false};
-std::atomic<long> gCount{0};
+std::atomic<long> gCount{0}, gLocks{0};
 inline void seen() {
     if (gArmed.load(std::memory_order_relaxed)) gCount.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
+
+#ifndef TAMBLOR_ASAN
+// Mutex locks: glibc's own entry under its other name, and ours in front of it for everyone in the process.
+// (Not under the sanitizer, whose runtime takes the same entry for itself; the plain build counts locks.)
+extern "C" int tamblorRealMutexLock(pthread_mutex_t*);
+extern "C" int tamblorRealMutexTrylock(pthread_mutex_t*);
+__asm__(".symver tamblorRealMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver tamblorRealMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* m) {
+    if (gArmed.load(std::memory_order_relaxed)) gLocks.fetch_add(1, std::memory_order_relaxed);
+    return tamblorRealMutexLock(m);
+}
+extern "C" int pthread_mutex_trylock(pthread_mutex_t* m) {
+    if (gArmed.load(std::memory_order_relaxed)) gLocks.fetch_add(1, std::memory_order_relaxed);
+    return tamblorRealMutexTrylock(m);
+}
+#endif
 
 #ifdef TAMBLOR_ASAN
 // The sanitizer owns malloc; it reports every allocation and release to these hooks.
@@ -79,12 +99,23 @@ namespace tamblor::test {
 
 void AllocationCounter::arm() {
     gCount.store(0);
+    gLocks.store(0);
     gArmed.store(true);
 }
 
 long AllocationCounter::disarm() {
     gArmed.store(false);
     return gCount.load();
+}
+
+long AllocationCounter::locks() { return gLocks.load(); }
+
+bool AllocationCounter::countsLocks() {
+#ifdef TAMBLOR_ASAN
+    return false;
+#else
+    return true;
+#endif
 }
 
 bool AllocationCounter::armed() { return gArmed.load(); }

@@ -1,13 +1,15 @@
 #pragma once
-// The test host's allocation hook: counts every heap allocation and release made on any thread while armed,
-// so that a check can wrap a plug-in's render calls and demand zero. Linked into the test programs that
-// need it (it replaces the process's allocator entry points).
+// The test host's allocation hook: counts every heap allocation and release, and every mutex lock, made on
+// any thread while armed, so that a check can wrap a plug-in's render calls and demand zero. Linked into
+// the test programs that need it (it takes the place of the process's allocator and mutex entry points).
 namespace tamblor::test {
 
 class AllocationCounter {
 public:
     static void arm();
     static long disarm();  // returns the allocations and releases seen since arm()
+    static long locks();   // mutex locks seen between the last arm() and disarm()
+    static bool countsLocks();  // false in sanitizer builds, whose runtime owns the mutex entry
     static bool armed();
 };
 
@@ -22,6 +24,7 @@ public:
         done_ = true;
         return AllocationCounter::disarm();
     }
+    long locks() const { return AllocationCounter::locks(); }
 
 private:
     bool done_ = false;

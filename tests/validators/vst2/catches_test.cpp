@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "alloccount.h"
 #include "vst2checks.h"
 
 namespace {
@@ -77,7 +78,8 @@ const Fault kFaults[] = {
     {"in-place", "in-place"},
     {"accumulate-overwrites", "accumulate"},
     {"rate-change", "rate-change"},
-    {"allocates", "no-allocation"},
+    {"allocates", "realtime-safe"},
+    {"locks", "realtime-safe"},
     {"midi", "midi"},
     {"state-lossy", "state-roundtrip"},
     {"state-trusting", "state-fuzz"},
@@ -91,6 +93,8 @@ TEST_P(CheckCatchesFault, Caught) {
     const std::string path = fixture(f.fixture);
     ASSERT_FALSE(path.empty()) << "no fixture " << f.fixture;
     ASSERT_NE(findCheck(f.check), nullptr);
+    if (std::string(f.fixture) == "locks" && !tamblor::test::AllocationCounter::countsLocks())
+        GTEST_SKIP() << "this build cannot count mutex locks";
     std::string detail;
     EXPECT_TRUE(caught(f.check, path, detail)) << f.check << " passes the faulty fixture " << f.fixture;
     if (!detail.empty()) std::printf("%s caught %s: %s\n", f.check, f.fixture, detail.c_str());

@@ -610,7 +610,7 @@ Problems rateChange(const std::string& path) {
     return p;
 }
 
-// --- 13. no allocation while rendering --------------------------------------------------------------------
+// --- 13. no allocation and no lock while rendering --------------------------------------------------------------------
 Problems noAllocation(const std::string& path) {
     Problems p;
     auto v = load(path, p);
@@ -622,15 +622,17 @@ Problems noAllocation(const std::string& path) {
     std::vector<float*> ip, op;
     for (auto& c : in) ip.push_back(c.data());
     for (auto& c : out) op.push_back(c.data());
-    long seen = 0;
+    long seen = 0, locks = 0;
     for (int k = 0; k < 64; ++k) {
         for (size_t i = 0; i < block; ++i) in[0][i] = float((i * 7919 + size_t(k) * 104729) % 2000) / 2000.0f - 0.5f;
         CountAllocations guard;
         if (k % 2) v->processReplacing(ip.data(), op.data(), VstInt32(block));
         else v->processAccumulating(ip.data(), op.data(), VstInt32(block));
         seen += guard.stop();
+        locks += guard.locks();
     }
     if (seen) p.push_back(std::to_string(seen) + " heap allocations or releases inside render calls");
+    if (locks) p.push_back(std::to_string(locks) + " mutex locks inside render calls");
     return p;
 }
 
@@ -822,7 +824,7 @@ const std::vector<Check> kChecks = {
     {"in-place", "input buffer == output buffer equals separate buffers", inPlace},
     {"accumulate", "process adds to the output, processReplacing overwrites it", accumulate},
     {"rate-change", "rate and block size change with and without a suspend", rateChange},
-    {"no-allocation", "no heap allocation inside render calls", noAllocation},
+    {"realtime-safe", "no heap allocation and no mutex lock inside render calls", noAllocation},
     {"midi", "random, stray and out-of-range MIDI, events on the last frame", midi},
     {"state-roundtrip", "bank and program state restore into a new instance byte-identically", stateRoundTrip},
     {"state-fuzz", "empty, truncated, oversized, damaged and foreign states leave the instance working", stateFuzz},
