@@ -25,6 +25,16 @@ public:
 };
 
 class ViewFixture : public ::testing::Test {
+public:
+    // A pixel of a QuickDraw control's offscreen world after a draw.
+    static uint32_t pixel(TBQDControl* c, int x, int y)
+    {
+        PixMapHandle pm = GetGWorldPixMap(c->offscreen);
+        const char* base = GetPixBaseAddr(pm);
+        const long rowBytes = GetPixRowBytes(pm);
+        return *reinterpret_cast<const uint32_t*>(base + y * rowBytes + x * 4) | 0xFF000000u;
+    }
+
 protected:
     void SetUp() override
     {
@@ -60,15 +70,6 @@ protected:
 
     // Draws the control through its Carbon draw event, as the window does.
     static void draw(TBControl* c) { Draw1Control(c->controlRef); }
-
-    // A pixel of a QuickDraw control's offscreen world after a draw.
-    static uint32_t pixel(TBQDControl* c, int x, int y)
-    {
-        PixMapHandle pm = GetGWorldPixMap(c->offscreen);
-        const char* base = GetPixBaseAddr(pm);
-        const long rowBytes = GetPixRowBytes(pm);
-        return *reinterpret_cast<const uint32_t*>(base + y * rowBytes + x * 4) | 0xFF000000u;
-    }
 
     static uint32_t rgb(RGBColor c)
     {
