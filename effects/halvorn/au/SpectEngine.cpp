@@ -12,8 +12,8 @@ SpectEngine::~SpectEngine() { cleanup(); }
 void SpectEngine::initialize(uint32_t inputChannels) {
     cleanup();
     const size_t n = static_cast<size_t>(frameSize);
-    // 14 frame-sized arrays plus the two half-sized split arrays, in one block.
-    storage_.reset(new float[14 * n + n]());
+    // 12 frame-sized arrays plus the two half-sized split arrays, in one block.
+    storage_.reset(new float[12 * n + n]());
     float* p = storage_.get();
     auto take = [&p](size_t count) {
         float* r = p;
@@ -30,8 +30,6 @@ void SpectEngine::initialize(uint32_t inputChannels) {
     displayOutR = take(n);
     analysisWindow = take(n);
     synthesisWindow = take(n);
-    inputFifoL = take(n);
-    inputFifoR = take(n);
     overlapL = take(n);
     overlapR = take(n);
     splitReal = take(n / 2);
@@ -80,7 +78,7 @@ void SpectEngine::cleanup() {
     storage_.reset();
     historyL = historyR = nullptr;
     spectrumInL = spectrumInR = spectrumOutL = spectrumOutR = displayOutL = displayOutR = nullptr;
-    analysisWindow = synthesisWindow = inputFifoL = inputFifoR = overlapL = overlapR = nullptr;
+    analysisWindow = synthesisWindow = overlapL = overlapR = nullptr;
     splitReal = splitImag = nullptr;
     channels = 0;
     stereo = 0;
@@ -90,7 +88,7 @@ void SpectEngine::reset() {
     if (!storage_) return;
     displayCounter = 0;
     const size_t bytes = sizeof(float) * static_cast<size_t>(frameSize);
-    for (float* a : {inputFifoL, inputFifoR, overlapL, overlapR, historyL, historyR, spectrumInL,
+    for (float* a : {overlapL, overlapR, historyL, historyR, spectrumInL,
                      spectrumInR, spectrumOutL, spectrumOutR, displayOutL, displayOutR})
         std::memset(a, 0, bytes);
 }
@@ -131,10 +129,11 @@ bool SpectEngine::render(const float* const* in, float* const* out, uint32_t fra
         const uint32_t n = std::min<uint32_t>(frames - done, static_cast<uint32_t>(hopSize - hopPosition));
         const int32_t channelCount = stereo ? 2 : 1;
         for (int32_t c = 0; c < channelCount; ++c) {
-            float* fifo = c == 0 ? inputFifoL : inputFifoR;
-            float* overlap = (c == 0 ? overlapL : overlapR) + hopPosition;
+            // The hop being filled takes the place of the oldest one in the history ring.
+            float* history = (c == 0 ? historyL : historyR) + historyStart_ + hopPosition;
+            float* overlap = (c == 0 ? overlapL : overlapR) + overlapStart_ + hopPosition;
             // The input is taken before the output is written: the buffers may be one and the same.
-            std::memcpy(fifo + hopPosition, in[c] + done, sizeof(float) * n);
+            std::memcpy(history, in[c] + done, sizeof(float) * n);
             float* dst = out[c] + done;
             for (uint32_t i = 0; i < n; ++i) {
                 float v = overlap[i];
@@ -160,18 +159,25 @@ bool SpectEngine::render(const float* const* in, float* const* out, uint32_t fra
     return false;
 }
 
-// The window is applied while the frame is split into even and odd samples, the layout the
-// transform takes; the synthesis side interleaves again while it windows and overlaps.
-void SpectEngine::analyse(float* history, const float* fifo, float* spectrum) {
-    const int32_t n = frameSize, hop = hopSize, half = halfSize;
-    std::memmove(history, history + hop, sizeof(float) * static_cast<size_t>(n - hop));
-    std::memcpy(history + (n - hop), fifo, sizeof(float) * static_cast<size_t>(hop));
+// The history and the overlap-add accumulator are rings of one frame, advanced a hop at a time,
+// so nothing is shifted. The window is applied while the frame is split into even and odd samples,
+// the layout the transform takes; the synthesis side interleaves again while it windows and overlaps.
+void SpectEngine::analyse(const float* history, int32_t start, float* spectrum) {
+    const int32_t n = frameSize, half = halfSize;
     const float* w = analysisWindow;
     float* re = splitReal;
     float* im = splitImag;
-    for (int32_t k = 0; k < half; ++k) {
-        re[k] = history[2 * k] * w[2 * k];
-        im[k] = history[2 * k + 1] * w[2 * k + 1];
+    // Frame sample j sits at (start + j) mod N; start is a whole number of hops, so pairs stay whole.
+    const int32_t firstPairs = (n - start) / 2;
+    const float* older = history + start;
+    for (int32_t k = 0; k < firstPairs; ++k) {
+        re[k] = older[2 * k] * w[2 * k];
+        im[k] = older[2 * k + 1] * w[2 * k + 1];
+    }
+    const float* newer = history - 2 * firstPairs;
+    for (int32_t k = firstPairs; k < half; ++k) {
+        re[k] = newer[2 * k] * w[2 * k];
+        im[k] = newer[2 * k + 1] * w[2 * k + 1];
     }
     if (autoGain) {
         float s = sumIn;
@@ -186,7 +192,7 @@ void SpectEngine::analyse(float* history, const float* fifo, float* spectrum) {
     for (int32_t k = 1; k < half; ++k) tail[-k] = im[k];
 }
 
-void SpectEngine::synthesise(const float* spectrum, float* display, float* overlap) {
+void SpectEngine::synthesise(const float* spectrum, float* display, float* overlap, int32_t start) {
     const int32_t n = frameSize, half = halfSize;
     std::memcpy(display, spectrum, sizeof(float) * static_cast<size_t>(n));
     float* re = splitReal;
@@ -199,38 +205,46 @@ void SpectEngine::synthesise(const float* spectrum, float* display, float* overl
     fft_zrip(fftSetup, &split, 1, static_cast<vDSP_Length>(log2Size), FFT_INVERSE);
     const float* w = synthesisWindow;
     const float g = gain;
-    if (autoGain) {
-        float s = sumOut;
-        for (int32_t k = 0; k < half; ++k) {
-            const float y0 = re[k] * w[2 * k], y1 = im[k] * w[2 * k + 1];
-            s += std::fabs(y0) + std::fabs(y1);
-            overlap[2 * k] += y0 * g;
-            overlap[2 * k + 1] += y1 * g;
-        }
-        sumOut = s;
-    } else {
-        for (int32_t k = 0; k < half; ++k) {
-            overlap[2 * k] += re[k] * w[2 * k] * g;
-            overlap[2 * k + 1] += im[k] * w[2 * k + 1] * g;
+    const int32_t firstPairs = (n - start) / 2;
+    float* segments[2] = {overlap + start, overlap - 2 * firstPairs};
+    const int32_t ends[2] = {firstPairs, half};
+    int32_t k = 0;
+    for (int seg = 0; seg < 2; ++seg) {
+        float* o = segments[seg];
+        if (autoGain) {
+            float s = sumOut;
+            for (; k < ends[seg]; ++k) {
+                const float y0 = re[k] * w[2 * k], y1 = im[k] * w[2 * k + 1];
+                s += std::fabs(y0) + std::fabs(y1);
+                o[2 * k] += y0 * g;
+                o[2 * k + 1] += y1 * g;
+            }
+            sumOut = s;
+        } else {
+            for (; k < ends[seg]; ++k) {
+                o[2 * k] += re[k] * w[2 * k] * g;
+                o[2 * k + 1] += im[k] * w[2 * k + 1] * g;
+            }
         }
     }
 }
 
 void SpectEngine::processBlock(Client& client) {
-    const size_t n = static_cast<size_t>(frameSize), hop = static_cast<size_t>(hopSize);
+    const int32_t n = frameSize, hop = hopSize, mask = n - 1;
     const int32_t channelCount = stereo ? 2 : 1;
-    for (int32_t c = 0; c < channelCount; ++c) {
-        float* overlap = c == 0 ? overlapL : overlapR;
-        std::memmove(overlap, overlap + hop, sizeof(float) * (n - hop));
-        std::memset(overlap + (n - hop), 0, sizeof(float) * hop);
-    }
-    analyse(historyL, inputFifoL, spectrumInL);
-    if (stereo) analyse(historyR, inputFifoR, spectrumInR);
+    // The hop just played leaves the accumulator and comes back, cleared, as its newest hop.
+    for (int32_t c = 0; c < channelCount; ++c)
+        std::memset((c == 0 ? overlapL : overlapR) + overlapStart_, 0, sizeof(float) * static_cast<size_t>(hop));
+    overlapStart_ = (overlapStart_ + hop) & mask;
+    // The hop just filled is the newest of the frame: the frame starts right after it.
+    historyStart_ = (historyStart_ + hop) & mask;
+    analyse(historyL, historyStart_, spectrumInL);
+    if (stereo) analyse(historyR, historyStart_, spectrumInR);
 
     client.processSpect();
 
-    synthesise(spectrumOutL, displayOutL, overlapL);
-    if (stereo) synthesise(spectrumOutR, displayOutR, overlapR);
+    synthesise(spectrumOutL, displayOutL, overlapL, overlapStart_);
+    if (stereo) synthesise(spectrumOutR, displayOutR, overlapR, overlapStart_);
 
     if (autoGain) {
         if (sumIn < 0.01f || sumOut < 0.01f) sumIn = sumOut = 0.01f;

@@ -77,8 +77,8 @@ public:
     const float* synthesis() const { return synthesisWindow; }
 
 private:
-    void analyse(float* history, const float* fifo, float* spectrum);
-    void synthesise(const float* spectrum, float* display, float* overlap);
+    void analyse(const float* history, int32_t start, float* spectrum);
+    void synthesise(const float* spectrum, float* display, float* overlap, int32_t start);
     void buildWindows();
 
     std::unique_ptr<float[]> storage_;
@@ -86,11 +86,13 @@ private:
     float* historyR = nullptr;
     float* analysisWindow = nullptr;
     float* synthesisWindow = nullptr;
-    float* inputFifoL = nullptr;
-    float* inputFifoR = nullptr;
     float* overlapL = nullptr;
     float* overlapR = nullptr;
     FFTSetup fftSetup = nullptr;
     float* splitReal = nullptr;
     float* splitImag = nullptr;
+    // Ring positions, whole hops: where the hop being filled goes in the history (the frame
+    // then starts one hop later), and where the accumulator's current hop starts.
+    int32_t historyStart_ = 0;
+    int32_t overlapStart_ = 0;
 };
