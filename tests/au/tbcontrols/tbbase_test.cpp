@@ -392,6 +392,7 @@ TEST_F(TBBase, QuickDrawControlDrawsAtScaleOverTheStarsAndRestoresTheClip)
     TestSlider* s = editor->unbound;  // 60 × 18 at scale 3
     EXPECT_EQ(s->offscreenRect.right, 180);
     EXPECT_EQ(s->offscreenRect.bottom, 54);
+    s->setValue(0.5f);
     DrawControls(window);
     EXPECT_EQ(s->width, 180);
     EXPECT_EQ(s->height, 54);

@@ -4,9 +4,18 @@
 
 using tamblor::au::fourcc;
 
+#include <cstdlib>
+
 int gTestChannels = 2;
 
 namespace {
+
+// A host that loads this code as a bundle chooses the count through the environment.
+int reportedChannels()
+{
+    const char* e = std::getenv("TAMBLOR_TEST_CHANNELS");
+    return e ? std::atoi(e) : gTestChannels;
+}
 
 class TBTestUnit : public AUEffectBase {
 public:
@@ -30,11 +39,16 @@ public:
         }
         return noErr;
     }
+    int GetNumCustomUIComponents() override { return 1; }
+    void GetUIComponentDescs(ComponentDescription* descs) override
+    {
+        descs[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc("tbtv"), fourcc("TMBR"), 0, 0};
+    }
     ComponentResult GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, UInt32& size,
                                     Boolean& writable) override
     {
         if (id == kTestChannelsProperty || id == kTestDisplayProperty) {
-            if (gTestChannels < 0) return kAudioUnitErr_InvalidProperty;
+            if (reportedChannels() < 0) return kAudioUnitErr_InvalidProperty;
             size = 4, writable = false;
             return noErr;
         }
@@ -43,8 +57,8 @@ public:
     ComponentResult GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, void* data) override
     {
         if (id == kTestChannelsProperty || id == kTestDisplayProperty) {
-            if (gTestChannels < 0) return kAudioUnitErr_InvalidProperty;
-            *static_cast<UInt32*>(data) = UInt32(gTestChannels);
+            if (reportedChannels() < 0) return kAudioUnitErr_InvalidProperty;
+            *static_cast<UInt32*>(data) = UInt32(reportedChannels());
             return noErr;
         }
         return AUEffectBase::GetProperty(id, scope, el, data);
@@ -86,7 +100,7 @@ void TestSlider::drawQD()
     RGBColor black{0, 0, 0};
     RGBForeColor(&black);
     Rect left = offscreenRect;
-    left.right = SInt16(left.right / 2);
+    left.right = SInt16(float(left.right) * getValue());
     PaintRect(&left);
 }
 

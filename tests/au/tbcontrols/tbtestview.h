@@ -26,7 +26,7 @@ public:
     void mouseDown(long x, long y) override;
     void mouseTrack(long x, long y) override;
     void mouseUp(long x, long y) override;
-    void drawQD() override;  // black left half of the offscreen world
+    void drawQD() override;  // black from the left edge to the value's fraction of the width
     long downX = -99999, downY = -99999, tracks = 0, ups = 0;
 };
 
