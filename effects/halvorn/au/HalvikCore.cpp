@@ -164,13 +164,13 @@ void HalvikCore::buildGainTable() {
     gainTable_[kLevels] = gainTable_[kLevels - 1];
 }
 
-void HalvikCore::computeRise() {
+void HalvikCore::setAttackTime() {
     const float a = applied_[kAttack];
     riseFactor = a == 0.0f ? 999.99994f
                            : static_cast<float>(std::pow(10.0, engine_.hopSize / (static_cast<double>(a) * sampleRate_)));
 }
 
-void HalvikCore::computeFall() {
+void HalvikCore::setReleaseTime() {
     const float r = applied_[kRelease];
     fallFactor = r == 0.0f ? 0.001f
                            : static_cast<float>(std::pow(0.1, engine_.hopSize / (static_cast<double>(r) * sampleRate_)));
@@ -243,8 +243,8 @@ int HalvikCore::parameterUpdate(const Values& values) {
         const float u = (applied_[kRatio] + 4.0f) * 0.125f;
         ratioSlope = u >= 0.5f ? (u - 0.5f) * 8.0f + 1.0f : 1.0f / ((0.5f - u) * 8.0f + 1.0f);
         buildGainTable();
-        computeRise();
-        computeFall();
+        setAttackTime();
+        setReleaseTime();
     }
     if (changed(kThreshold)) {
         applied_[kThreshold] = current_[kThreshold];
@@ -279,11 +279,11 @@ int HalvikCore::processSpect(const Values& values) {
     }
     if (changed(kAttack)) {
         applied_[kAttack] = current_[kAttack];
-        computeRise();
+        setAttackTime();
     }
     if (changed(kRelease)) {
         applied_[kRelease] = current_[kRelease];
-        computeFall();
+        setReleaseTime();
     }
     if (changed(kAnalysisWindow)) {
         applied_[kAnalysisWindow] = current_[kAnalysisWindow];

@@ -115,8 +115,8 @@ private:
     void buildTilt(float tilt);
     void buildGainTable();
     void learningSwitch(float value);
-    void computeRise();
-    void computeFall();
+    void setAttackTime();
+    void setReleaseTime();
     void channel(const float* in, float* out, float* power, float* learned, const float* curve, float* gains,
                  float& lastTarget, bool countFrames);
     template <bool Compress>

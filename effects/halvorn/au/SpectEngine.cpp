@@ -44,21 +44,26 @@ void SpectEngine::initialize(uint32_t inputChannels) {
     twoPi = 2.0f * pi;
     gain = 1.0f;
     logScale = 0;
-    buildWindows();
+    initHammingWindows();
+    scaleWindows();
     autoGain = 0;
     channels = inputChannels;
     stereo = inputChannels == 2 ? 1 : 0;
 }
 
-void SpectEngine::buildWindows() {
+void SpectEngine::initHammingWindows() {
     const int32_t n = frameSize;
-    double sum = 0.0;
     for (int32_t j = 0; j < n; ++j) {
         const float w = 0.54f - 0.46f * std::cos(twoPi * static_cast<float>(j) / static_cast<float>(n - 1));
         analysisWindow[j] = w;
         synthesisWindow[j] = w;
-        sum += w;
     }
+}
+
+void SpectEngine::scaleWindows() {
+    const int32_t n = frameSize;
+    double sum = 0.0;
+    for (int32_t j = 0; j < n; ++j) sum += analysisWindow[j];
     // The forward transform doubles and the inverse multiplies by N; these two scalings cancel
     // that and the four-fold overlap, so a pass-through spectrum gives unity gain.
     const float scale = static_cast<float>(2.0 / sum);

@@ -79,7 +79,8 @@ public:
 private:
     void analyse(const float* history, int32_t start, float* spectrum);
     void synthesise(const float* spectrum, float* display, float* overlap, int32_t start);
-    void buildWindows();
+    void initHammingWindows();
+    void scaleWindows();
 
     std::unique_ptr<float[]> storage_;
     float* historyL = nullptr;
