@@ -1,5 +1,6 @@
 #include "fxstate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -63,8 +64,9 @@ void programRecord(Vst2Plugin& p, std::string& out, bool chunk, const std::strin
     fixSize(out, start);
 }
 
+// The common header: magic, size, kind, version and the plug-in's id (20 bytes), then `need` in all.
 bool checkHeader(Vst2Plugin& p, const std::string& s, size_t at, size_t need, std::string& error) {
-    if (s.size() < at + need) {
+    if (s.size() < at + std::max<size_t>(need, 20)) {
         error = "the state is truncated";
         return false;
     }
@@ -158,7 +160,7 @@ bool saveFxState(Vst2Plugin& p, bool bank, std::string& image, std::string& erro
 }
 
 bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
-    if (!checkHeader(p, s, 0, 12, error)) return false;
+    if (!checkHeader(p, s, 0, 20, error)) return false;
     const VstInt32 kind = VstInt32(get32(s, 8));
     if (kind == kProgramParams || kind == kProgramChunk) {
         size_t at = 0;

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "fixtures.h"
 #include "fxstate.h"
+#include "testsupport.h"
 #include "vst2plugin.h"
 
 using namespace tamblor::host;
@@ -169,4 +171,26 @@ TEST(Vst2Host, ProgramAndBankFiles) {
     ASSERT_TRUE(loadFxFile(*b, dir + "/a.fxb", error)) << error;
     EXPECT_FALSE(loadFxFile(*b, dir + "/none.fxp", error));
     std::filesystem::remove_all(dir);
+}
+
+TEST(Vst2Host, DamagedStateFilesAreRefusedSafely) {
+    // Every prefix and a spread of damaged copies of valid images: refused or restored, never read past
+    // their end (the sanitizer build watches that).
+    auto a = loadOk(), b = loadOk();
+    ASSERT_TRUE(a && b);
+    std::mt19937 rng(tamblor::test::seed());
+    SCOPED_TRACE(tamblor::test::seedText());
+    for (bool bank : {false, true}) {
+        std::string image, error;
+        ASSERT_TRUE(saveFxState(*a, bank, image, error)) << error;
+        for (size_t cut = 0; cut < image.size(); ++cut) EXPECT_FALSE(loadFxState(*b, image.substr(0, cut), error)) << cut;
+        for (int k = 0; k < 2000; ++k) {
+            std::string bad = image;
+            const int flips = 1 + int(rng() % 4);
+            for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = char(rng());
+            if (rng() % 4 == 0) bad.resize(rng() % (bad.size() + 64), char(rng()));
+            loadFxState(*b, bad, error);
+            for (VstInt32 i = 0; i < b->numParams(); ++i) ASSERT_TRUE(std::isfinite(b->getParam(i)));
+        }
+    }
 }
