@@ -320,11 +320,7 @@ float HalvikCore::binGains(const float* power, const float* curve, float* gains,
     }
     const float* table = gainTable_.data();
     float* target = scratchTarget_.data();
-    int32_t* index = scratchIndex_.data();
-    for (int k = 0; k < kBins; ++k) {
-        index[k] = levelIndex(lvl[k]);
-        target[k] = table[index[k]];
-    }
+    for (int k = 0; k < kBins; ++k) target[k] = table[levelIndex(lvl[k])];
     for (int k = 0; k < kBins; ++k) {
         const float g = gains[k];
         const float fell = g * fall, rose = g * rise;
@@ -334,7 +330,7 @@ float HalvikCore::binGains(const float* power, const float* curve, float* gains,
     }
     // The target remembered is that of the last active bin that found a step.
     for (int k = kBins - 1; k >= 0; --k) {
-        if (active[k] && index[k] < kLevels) return target[k];
+        if (active[k] && levelIndex(lvl[k]) < kLevels) return target[k];
     }
     return last;
 }

@@ -142,7 +142,6 @@ private:
     alignas(16) std::array<float, kBins> scratchLevel_{};
     alignas(16) std::array<float, kBins> scratchTarget_{};
     alignas(16) std::array<int32_t, kBins> scratchActive_{};
-    alignas(16) std::array<int32_t, kBins> scratchIndex_{};
     int32_t coarseBase_ = 0;
     SpectDisplayRecord record_{};
 };
