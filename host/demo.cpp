@@ -90,13 +90,18 @@ int tamblorDemo(int argc, char** argv) {
         std::printf("  %-20s %-4s audio   %s\n", name.c_str(), format->name, rc == 0 ? "ok" : "FAILED");
         failed += rc != 0;
 
-        if (format->editor) {
+        // The picture comes from whichever format of the bundle can show its editor (VST/RTAS bundles
+        // show theirs through RTAS).
+        const tamblor::FormatBackend* drawer = format->editor ? format : nullptr;
+        for (const auto& f : tamblor::formats())
+            if (!drawer && f.editor && f.probe && f.probe(bundle.string())) drawer = &f;
+        if (drawer) {
             cl.command = "editor";
             cl.args.assign(1, (std::filesystem::path(out) / (name + ".png")).string());
             cl.args.insert(cl.args.end(), options.begin(), options.end());
             std::fflush(stdout);
-            rc = format->editor(cl);
-            std::printf("  %-20s %-4s editor  %s\n", name.c_str(), format->name, rc == 0 ? "ok" : "FAILED");
+            rc = drawer->editor(cl);
+            std::printf("  %-20s %-4s editor  %s\n", name.c_str(), drawer->name, rc == 0 ? "ok" : "FAILED");
             failed += rc != 0;
         }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "registry.h"
 
@@ -76,11 +77,25 @@ int main(int argc, char** argv) {
             return 2;
         }
     } else {
-        // A bundle that serves VST and RTAS opens as VST unless told otherwise.
-        const tamblor::FormatBackend* vst = tamblor::findFormat("vst");
-        if (vst && vst->probe && vst->probe(cl.bundle)) backend = vst;
+        // A bundle that serves VST and RTAS opens as VST unless told otherwise, or unless only another of
+        // its formats has the command (the editors of VST/RTAS bundles are shown through RTAS).
+        auto has = [&](const tamblor::FormatBackend& f) {
+            return command == "info" ? f.info != nullptr : command == "process" ? f.process != nullptr : f.editor != nullptr;
+        };
+        std::vector<const tamblor::FormatBackend*> order;
+        if (const auto* vst = tamblor::findFormat("vst")) order.push_back(vst);
         for (const auto& f : tamblor::formats())
-            if (!backend && f.probe && f.probe(cl.bundle)) backend = &f;
+            if (std::string(f.name) != "vst") order.push_back(&f);
+        const tamblor::FormatBackend* first = nullptr;
+        for (const auto* f : order)
+            if (f->probe && f->probe(cl.bundle)) {
+                if (!first) first = f;
+                if (has(*f)) {
+                    backend = f;
+                    break;
+                }
+            }
+        if (!backend) backend = first;
         if (!backend) {
             std::fprintf(stderr, "tamblor: cannot load '%s' as any known plug-in format\n", cl.bundle.c_str());
             return 1;
