@@ -396,4 +396,21 @@ TEST(HalvornCurveResample, EveryLengthStaysInBounds) {
     }
 }
 
+TEST(HalvornCurveResample, EveryByteLengthUpToTwiceTheCurve) {
+    // Whatever the length, the curve is filled from the stored values only and nothing outside
+    // either buffer is touched (the sanitiser build checks the reads).
+    for (size_t bytes = 0; bytes <= 2 * kCurveBytes + 8; ++bytes) {
+        std::vector<unsigned char> data(bytes);
+        for (size_t i = 0; i < bytes / 4; ++i) {
+            const float v = 2.0f + float(i % 11);
+            std::memcpy(data.data() + 4 * i, &v, 4);
+        }
+        tamblor::test::GuardedBuffer<float> curve(kBins, -1.0f);
+        ASSERT_EQ(resampleCurve(data.data(), data.size(), curve.data()), bytes >= 4) << bytes;
+        ASSERT_TRUE(curve.intact()) << bytes;
+        if (bytes < 4) continue;
+        for (int i = 0; i < kBins; ++i) ASSERT_TRUE(curve[i] >= 2.0f && curve[i] <= 12.0f) << bytes << " " << i;
+    }
+}
+
 }  // namespace
