@@ -422,6 +422,44 @@ TEST_F(TBBase, QuickDrawControlDrawsAtScaleOverTheStarsAndRestoresTheClip)
     DisposeRgn(after);
 }
 
+// A control drawn with Quartz: fills everything it is given, in user space (origin at the port's
+// bottom left), and remembers the port bottom.
+struct QuartzFill : TBControl {
+    QuartzFill(TBEditor* e) : TBControl(e, 150, 10, 40, 30, 1, -1) { ready = true; }
+    void draw(CGContextRef c, unsigned long portBottom) override
+    {
+        bottom = portBottom;
+        contexts += c != nullptr;
+        CGContextSetShouldAntialias(c, false);
+        CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+        CGContextFillRect(c, CGRectMake(0, 0, 1000, 1000));
+        // what the control changes in the context stays with this draw
+        CGContextSetRGBFillColor(c, 0, 1, 0, 1);
+    }
+    unsigned long bottom = 0;
+    int contexts = 0;
+};
+
+TEST_F(TBBase, QuartzControlDrawsInAContextClippedToItsBounds)
+{
+    ASSERT_EQ(openView(), noErr);
+    QuartzFill q(editor);
+    q.clipToBounds = true;
+    EXPECT_FALSE(q.quickDraw);
+    Draw1Control(q.controlRef);
+    EXPECT_EQ(q.contexts, 1);
+    EXPECT_EQ(q.bottom, 200u);
+    const Rect& b = q.bounds;  // view offset (10, 20): 160..200 × 30..60
+    EXPECT_EQ(b.left, 160);
+    EXPECT_EQ(host.at(b.left, b.top), 0xFFFF0000u);
+    EXPECT_EQ(host.at(b.right - 1, b.bottom - 1), 0xFFFF0000u);
+    EXPECT_EQ(host.at(b.left - 1, b.top), 0xFF000000u);
+    EXPECT_EQ(host.at(b.left, b.bottom), 0xFF000000u);
+    int red = 0;
+    for (uint32_t p : host.pixels) red += p == 0xFFFF0000u;
+    EXPECT_EQ(red, 40 * 30);
+}
+
 TEST_F(TBBase, FontSizeFitsTheBoxAndTakesEmptyText)
 {
     ASSERT_EQ(openView(), noErr);
