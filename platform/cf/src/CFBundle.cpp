@@ -3,6 +3,7 @@
 #include "CFInternal.h"
 
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <climits>
 #include <cstdlib>
@@ -25,8 +26,17 @@ std::string stem(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-Bundle* makeBundle(const std::string& path) {
-    auto* b = new Bundle;
+struct BundleDeleter {
+    void operator()(Bundle* b) const {
+        obj(b->idString)->immortal = false;
+        CFRelease(b->idString);
+        delete b;
+    }
+};
+using BundlePtr = std::unique_ptr<Bundle, BundleDeleter>;
+
+BundlePtr makeBundle(const std::string& path) {
+    BundlePtr b(new Bundle);
     b->path = path;
     b->identifier = "com.tamblor." + stem(path);
     b->idString = makeString(b->identifier);
@@ -35,16 +45,16 @@ Bundle* makeBundle(const std::string& path) {
 }
 
 Bundle* mainBundle() {
-    static Bundle* b = [] {
+    static BundlePtr b = [] {
         char buf[4096];
         ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
         return makeBundle(n > 0 ? std::string(buf, (size_t)n) : std::string());
     }();
-    return b;
+    return b.get();
 }
 
 Bundle* ownBundle() {
-    static Bundle* b = [] {
+    static BundlePtr b = [] {
         Dl_info info{};
         std::string path;
         if (dladdr((void*)&ownBundle, &info) && info.dli_fname) {
@@ -52,9 +62,9 @@ Bundle* ownBundle() {
             path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
         }
         // Code linked into the program itself belongs to the main bundle.
-        return path == mainBundle()->path ? mainBundle() : makeBundle(path);
+        return path == mainBundle()->path ? BundlePtr() : makeBundle(path);
     }();
-    return b;
+    return b ? b.get() : mainBundle();
 }
 
 CFBundleRef ref(Bundle* b) { return reinterpret_cast<CFBundleRef>(static_cast<Object*>(b)); }

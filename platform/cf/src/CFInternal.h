@@ -32,6 +32,7 @@ struct Object {
 struct String : Object {
     String() : Object(kTypeString) {}
     std::string utf8;
+    std::string source;  // constants: the literal they were made from
 };
 
 struct Number : Object {

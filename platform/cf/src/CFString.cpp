@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace tamblor::cf;
 
@@ -198,19 +200,34 @@ extern "C" {
 CFTypeID CFStringGetTypeID(void) { return kTypeString; }
 
 CFStringRef __CFStringMakeConstantString(const char* cStr) {
+    // Constants live as long as the process, like literals in a binary's data. They hang off a
+    // list rooted in this module; when the module is unloaded that root goes, so the leak
+    // checker is told they are deliberate.
+    struct Constant {
+        String* string;
+        Constant* next;
+    };
     static std::mutex m;
-    static std::map<std::string, String*>* table = new std::map<std::string, String*>;
+    static Constant* head = nullptr;
     if (!cStr) cStr = "";
     std::lock_guard<std::mutex> lock(m);
-    auto it = table->find(cStr);
-    if (it != table->end()) return reinterpret_cast<CFStringRef>(static_cast<Object*>(it->second));
+    for (Constant* c = head; c; c = c->next)
+        if (c->string->source == cStr) return reinterpret_cast<CFStringRef>(static_cast<Object*>(c->string));
     auto* s = new String;
     s->immortal = true;
-    std::string bytes(cStr);
+    s->source = cStr;
     // Source literals are UTF-8; anything else is kept byte for byte as Latin-1.
-    if (!fromBytes((const unsigned char*)bytes.data(), bytes.size(), kCFStringEncodingUTF8, s->utf8))
-        fromBytes((const unsigned char*)bytes.data(), bytes.size(), kCFStringEncodingISOLatin1, s->utf8);
-    (*table)[bytes] = s;
+    size_t n = strlen(cStr);
+    if (!fromBytes((const unsigned char*)cStr, n, kCFStringEncodingUTF8, s->utf8))
+        fromBytes((const unsigned char*)cStr, n, kCFStringEncodingISOLatin1, s->utf8);
+    s->utf8.shrink_to_fit();
+    head = new Constant{s, head};
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(s);
+    __lsan_ignore_object(head);
+    if (s->utf8.capacity() > 15) __lsan_ignore_object(s->utf8.data());
+    if (s->source.capacity() > 15) __lsan_ignore_object(s->source.data());
+#endif
     return reinterpret_cast<CFStringRef>(static_cast<Object*>(s));
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testsupport.h"
 
@@ -221,18 +222,18 @@ TEST(CFPropertyList, RandomMutationsNeverCrash) {
     const std::string text = bytesOf(xml);
     tamblor::test::Noise rng(tamblor::test::seed());
     for (int iter = 0; iter < 2000; ++iter) {
-        std::string t = text;
+        std::vector<char> t(text.begin(), text.end());
         int edits = 1 + (int)(rng.nextInt() % 4);
         for (int e = 0; e < edits; ++e) {
             size_t at = rng.nextInt() % t.size();
             switch (rng.nextInt() % 3) {
             case 0: t[at] = (char)rng.nextInt(); break;
-            case 1: t.erase(at, 1 + rng.nextInt() % 8); break;
-            default: t.insert(at, 1, "<>/&;=\"x"[rng.nextInt() % 8]); break;
+            case 1: t.erase(t.begin() + (long)at, t.begin() + (long)std::min(t.size(), at + 1 + rng.nextInt() % 8)); break;
+            default: t.insert(t.begin() + (long)at, "<>/&;=\"x"[rng.nextInt() % 8]); break;
             }
-            if (t.empty()) t = "<";
+            if (t.empty()) t.push_back('<');
         }
-        CFPropertyListRef q = parse(t);
+        CFPropertyListRef q = parse(std::string(t.begin(), t.end()));
         if (q) CFRelease(q);
     }
     CFRelease(xml);

@@ -1,0 +1,780 @@
+#include "au_checks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "testsupport.h"
+
+// ---------------------------------------------------------------- allocation hook
+// Counts operator new calls made while the test thread is inside a render call (bundles resolve
+// operator new to this program's).
+namespace tamblor::test::au {
+std::atomic<long> gRenderAllocations{0};
+thread_local bool gInRender = false;
+}  // namespace tamblor::test::au
+
+static void* countedAlloc(std::size_t n, std::size_t align = 0) {
+    if (tamblor::test::au::gInRender) tamblor::test::au::gRenderAllocations.fetch_add(1);
+    if (n == 0) n = 1;
+    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align) : std::malloc(n);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new(std::size_t n) { return countedAlloc(n); }
+void* operator new[](std::size_t n) { return countedAlloc(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return countedAlloc(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return countedAlloc(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t n, std::align_val_t a) { return countedAlloc(n, (std::size_t)a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return countedAlloc(n, (std::size_t)a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace tamblor::test::au {
+
+namespace {
+
+using host::AUUnit;
+using Planar = std::vector<std::vector<float>>;
+
+#define CHECK_THAT(cond, msg)                     \
+    do {                                          \
+        if (!(cond)) f.push_back(std::string(msg)); \
+    } while (0)
+
+std::string num(double v) {
+    char b[64];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+std::unique_ptr<AUUnit> openUnit(const Target& t, Failures& f) {
+    std::string error;
+    auto u = AUUnit::open(t.bundle, error, &t.entry);
+    if (!u) f.push_back("open: " + error);
+    return u;
+}
+
+// Format, maximum frames, tempo, Initialize. Channels: the configuration a stereo host picks.
+bool setup(AUUnit& u, Failures& f, double rate = 44100, UInt32 maxFrames = 4096, UInt32 channels = 2) {
+    auto [in, out] = u.chooseChannels(channels);
+    ComponentResult r = u.setFormat(rate, in, out);
+    if (r != noErr) {
+        f.push_back("stream format " + num(rate) + " Hz " + std::to_string(in) + "/" + std::to_string(out) +
+                    " refused: " + std::to_string(r));
+        return false;
+    }
+    if ((r = u.setMaxFrames(maxFrames)) != noErr) {
+        f.push_back("maximum frames " + std::to_string(maxFrames) + " refused: " + std::to_string(r));
+        return false;
+    }
+    u.setTempo(120);
+    if ((r = u.initialize()) != noErr) {
+        f.push_back("Initialize failed: " + std::to_string(r));
+        return false;
+    }
+    return true;
+}
+
+enum class Signal { Noise, Silence, DC, Impulse };
+Planar makeInput(Signal s, UInt32 channels, size_t frames, uint32_t seed) {
+    Planar in(channels, std::vector<float>(frames, 0.0f));
+    for (UInt32 c = 0; c < channels; ++c) {
+        switch (s) {
+        case Signal::Noise: Noise(seed + c, 0.9f).fill(in[c]); break;
+        case Signal::DC: std::fill(in[c].begin(), in[c].end(), 1.0f); break;
+        case Signal::Impulse: in[c][0] = 1.0f; break;
+        case Signal::Silence: break;
+        }
+    }
+    return in;
+}
+
+// Renders all of `in` in blocks of the repeating `pattern`; false (and a failure) on an error.
+bool renderAll(AUUnit& u, const Planar& in, Planar& out, const std::vector<size_t>& pattern, Failures& f,
+               bool unitBuffers = false, bool countAllocations = false) {
+    const UInt32 nIn = u.inputChannels(), nOut = u.outputChannels();
+    const size_t frames = in.empty() ? 0 : in[0].size();
+    out.assign(nOut, std::vector<float>(frames, 0.0f));
+    bool ok = true;
+    forEachBlock(frames, pattern, [&](size_t off, size_t n) {
+        if (!ok) return;
+        std::vector<const float*> ip;
+        std::vector<float*> op;
+        for (UInt32 c = 0; c < nIn; ++c) ip.push_back(in[c % in.size()].data() + off);
+        for (UInt32 c = 0; c < nOut; ++c) op.push_back(out[c].data() + off);
+        gInRender = countAllocations;
+        ComponentResult r = u.render(ip.data(), nIn, op.data(), nOut, (UInt32)n, unitBuffers);
+        gInRender = false;
+        if (r != noErr) {
+            f.push_back("render of " + std::to_string(n) + " frames failed: " + std::to_string(r));
+            ok = false;
+        }
+    });
+    return ok;
+}
+
+bool allFinite(const Planar& out, Failures& f, const std::string& what) {
+    for (size_t c = 0; c < out.size(); ++c) {
+        ValueCounts v = countValues(out[c]);
+        if (!v.finite()) {
+            f.push_back(what + ": channel " + std::to_string(c) + " has " + std::to_string(v.nan) + " NaN and " +
+                        std::to_string(v.inf) + " infinite values");
+            return false;
+        }
+    }
+    return true;
+}
+
+float randomValue(Noise& rng, const AUUnit::Parameter& p) {
+    const float mn = p.info.minValue, mx = p.info.maxValue, span = mx - mn;
+    switch (rng.nextInt() % 8) {
+    case 0: return mn;
+    case 1: return mx;
+    case 2: return p.info.defaultValue;
+    case 3: return mn - span * (0.5f + 0.5f * std::fabs(rng.next()));
+    case 4: return mx + span * (0.5f + 0.5f * std::fabs(rng.next()));
+    case 5: return NAN;
+    default: return mn + span * (0.5f + 0.5f * rng.next());
+    }
+}
+
+float inRangeValue(Noise& rng, const AUUnit::Parameter& p) {
+    float v = p.info.minValue + (p.info.maxValue - p.info.minValue) * (0.5f + 0.5f * rng.next());
+    if (p.info.unit == kAudioUnitParameterUnit_Boolean || p.info.unit == kAudioUnitParameterUnit_Indexed ||
+        !p.valueStrings.empty())
+        v = std::round(v);
+    return std::clamp(v, p.info.minValue, p.info.maxValue);
+}
+
+// ---------------------------------------------------------------- 1 lifecycle
+
+Failures lifecycle(const Target& t) {
+    Failures f;
+    for (int i = 0; i < 3; ++i) openUnit(t, f);  // open and close without Initialize
+    {
+        auto u = openUnit(t, f);
+        if (!u) return f;
+        CHECK_THAT(AudioUnitUninitialize(u->unit()) == noErr, "Uninitialize before Initialize failed");
+        if (!setup(*u, f)) return f;
+        CHECK_THAT(AudioUnitInitialize(u->unit()) == noErr, "a second Initialize failed");
+        CHECK_THAT(AudioUnitUninitialize(u->unit()) == noErr, "Uninitialize failed");
+        CHECK_THAT(AudioUnitUninitialize(u->unit()) == noErr, "a second Uninitialize failed");
+        CHECK_THAT(u->initialize() == noErr, "Initialize after Uninitialize failed");
+        Planar out;
+        if (renderAll(*u, makeInput(Signal::Noise, 2, 2048, t.seed), out, {512}, f)) allFinite(out, f, "after re-initialising");
+    }
+    {
+        auto u = openUnit(t, f);  // closed while initialised
+        if (u) setup(*u, f);
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 4 identity and indices
+
+Failures identity(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u) return f;
+    std::vector<AUUnit::Parameter> params = u->parameters();
+    AudioUnitParameterID maxId = 0;
+    for (const AUUnit::Parameter& p : params) {
+        maxId = std::max(maxId, p.id);
+        AudioUnitParameterInfo info;
+        memset(&info, 0x5a, sizeof info);
+        UInt32 size = sizeof info;
+        AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, p.id, &info, &size);
+        const void* nul = memchr(info.name, 0, sizeof info.name);
+        CHECK_THAT(nul != nullptr, "parameter " + std::to_string(p.id) + ": name not terminated within 52 bytes");
+        if (nul && (info.flags & kAudioUnitParameterFlag_HasCFNameString) && info.cfNameString) {
+            char full[256] = "";
+            CFStringGetCString(info.cfNameString, full, sizeof full, kCFStringEncodingUTF8);
+            CHECK_THAT(strncmp(full, info.name, strlen(info.name)) == 0 && strlen(info.name) == std::min<size_t>(strlen(full), 51),
+                       "parameter " + std::to_string(p.id) + ": name field '" + info.name + "' differs from its string '" + full + "'");
+        }
+        CHECK_THAT(!p.name.empty(), "parameter " + std::to_string(p.id) + " has no name");
+    }
+    for (AudioUnitParameterID bad : {maxId + 1, maxId + 1000, 0xFFFFFFFEu}) {
+        GuardedBuffer<unsigned char> buf(sizeof(AudioUnitParameterInfo), 0x33);
+        UInt32 size = (UInt32)buf.size();
+        ComponentResult r = AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global,
+                                                 bad, buf.data(), &size);
+        bool untouched = buf.intact() && std::all_of(buf.data(), buf.data() + buf.size(), [](unsigned char c) { return c == 0x33; });
+        CHECK_THAT(r != noErr, "info of unknown parameter " + std::to_string(bad) + " answered");
+        CHECK_THAT(untouched, "info of unknown parameter " + std::to_string(bad) + " wrote into the buffer");
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 5 parameter ranges
+
+Failures parameterRanges(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u) return f;
+    for (const AUUnit::Parameter& p : u->parameters()) {
+        const std::string id = "parameter " + std::to_string(p.id) + " '" + p.name + "'";
+        const float mn = p.info.minValue, mx = p.info.maxValue, d = p.info.defaultValue;
+        CHECK_THAT(std::isfinite(mn) && std::isfinite(mx) && mn < mx, id + ": bad range " + num(mn) + ".." + num(mx));
+        CHECK_THAT(d >= mn && d <= mx, id + ": default " + num(d) + " outside " + num(mn) + ".." + num(mx));
+        CHECK_THAT((p.info.flags & kAudioUnitParameterFlag_IsReadable) && (p.info.flags & kAudioUnitParameterFlag_IsWritable),
+                   id + ": not readable and writable");
+        for (float v : {mn, mx, d}) {
+            u->setParameter(p.id, v);
+            CHECK_THAT(u->getParameter(p.id) == v, id + ": " + num(v) + " reads back as " + num(u->getParameter(p.id)));
+            CHECK_THAT(!u->valueText(p, v).empty(), id + ": no text for " + num(v));
+        }
+        u->setParameter(p.id, d);
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 8 scopes, unknown ids, persistence
+
+Failures scopes(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u) return f;
+    std::vector<AUUnit::Parameter> params = u->parameters();
+    AudioUnitParameterID maxId = 0;
+    for (auto& p : params) maxId = std::max(maxId, p.id);
+    float v = 0;
+    for (auto& p : params)
+        for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
+            CHECK_THAT(AudioUnitGetParameter(u->unit(), p.id, s, 0, &v) == kAudioUnitErr_InvalidParameter,
+                       "parameter " + std::to_string(p.id) + " answers a get in scope " + std::to_string(s));
+            CHECK_THAT(AudioUnitSetParameter(u->unit(), p.id, s, 0, 0.5f, 0) == kAudioUnitErr_InvalidParameter,
+                       "parameter " + std::to_string(p.id) + " accepts a set in scope " + std::to_string(s));
+        }
+    for (AudioUnitParameterID bad : {maxId + 1, 0xFFFFFFFEu}) {
+        CHECK_THAT(AudioUnitGetParameter(u->unit(), bad, kAudioUnitScope_Global, 0, &v) == kAudioUnitErr_InvalidParameter,
+                   "unknown parameter " + std::to_string(bad) + " answers a get");
+        CHECK_THAT(AudioUnitSetParameter(u->unit(), bad, kAudioUnitScope_Global, 0, 0.5f, 0) == kAudioUnitErr_InvalidParameter,
+                   "unknown parameter " + std::to_string(bad) + " accepts a set");
+    }
+    UInt32 size = 4, x = 0;
+    CHECK_THAT(AudioUnitGetProperty(u->unit(), 0x7FFF1234, kAudioUnitScope_Global, 0, &x, &size) == kAudioUnitErr_InvalidProperty,
+               "an unknown property answers");
+    // Values survive Initialize, Reset and Uninitialize.
+    Noise rng(t.seed);
+    std::vector<float> set;
+    for (auto& p : params) {
+        set.push_back(inRangeValue(rng, p));
+        u->setParameter(p.id, set.back());
+    }
+    auto compare = [&](const char* when) {
+        for (size_t i = 0; i < params.size(); ++i)
+            CHECK_THAT(u->getParameter(params[i].id) == set[i],
+                       "parameter " + std::to_string(params[i].id) + " changed by " + when);
+    };
+    if (!setup(*u, f)) return f;
+    compare("Initialize");
+    AudioUnitReset(u->unit(), kAudioUnitScope_Global, 0);
+    compare("Reset");
+    u->uninitialize();
+    compare("Uninitialize");
+    return f;
+}
+
+// ---------------------------------------------------------------- 6 random parameter values
+
+Failures randomParameters(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u || !setup(*u, f)) return f;
+    std::vector<AUUnit::Parameter> params = u->parameters();
+    Noise rng(t.seed);
+    const UInt32 nIn = u->inputChannels(), nOut = u->outputChannels();
+    Planar in = makeInput(Signal::Noise, nIn, 256, t.seed);
+    Planar out(nOut, std::vector<float>(256));
+    std::vector<const float*> ip;
+    std::vector<float*> op;
+    for (auto& c : in) ip.push_back(c.data());
+    for (auto& c : out) op.push_back(c.data());
+    for (int round = 0; round < 60 && !params.empty(); ++round) {
+        // Some between blocks, some inside the next one.
+        for (int k = 0; k < 3; ++k) {
+            const auto& p = params[rng.nextInt() % params.size()];
+            u->setParameter(p.id, randomValue(rng, p));
+        }
+        std::vector<AudioUnitParameterEvent> events;
+        for (int k = 0; k < 2; ++k) {
+            const auto& p = params[rng.nextInt() % params.size()];
+            AudioUnitParameterEvent e{};
+            e.scope = kAudioUnitScope_Global;
+            e.parameter = p.id;
+            e.eventType = kParameterEvent_Immediate;
+            e.eventValues.immediate = {rng.nextInt() % 256, randomValue(rng, p)};
+            events.push_back(e);
+        }
+        AudioUnitScheduleParameters(u->unit(), events.data(), (UInt32)events.size());
+        ComponentResult r = u->render(ip.data(), nIn, op.data(), nOut, 256);
+        if (r != noErr) {
+            f.push_back("render failed after random parameter values: " + std::to_string(r));
+            break;
+        }
+        if (!allFinite(out, f, "random parameter values (round " + std::to_string(round) + ")")) break;
+    }
+    // Back in range, the unit recovers.
+    for (auto& p : params) u->setParameter(p.id, p.info.defaultValue);
+    Planar after;
+    if (renderAll(*u, makeInput(Signal::Noise, nIn, 44100, t.seed + 9), after, {512}, f)) {
+        Planar tail(after.size());
+        for (size_t c = 0; c < after.size(); ++c) tail[c].assign(after[c].end() - 4096, after[c].end());
+        allFinite(tail, f, "a second after returning to the defaults");
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 9 rates, blocks, inputs; subnormals
+
+Failures processing(const Target& t) {
+    Failures f;
+    const double rates[] = {22050, 44100, 48000, 96000, 192000};
+    for (double rate : rates) {
+        for (Signal s : {Signal::Noise, Signal::Silence, Signal::DC, Signal::Impulse}) {
+            auto u = openUnit(t, f);
+            if (!u || !setup(*u, f, rate, 4096)) return f;
+            const UInt32 nIn = u->inputChannels();
+            for (size_t block : {1, 13, 64, 137, 512, 4096}) {
+                size_t frames = block == 1 ? 2048 : std::max<size_t>(block * 3, 4096);
+                Planar out;
+                if (!renderAll(*u, makeInput(s, nIn, frames, t.seed), out, {block}, f)) return f;
+                if (!allFinite(out, f, num(rate) + " Hz, blocks of " + std::to_string(block) + ", signal " +
+                                           std::to_string((int)s)))
+                    return f;
+            }
+        }
+    }
+    // Ten seconds of silence after noise: no subnormal values left in the output.
+    auto u = openUnit(t, f);
+    if (!u || !setup(*u, f, 44100, 4096)) return f;
+    const UInt32 nIn = u->inputChannels();
+    Planar out;
+    if (!renderAll(*u, makeInput(Signal::Noise, nIn, 44100, t.seed), out, {512}, f)) return f;
+    Planar silence = makeInput(Signal::Silence, nIn, 441000, 0);
+    if (!renderAll(*u, silence, out, {4096}, f)) return f;
+    for (size_t c = 0; c < out.size(); ++c) {
+        std::span<const float> last(out[c].data() + out[c].size() - 44100, 44100);
+        ValueCounts v = countValues(last);
+        CHECK_THAT(v.subnormal == 0, "channel " + std::to_string(c) + ": " + std::to_string(v.subnormal) +
+                                         " subnormal values after ten seconds of silence");
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 10 block-split invariance, in place
+
+Planar runSplit(const Target& t, const std::vector<size_t>& pattern, bool unitBuffers, Failures& f) {
+    auto u = openUnit(t, f);
+    if (!u || !setup(*u, f, 44100, 4096)) return {};
+    Noise rng(t.seed);
+    for (auto& p : u->parameters()) u->setParameter(p.id, inRangeValue(rng, p));
+    std::srand(t.seed);
+    Planar out;
+    renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 16384, t.seed), out, pattern, f, unitBuffers);
+    return out;
+}
+
+Failures blockSplit(const Target& t) {
+    Failures f;
+    Planar whole = runSplit(t, {4096}, false, f);
+    if (whole.empty()) return f;
+    struct Variant {
+        const char* what;
+        std::vector<size_t> pattern;
+        bool unitBuffers;
+    } variants[] = {{"one frame at a time", {1}, false},
+                    {"blocks of 13 and 137", {13, 137}, false},
+                    {"the unit's own output buffers", {4096}, true}};
+    for (auto& v : variants) {
+        Planar other = runSplit(t, v.pattern, v.unitBuffers, f);
+        if (other.size() != whole.size()) return f;
+        double worst = 0;
+        size_t at = 0;
+        for (size_t c = 0; c < whole.size(); ++c)
+            for (size_t i = 0; i < whole[c].size(); ++i) {
+                double d = std::fabs((double)whole[c][i] - other[c][i]);
+                if (!(d <= worst)) worst = d, at = i;
+            }
+        CHECK_THAT(worst <= 1e-5, std::string(v.what) + " differs from one block of 4096 by " + num(worst) +
+                                      " at frame " + std::to_string(at));
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 11 render errors, channel configurations
+
+Failures renderRules(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u) return f;
+    auto [in, out] = u->chooseChannels(2);
+    u->setFormat(44100, in, out);
+    u->setMaxFrames(512);
+    std::vector<float> buf(1024);
+    std::vector<const float*> ip(in, buf.data());
+    std::vector<float*> op(out, buf.data());
+    CHECK_THAT(u->render(ip.data(), in, op.data(), out, 64) == kAudioUnitErr_Uninitialized,
+               "render before Initialize did not give -10867");
+    if (u->initialize() != noErr) {
+        f.push_back("Initialize failed");
+        return f;
+    }
+    CHECK_THAT(u->render(ip.data(), in, op.data(), out, 512) == noErr, "render of the maximum frames failed");
+    CHECK_THAT(u->render(ip.data(), in, op.data(), out, 513) != noErr, "render of more than the maximum frames succeeded");
+    u.reset();
+
+    std::vector<std::pair<UInt32, UInt32>> good, bad;
+    {
+        auto probe = openUnit(t, f);
+        if (!probe) return f;
+        std::vector<AUChannelInfo> configs = probe->channelConfigs();
+        auto declared = [&](UInt32 i, UInt32 o) {
+            if (configs.empty()) return i == o;
+            for (auto& c : configs) {
+                if (c.inChannels == -1 && c.outChannels == -1) {
+                    if (i == o) return true;
+                } else if ((c.inChannels < 0 || (UInt32)c.inChannels == i) && (c.outChannels < 0 || (UInt32)c.outChannels == o))
+                    return true;
+            }
+            return false;
+        };
+        for (UInt32 i = 1; i <= 6; ++i)
+            for (UInt32 o = 1; o <= 6; ++o) (declared(i, o) ? good : bad).push_back({i, o});
+    }
+    for (auto [i, o] : good) {
+        auto c = openUnit(t, f);
+        if (!c) return f;
+        ComponentResult r = c->setFormat(44100, i, o);
+        if (r == noErr) r = c->initialize();
+        std::string cfg = std::to_string(i) + " in " + std::to_string(o) + " out";
+        CHECK_THAT(r == noErr, "declared configuration " + cfg + " fails: " + std::to_string(r));
+        if (r != noErr) continue;
+        std::vector<std::vector<float>> bi(i, std::vector<float>(256, 0.25f)), bo(o, std::vector<float>(256));
+        std::vector<const float*> pi;
+        std::vector<float*> po;
+        for (auto& b : bi) pi.push_back(b.data());
+        for (auto& b : bo) po.push_back(b.data());
+        CHECK_THAT(c->render(pi.data(), i, po.data(), o, 256) == noErr, "declared configuration " + cfg + " does not render");
+    }
+    for (auto [i, o] : bad) {
+        auto c = openUnit(t, f);
+        if (!c) return f;
+        ComponentResult r = c->setFormat(44100, i, o);
+        if (r == noErr) r = c->initialize();
+        CHECK_THAT(r != noErr, "undeclared configuration " + std::to_string(i) + " in " + std::to_string(o) +
+                                   " out initialised");
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 12 rate and block size changes
+
+Failures formatChanges(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u || !setup(*u, f, 44100, 512)) return f;
+    const UInt32 nIn = u->inputChannels();
+    Planar out;
+    auto run = [&](const std::string& when, size_t block) {
+        if (renderAll(*u, makeInput(Signal::Noise, nIn, 8192, t.seed), out, {block}, f)) allFinite(out, f, when);
+    };
+    run("44100 Hz", 512);
+    // With an Uninitialize between.
+    u->uninitialize();
+    u->setFormat(96000, u->inputChannels(), u->outputChannels());
+    u->setMaxFrames(2048);
+    CHECK_THAT(u->initialize() == noErr, "Initialize at 96000 Hz failed");
+    CHECK_THAT(u->sampleRate() == 96000, "sample rate reads " + num(u->sampleRate()) + " after setting 96000");
+    run("96000 Hz after Uninitialize", 2048);
+    // While initialised.
+    for (double rate : {48000.0, 22050.0}) {
+        Float64 r = rate;
+        AudioUnitSetProperty(u->unit(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Input, 0, &r, sizeof r);
+        ComponentResult e = AudioUnitSetProperty(u->unit(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &r, sizeof r);
+        CHECK_THAT(e == noErr, "sample rate " + num(rate) + " while initialised refused: " + std::to_string(e));
+        CHECK_THAT(u->sampleRate() == rate, "sample rate reads " + num(u->sampleRate()) + " after setting " + num(rate));
+        run(num(rate) + " Hz while initialised", 137);
+    }
+    CHECK_THAT(u->setMaxFrames(4096) == noErr, "a larger maximum frame count while initialised refused");
+    CHECK_THAT(u->maxFrames() == 4096, "maximum frames read back wrong");
+    run("blocks of 4096 after growing the maximum", 4096);
+    return f;
+}
+
+// ---------------------------------------------------------------- 13 no allocation in render
+
+Failures noAllocation(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u || !setup(*u, f, 44100, 4096)) return f;
+    Planar out;
+    const UInt32 nIn = u->inputChannels();
+    renderAll(*u, makeInput(Signal::Noise, nIn, 4096, t.seed), out, {512}, f);  // warm-up
+    gRenderAllocations = 0;
+    renderAll(*u, makeInput(Signal::Noise, nIn, 44100, t.seed), out, {1, 13, 137, 512, 4096}, f, false, true);
+    CHECK_THAT(gRenderAllocations.load() == 0,
+               std::to_string(gRenderAllocations.load()) + " allocations inside render calls");
+    return f;
+}
+
+// ---------------------------------------------------------------- 14 MIDI
+
+Failures midi(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u) return f;
+    if (!u->isMusicEffect()) return f;  // takes no MIDI
+    if (!setup(*u, f, 44100, 512)) return f;
+    Noise rng(t.seed);
+    const UInt32 nIn = u->inputChannels(), nOut = u->outputChannels();
+    Planar in = makeInput(Signal::Noise, nIn, 512, t.seed);
+    Planar out(nOut, std::vector<float>(512));
+    std::vector<const float*> ip;
+    std::vector<float*> op;
+    for (auto& c : in) ip.push_back(c.data());
+    for (auto& c : out) op.push_back(c.data());
+    for (int block = 0; block < 200; ++block) {
+        int events = (int)(rng.nextInt() % 6);
+        for (int e = 0; e < events; ++e) {
+            static const UInt8 kinds[] = {0x90, 0x80, 0xB0, 0xE0, 0xC0, 0xD0, 0xA0, 0xF8};
+            UInt8 status = kinds[rng.nextInt() % 8] | (UInt8)(rng.nextInt() % 16);
+            UInt32 offset = rng.nextInt() % 3 == 0 ? 511 : rng.nextInt() % 600;  // the last frame, and beyond
+            // Data bytes over the whole byte range: a real MIDI stream never sends them, hosts may.
+            u->midi(status, (UInt8)rng.nextInt(), (UInt8)rng.nextInt(), offset);
+        }
+        if (u->render(ip.data(), nIn, op.data(), nOut, 512) != noErr) {
+            f.push_back("render failed after MIDI events");
+            break;
+        }
+        if (!allFinite(out, f, "MIDI block " + std::to_string(block))) break;
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- 15 state round trip
+
+Failures stateRoundTrip(const Target& t) {
+    Failures f;
+    auto a = openUnit(t, f);
+    if (!a || !setup(*a, f)) return f;
+    Noise rng(t.seed);
+    std::vector<AUUnit::Parameter> params = a->parameters();
+    for (auto& p : params) a->setParameter(p.id, inRangeValue(rng, p));
+    Planar out;
+    renderAll(*a, makeInput(Signal::Noise, a->inputChannels(), 8192, t.seed), out, {512}, f);
+    std::string xml, error;
+    if (!a->saveState(xml, error)) {
+        f.push_back("save: " + error);
+        return f;
+    }
+    auto b = openUnit(t, f);
+    if (!b || !setup(*b, f)) return f;
+    if (!b->loadState(xml, error)) {
+        f.push_back("restore into a new instance: " + error);
+        return f;
+    }
+    for (auto& p : params)
+        CHECK_THAT(b->getParameter(p.id) == a->getParameter(p.id) ||
+                       (std::isnan(b->getParameter(p.id)) && std::isnan(a->getParameter(p.id))),
+                   "parameter " + std::to_string(p.id) + " restored as " + num(b->getParameter(p.id)) + ", saved " +
+                       num(a->getParameter(p.id)));
+    std::string again;
+    if (b->saveState(again, error)) CHECK_THAT(again == xml, "saving the restored state gives different bytes");
+    return f;
+}
+
+// ---------------------------------------------------------------- 16 bad states
+
+Failures badStates(const Target& t) {
+    Failures f;
+    auto a = openUnit(t, f);
+    if (!a || !setup(*a, f)) return f;
+    CFPropertyListRef good = a->copyClassInfo();
+    if (!good || CFGetTypeID(good) != CFDictionaryGetTypeID()) {
+        f.push_back("class info is not a dictionary");
+        if (good) CFRelease(good);
+        return f;
+    }
+    std::vector<CFPropertyListRef> bad;
+    bad.push_back(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    bad.push_back(CFRetain(CFSTR("state")));
+    {
+        CFMutableArrayRef arr = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        CFArrayAppendValue(arr, good);
+        bad.push_back(arr);
+    }
+    CFIndex n = CFDictionaryGetCount((CFDictionaryRef)good);
+    std::vector<const void*> keys((size_t)n), values((size_t)n);
+    CFDictionaryGetKeysAndValues((CFDictionaryRef)good, keys.data(), values.data());
+    Noise rng(t.seed);
+    for (CFIndex k = 0; k < n; ++k) {
+        // Without the key; with the key holding the wrong kind of value; data keys cut short and grown.
+        CFMutableDictionaryRef d = CFDictionaryCreateMutableCopy(nullptr, 0, (CFDictionaryRef)good);
+        CFDictionaryRemoveValue(d, keys[k]);
+        bad.push_back(d);
+        d = CFDictionaryCreateMutableCopy(nullptr, 0, (CFDictionaryRef)good);
+        CFDictionarySetValue(d, keys[k], CFGetTypeID(values[k]) == CFStringGetTypeID() ? (CFTypeRef)kCFBooleanTrue : CFSTR("x"));
+        bad.push_back(d);
+        if (CFGetTypeID(values[k]) == CFDataGetTypeID()) {
+            CFDataRef data = (CFDataRef)values[k];
+            CFIndex len = CFDataGetLength(data);
+            for (CFIndex cut : {(CFIndex)0, (CFIndex)1, len / 2, len - 1, len + 1, len + 4096}) {
+                if (cut < 0 || cut == len) continue;
+                std::vector<UInt8> bytes((size_t)cut);
+                for (CFIndex i = 0; i < cut; ++i) bytes[(size_t)i] = i < len ? CFDataGetBytePtr(data)[i] : (UInt8)rng.nextInt();
+                CFDataRef other = CFDataCreate(nullptr, bytes.data(), cut);
+                d = CFDictionaryCreateMutableCopy(nullptr, 0, (CFDictionaryRef)good);
+                CFDictionarySetValue(d, keys[k], other);
+                CFRelease(other);
+                bad.push_back(d);
+            }
+        }
+    }
+    {
+        CFMutableDictionaryRef d = CFDictionaryCreateMutableCopy(nullptr, 0, (CFDictionaryRef)good);
+        SInt32 other = 0x6f746872;  // another unit's subtype
+        CFNumberRef num32 = CFNumberCreate(nullptr, kCFNumberSInt32Type, &other);
+        CFDictionarySetValue(d, CFSTR("subtype"), num32);
+        CFRelease(num32);
+        bad.push_back(d);
+    }
+    std::vector<AUUnit::Parameter> params = a->parameters();
+    for (CFPropertyListRef p : bad) {
+        a->setClassInfo(p);  // refused or ignored; either way the unit must go on working
+        CFRelease(p);
+    }
+    Planar out;
+    if (renderAll(*a, makeInput(Signal::Noise, a->inputChannels(), 8192, t.seed), out, {512}, f))
+        allFinite(out, f, "after damaged states");
+    for (auto& p : params)
+        CHECK_THAT(std::isfinite(a->getParameter(p.id)), "parameter " + std::to_string(p.id) + " is not finite after damaged states");
+    CHECK_THAT(a->setClassInfo(good) == noErr, "the good state no longer loads after damaged ones");
+    CFRelease(good);
+    return f;
+}
+
+// ---------------------------------------------------------------- 17 presets
+
+Failures presets(const Target& t) {
+    Failures f;
+    auto u = openUnit(t, f);
+    if (!u || !setup(*u, f)) return f;
+    std::vector<AUPreset> list = u->presets();
+    std::vector<AUUnit::Parameter> params = u->parameters();
+    auto values = [&] {
+        std::vector<float> v;
+        for (auto& p : params) v.push_back(u->getParameter(p.id));
+        return v;
+    };
+    std::vector<std::vector<float>> first;
+    for (const AUPreset& p : list) {
+        ComponentResult r = u->setPreset(p.presetNumber);
+        CHECK_THAT(r == noErr, "preset " + std::to_string(p.presetNumber) + " fails: " + std::to_string(r));
+        CHECK_THAT(p.presetName && CFGetTypeID(p.presetName) == CFStringGetTypeID() && CFStringGetLength(p.presetName) > 0,
+                   "preset " + std::to_string(p.presetNumber) + " has no name");
+        AUPreset now = u->presentPreset();
+        CHECK_THAT(now.presetNumber == p.presetNumber, "present preset reads " + std::to_string(now.presetNumber) +
+                                                           " after choosing " + std::to_string(p.presetNumber));
+        if (now.presetName) CFRelease(now.presetName);
+        first.push_back(values());
+    }
+    // Back and forth: each preset gives the same values again.
+    for (size_t i = list.size(); i-- > 0;) {
+        u->setPreset(list[i].presetNumber);
+        std::vector<float> v = values();
+        for (size_t k = 0; k < v.size(); ++k)
+            CHECK_THAT(v[k] == first[i][k] || (std::isnan(v[k]) && std::isnan(first[i][k])),
+                       "preset " + std::to_string(list[i].presetNumber) + " gives parameter " +
+                           std::to_string(params[k].id) + " = " + num(v[k]) + " the second time, " + num(first[i][k]) +
+                           " the first");
+    }
+    Planar out;
+    if (!list.empty() && renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 4096, t.seed), out, {512}, f))
+        allFinite(out, f, "after presets");
+    return f;
+}
+
+// ---------------------------------------------------------------- several instances at once
+
+Failures instances(const Target& t) {
+    Failures f;
+    // Units that draw from rand() get a private stream each, so only real sharing shows.
+    static char stateAlone[256], stateA[256], stateB[256];
+    Planar alone;
+    {
+        auto u = openUnit(t, f);
+        if (!u || !setup(*u, f)) return f;
+        initstate(t.seed, stateAlone, sizeof stateAlone);
+        renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 8192, t.seed), alone, {256}, f);
+    }
+    auto a = openUnit(t, f), b = openUnit(t, f);
+    if (!a || !b || !setup(*a, f) || !setup(*b, f)) return f;
+    initstate(t.seed, stateA, sizeof stateA);
+    initstate(t.seed + 1, stateB, sizeof stateB);
+    Planar inA = makeInput(Signal::Noise, a->inputChannels(), 8192, t.seed);
+    Planar inB = makeInput(Signal::DC, b->inputChannels(), 8192, t.seed);
+    Planar outA(a->outputChannels(), std::vector<float>(8192)), outB(b->outputChannels(), std::vector<float>(8192));
+    for (size_t off = 0; off < 8192; off += 256) {
+        std::vector<const float*> ia, ib;
+        std::vector<float*> oa, ob;
+        for (auto& c : inA) ia.push_back(c.data() + off);
+        for (auto& c : inB) ib.push_back(c.data() + off);
+        for (auto& c : outA) oa.push_back(c.data() + off);
+        for (auto& c : outB) ob.push_back(c.data() + off);
+        setstate(stateA);
+        a->render(ia.data(), (UInt32)ia.size(), oa.data(), (UInt32)oa.size(), 256);
+        setstate(stateB);
+        b->render(ib.data(), (UInt32)ib.size(), ob.data(), (UInt32)ob.size(), 256);
+    }
+    double worst = 0;
+    for (size_t c = 0; c < alone.size() && c < outA.size(); ++c)
+        for (size_t i = 0; i < alone[c].size(); ++i) worst = std::max(worst, std::fabs((double)alone[c][i] - outA[c][i]));
+    CHECK_THAT(worst <= 1e-6, "a second instance changes the first one's output (by " + num(worst) + ")");
+    return f;
+}
+
+}  // namespace
+
+const std::vector<Check>& checks() {
+    static const std::vector<Check> all = {
+        {"Lifecycle", lifecycle},           {"Identity", identity},         {"ParameterRanges", parameterRanges},
+        {"Scopes", scopes},                 {"RandomParameters", randomParameters},
+        {"Processing", processing},         {"BlockSplit", blockSplit},     {"RenderRules", renderRules},
+        {"FormatChanges", formatChanges},   {"NoAllocation", noAllocation}, {"Midi", midi},
+        {"StateRoundTrip", stateRoundTrip}, {"BadStates", badStates},       {"Presets", presets},
+        {"Instances", instances},
+    };
+    return all;
+}
+
+const Check* findCheck(const std::string& name) {
+    for (const Check& c : checks())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+}  // namespace tamblor::test::au
