@@ -77,6 +77,7 @@ const Fault kFaults[] = {
     {"block-dependent", "block-split"},
     {"in-place", "in-place"},
     {"accumulate-overwrites", "accumulate"},
+    {"replacing-adds", "accumulate"},
     {"rate-change", "rate-change"},
     {"allocates", "realtime-safe"},
     {"locks", "realtime-safe"},

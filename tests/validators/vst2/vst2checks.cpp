@@ -580,6 +580,14 @@ Problems accumulate(const std::string& path) {
         for (float& x : c) x -= base;
     double d = maxDifference(added, replaced);
     if (d > 1e-5) p.push_back("process (accumulating) differs from processReplacing plus what was there by " + str(d));
+    // processReplacing owes nothing to what the host left in the output buffers.
+    auto c = load(path, p);
+    if (!c) return p;
+    start(*c, 44100, block);
+    randomise(*c, kSeed);
+    Channels overwritten = run(*c, in, {block}, {}, false, base);
+    d = maxDifference(overwritten, replaced);
+    if (d > 1e-6) p.push_back("processReplacing leaves part of what was in the output buffers (off by " + str(d) + ")");
     return p;
 }
 
