@@ -202,7 +202,6 @@ int rtasProcess(const CommandLine& cl) {
     ProcessOptions o;
     if (!parseProcessOptions(args, o, error, {"--automation", "--bypass", "--type"})) return fail(cl, error);
     if (o.program >= 0) return fail(cl, "RTAS plug-ins have no programs (use --load-state or --set)");
-    if (!o.midi.empty()) return fail(cl, "--midi is not supported for RTAS plug-ins yet");
     if (!isKnownAudioExtension(o.output))
         return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
     if (auto it = o.extra.find("--automation"); it != o.extra.end()) {
@@ -273,6 +272,21 @@ int rtasProcess(const CommandLine& cl) {
         changes.push_back({frame, index, value});
     }
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
+    struct TimedMidi {
+        long long frame;
+        RTASMIDIEvent event;
+    };
+    std::vector<TimedMidi> midi;
+    if (!o.midi.empty() && !m->group().wantsMIDI) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
+    for (const auto& e : o.midi) {
+        TimedMidi t{midiFrame(e, rate), {0, e.bytes[0], e.bytes[1], e.bytes[2], 0}};
+        if (t.frame >= total)
+            return fail(cl, "--midi event at frame " + std::to_string(t.frame) + " lies after the end of the audio");
+        midi.push_back(t);
+    }
+    std::stable_sort(midi.begin(), midi.end(), [](const TimedMidi& a, const TimedMidi& b) { return a.frame < b.frame; });
+    size_t nextMidi = 0;
+    std::vector<RTASMIDIEvent> pieceEvents;
 
     const int32_t block = int32_t(o.block);
     const size_t nIn = size_t(std::max(p->numInputs(), 0)), nOut = size_t(p->numOutputs());
@@ -314,6 +328,20 @@ int rtasProcess(const CommandLine& cl) {
             size_t piece = n - done;
             if (nextChange < changes.size())
                 piece = size_t(std::min<long long>((long long)piece, changes[nextChange].frame - pos - (long long)done));
+            // MIDI of this piece, with frames counted from its start.
+            pieceEvents.clear();
+            const long long start = pos + (long long)done;
+            while (nextMidi < midi.size() && midi[nextMidi].frame < start + (long long)piece) {
+                RTASMIDIEvent e = midi[nextMidi].event;
+                e.frame = int32_t(std::max<long long>(0, midi[nextMidi].frame - start));
+                pieceEvents.push_back(e);
+                ++nextMidi;
+            }
+            if (!pieceEvents.empty()) {
+                RTASMIDI post{sizeof post, p->instance(), int32_t(pieceEvents.size()), pieceEvents.data()};
+                if (int32_t err = p->module().dispatch(kRTASSelPostMIDI, &post))
+                    return fail(cl, "the plug-in refused MIDI: " + rtasError(err));
+            }
             std::vector<const float*> in;
             std::vector<float*> out;
             for (auto* b : inPtr) in.push_back(b + done);

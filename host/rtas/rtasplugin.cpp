@@ -63,7 +63,9 @@ bool RtasModule::exportsEntries(const std::string& path) {
 std::shared_ptr<RtasModule> RtasModule::load(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(modulesLock);
     if (auto existing = modules()[path].lock()) return existing;
-    void* h = dlopen(dlPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the last instance closes: libraries it pulled in (FFT planners and the like) keep
+    // their process-wide caches, and a later load finds the same code.
+    void* h = dlopen(dlPath(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!h) {
         const char* why = dlerror();
         error = "cannot load '" + path + "': " + (why ? why : "unknown reason");

@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "rtasplugin.h"
+#ifdef RTAS_COUNT_ALLOCATIONS
+#include "alloccount.h"
+#endif
 #include "testsupport.h"
 #include "vst2plugin.h"
 
@@ -419,6 +422,33 @@ std::string meters(const std::string& path) {
     return "";
 }
 
+#ifdef RTAS_COUNT_ALLOCATIONS
+// Rendering and the meter query neither allocate nor lock.
+std::string realTimeSafe(const std::string& path) {
+    std::string error;
+    auto p = make(path, error);
+    if (!p) return error;
+    const size_t block = 512, nIn = size_t(std::max(p->numInputs(), 1)), nOut = size_t(p->numOutputs());
+    std::vector<std::vector<float>> in(nIn, noise(block, 4)), out(nOut, std::vector<float>(block));
+    std::vector<const float*> ip;
+    std::vector<float*> op;
+    for (auto& c : in) ip.push_back(c.data());
+    for (auto& c : out) op.push_back(c.data());
+    RTASMeters meters;
+    for (int warm = 0; warm < 4; ++warm) p->render(ip.data(), op.data(), int32_t(block));
+    test::CountAllocations count;
+    for (int i = 0; i < 16; ++i) {
+        p->render(ip.data(), op.data(), int32_t(block));
+        p->meters(meters);
+    }
+    long locks = count.locks();
+    long allocations = count.stop();
+    if (allocations) return Fail() << allocations << " allocations while rendering";
+    if (test::AllocationCounter::countsLocks() && locks) return Fail() << locks << " locks while rendering";
+    return "";
+}
+#endif
+
 }  // namespace
 
 const std::vector<Check>& checks() {
@@ -437,6 +467,9 @@ const std::vector<Check>& checks() {
         {"StateRefusal", stateRefusal, "statepartial"},
         {"WindowCalls", windowCalls, "window"},
         {"Meters", meters, "meters"},
+#ifdef RTAS_COUNT_ALLOCATIONS
+        {"RealTimeSafe", realTimeSafe, "alloc"},
+#endif
     };
     return all;
 }

@@ -358,15 +358,12 @@ TEST_F(BinauralShell, MetersReportPeaksWithoutOverflow) {
     EXPECT_EQ(clip.value, 1);
 }
 
-TEST_F(BinauralShell, WindowCallsWithoutACustomUIAreHarmless) {
+// The host idles, closes and queries the window long before it first asks for the view.
+TEST_F(BinauralShell, WindowCallsBeforeTheCustomUIExistsAreHarmless) {
     int32_t id = create();
-    auto* p = dynamic_cast<CBinauralNoUIProcessRTAS*>(RTASFindProcess(id));
-    ASSERT_NE(p, nullptr);
-    int port = 0;
-    for (void* v : {static_cast<void*>(&port), static_cast<void*>(nullptr)}) {
-        RTASViewPort vp{sizeof vp, id, v};
-        EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
-    }
+    ASSERT_NE(RTASFindProcess(id), nullptr);
+    RTASViewPort vp{sizeof vp, id, nullptr};
+    EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
     RTASInstance idle{sizeof idle, id};
     EXPECT_EQ(Dispatcher(kRTASSelIdle, &idle), kRTASNoErr);
     for (int32_t index : {1, 2, 24}) {
@@ -376,11 +373,9 @@ TEST_F(BinauralShell, WindowCallsWithoutACustomUIAreHarmless) {
     RTASChoose c{sizeof c, id, 20, 30, 7};
     EXPECT_EQ(Dispatcher(kRTASSelChooseControl, &c), kRTASNoErr);
     EXPECT_EQ(c.index, 0);
-    RTASRect rect{sizeof rect, id, 5, 5, 5, 5};
-    EXPECT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
-    EXPECT_EQ(rect.bottom, 0);
-    EXPECT_EQ(p->createView(), nullptr);
-    EXPECT_EQ(p->updateControlGraphic(3, 0), 0);
+    set(id, 3, 0);  // a host change with no window to echo it to
+    std::vector<float> in(256, 0.1f), l(256), r(256);
+    render(id, in.data(), l.data(), r.data(), 256);
 }
 
 }  // namespace
