@@ -1,4 +1,4 @@
-// This build has no plug-in window yet: the process runs without a custom UI and every window call is a no-op.
-#include "IBinauralCustomUI.h"
+// The binaural process's plug-in window.
+#include "CBinauralCustomUI.h"
 
-IBinauralCustomUI* createBinauralCustomUI(IBinauralProcess*) { return nullptr; }
+IBinauralCustomUI* createBinauralCustomUI(IBinauralProcess* process) { return new CBinauralCustomUI(process); }
