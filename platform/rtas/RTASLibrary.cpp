@@ -11,6 +11,7 @@
 #include "CEffectGroup.h"
 #include "CEffectTypeRTAS.h"
 #include "CProcess.h"
+#include "RTASViewPort.h"  // the plug-in window in a host window
 
 namespace {
 
@@ -87,6 +88,7 @@ int32_t deleteProcess(int32_t handle) {
     CProcess* p = findProcess(handle);
     if (!p) return kRTASErrBadInstance;
     lib().slots[handle % kMaxProcesses].store(nullptr, std::memory_order_release);
+    RTASReleaseViewPort(p);  // a window still open closes before its process goes
     delete p;
     return kRTASNoErr;
 }
@@ -285,7 +287,7 @@ int32_t dispatch(int32_t selector, void* rec) {
             auto* r = record<RTASViewPort>(rec);
             CProcess* p = processOf(r);
             if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            p->setViewPort(r->port);
+            RTASSetViewPort(p, r->port);  // builds and routes the view when the port is a host window
             return kRTASNoErr;
         }
         case kRTASSelGetViewRect: {
@@ -357,7 +359,11 @@ int32_t RTASClosePlugIn() {
     return guarded([&]() -> int32_t {
         Library& l = lib();
         if (!l.group) return kRTASErrNotLoaded;
-        for (auto& slot : l.slots) delete slot.exchange(nullptr);
+        for (auto& slot : l.slots) {
+            CProcess* p = slot.exchange(nullptr);
+            if (p) RTASReleaseViewPort(p);  // a window still open closes before its process goes
+            delete p;
+        }
         l.group.reset();
         l.bundlePath.clear();
         return kRTASNoErr;
