@@ -1,0 +1,185 @@
+#include "rtaseditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "audiofile.h"
+#include "options.h"
+#include "outputfile.h"
+#include "rtascommands.h"
+#include "rtasplugin.h"
+
+namespace tamblor::host {
+
+namespace {
+
+int fail(const CommandLine& cl, const std::string& message) {
+    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
+    return 1;
+}
+
+constexpr int kMaxWindowSide = 4096;
+constexpr double kDefaultSeconds = 1.0;  // audio run through before the picture, so the displays show something
+
+}  // namespace
+
+std::unique_ptr<RtasEditorWindow> RtasEditorWindow::open(RtasProcess& process, std::string& error) {
+    RTASRect rect{sizeof rect, process.instance(), 0, 0, 0, 0};
+    if (int32_t err = process.module().dispatch(kRTASSelGetViewRect, &rect)) {
+        error = "the plug-in gave no window size: " + rtasError(err);
+        return nullptr;
+    }
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
+        error = "the plug-in has no window (size " + std::to_string(width) + " x " + std::to_string(height) + ")";
+        return nullptr;
+    }
+    std::unique_ptr<RtasEditorWindow> w(new RtasEditorWindow);
+    w->process_ = &process;
+    w->window_ = std::make_unique<window::HostWindow>(width, height, 0xffffffffu);
+    RTASViewPort port{sizeof port, process.instance(), w->window_->record()};
+    if (int32_t err = process.module().dispatch(kRTASSelSetViewPort, &port)) {
+        error = "the plug-in refused the window: " + rtasError(err);
+        return nullptr;
+    }
+    w->open_ = true;
+    w->redraw();
+    return w;
+}
+
+RtasEditorWindow::~RtasEditorWindow() { close(); }
+
+int32_t RtasEditorWindow::close() {
+    if (!open_) return kRTASNoErr;
+    open_ = false;
+    RTASViewPort port{sizeof port, process_->instance(), nullptr};
+    return process_->module().dispatch(kRTASSelSetViewPort, &port);
+}
+
+void RtasEditorWindow::idle(int times) {
+    for (int i = 0; i < times; ++i) process_->idle();
+}
+
+void RtasEditorWindow::play(const window::MouseScript& script) {
+    window::HostWindow::Handlers h;
+    h.idle = [this] { idle(); };
+    window_->play(script, h);
+}
+
+void RtasEditorWindow::redraw() {
+    if (open_) window_->drawClient();
+}
+
+int rtasEditor(const CommandLine& cl) {
+    ProcessOptions o;
+    std::string error;
+    if (!parseProcessOptions(cl.args, o, error, {"mouse", "type"})) return fail(cl, error);
+    if (o.program >= 0) return fail(cl, "RTAS plug-ins have no programs (use --load-state or --set)");
+    if (!o.midi.empty()) return fail(cl, "--midi is not supported for RTAS plug-ins");
+    if (o.output.size() < 5 || o.output.compare(o.output.size() - 4, 4, ".png") != 0)
+        return fail(cl, "cannot write '" + o.output + "': the picture is written as .png");
+    long long type = -1;
+    if (auto it = o.extra.find("type"); it != o.extra.end() && (!parseInteger(it->second, type) || type < 0))
+        return fail(cl, "bad --type '" + it->second + "': expected a number >= 0");
+    window::MouseScript script;
+    if (auto it = o.extra.find("mouse"); it != o.extra.end())
+        if (!window::loadMouseScript(it->second, script, &error)) return fail(cl, error);
+
+    std::unique_ptr<AudioSource> source;
+    if (o.input.empty()) {
+        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kDefaultSeconds);
+    } else {
+        source = openAudioFile(o.input, error);
+        if (!source) return fail(cl, error);
+    }
+    const double rate = source->sampleRate();
+    if (rate < 1 || rate > 10000000) return fail(cl, "unusable sample rate " + std::to_string(rate));
+
+    auto m = RtasModule::load(cl.bundle, error);
+    if (!m) return fail(cl, error);
+    int32_t typeIndex = 0;
+    if (type >= 0) typeIndex = int32_t(type);
+    else
+        for (size_t t = 0; t < m->types().size(); ++t)
+            if (size_t(m->types()[t].inputChannels) == source->channelCount()) {
+                typeIndex = int32_t(t);
+                break;
+            }
+    if (typeIndex >= int32_t(m->types().size())) return fail(cl, "no effect type " + std::to_string(typeIndex));
+    auto p = RtasProcess::create(m, typeIndex, int32_t(std::lround(rate)), error);
+    if (!p) return fail(cl, error);
+    p->host().tempo = o.tempo;
+
+    // Settings as a user makes them before opening the window: a saved state, then each --set.
+    if (!o.loadState.empty()) {
+        std::string bytes;
+        if (!readWholeFile(o.loadState, bytes, error)) return fail(cl, error);
+        if (int32_t err = p->loadState(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+            return fail(cl, "cannot restore '" + o.loadState + "': " + rtasError(err));
+    }
+    for (const auto& [name, text] : o.sets) {
+        int32_t index = p->findControl(name), value = 0;
+        if (!index) return fail(cl, "unknown control '" + name + "' (tamblor info --format rtas lists them)");
+        if (!rtasValueFromText(*p, index, text, value, error)) return fail(cl, name + ": " + error);
+        p->setControl(index, value);
+    }
+
+    auto w = RtasEditorWindow::open(*p, error);
+    if (!w) return fail(cl, error);
+
+    // The audio plays with the window open, the host idling between blocks as it would.
+    const int32_t block = int32_t(o.block);
+    const size_t nIn = size_t(std::max(p->numInputs(), 1)), nOut = size_t(std::max(p->numOutputs(), 0));
+    std::vector<std::vector<float>> fileBuf(source->channelCount(), std::vector<float>(size_t(block)));
+    std::vector<std::vector<float>> inBuf(nIn, std::vector<float>(size_t(block))), outBuf(nOut, std::vector<float>(size_t(block)));
+    std::vector<float*> filePtr, inPtr, outPtr;
+    for (auto& b : fileBuf) filePtr.push_back(b.data());
+    for (auto& b : inBuf) inPtr.push_back(b.data());
+    for (auto& b : outBuf) outPtr.push_back(b.data());
+    size_t frames = 0;
+    while (size_t n = source->read(filePtr.data(), size_t(block))) {
+        mapChannels(filePtr.data(), fileBuf.size(), inPtr.data(), nIn, n);
+        if (int32_t err = p->render(inPtr.data(), outPtr.data(), int32_t(n)))
+            return fail(cl, "the plug-in failed to render: " + rtasError(err));
+        RTASMeters meters;
+        p->meters(meters);
+        frames += n;
+        w->idle();
+    }
+
+    w->play(script);
+    // Long enough for a timed refresh to come round once more, then everything drawn afresh.
+    w->idle();
+    w->redraw();
+
+    const auto controls = p->controls();
+    auto describe = [&](int32_t index) {
+        for (const auto& c : controls)
+            if (c.index == index) return rtasFourCC(c.info.id) + " \"" + c.longName + "\"";
+        return std::string("?");
+    };
+    const auto& host = p->host();
+    for (const auto& [index, value] : host.edits) {
+        std::string text;
+        p->valueToText(index, value, text);
+        int touches = 0, releases = 0;
+        for (const auto& [i, t] : host.touches)
+            if (i == index) (t ? touches : releases)++;
+        std::printf("  edit %2d %s = %s (touched %d, released %d)\n", index, describe(index).c_str(), text.c_str(),
+                    touches, releases);
+    }
+
+    if (!o.saveState.empty()) {
+        std::vector<uint8_t> state;
+        if (int32_t err = p->saveState(state)) return fail(cl, "cannot save the state: " + rtasError(err));
+        if (!writeFileAtomically(o.saveState, state.data(), state.size(), error)) return fail(cl, error);
+    }
+    if (!w->window().writePng(o.output, &error)) return fail(cl, error);
+    if (int32_t err = w->close()) return fail(cl, "closing the window: " + rtasError(err));
+    std::printf("tamblor editor: %s (rtas) %d x %d, %zu frames played, wrote %s\n", cl.bundle.c_str(),
+                w->window().width(), w->window().height(), frames, o.output.c_str());
+    return 0;
+}
+
+}  // namespace tamblor::host
