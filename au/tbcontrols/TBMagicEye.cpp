@@ -29,7 +29,11 @@ TBMagicEye::~TBMagicEye() { delete[] dbTable; }
 
 void TBMagicEye::setLeft(float level) { leftLevel = level; }
 void TBMagicEye::setRight(float level) { rightLevel = level; }
-void TBMagicEye::setChannels(float count) { channels = static_cast<SInt16>(count); }
+void TBMagicEye::setChannels(float count)
+{
+    // The count comes from the unit's record; one that does not fit a short leaves it as it was.
+    if (count > -32769.0f && count < 32768.0f) channels = static_cast<SInt16>(count);
+}
 
 int TBMagicEye::tableIndex(float level)
 {
@@ -85,6 +89,7 @@ void TBMagicEye::drawQD()
     tbFormat(text, sizeof valueText, "%3.1f%s", shown, unit);
     const short pw = pupilRect.right - pupilRect.left;
     const short ph = pupilRect.bottom - pupilRect.top;
+    TextFont(21);
     fontSize = 128;
     adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0040123")), pw, ph);
     TextMode(srcOr);

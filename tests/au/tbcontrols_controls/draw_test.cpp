@@ -218,6 +218,8 @@ TEST_F(TBControlsDraw, MagicEyeLevelText)
         {1, 0.25f, 1.0f, "-12.0 dB"},     // mono shows the left channel
         {2, 1e-6f, 0.0f, "-90.3 dB"},     {2, -0.5f, -3.0f, "-90.3 dB"},  // levels below silence
         {2, kNaN, kNaN, "-90.3 dB"},      {2, 40.0f, 0.0f, "0.0 dB"},
+        {kNaN, 0.25f, 1.0f, "0.0 dB"},    // a count that is no number leaves it stereo
+        {1e9f, 0.25f, 1.0f, "0.0 dB"},
     };
     for (const auto& c : cases) {
         eye->setChannels(c.channels);
@@ -435,6 +437,24 @@ TEST_F(TBControlsDraw, EnvelopeStartsFlatAndTakesClicks)
     ASSERT_EQ(view->changes.size(), 1u);
     press(env, 2, 30);  // left of the first point: nothing
     EXPECT_EQ(view->changes.size(), 1u);
+}
+
+TEST_F(TBControlsDraw, EnvelopeJoinsAcrossTheWrap)
+{
+    auto* env = make<TBEnvelope>(5, 5, 120, 60);
+    float t[8] = {0, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 1.0f};
+    float v[8] = {0.9f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    env->setEnvelope(t, v);
+    draw(env);
+    // From (6, 103) to (120, 16) the short way runs off the bottom edge and comes in at the top,
+    // not across the middle.
+    const RGBColor grey{0xF000, 0xF000, 0xF000};
+    EXPECT_EQ(pixel(env, 63, 60), rgb(grey));
+    EXPECT_TRUE(pixel(env, 40, 112) == rgb(kFore) || pixel(env, 40, 113) == rgb(kFore));
+    EXPECT_TRUE(pixel(env, 100, 10) == rgb(kFore) || pixel(env, 100, 11) == rgb(kFore));
+    env->position = 0.25f;
+    EXPECT_NEAR(env->getPoint(), 1.0f, 1e-6);
+    EXPECT_EQ(env->output, env->getPoint());
 }
 
 TEST_F(TBControlsDraw, QuartzControlsFillTheirRectangles)
