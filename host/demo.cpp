@@ -24,6 +24,12 @@ const DemoRecipe kRecipes[] = {
     {"halvorn-au", {"--preset", "0"}},
 };
 
+// VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
+// with settings in the RTAS controls' own names and ranges.
+const DemoRecipe kRtasWindows[] = {
+    {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
+};
+
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
 const tamblor::FormatBackend* formatFor(const std::filesystem::path& bundle) {
     const std::string stem = bundle.stem().string();
@@ -95,6 +101,12 @@ int tamblorDemo(int argc, char** argv) {
         const tamblor::FormatBackend* drawer = format->editor ? format : nullptr;
         for (const auto& f : tamblor::formats())
             if (!drawer && f.editor && f.probe && f.probe(bundle.string())) drawer = &f;
+        const tamblor::FormatBackend* rtas = tamblor::findFormat("rtas");
+        for (const auto& r : kRtasWindows)
+            if (name == r.bundle && rtas && rtas->editor) {
+                drawer = rtas;
+                options = r.options;
+            }
         if (drawer) {
             cl.command = "editor";
             cl.args.assign(1, (std::filesystem::path(out) / (name + ".png")).string());
