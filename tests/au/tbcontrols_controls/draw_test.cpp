@@ -484,4 +484,45 @@ TEST_F(TBControlsDraw, QuartzControlsFillTheirRectangles)
     EXPECT_EQ(windowPixel(60, 45), 0xFFFFFF00u);
 }
 
+TEST_F(TBControlsDraw, TextDisplayAlignment)
+{
+    PixMapHandle pm = GetGWorldPixMap(GetWindowPort(window));
+    auto windowPixel = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pm) + y * GetPixRowBytes(pm) + x * 4) | 0xFF000000u;
+    };
+    // Columns of the display's inside (frame excluded) where text was drawn.
+    auto inkedColumns = [&](int left) {
+        std::vector<int> columns;
+        for (int x = left + 1; x < left + 99; ++x)
+            for (int y = 11; y < 29; ++y)
+                if (windowPixel(x, y) != 0xFF0080FFu) {
+                    columns.push_back(x - left);
+                    break;
+                }
+        return columns;
+    };
+    int left = 10;
+    for (long alignment : {0L, 1L, 2L}) {
+        SCOPED_TRACE(alignment);
+        auto* d = make<TBTextDisplay>(left, 10, 100, 20, TBColor{0, 0, 0}, TBColor{0, 128, 255},
+                                      TBColor{255, 0, 0}, "Helvetica", 12.0f, alignment, -1);
+        d->setText_dB(0.0f);
+        EXPECT_STREQ(d->text, "-oo dB");
+        draw(d);
+        const auto cols = inkedColumns(left);
+        ASSERT_FALSE(cols.empty());
+        const int first = cols.front(), last = cols.back();
+        const int slack = 100 - (last - first);
+        if (alignment == 0) {
+            EXPECT_LT(first, 6);
+        } else if (alignment == 1) {
+            EXPECT_NEAR(first, 100 - last, 6);
+        } else {
+            EXPECT_GT(last, 100 - 6);
+        }
+        EXPECT_GT(slack, 30);
+        left += 120;
+    }
+}
+
 }  // namespace
