@@ -121,6 +121,10 @@ TEST_F(TBControlsDraw, VertMeterLampsAndClip)
     for (int i = 4; i < 12; ++i) EXPECT_EQ(pixel(meter, lampCentre(i).first, lampCentre(i).second), rgb(kHilite)) << i;
     // Lamps are circles as wide as the meter, 1/12 of the height apart; the frame is the fore colour.
     EXPECT_EQ(pixel(meter, 1, lampCentre(5).second), rgb(kFore));
+    EXPECT_FLOAT_EQ(meter->lampStep, 410 * 0.027777778f);
+    EXPECT_EQ(pixel(meter, 15, 373), rgb(kWhite));  // between lamp 10 (341..371) and lamp 11 (375..405)
+    EXPECT_EQ(pixel(meter, 15, 376), rgb(kFore));
+    EXPECT_EQ(pixel(meter, 15, 407), rgb(kWhite));
 
     meter->setValue(1.0f);  // full scale never reaches the +6 dB lamp
     draw(meter);
