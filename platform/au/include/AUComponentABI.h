@@ -216,6 +216,8 @@ typedef struct AudioUnitEvent {
 /* Called by the unit, on whatever thread the event happened (the render thread for property
    changes announced there): it must not block. senderListener/senderObject name the party
    that caused a parameter change, so listeners can skip their own. */
+/* Sent to event listeners (only) when the unit is about to close: drop everything about it. */
+enum { kTamblorAUEvent_UnitClosing = 0x7F00 };
 typedef void (*TamblorAUEventProc)(void* refCon, AudioUnit unit, const AudioUnitEvent* event, void* senderListener,
                                    void* senderObject, Float32 value);
 typedef struct {

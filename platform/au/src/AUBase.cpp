@@ -106,6 +106,13 @@ AUBase::AUBase(ComponentInstance inInstance, UInt32 numInputElements, UInt32 num
 }
 
 AUBase::~AUBase() {
+    // Listeners that outlive the unit must not call it again.
+    AudioUnitEvent closing{};
+    closing.mEventType = kTamblorAUEvent_UnitClosing;
+    closing.mArgument.mProperty.mAudioUnit = mComponentInstance;
+    for (auto& s : mEventListeners)
+        if (s.used.load(std::memory_order_acquire))
+            reinterpret_cast<TamblorAUEventProc>(s.proc)(s.refCon, mComponentInstance, &closing, nullptr, nullptr, 0);
     if (mCurrentPreset.presetName) CFRelease(mCurrentPreset.presetName);
 }
 

@@ -122,9 +122,18 @@ struct AUListenerBase {
     bool delivering = false;
     bool disposed = false;
 
-    static void unitCallback(void* ref, AudioUnit, const AudioUnitEvent* event, void* senderListener,
+    static void unitCallback(void* ref, AudioUnit unit, const AudioUnitEvent* event, void* senderListener,
                              void* senderObject, Float32 value) {
         auto* self = static_cast<AUListenerBase*>(ref);
+        if (event->mEventType == kTamblorAUEvent_UnitClosing) {
+            // Closing happens on the thread that owns the listener; forget the unit entirely.
+            std::lock_guard<std::mutex> lock(self->m);
+            self->units.erase(std::remove(self->units.begin(), self->units.end(), unit), self->units.end());
+            auto& regs = self->registrations;
+            regs.erase(std::remove_if(regs.begin(), regs.end(), [&](const Registration& r) { return eventUnit(r.event) == unit; }),
+                       regs.end());
+            return;
+        }
         if (!self->queue.push({*event, senderListener, senderObject, value, hostTimeNow()}))
             self->overflowed.store(true, std::memory_order_relaxed);
     }

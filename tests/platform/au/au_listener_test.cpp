@@ -120,6 +120,22 @@ TEST(AUListeners, PropertyChangesFromAnotherThreadArriveOnTheRunLoop) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST(AUListeners, AListenerOutlivingItsUnitLetsGoOfIt) {
+    std::vector<Seen> seen;
+    AUEventListenerRef l = nullptr;
+    AUEventListenerCreate(record, &seen, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.01f, 0.01f, &l);
+    {
+        OpenUnit g(TestGainEntry, fourcc("tgan"));
+        AudioUnitEvent e = parameterEvent(g.unit(), 0);
+        AUEventListenerAddEventType(l, nullptr, &e);
+        AudioUnitParameter p{g.unit(), 0, kAudioUnitScope_Global, 0};
+        AUParameterSet(nullptr, nullptr, &p, 0.5f, 0);  // queued, not yet delivered
+    }
+    pump();
+    EXPECT_TRUE(seen.empty());  // the unit is gone: nothing about it arrives
+    EXPECT_EQ(AUListenerDispose(l), noErr);  // and disposal does not call the closed unit
+}
+
 TEST(AUListeners, ClassInfoAndPresetsNotifyEveryParameter) {
     OpenUnit g(TestGainEntry, fourcc("tgan"));
     std::vector<Seen> seen;
