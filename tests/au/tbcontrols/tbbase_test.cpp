@@ -16,6 +16,16 @@ namespace {
 
 void pump(double seconds = 0.12) { CFRunLoopRunInMode(kCFRunLoopDefaultMode, seconds, false); }
 
+// Runs the run loop until `done` holds (or two seconds pass, on a slow machine), then once more so
+// that the echo of what was delivered has its turn too.
+template <typename Pred>
+bool pumpUntil(Pred done)
+{
+    for (int i = 0; i < 40 && !done(); ++i) pump(0.05);
+    pump();
+    return done();
+}
+
 // A host window record (no scripted mouse).
 struct HostRecord {
     std::vector<uint32_t> pixels;
@@ -192,7 +202,7 @@ TEST_F(TBBase, DragSetsTheParameterInsideBeginAndEndGestures)
     mouse(kEventMouseUp, s, 75, 40);
     EXPECT_EQ(editor->trackingControl, nullptr);
     EXPECT_EQ(s->ups, 1);
-    pump();
+    pumpUntil([&] { return !heard.empty() && heard.back().type == kAudioUnitEvent_EndParameterChangeGesture; });
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(heard.front().type, kAudioUnitEvent_BeginParameterChangeGesture);
     EXPECT_EQ(heard.back().type, kAudioUnitEvent_EndParameterChangeGesture);
@@ -218,7 +228,7 @@ TEST_F(TBBase, MouseUpOutsideTheWindowEndsTheDragAndItsGesture)
     carbon::DeliverMouse(window, kEventMouseUp, 900, -300);
     EXPECT_EQ(editor->trackingControl, nullptr);
     EXPECT_EQ(editor->cutoff->ups, 1);
-    pump();
+    pumpUntil([&] { return !heard.empty() && heard.back().type == kAudioUnitEvent_EndParameterChangeGesture; });
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().type, kAudioUnitEvent_EndParameterChangeGesture);
     EXPECT_EQ(heard.back().id, AudioUnitParameterID(kCutoff));
@@ -239,8 +249,9 @@ TEST_F(TBBase, HostChangeMovesTheControlAndSettles)
         SCOPED_TRACE(c.value);
         TBControl* control = c.id == kLevel ? editor->level : editor->cutoff;
         AudioUnitParameter p{unit->get(), c.id, kAudioUnitScope_Global, 0};
+        int seen = editor->parameterChanges;
         ASSERT_EQ(AUParameterSet(nullptr, nullptr, &p, c.value, 0), noErr);
-        pump();
+        pumpUntil([&] { return editor->parameterChanges > seen; });
         float expect = AUParameterValueToLinear(c.value, &p);
         EXPECT_NEAR(control->getValue(), expect, 1.0 / 16384);
         // the view writes its step back once; after that nothing moves
