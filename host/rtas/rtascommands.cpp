@@ -1,7 +1,5 @@
 #include "rtascommands.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -63,12 +61,7 @@ bool readState(const std::string& path, std::vector<uint8_t>& out, std::string& 
 
 bool rtasProbe(const std::string& bundlePath) {
     // A bundle that serves VST too opens as VST unless --format rtas asks otherwise.
-    if (!RtasModule::exportsEntries(bundlePath)) return false;
-    std::string where = bundlePath.find('/') == std::string::npos ? "./" + bundlePath : bundlePath;
-    void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    bool vst = h && dlsym(h, "VSTPluginMain");
-    if (h) dlclose(h);
-    return !vst;
+    return RtasModule::exportsEntries(bundlePath) && !RtasModule::exports(bundlePath, "VSTPluginMain");
 }
 
 bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, int32_t& value, std::string& error) {

@@ -52,19 +52,22 @@ std::map<std::string, std::weak_ptr<RtasModule>>& modules() {
 
 }  // namespace
 
-bool RtasModule::exportsEntries(const std::string& path) {
-    void* h = dlopen(dlPath(path).c_str(), RTLD_LAZY | RTLD_LOCAL);
+bool RtasModule::exports(const std::string& path, const char* symbol) {
+    void* h = dlopen(dlPath(path).c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (!h) return false;
-    bool found = dlsym(h, "NewMachOPlugIn") && dlsym(h, "Dispatcher") && dlsym(h, "CloseMachOPlugIn");
+    bool found = dlsym(h, symbol) != nullptr;
     dlclose(h);
     return found;
+}
+
+bool RtasModule::exportsEntries(const std::string& path) {
+    return exports(path, "NewMachOPlugIn") && exports(path, "Dispatcher") && exports(path, "CloseMachOPlugIn");
 }
 
 std::shared_ptr<RtasModule> RtasModule::load(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(modulesLock);
     if (auto existing = modules()[path].lock()) return existing;
-    // Kept mapped after the last instance closes: libraries it pulled in (FFT planners and the like) keep
-    // their process-wide caches, and a later load finds the same code.
+    // Kept mapped after the last instance closes (see exports()).
     void* h = dlopen(dlPath(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!h) {
         const char* why = dlerror();

@@ -19,6 +19,9 @@ public:
     ~RtasModule();
     static std::shared_ptr<RtasModule> load(const std::string& path, std::string& error);
     static bool exportsEntries(const std::string& path);  // NewMachOPlugIn and Dispatcher present
+    // Whether the bundle exports a symbol. A bundle looked at stays mapped, as a loaded one does: the
+    // libraries it pulls in keep their process-wide caches.
+    static bool exports(const std::string& path, const char* symbol);
 
     int32_t dispatch(int32_t selector, void* record) const { return dispatcher_(selector, record); }
     const RTASGroupInfo& group() const { return group_; }

@@ -1,7 +1,5 @@
 #include "rtas_checks.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -204,10 +202,7 @@ std::string latencyConstant(const std::string& path) {
 
 // The same control values give the same audio as the bundle's VST effect with parameter k = control k.
 std::string rendersLikeVst(const std::string& path) {
-    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    bool vst = h && dlsym(h, "VSTPluginMain");
-    if (h) dlclose(h);
-    if (!vst) return "";
+    if (!RtasModule::exports(path, "VSTPluginMain")) return "";
     std::string error;
     auto p = make(path, error);
     if (!p) return error;
