@@ -37,24 +37,32 @@ void freeHrirTable(HrirTable& table) {
     table.count = 0;
 }
 
-void interpolateImpulseResponses(const HrirTable& table, float angle, float* left, float* right, int taps) {
-    if (table.count < 2 || !table.entries) return;
+bool locateHrir(const HrirTable& table, float angle, HrirPosition& where) {
+    if (table.count < 2 || !table.entries) return false;
     // Right of the head the left ear is the far one; left of it, the near one.
-    const bool sourceRight = angle < 180.0f;
-    float a = sourceRight ? angle : 360.0f - angle;
+    where.sourceRight = angle < 180.0f;
+    float a = where.sourceRight ? angle : 360.0f - angle;
     const HrirEntry* e = table.entries;
     const int last = table.count - 1;
     if (!(a >= e[0].angle)) a = e[0].angle;  // also catches a NaN angle
     if (a > e[last].angle) a = e[last].angle;
-
     int i = 0;
     while (i < last - 1 && !(e[i].angle <= a && a <= e[i + 1].angle)) ++i;
-    const float t = (a - e[i].angle) / (e[i + 1].angle - e[i].angle);
+    where.index = i;
+    where.fraction = (a - e[i].angle) / (e[i + 1].angle - e[i].angle);
+    return true;
+}
 
-    const float* l0 = sourceRight ? e[i].farEar : e[i].nearEar;
-    const float* l1 = sourceRight ? e[i + 1].farEar : e[i + 1].nearEar;
-    const float* r0 = sourceRight ? e[i].nearEar : e[i].farEar;
-    const float* r1 = sourceRight ? e[i + 1].nearEar : e[i + 1].farEar;
+void interpolateImpulseResponses(const HrirTable& table, float angle, float* left, float* right, int taps) {
+    HrirPosition w;
+    if (!locateHrir(table, angle, w)) return;
+    const HrirEntry* e = table.entries;
+    const int i = w.index;
+    const float t = w.fraction;
+    const float* l0 = w.sourceRight ? e[i].farEar : e[i].nearEar;
+    const float* l1 = w.sourceRight ? e[i + 1].farEar : e[i + 1].nearEar;
+    const float* r0 = w.sourceRight ? e[i].nearEar : e[i].farEar;
+    const float* r1 = w.sourceRight ? e[i + 1].nearEar : e[i + 1].farEar;
     for (int n = 0; n < taps; ++n) {
         left[n] = l0[n] + (l1[n] - l0[n]) * t;
         right[n] = r0[n] + (r1[n] - r0[n]) * t;

@@ -33,6 +33,16 @@ constexpr float kHrirTableTwoGain = 0.54053062f;  // 0x3F0A6037
 bool buildHrirTables(HrirTable& one, HrirTable& two);
 void freeHrirTable(HrirTable& table);
 
+// Where an angle falls in a table: between entries `index` and `index` + 1 at `fraction` of the way, with
+// the source on the right of the head (the left ear far) or on its left (the left ear near).
+struct HrirPosition {
+    int index;
+    float fraction;
+    bool sourceRight;
+};
+// False when the table has fewer than two entries.
+bool locateHrir(const HrirTable& table, float angle, HrirPosition& where);
+
 // The response pair for a source at `angle` degrees clockwise from the front (0 <= angle < 360):
 // the first `taps` taps of each ear's response, interpolated linearly between the table's angles.
 // Angles outside the range (or not numbers) are held to the nearest table end.

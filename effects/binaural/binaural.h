@@ -120,7 +120,6 @@ public:
     float* outputRight = nullptr;
     float* paddedInput = nullptr;
     float* convolved[4] = {};  // A-right, A-left, B-right, B-left
-    float* response[4] = {};   // A-left, A-right, B-left, B-right
     float* tail[4] = {};       // A-left, A-right, B-left, B-right
     HrirTable tableOne, tableTwo;
     float inputScale = 2.0f / kFFTSize;
@@ -132,12 +131,14 @@ private:
     void deriveAngle();
     void recomputeRates();
     void queryHostTempo();
-    void forwardToHalfComplex(const float* time, float* spectrum, float* split);
-    void splitToHalfComplex(float* spectrum);
-    void keepSplit(float* copy);
+    void splitToHalfComplex(const float* re, const float* im, float* spectrum);
+    const float* entrySpectrum(const HrirTable* table, int entry, bool nearEar) const;
 
     // The input and filter spectra again as split rows (N/2 real parts, then N/2 imaginary parts, the
     // Nyquist value in the first imaginary word), for the products.
     float* inputSplit = nullptr;
     float* filterSplit[4] = {};
+    // The transforms of every table response cut to 128 taps, in split rows, computed at set-up: the
+    // transform is linear, so interpolating these gives the transform of the interpolated response.
+    float* tableSpectra = nullptr;  // kHrirResponses rows of N floats
 };

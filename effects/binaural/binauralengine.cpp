@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "binaural.h"
 
@@ -13,20 +16,24 @@ constexpr int N = binaural::kFFTSize;
 constexpr int H = N / 2;
 constexpr float kPeakDecay = 0.99555f;  // per completed block
 
-enum { kAL, kAR, kBL, kBR };          // filterSpectrum, response, tail
+enum { kAL, kAR, kBL, kBR };          // filterSpectrum, filterSplit, tail
 enum { kYAR, kYAL, kYBR, kYBL };      // convolved
 
 float* allocate(int n) { return new (std::nothrow) float[size_t(n)](); }
 
-// The signed maximum of peak and v[0..n-1], in four lanes (the same result as one running maximum:
-// a non-number never wins either way).
+// The signed maximum of peak and v[0..n-1], four lanes at a time (the same value as one running
+// maximum: a non-number never wins either way).
 float peakOf(const float* __restrict v, int n, float peak) {
-    float m[4] = {peak, peak, peak, peak};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int j = 0; j < 4; ++j) m[j] = std::max(m[j], v[i + j]);
-    for (; i < n; ++i) m[0] = std::max(m[0], v[i]);
-    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+#ifdef __SSE2__
+    __m128 m = _mm_set1_ps(peak);
+    for (; i + 4 <= n; i += 4) m = _mm_max_ps(_mm_loadu_ps(v + i), m);  // (x > m) ? x : m
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, m);
+    for (float l : lanes) peak = std::max(peak, l);
+#endif
+    for (; i < n; ++i) peak = std::max(peak, v[i]);
+    return peak;
 }
 
 }  // namespace
@@ -63,15 +70,27 @@ bool binaural::initDSP() {
     get(outputRight, N);
     get(paddedInput, N);
     for (auto& p : convolved) get(p, N);
-    for (auto& p : response) get(p, N);
     for (auto& p : tail) get(p, N + 2);
     get(inputSplit, N);
     for (auto& p : filterSplit) get(p, N);
+    get(tableSpectra, kHrirResponses * N);
     if (ok) ok = buildHrirTables(tableOne, tableTwo);
     if (!ok) {
         freeDSP();
         return false;
     }
+    // Every response cut to 128 taps and transformed once (convolved[0] serves as the time buffer).
+    float* time = convolved[0];
+    DSPSplitComplex split{splitReal, splitImag};
+    for (int r = 0; r < kHrirResponses; ++r) {
+        std::fill_n(time, N, 0.0f);
+        std::copy_n(kHrirData[r], kBlockSize, time);
+        ctoz(reinterpret_cast<const DSPComplex*>(time), 2, &split, 1, H);
+        fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
+        std::copy_n(splitReal, H, tableSpectra + r * N);
+        std::copy_n(splitImag, H, tableSpectra + r * N + H);
+    }
+    std::fill_n(time, N, 0.0f);
     currentTable = &tableOne;
     return true;
 }
@@ -79,13 +98,13 @@ bool binaural::initDSP() {
 void binaural::freeDSP() {
     destroy_fftsetup(fftSetup);
     fftSetup = nullptr;
-    float** arrays[] = {&inputSpectrum, &displayLeft, &displayRight, &splitReal,  &splitImag,
-                        &inputBlock,    &outputLeft,  &outputRight,  &paddedInput, &inputSplit};
+    float** arrays[] = {&inputSpectrum, &displayLeft, &displayRight, &splitReal,  &splitImag,   &inputBlock,
+                        &outputLeft,    &outputRight, &paddedInput,  &inputSplit, &tableSpectra};
     for (float** p : arrays) {
         delete[] *p;
         *p = nullptr;
     }
-    for (auto* group : {filterSpectrum, convolved, response, tail, filterSplit})
+    for (auto* group : {filterSpectrum, convolved, tail, filterSplit})
         for (int i = 0; i < 4; ++i) {
             delete[] group[i];
             group[i] = nullptr;
@@ -217,11 +236,21 @@ void binaural::updatePosition() {
     while (r >= 360.0f) r -= 360.0f;
     renderAngle = r;
 
-    // Taps 128..255 stay zero (never written), so a block convolved with the pair fits the transform.
+    // The new pair's spectra: the responses' own, cut to 128 taps so that a block convolved with them fits
+    // the transform, interpolated between the two table angles around the rendered angle.
     const int slot = writeSlotA ? 0 : 2;
-    ::interpolateImpulseResponses(*currentTable, renderAngle, response[slot], response[slot + 1], kBlockSize);
-    forwardToHalfComplex(response[slot], filterSpectrum[slot], filterSplit[slot]);
-    forwardToHalfComplex(response[slot + 1], filterSpectrum[slot + 1], filterSplit[slot + 1]);
+    HrirPosition w;
+    if (locateHrir(*currentTable, renderAngle, w)) {
+        const float t = w.fraction;
+        for (int ear = 0; ear < 2; ++ear) {
+            const bool nearEar = (ear == 1) == w.sourceRight;  // the right ear is near a source on the right
+            const float* __restrict a = entrySpectrum(currentTable, w.index, nearEar);
+            const float* __restrict b = entrySpectrum(currentTable, w.index + 1, nearEar);
+            float* __restrict out = filterSplit[slot + ear];
+            for (int k = 0; k < N; ++k) out[k] = a[k] + (b[k] - a[k]) * t;
+            splitToHalfComplex(out, out + H, filterSpectrum[slot + ear]);
+        }
+    }
     if (writeSlotA) {
         crossfade = 1;
         crossfadeStep = -crossfadeIncrement;
@@ -233,26 +262,18 @@ void binaural::updatePosition() {
     }
 }
 
-void binaural::splitToHalfComplex(float* spectrum) {
-    const float* __restrict re = splitReal;
-    const float* __restrict im = splitImag;
+const float* binaural::entrySpectrum(const HrirTable* table, int entry, bool nearEar) const {
+    const float* response = nearEar ? table->entries[entry].nearEar : table->entries[entry].farEar;
+    return tableSpectra + (response - kHrirData[0]) / kHrirTaps * N;
+}
+
+void binaural::splitToHalfComplex(const float* re, const float* im, float* spectrum) {
+    const float* __restrict r = re;
+    const float* __restrict i = im;
     float* __restrict out = spectrum;
-    for (int k = 0; k < H; ++k) out[k] = re[k];
-    out[H] = im[0];
-    for (int k = 1; k < H; ++k) out[N - k] = im[k];
-}
-
-void binaural::keepSplit(float* copy) {
-    std::memcpy(copy, splitReal, H * sizeof(float));
-    std::memcpy(copy + H, splitImag, H * sizeof(float));
-}
-
-void binaural::forwardToHalfComplex(const float* time, float* spectrum, float* split2) {
-    DSPSplitComplex split{splitReal, splitImag};
-    ctoz(reinterpret_cast<const DSPComplex*>(time), 2, &split, 1, H);
-    fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
-    splitToHalfComplex(spectrum);
-    keepSplit(split2);
+    for (int k = 0; k < H; ++k) out[k] = r[k];
+    out[H] = i[0];
+    for (int k = 1; k < H; ++k) out[N - k] = i[k];
 }
 
 void binaural::processBlockCrossfade() {
@@ -274,8 +295,9 @@ void binaural::processBlockCrossfade() {
     }
     DSPSplitComplex split{splitReal, splitImag};
     fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
-    splitToHalfComplex(inputSpectrum);
-    keepSplit(inputSplit);
+    splitToHalfComplex(splitReal, splitImag, inputSpectrum);
+    std::copy_n(splitReal, H, inputSplit);
+    std::copy_n(splitImag, H, inputSplit + H);
 
     // The four products, straight into split form for the inverse transforms; slot A's are kept, in
     // half-complex form, for the display. Each result is added to its slot's tail on the way back to
@@ -300,7 +322,7 @@ void binaural::processBlockCrossfade() {
         }
         re[0] = xr[0] * hr[0];  // DC and Nyquist are real and share bin 0's word pair
         im[0] = xi[0] * hi[0];
-        if (job.display) splitToHalfComplex(job.display);
+        if (job.display) splitToHalfComplex(re, im, job.display);
         fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_INVERSE);
 
         // Overlap-add: y[h] += tail[h] for h < 127 (tail[127] stays 0), then tail[h] = y[h + 128] for

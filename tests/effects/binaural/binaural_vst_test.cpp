@@ -29,13 +29,15 @@ protected:
     void SetUp() override {
         path = tamblor::test::bundlePath("binaural-vst");
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "binaural-vst not built";
-        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Kept loaded: the drawing libraries the bundle brings along allocate in their static
+        // initialisers and would be reported as leaks once unloaded.
+        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(lib, nullptr) << dlerror();
         entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
     }
     void TearDown() override {
-        if (lib) dlclose(lib);
+        if (lib) dlclose(lib);  // the module stays (RTLD_NODELETE); the handle is released
     }
     VstIntPtr call(AEffect* e, VstInt32 op, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
         return e->dispatcher(e, op, index, value, ptr, 0.0f);
