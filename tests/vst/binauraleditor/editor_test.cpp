@@ -1,0 +1,420 @@
+// The binaural plug-in window as an RTAS host drives it: the window handed over as the view port, clicks and
+// drags through the library's view, edits reported to the host with touch and release, host-side changes
+// moving the controls, the idle refresh, the controls state, and opening, closing and deleting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CBinauralCustomUI.h"
+#include "CBinauralNoUIProcess.h"
+#include "CVSTEditor.h"
+#include "ControlValue.h"
+#include "RTASLibrary.h"
+#include "binaural.h"
+#include "mousescript.h"
+#include "rtasabi.h"
+#include "window.h"
+
+extern "C" {
+int32_t NewMachOPlugIn(const char* bundlePath, int32_t abiVersion);
+int32_t CloseMachOPlugIn(void);
+int32_t Dispatcher(int32_t selector, void* record);
+}
+
+namespace {
+
+using tamblor::window::HostWindow;
+using tamblor::window::MouseScript;
+using Touch = std::pair<int32_t, int32_t>;  // control, 1 touched / 0 released
+
+struct HostLog {
+    std::vector<std::pair<int32_t, int32_t>> edits;  // control, value
+    std::vector<Touch> touches;
+};
+
+uint64_t gFakeNow = 0;
+uint64_t fakeClock() { return gFakeNow; }
+
+class BinauralEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(NewMachOPlugIn("binaural-vst.so", RTAS_ABI_VERSION), kRTASNoErr);
+        host.size = sizeof host;
+        host.version = 2;
+        host.context = &log;
+        host.controlEdited = [](void* ctx, int32_t, int32_t index, int32_t value) {
+            static_cast<HostLog*>(ctx)->edits.emplace_back(index, value);
+        };
+        host.controlTouched = [](void* ctx, int32_t, int32_t index, int32_t touched) {
+            static_cast<HostLog*>(ctx)->touches.emplace_back(index, touched);
+        };
+        id = create();
+    }
+    void TearDown() override {
+        setBinauralEditorClock(nullptr);
+        CloseMachOPlugIn();
+    }
+
+    int32_t create() {
+        RTASCreateProcess r{sizeof r, 0, 44100, &host, 0};
+        EXPECT_EQ(Dispatcher(kRTASSelCreateProcess, &r), kRTASNoErr);
+        return r.instance;
+    }
+    binaural* effect(int32_t instance = 0) {
+        auto* p = dynamic_cast<CBinauralNoUIProcessRTAS*>(RTASFindProcess(instance ? instance : id));
+        return p ? p->getEffect() : nullptr;
+    }
+    CVSTEditor* editor(int32_t instance = 0) {
+        binaural* fx = effect(instance);
+        return fx ? dynamic_cast<CVSTEditor*>(fx->getEditor()) : nullptr;
+    }
+    // Opens the window as a host does: asks the size, makes a window of it, hands it over.
+    std::unique_ptr<HostWindow> open(int32_t instance = 0) {
+        RTASRect rect{sizeof rect, instance ? instance : id, 0, 0, 0, 0};
+        EXPECT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
+        EXPECT_EQ(rect.right - rect.left, 435);
+        EXPECT_EQ(rect.bottom - rect.top, 330);
+        auto w = std::make_unique<HostWindow>(rect.right - rect.left, rect.bottom - rect.top, 0xff808080u);
+        setPort(w->record(), instance);
+        w->drawClient();
+        return w;
+    }
+    void setPort(void* port, int32_t instance = 0) {
+        RTASViewPort vp{sizeof vp, instance ? instance : id, port};
+        ASSERT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
+    }
+    void idle() {
+        RTASInstance r{sizeof r, id};
+        ASSERT_EQ(Dispatcher(kRTASSelIdle, &r), kRTASNoErr);
+    }
+    void play(HostWindow& w, const std::string& text) {
+        MouseScript script;
+        std::string error;
+        ASSERT_TRUE(tamblor::window::parseMouseScript(text, script, &error)) << error;
+        HostWindow::Handlers h;
+        h.idle = [this] { idle(); };
+        w.play(script, h);
+    }
+    void hostSet(int32_t index, int32_t value) {
+        RTASControlValue r{sizeof r, id, index, value};
+        ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
+    }
+    int32_t control(int32_t index, int32_t instance = 0) {
+        RTASControlValue r{sizeof r, instance ? instance : id, index, 0};
+        EXPECT_EQ(Dispatcher(kRTASSelGetControlValue, &r), kRTASNoErr);
+        return r.value;
+    }
+    int32_t controlDefault(int32_t index) {
+        RTASControlInfo info{};
+        info.size = sizeof info;
+        info.instance = id;
+        info.index = index;
+        EXPECT_EQ(Dispatcher(kRTASSelGetControlInfo, &info), kRTASNoErr);
+        return info.defaultValue;
+    }
+    std::vector<uint8_t> state(int32_t instance) {
+        RTASChunk r{sizeof r, instance, RTAS_CONTROLS_STATE_CHUNK, 0, nullptr};
+        EXPECT_EQ(Dispatcher(kRTASSelGetChunkSize, &r), kRTASNoErr);
+        std::vector<uint8_t> data(size_t(r.dataSize));
+        r.data = data.data();
+        EXPECT_EQ(Dispatcher(kRTASSelGetChunk, &r), kRTASNoErr);
+        data.resize(size_t(r.dataSize));
+        return data;
+    }
+    // The effect holds what the host control says, as an effect given the control's value reads it back.
+    void expectEffectHolds(int32_t index, int32_t value) {
+        binaural reference(nullptr);
+        reference.setParameter(index, controlLongToFloat(value));
+        EXPECT_FLOAT_EQ(effect()->getParameter(index), reference.getParameter(index)) << "parameter " << index;
+    }
+    // Every edit of the host's log went to `index`, inside a touch and a release of it.
+    void expectEditsOf(int32_t index) {
+        ASSERT_FALSE(log.edits.empty());
+        for (const auto& e : log.edits) EXPECT_EQ(e.first, index);
+        ASSERT_GE(log.touches.size(), 2u);
+        EXPECT_EQ(log.touches.front(), Touch(index, 1));
+        EXPECT_EQ(log.touches.back(), Touch(index, 0));
+    }
+
+    RTASHostInterface host{};
+    HostLog log;
+    int32_t id = 0;
+};
+
+TEST_F(BinauralEditor, EachMouseEditReachesItsControlWithTouchAndRelease) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int32_t index;
+        CControl* (*control)(CVSTEditor*);
+    };
+    const Case cases[] = {
+        {"angle knob", "press 38 267\nmove 38 257\nmove 38 247\nrelease 38 247", binaural::kAngle,
+         [](CVSTEditor* e) -> CControl* { return e->getAzimuthKnob(); }},
+        {"gain knob", "press 108 267\nmove 108 277\nrelease 108 277", binaural::kGain,
+         [](CVSTEditor* e) -> CControl* { return e->getGainKnob(); }},
+        {"position knob", "press 243 267\nmove 243 250\nrelease 243 250", binaural::kLfoPosition,
+         [](CVSTEditor* e) -> CControl* { return e->getPositionKnob(); }},
+        {"speed knob", "press 313 267\nmove 313 280\nrelease 313 280", binaural::kLfoSpeed,
+         [](CVSTEditor* e) -> CControl* { return e->getSpeedKnob(); }},
+        {"divide knob", "press 383 267\nmove 383 237\nrelease 383 237", binaural::kLfoDivide,
+         [](CVSTEditor* e) -> CControl* { return e->getDivideKnob(); }},
+        {"sync button", "press 174 295\nrelease 174 295", binaural::kLfoTempo,
+         [](CVSTEditor* e) -> CControl* { return e->getSyncButton(); }},
+        {"filter two button", "press 174 272\nrelease 174 272", binaural::kFilterNumber,
+         [](CVSTEditor* e) -> CControl* { return e->getFilterTwoButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.index != binaural::kAngle) id = create();
+        log = HostLog{};
+        const int32_t before = control(c.index);
+        auto w = open();
+        play(*w, c.script);
+        expectEditsOf(c.index);
+        const int32_t now = control(c.index);
+        EXPECT_NE(now, before);
+        EXPECT_EQ(log.edits.back().second, now);
+        // The edit came back to the effect and to the control the way a host change does.
+        expectEffectHolds(c.index, now);
+        EXPECT_FLOAT_EQ(c.control(editor())->getValue(), controlLongToFloat(now));
+        setPort(nullptr);
+    }
+}
+
+TEST_F(BinauralEditor, EnvelopeEditsBecomeEditsOfTheEnvelopeControlsAndSurviveTheControlsState) {
+    auto w = open();
+    binaural* fx = effect();
+    // The click time 0.452 lies nearest point 3 (time 3/7): its time and value move to the click.
+    const float t = (301.f - 216.f) / 188.f, v = (100.f - 39.f) / 188.f;
+    play(*w, "press 301 100\nrelease 301 100");
+    const int32_t timeIndex = binaural::kPointTime1 + 3, valueIndex = binaural::kPointValue1 + 3;
+    std::vector<int32_t> edited;
+    for (const auto& e : log.edits) edited.push_back(e.first);
+    EXPECT_EQ(edited, (std::vector<int32_t>{valueIndex, timeIndex}));
+    EXPECT_EQ(log.touches, (std::vector<Touch>{{valueIndex, 1}, {valueIndex, 0}, {timeIndex, 1}, {timeIndex, 0}}));
+    EXPECT_NEAR(controlLongToFloat(control(timeIndex)), t, 1e-6);
+    EXPECT_NEAR(controlLongToFloat(control(valueIndex)), v, 1e-6);
+    EXPECT_NEAR(fx->getParameter(timeIndex), t, 1e-6);
+    EXPECT_NEAR(fx->getParameter(valueIndex), v, 1e-6);
+
+    // Saved with the controls and restored into a new process, the envelope is the edited one.
+    const std::vector<uint8_t> saved = state(id);
+    const int32_t other = create();
+    RTASChunk r{sizeof r, other, RTAS_CONTROLS_STATE_CHUNK, int32_t(saved.size()), const_cast<uint8_t*>(saved.data())};
+    ASSERT_EQ(Dispatcher(kRTASSelSetChunk, &r), kRTASNoErr);
+    for (int32_t k = binaural::kPointValue1; k <= binaural::kPointTime8; ++k)
+        EXPECT_FLOAT_EQ(effect(other)->getParameter(k), fx->getParameter(k)) << "parameter " << k;
+    // Automation of the untouched points leaves the edit alone.
+    hostSet(timeIndex + 1, control(timeIndex + 1));
+    EXPECT_NEAR(fx->getParameter(timeIndex), t, 1e-6);
+}
+
+TEST_F(BinauralEditor, HostChangesMoveTheRightControl) {
+    constexpr float kAsControl = -1;  // the control shows the host control's value
+    auto w = open();
+    CVSTEditor* e = editor();
+    struct Case {
+        int32_t index;
+        float value;
+        CControl* control;
+        float shown;
+    };
+    const Case cases[] = {
+        {binaural::kGain, 0.25f, e->getGainKnob(), kAsControl},
+        {binaural::kAngle, 0.8f, e->getAzimuthKnob(), kAsControl},
+        {binaural::kLfoTempo, 1.f, e->getSyncButton(), 1.f},
+        {binaural::kLfoDivide, 0.5f, e->getDivideKnob(), kAsControl},
+        {binaural::kLfoSpeed, 0.3f, e->getSpeedKnob(), kAsControl},
+        {binaural::kLfoPosition, 0.6f, e->getPositionKnob(), kAsControl},
+        {binaural::kFilterNumber, 1.f, e->getFilterTwoButton(), 1.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const float before = c.control->getValue();
+        hostSet(c.index, controlFloatToLong(c.value));
+        const float value = controlLongToFloat(control(c.index));
+        EXPECT_FLOAT_EQ(c.control->getValue(), c.shown == kAsControl ? value : c.shown);
+        EXPECT_NE(c.control->getValue(), before);
+        expectEffectHolds(c.index, control(c.index));
+    }
+    EXPECT_FLOAT_EQ(e->getEnvelope()->getCursor(), effect()->getParameter(binaural::kLfoPosition));
+    // The filter set shows on both buttons: filter one is on exactly when the control is off.
+    EXPECT_EQ(e->getFilterOneButton()->getValue(), 0.f);
+    hostSet(binaural::kFilterNumber, INT32_MIN);
+    EXPECT_EQ(e->getFilterOneButton()->getValue(), 1.f);
+    EXPECT_EQ(e->getFilterTwoButton()->getValue(), 0.f);
+    // Every envelope control redraws the envelope and nothing else moves.
+    for (int32_t index = binaural::kPointValue1; index <= binaural::kPointTime8; ++index) {
+        e->getEnvelope()->setDirty(false);
+        e->getGainKnob()->setDirty(false);
+        hostSet(index, controlFloatToLong(0.5f));
+        EXPECT_TRUE(e->getEnvelope()->isDirty()) << index;
+        EXPECT_FALSE(e->getGainKnob()->isDirty()) << index;
+    }
+    EXPECT_TRUE(log.edits.empty()) << "a host change came back as a user edit";
+}
+
+TEST_F(BinauralEditor, FilterOnePressedWhileOnSelectsFilterTwo) {
+    auto w = open();
+    CVSTEditor* e = editor();
+    ASSERT_EQ(e->getFilterOneButton()->getValue(), 1.f);
+    play(*w, "press 174 249\nrelease 174 249");
+    expectEditsOf(binaural::kFilterNumber);
+    EXPECT_EQ(control(binaural::kFilterNumber), INT32_MAX);
+    EXPECT_EQ(e->getFilterTwoButton()->getValue(), 1.f);
+    EXPECT_EQ(e->getFilterOneButton()->getValue(), 0.f);
+    EXPECT_EQ(effect()->filterSet, 1);
+}
+
+TEST_F(BinauralEditor, OptionClickResetsAKnobToTheHostDefault) {
+    auto w = open();
+    hostSet(binaural::kAngle, controlFloatToLong(0.9f));
+    play(*w, "press 38 267 option\nrelease 38 267");
+    expectEditsOf(binaural::kAngle);
+    EXPECT_EQ(control(binaural::kAngle), controlDefault(binaural::kAngle));
+    EXPECT_FLOAT_EQ(editor()->getAzimuthKnob()->getValue(), controlLongToFloat(controlDefault(binaural::kAngle)));
+    // With Command held as well the knob drags instead.
+    log = HostLog{};
+    play(*w, "press 38 267 option+command\nmove 38 257 option+command\nrelease 38 257 option+command");
+    expectEditsOf(binaural::kAngle);
+    EXPECT_NE(control(binaural::kAngle), controlDefault(binaural::kAngle));
+}
+
+TEST_F(BinauralEditor, ColourSchemePressedTwiceReturnsToTheDefaults) {
+    auto w = open();
+    CColor* palette = editor()->getPalette();
+    const CColor defaults[4] = {palette[0], palette[1], palette[2], palette[3]};
+    play(*w, "press 423 308\nrelease 423 308");
+    EXPECT_FALSE(palette[0] == defaults[0] && palette[1] == defaults[1] && palette[2] == defaults[2]);
+    EXPECT_EQ(palette[3], defaults[3]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(palette[i].alpha, 255);
+    play(*w, "press 423 308\nrelease 423 308");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(palette[i], defaults[i]) << i;
+    EXPECT_TRUE(log.edits.empty());
+}
+
+TEST_F(BinauralEditor, NoControlIsUnderTheMouseForTheHost) {
+    auto w = open();
+    for (auto [h, v] : {std::pair<int16_t, int16_t>{38, 267}, {174, 249}, {300, 100}, {-5, 1000}}) {
+        RTASChoose c{sizeof c, id, h, v, 7};
+        EXPECT_EQ(Dispatcher(kRTASSelChooseControl, &c), kRTASNoErr);
+        EXPECT_EQ(c.index, 0);
+    }
+}
+
+TEST_F(BinauralEditor, IdleRefreshesAtMostEvery120Milliseconds) {
+    gFakeNow = (uint64_t(1) << 32) - 50000;  // the low word wraps between refreshes
+    setBinauralEditorClock(fakeClock);
+    auto w = open();
+    CVSTEditor* e = editor();
+    binaural* fx = effect();
+    auto refreshedTo = [&](float angle) {
+        fx->setParameter(binaural::kAngle, angle);
+        idle();
+        return std::fabs(e->getAzimuthKnob()->getValue() - angle) < 1e-5f;
+    };
+    gFakeNow += 119999;
+    EXPECT_FALSE(refreshedTo(0.1f));
+    gFakeNow += 1;
+    EXPECT_TRUE(refreshedTo(0.2f));
+    int refreshes = 0;
+    for (int i = 0; i < 100; ++i) {
+        gFakeNow += 10000;  // a second of host idles every 10 ms
+        refreshes += refreshedTo(0.3f + 0.005f * float(i));
+    }
+    EXPECT_EQ(refreshes, 8);
+}
+
+TEST_F(BinauralEditor, OpensAndClosesTwice) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto w = open();
+        ASSERT_TRUE(w->hasClient());
+        ASSERT_NE(editor()->getFrame(), nullptr);
+        // The knob face is drawn where the grey window was.
+        EXPECT_NE(w->pixel(38, 267), (tamblor::window::Rgba{128, 128, 128, 255}));
+        play(*w, "press 38 267\nmove 38 250\nrelease 38 250");
+        EXPECT_FALSE(log.edits.empty());
+        setPort(nullptr);
+        EXPECT_FALSE(w->hasClient());
+        EXPECT_EQ(editor()->getFrame(), nullptr);
+        EXPECT_EQ(editor()->getAzimuthKnob(), nullptr);
+        // Host calls with the window closed reach nothing.
+        hostSet(binaural::kAngle, 0);
+        idle();
+    }
+    // A second window without closing the first: the first is let go.
+    auto first = open();
+    auto second = open();
+    EXPECT_FALSE(first->hasClient());
+    EXPECT_TRUE(second->hasClient());
+    setPort(nullptr);
+    EXPECT_FALSE(second->hasClient());
+}
+
+TEST_F(BinauralEditor, DeletingTheProcessWithTheWindowOpenClosesIt) {
+    auto w = open();
+    play(*w, "press 38 267\nmove 38 250\nrelease 38 250");
+    RTASInstance del{sizeof del, id};
+    ASSERT_EQ(Dispatcher(kRTASSelDeleteProcess, &del), kRTASNoErr);
+    EXPECT_FALSE(w->hasClient());
+    // Unloading the plug-in with a window open does the same.
+    id = create();
+    auto w2 = open();
+    ASSERT_TRUE(w2->hasClient());
+    ASSERT_EQ(CloseMachOPlugIn(), kRTASNoErr);
+    EXPECT_FALSE(w2->hasClient());
+    ASSERT_EQ(NewMachOPlugIn("binaural-vst.so", RTAS_ABI_VERSION), kRTASNoErr);
+}
+
+TEST_F(BinauralEditor, CustomUICallsBeforeTheWindowOpensAreHarmless) {
+    auto* process = dynamic_cast<CBinauralNoUIProcessRTAS*>(RTASFindProcess(id));
+    ASSERT_NE(process, nullptr);
+    binaural* fx = effect();
+    CBinauralCustomUI ui(process->getProcessInterface());
+    ASSERT_NE(ui.getEditor(), nullptr);
+    EXPECT_EQ(fx->getEditor(), ui.getEditor());
+    const float angle = fx->getParameter(binaural::kAngle);
+    EXPECT_EQ(ui.close(), 0);
+    EXPECT_EQ(ui.setControlValue(binaural::kAngle, INT32_MAX), 0);
+    EXPECT_EQ(fx->getParameter(binaural::kAngle), angle);
+    ui.idle();
+    ui.draw(0, 0, 435, 330);
+    EXPECT_EQ(ui.mouseDown(38, 267), 0);
+    ui.setControlHighlight(3, true, 1);
+    int32_t index = 9;
+    ui.getControlIndexFromPoint(38, 267, &index);
+    EXPECT_EQ(index, 0);
+    int16_t l = -1, t = -1, r = -1, b = -1;
+    ui.getRect(&l, &t, &r, &b);
+    EXPECT_EQ((std::vector<int16_t>{l, t, r, b}), (std::vector<int16_t>{0, 0, 435, 330}));
+    ui.setRect(0, 0, 200, 100);
+    ui.getRect(&l, &t, &r, &b);
+    EXPECT_EQ((std::vector<int16_t>{l, t, r, b}), (std::vector<int16_t>{0, 0, 200, 100}));
+    // A second custom UI of the same effect takes the editor over rather than orphaning it.
+    CBinauralCustomUI again(process->getProcessInterface());
+    EXPECT_EQ(again.getEditor(), ui.getEditor());
+}
+
+TEST_F(BinauralEditor, WithoutAProcessOnlyTheEffectIsWritten) {
+    HostWindow w(435, 330);  // outlives the effect, which deletes the editor
+    binaural fx(nullptr);
+    auto* e = new CVSTEditor(nullptr, &fx);
+    ASSERT_TRUE(e->open(w.record()));
+    w.drawClient();
+    MouseScript script;
+    ASSERT_TRUE(tamblor::window::parseMouseScript("press 38 267\nmove 38 247\nrelease 38 247\npress 301 100\nrelease 301 100",
+                                                  script));
+    const float angle = fx.getParameter(binaural::kAngle);
+    w.play(script);
+    EXPECT_EQ(fx.getParameter(binaural::kAngle), angle);  // a knob edit needs the host
+    EXPECT_NEAR(fx.getParameter(binaural::kPointTime1 + 3), (301.f - 216.f) / 188.f, 1e-6);  // the envelope does not
+    e->close();
+    EXPECT_FALSE(w.hasClient());
+}
+
+}  // namespace
