@@ -27,6 +27,14 @@ uint32_t getBE(const uint8_t* p) {
 CProcess::CProcess() = default;
 CProcess::~CProcess() = default;
 
+int32_t CProcess::CreateHostView() {
+    if (hostView_) return kRTASNoErr;
+    hostView_.reset(createView());
+    return hostView_ ? kRTASNoErr : kRTASErrNotSupported;
+}
+
+void CProcess::DeleteHostView() { hostView_.reset(); }
+
 void CProcess::Attach(CEffectGroup* group, CEffectTypeRTAS* type, int32_t sampleRate, const RTASHostInterface* host,
                       int32_t instance) {
     group_ = group;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "CCustomView.h"
 #include "CEffectMIDIRTASBufferedNode.h"
 #include "CPluginControl.h"
 #include "rtasabi.h"
 #include "rtastypes.h"
 
-class CCustomView;
 class CEffectGroup;
 class CEffectTypeRTAS;
 
@@ -88,6 +88,11 @@ public:
     void AddMIDINode(CEffectMIDIRTASBufferedNode* node);  // takes it
     CEffectMIDIRTASBufferedNode* GetMIDINode() const { return midiNode_.get(); }
 
+    // The view the host shows in the plug-in window, made by createView and owned here.
+    int32_t CreateHostView();
+    CCustomView* GetHostView() const { return hostView_.get(); }
+    void DeleteHostView();
+
     // ---- the library's side
     void Attach(CEffectGroup* group, CEffectTypeRTAS* type, int32_t sampleRate, const RTASHostInterface* host,
                 int32_t instance);
@@ -110,6 +115,7 @@ private:
     bool started_ = false;
     std::unique_ptr<CEffectMIDIRTASBufferedNode> midiNode_;
     std::vector<std::pair<OSType, std::string>> chunks_;
+    std::unique_ptr<CCustomView> hostView_;
 };
 
 class CEffectProcess : public virtual CProcess {};

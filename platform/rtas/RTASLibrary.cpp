@@ -318,6 +318,33 @@ int32_t dispatch(int32_t selector, void* rec) {
             r->index = index;
             return err;
         }
+        case kRTASSelCreateView:
+        case kRTASSelDeleteView: {
+            auto* r = record<RTASInstance>(rec);
+            CProcess* p = processOf(r);
+            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+            if (selector == kRTASSelCreateView) return p->CreateHostView();
+            p->DeleteHostView();
+            return kRTASNoErr;
+        }
+        case kRTASSelDrawView: {
+            auto* r = record<RTASRect>(rec);
+            CProcess* p = processOf(r);
+            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+            CCustomView* v = p->GetHostView();
+            if (!v) return kRTASErrNotSupported;
+            v->draw(PlugInRect{r->top, r->left, r->bottom, r->right});
+            return kRTASNoErr;
+        }
+        case kRTASSelMouseView: {
+            auto* r = record<RTASViewMouse>(rec);
+            CProcess* p = processOf(r);
+            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+            CCustomView* v = p->GetHostView();
+            if (!v) return kRTASErrNotSupported;
+            v->mouse(PlugInPoint{r->v, r->h});
+            return kRTASNoErr;
+        }
         default: return kRTASErrUnknownSelector;
     }
 }

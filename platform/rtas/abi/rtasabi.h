@@ -77,6 +77,10 @@ enum {
     kRTASSelSetControlHighlight,  /* RTASHighlight */
     kRTASSelChooseControl,        /* RTASChoose */
     kRTASSelTouchControl,         /* RTASControlValue: index, value 1 touch / 0 release */
+    kRTASSelCreateView,           /* RTASInstance: the plug-in's view for the window (after GetViewRect) */
+    kRTASSelDrawView,             /* RTASRect: the area to redraw */
+    kRTASSelMouseView,            /* RTASViewMouse: a click in the view */
+    kRTASSelDeleteView,           /* RTASInstance: after SetViewPort(null) */
     kRTASSelCount
 };
 
@@ -197,6 +201,12 @@ typedef struct RTASRect {
     int32_t instance;
     int16_t top, left, bottom, right;
 } RTASRect;
+
+typedef struct RTASViewMouse {
+    int32_t size;
+    int32_t instance;
+    int16_t h, v;
+} RTASViewMouse;
 
 typedef struct RTASHighlight {
     int32_t size;

@@ -70,6 +70,11 @@ public:
         *samples = 128;
         return 0;
     }
+    CCustomView* createView() override {
+        auto view = std::make_unique<CNoResourceView>(GetGroup(), 100, 50);
+        if (!view->AddSubView("!FixView[('NoID')]", PlugInRect{0, 0, 50, 60})) return nullptr;
+        return view.release();
+    }
     std::unique_ptr<CHostTempoSource> tempo;
     std::vector<Call> algorithm, graphic;
     std::vector<BufferedMIDIEvent> midi;
@@ -78,7 +83,12 @@ public:
 
 CProcess* makeFixture() { return new FixtureProcess; }
 
-class FixtureView : public CCustomView {};
+int viewDraws = 0, viewClicks = 0;
+class FixtureView : public CCustomView {
+public:
+    void draw(PlugInRect) override { ++viewDraws; }
+    void mouse(PlugInPoint) override { ++viewClicks; }
+};
 CCustomView* makeView() { return new FixtureView; }
 
 class FixtureGroup : public CEffectGroupMIDI {
@@ -460,6 +470,30 @@ TEST_F(RtasLibrary, WindowCallsWithoutAViewAreHarmless) {
     RTASChoose choose{sizeof choose, id, 10, 10, 99};
     EXPECT_EQ(Dispatcher(kRTASSelChooseControl, &choose), kRTASNoErr);
     EXPECT_EQ(choose.index, 0);
+}
+
+TEST_F(RtasLibrary, TheHostDrivesThePlugInsView) {
+    int32_t id = 0;
+    ASSERT_EQ(create(&host, &id), kRTASNoErr);
+    viewDraws = viewClicks = 0;
+    RTASRect update{sizeof update, id, 0, 0, 50, 100};
+    RTASViewMouse click{sizeof click, id, 10, 10};
+    EXPECT_EQ(Dispatcher(kRTASSelDrawView, &update), kRTASErrNotSupported);
+    EXPECT_EQ(Dispatcher(kRTASSelMouseView, &click), kRTASErrNotSupported);
+    RTASInstance view{sizeof view, id};
+    ASSERT_EQ(Dispatcher(kRTASSelCreateView, &view), kRTASNoErr);
+    ASSERT_EQ(Dispatcher(kRTASSelCreateView, &view), kRTASNoErr);  // the one view stays
+    EXPECT_EQ(Dispatcher(kRTASSelDrawView, &update), kRTASNoErr);
+    EXPECT_EQ(Dispatcher(kRTASSelMouseView, &click), kRTASNoErr);
+    click.h = 80;  // right of the sub-view
+    EXPECT_EQ(Dispatcher(kRTASSelMouseView, &click), kRTASNoErr);
+    EXPECT_EQ(viewDraws, 1);
+    EXPECT_EQ(viewClicks, 1);
+    EXPECT_EQ(Dispatcher(kRTASSelDeleteView, &view), kRTASNoErr);
+    EXPECT_EQ(Dispatcher(kRTASSelDrawView, &update), kRTASErrNotSupported);
+    // A process deleted with its view still there takes the view with it.
+    ASSERT_EQ(Dispatcher(kRTASSelCreateView, &view), kRTASNoErr);
+    EXPECT_EQ(Dispatcher(kRTASSelDeleteProcess, &view), kRTASNoErr);
 }
 
 TEST(RtasViews, DescriptionsNameARegisteredFactory) {
