@@ -5,5 +5,7 @@
 
 class AUInlineEffectBase : public AUEffectBase {
 public:
-    explicit AUInlineEffectBase(ComponentInstance inInstance) : AUEffectBase(inInstance, true) {}
+    // Always in place; the flag is accepted for callers that pass it.
+    explicit AUInlineEffectBase(ComponentInstance inInstance, bool /*inProcessesInPlace*/ = true)
+        : AUEffectBase(inInstance, true) {}
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "auhost.h"
 #include "testsupport.h"
@@ -77,7 +78,7 @@ struct Command {
 };
 
 Command run(const std::string& args) {
-    std::string errFile = testing::TempDir() + "/au_cmd_err.txt";
+    std::string errFile = testing::TempDir() + "/au_cmd_err_" + std::to_string(getpid()) + ".txt";
     std::string cmd = tamblor::test::buildDir() + "/tamblor " + args + " >/dev/null 2>" + errFile;
     int rc = std::system(cmd.c_str());
     std::ifstream f(errFile);
@@ -88,7 +89,7 @@ Command run(const std::string& args) {
 
 TEST(AUHostCommand, ProcessSettingsStateAndErrors) {
     namespace fs = std::filesystem;
-    const std::string dir = testing::TempDir() + "/au_host_cmd";
+    const std::string dir = testing::TempDir() + "/au_host_cmd_" + std::to_string(getpid());
     fs::create_directories(dir);
     const std::string fx = std::string(TAMBLOR_AU_FIXTURES) + " --format au";
     EXPECT_EQ(run("info " + fx).status, 0);
@@ -120,6 +121,7 @@ TEST(AUHostCommand, ProcessSettingsStateAndErrors) {
     Command c = run("process " + fx + " " + dir + "/c.wav --seconds 0.1 --load-state " + dir + "/junk.plist");
     EXPECT_EQ(c.status, 1);
     EXPECT_FALSE(fs::exists(dir + "/c.wav"));
+    fs::remove_all(dir);
 }
 
 }  // namespace
