@@ -277,4 +277,37 @@ int32_t RtasProcess::setSampleRate(int32_t rate) {
     return module_->dispatch(kRTASSelSetSampleRate, &r);
 }
 
+int32_t RtasProcess::viewRect(int16_t* width, int16_t* height) {
+    RTASRect r{sizeof r, instance_, 0, 0, 0, 0};
+    int32_t err = module_->dispatch(kRTASSelGetViewRect, &r);
+    *width = int16_t(r.right - r.left);
+    *height = int16_t(r.bottom - r.top);
+    return err;
+}
+
+int32_t RtasProcess::createView() {
+    RTASInstance r{sizeof r, instance_};
+    return module_->dispatch(kRTASSelCreateView, &r);
+}
+
+int32_t RtasProcess::setViewPort(void* window) {
+    RTASViewPort r{sizeof r, instance_, window};
+    return module_->dispatch(kRTASSelSetViewPort, &r);
+}
+
+int32_t RtasProcess::drawView(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    RTASRect r{sizeof r, instance_, top, left, bottom, right};
+    return module_->dispatch(kRTASSelDrawView, &r);
+}
+
+int32_t RtasProcess::click(int16_t h, int16_t v) {
+    RTASViewMouse r{sizeof r, instance_, h, v};
+    return module_->dispatch(kRTASSelMouseView, &r);
+}
+
+int32_t RtasProcess::deleteView() {
+    RTASInstance r{sizeof r, instance_};
+    return module_->dispatch(kRTASSelDeleteView, &r);
+}
+
 }  // namespace tamblor::host

@@ -82,6 +82,14 @@ public:
     int32_t idle();
     int32_t setSampleRate(int32_t rate);
 
+    // The plug-in window: its size, the view inside it, the host window it draws in (null closes it).
+    int32_t viewRect(int16_t* width, int16_t* height);
+    int32_t createView();
+    int32_t setViewPort(void* window);
+    int32_t drawView(int16_t left, int16_t top, int16_t right, int16_t bottom);
+    int32_t click(int16_t h, int16_t v);
+    int32_t deleteView();
+
 private:
     RtasProcess() = default;
     std::shared_ptr<RtasModule> module_;

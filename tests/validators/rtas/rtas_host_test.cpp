@@ -89,6 +89,15 @@ TEST(RtasHost, UserEditsReachTheHostRecord) {
     // Host changes are not user edits: nothing is recorded.
     p->setControl(2, 0);
     EXPECT_TRUE(p->host().edits.empty());
+    // A plug-in without a window answers the window calls harmlessly.
+    int16_t w = -1, h = -1;
+    EXPECT_EQ(p->viewRect(&w, &h), kRTASNoErr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(p->createView(), kRTASErrNotSupported);
+    EXPECT_EQ(p->drawView(0, 0, 10, 10), kRTASErrNotSupported);
+    EXPECT_EQ(p->setViewPort(nullptr), kRTASNoErr);
+    EXPECT_EQ(p->deleteView(), kRTASNoErr);
     EXPECT_EQ(RtasModule::load(fixture(), error), m);  // one library per bundle, shared
     EXPECT_FALSE(RtasModule::exportsEntries("/nonexistent.so"));
     EXPECT_FALSE(RtasModule::load("/nonexistent.so", error));
