@@ -360,20 +360,27 @@ void LineTo(short h, short v)
         return;
     }
     int pw = p->pnSize.h, ph = p->pnSize.v;
-    if (pw <= 0 || ph <= 0) return;
-    // the pen's rectangle hangs below and to the right of each point of the line
+    if (pw <= 0 || ph <= 0 || !p->pixels) return;
+    // The pen's rectangle hangs below and to the right of each point of the line. Only the part inside
+    // the port can show, so the mask covers just that: a long line far outside costs no memory, and
+    // coordinates near the ends of the 16-bit range cannot wrap.
+    int left = std::max(std::min(x0, int(h)), int(p->bounds.left));
+    int top = std::max(std::min(y0, int(v)), int(p->bounds.top));
+    int right = std::min(std::max(x0, int(h)) + pw, int(p->bounds.right));
+    int bottom = std::min(std::max(y0, int(v)) + ph, int(p->bounds.bottom));
+    if (right <= left || bottom <= top) return;
     Region swept;
     swept.rect = false;
-    Rect box{SInt16(std::min(y0, int(v))), SInt16(std::min(x0, int(h))), SInt16(std::max(y0, int(v)) + ph),
-             SInt16(std::max(x0, int(h)) + pw)};
-    swept.bounds = box;
-    int bw = box.right - box.left;
-    swept.mask.assign(size_t(bw) * size_t(box.bottom - box.top), 0);
+    swept.bounds = Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
+    int bw = right - left;
+    swept.mask.assign(size_t(bw) * size_t(bottom - top), 0);
     int dx = std::abs(h - x0), dy = -std::abs(v - y0), sx = x0 < h ? 1 : -1, sy = y0 < v ? 1 : -1;
     int err = dx + dy, x = x0, y = y0;
     for (;;) {
-        for (int yy = y; yy < y + ph; ++yy)
-            std::fill_n(&swept.mask[size_t(yy - box.top) * size_t(bw) + size_t(x - box.left)], pw, 1);
+        int ya = std::max(y, top), yb = std::min(y + ph, bottom);
+        int xa = std::max(x, left), xb = std::min(x + pw, right);
+        for (int yy = ya; yy < yb; ++yy)
+            for (int xx = xa; xx < xb; ++xx) swept.mask[size_t(yy - top) * size_t(bw) + size_t(xx - left)] = 1;
         if (x == h && y == v) break;
         int e2 = 2 * err;
         if (e2 >= dy) err += dy, x += sx;

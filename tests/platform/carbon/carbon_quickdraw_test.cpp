@@ -180,6 +180,29 @@ TEST_F(CarbonQuickDraw, LinesSweepThePenBelowAndRight)
     EXPECT_EQ(pixel(world, 10, 20), kWhite);
 }
 
+TEST_F(CarbonQuickDraw, LinesReachingFarOutsideThePortDrawOnlyTheirVisiblePart)
+{
+    // Ends near the limits of the 16-bit range must neither wrap nor cost memory for the unseen part.
+    PenSize(1, 1);
+    MoveTo(-32768, 10);
+    LineTo(32767, 10);
+    int width = 0;
+    for (int x = 0; x < 40; ++x) width += pixel(world, x, 10) == kBlack;
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(count(kBlack), width);
+    Rect all{0, 0, 30, 40};
+    EraseRect(&all);
+    MoveTo(32000, 32000);
+    LineTo(32767, 32767);
+    EXPECT_EQ(count(kBlack), 0);
+    // a diagonal from far away still lands on the same pixels as one started inside
+    MoveTo(-1000, -1000);
+    LineTo(20, 20);
+    EXPECT_EQ(pixel(world, 0, 0), kBlack);
+    EXPECT_EQ(pixel(world, 20, 20), kBlack);
+    EXPECT_EQ(pixel(world, 1, 0), kWhite);
+}
+
 TEST_F(CarbonQuickDraw, ClipRegionLimitsDrawingAndComesBack)
 {
     RgnHandle saved = NewRgn(), clip = NewRgn();
