@@ -118,7 +118,6 @@ public:
     float* inputBlock = nullptr;
     float* outputLeft = nullptr;
     float* outputRight = nullptr;
-    float* paddedInput = nullptr;
     float* convolved[4] = {};  // A-right, A-left, B-right, B-left
     float* tail[4] = {};       // A-left, A-right, B-left, B-right
     HrirTable tableOne, tableTwo;

@@ -68,7 +68,6 @@ bool binaural::initDSP() {
     get(inputBlock, N);
     get(outputLeft, N);
     get(outputRight, N);
-    get(paddedInput, N);
     for (auto& p : convolved) get(p, N);
     for (auto& p : tail) get(p, N + 2);
     get(inputSplit, N);
@@ -98,8 +97,8 @@ bool binaural::initDSP() {
 void binaural::freeDSP() {
     destroy_fftsetup(fftSetup);
     fftSetup = nullptr;
-    float** arrays[] = {&inputSpectrum, &displayLeft, &displayRight, &splitReal,  &splitImag,   &inputBlock,
-                        &outputLeft,    &outputRight, &paddedInput,  &inputSplit, &tableSpectra};
+    float** arrays[] = {&inputSpectrum, &displayLeft, &displayRight, &splitReal,  &splitImag,
+                        &inputBlock,    &outputLeft,  &outputRight,  &inputSplit, &tableSpectra};
     for (float** p : arrays) {
         delete[] *p;
         *p = nullptr;
@@ -279,25 +278,24 @@ void binaural::splitToHalfComplex(const float* re, const float* im, float* spect
 void binaural::processBlockCrossfade() {
     updatePosition();
 
-    // The scaled input block, zero-padded to N, straight into split form (even samples real, odd
-    // imaginary); the padded half is zero.
+    // The scaled input block, zero-padded to N, straight into split rows (even samples real, odd
+    // imaginary) and transformed there; the rows stay for the products.
+    float* const xRe = inputSplit;
+    float* const xIm = inputSplit + H;
     {
         const float scale = inputScale * currentTable->inputGain;
         const float* __restrict x = inputBlock;
-        float* __restrict p = paddedInput;
-        float* __restrict re = splitReal;
-        float* __restrict im = splitImag;
+        float* __restrict re = xRe;
+        float* __restrict im = xIm;
         for (int k = 0; k < kBlockSize / 2; ++k) {
-            re[k] = p[2 * k] = x[2 * k] * scale;
-            im[k] = p[2 * k + 1] = x[2 * k + 1] * scale;
+            re[k] = x[2 * k] * scale;
+            im[k] = x[2 * k + 1] * scale;
         }
         for (int k = kBlockSize / 2; k < H; ++k) re[k] = im[k] = 0.0f;
     }
-    DSPSplitComplex split{splitReal, splitImag};
-    fft_zrip(fftSetup, &split, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
-    splitToHalfComplex(splitReal, splitImag, inputSpectrum);
-    std::copy_n(splitReal, H, inputSplit);
-    std::copy_n(splitImag, H, inputSplit + H);
+    DSPSplitComplex input{xRe, xIm};
+    fft_zrip(fftSetup, &input, 1, vDSP_Length(kFFTLog2), FFT_FORWARD);
+    splitToHalfComplex(xRe, xIm, inputSpectrum);
 
     // The four products, straight into split form for the inverse transforms; slot A's are kept, in
     // half-complex form, for the display. Each result is added to its slot's tail on the way back to
@@ -307,11 +305,12 @@ void binaural::processBlockCrossfade() {
         float* display;
     };
     const Job jobs[4] = {{kAL, kYAL, displayLeft}, {kBL, kYBL, nullptr}, {kAR, kYAR, displayRight}, {kBR, kYBR, nullptr}};
+    DSPSplitComplex split{splitReal, splitImag};
     for (const Job& job : jobs) {
         // Bin k of a half-complex spectrum S is S[k] + i·S[N−k]; the split copies hold the same values
         // as real and imaginary rows, so the products run straight along them.
-        const float* __restrict xr = inputSplit;
-        const float* __restrict xi = inputSplit + H;
+        const float* __restrict xr = xRe;
+        const float* __restrict xi = xIm;
         const float* __restrict hr = filterSplit[job.filter];
         const float* __restrict hi = filterSplit[job.filter] + H;
         float* __restrict re = splitReal;
