@@ -3,12 +3,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);  // plist_fuzz.cpp
 
 namespace {
 
@@ -233,8 +236,7 @@ TEST(CFPropertyList, RandomMutationsNeverCrash) {
             }
             if (t.empty()) t.push_back('<');
         }
-        CFPropertyListRef q = parse(std::string(t.begin(), t.end()));
-        if (q) CFRelease(q);
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(t.data()), t.size());
     }
     CFRelease(xml);
     CFRelease(p);

@@ -712,6 +712,17 @@ Failures presets(const Target& t) {
                            std::to_string(params[k].id) + " = " + num(v[k]) + " the second time, " + num(first[i][k]) +
                            " the first");
     }
+    // A number beyond the list is refused and changes nothing.
+    AUPreset before = u->presentPreset();
+    std::vector<float> kept = values();
+    SInt32 beyond = 1000;
+    for (const AUPreset& p : list) beyond = std::max(beyond, p.presetNumber + 1);
+    CHECK_THAT(u->setPreset(beyond) != noErr, "preset " + std::to_string(beyond) + " (not in the list) accepted");
+    AUPreset after = u->presentPreset();
+    CHECK_THAT(after.presetNumber == before.presetNumber, "a refused preset changed the present preset");
+    CHECK_THAT(values() == kept || list.empty(), "a refused preset changed parameters");
+    if (before.presetName) CFRelease(before.presetName);
+    if (after.presetName) CFRelease(after.presetName);
     Planar out;
     if (!list.empty() && renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 4096, t.seed), out, {512}, f))
         allFinite(out, f, "after presets");
