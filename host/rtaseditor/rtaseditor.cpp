@@ -1,8 +1,10 @@
 #include "rtaseditor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "audiofile.h"
 #include "options.h"
@@ -20,7 +22,10 @@ int fail(const CommandLine& cl, const std::string& message) {
 }
 
 constexpr int kMaxWindowSide = 4096;
-constexpr double kDefaultSeconds = 1.0;  // audio run through before the picture, so the displays show something
+// Audio played before the picture, so the displays show something: of the test signal, into its plucked notes.
+constexpr double kDefaultSeconds = 2.5;
+// A plug-in window refreshes on a clock of its own; the host waits this long once for it to come round.
+constexpr auto kRefreshWait = std::chrono::milliseconds(150);
 
 }  // namespace
 
@@ -87,14 +92,17 @@ int rtasEditor(const CommandLine& cl) {
         if (!window::loadMouseScript(it->second, script, &error)) return fail(cl, error);
 
     std::unique_ptr<AudioSource> source;
+    double seconds = o.seconds;
     if (o.input.empty()) {
-        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kDefaultSeconds);
+        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, kTestSignalSeconds);
+        if (seconds <= 0) seconds = kDefaultSeconds;
     } else {
         source = openAudioFile(o.input, error);
         if (!source) return fail(cl, error);
     }
     const double rate = source->sampleRate();
     if (rate < 1 || rate > 10000000) return fail(cl, "unusable sample rate " + std::to_string(rate));
+    const size_t toPlay = seconds > 0 ? size_t(std::llround(seconds * rate)) : source->totalFrames();
 
     auto m = RtasModule::load(cl.bundle, error);
     if (!m) return fail(cl, error);
@@ -138,7 +146,9 @@ int rtasEditor(const CommandLine& cl) {
     for (auto& b : inBuf) inPtr.push_back(b.data());
     for (auto& b : outBuf) outPtr.push_back(b.data());
     size_t frames = 0;
-    while (size_t n = source->read(filePtr.data(), size_t(block))) {
+    while (frames < toPlay) {
+        const size_t n = source->read(filePtr.data(), std::min(size_t(block), toPlay - frames));
+        if (n == 0) break;
         mapChannels(filePtr.data(), fileBuf.size(), inPtr.data(), nIn, n);
         if (int32_t err = p->render(inPtr.data(), outPtr.data(), int32_t(n)))
             return fail(cl, "the plug-in failed to render: " + rtasError(err));
@@ -149,7 +159,7 @@ int rtasEditor(const CommandLine& cl) {
     }
 
     w->play(script);
-    // Long enough for a timed refresh to come round once more, then everything drawn afresh.
+    std::this_thread::sleep_for(kRefreshWait);
     w->idle();
     w->redraw();
 

@@ -41,6 +41,8 @@ private:
 
 // tamblor editor BUNDLE [IN] OUT.png --format rtas [--set NAME=VALUE]... [--mouse SCRIPT] [--load-state F]
 //   [--save-state F] [--seconds S] [--tempo BPM] [--type N]
+// Settings first, then the window opens, S seconds of audio play through it (IN, or 2.5 s of the test
+// signal), the mouse script plays, and the picture is taken. The user edits the host recorded are listed.
 int rtasEditor(const CommandLine& cl);
 
 }  // namespace tamblor::host
