@@ -193,20 +193,20 @@ int rtasProcess(const CommandLine& cl) {
         }
     }
     ProcessOptions o;
-    if (!parseProcessOptions(args, o, error, {"--automation", "--bypass", "--type"})) return fail(cl, error);
+    if (!parseProcessOptions(args, o, error, {"automation", "bypass", "type"})) return fail(cl, error);
     if (o.program >= 0) return fail(cl, "RTAS plug-ins have no programs (use --load-state or --set)");
     if (!isKnownAudioExtension(o.output))
         return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
-    if (auto it = o.extra.find("--automation"); it != o.extra.end()) {
+    if (auto it = o.extra.find("automation"); it != o.extra.end()) {
         std::string text;
         if (!readWholeFile(it->second, text, error)) return fail(cl, error);
         if (!parseRtasAutomationText(text, automation, error)) return fail(cl, it->second + ": " + error);
     }
     long long type = -1;
-    if (auto it = o.extra.find("--type"); it != o.extra.end() && (!parseInteger(it->second, type) || type < 0))
+    if (auto it = o.extra.find("type"); it != o.extra.end() && (!parseInteger(it->second, type) || type < 0))
         return fail(cl, "bad --type '" + it->second + "': expected a number >= 0");
     bool bypass = false;
-    if (auto it = o.extra.find("--bypass"); it != o.extra.end()) {
+    if (auto it = o.extra.find("bypass"); it != o.extra.end()) {
         std::string b = lower(trim(it->second));
         if (b != "on" && b != "off") return fail(cl, "bad --bypass '" + it->second + "': expected on or off");
         bypass = b == "on";
@@ -247,7 +247,7 @@ int rtasProcess(const CommandLine& cl) {
         if (!rtasValueFromText(*p, index, text, value, error)) return fail(cl, name + ": " + error);
         p->setControl(index, value);
     }
-    if (o.extra.count("--bypass")) p->setControl(1, bypass ? INT32_MAX : INT32_MIN);
+    if (o.extra.count("bypass")) p->setControl(1, bypass ? INT32_MAX : INT32_MIN);
 
     struct Change {
         long long frame;
