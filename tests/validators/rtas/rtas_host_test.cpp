@@ -2,8 +2,14 @@
 // uses them, on the correct fixture plug-in.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "rtascommands.h"
 #include "rtasplugin.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +108,38 @@ TEST(RtasHost, UserEditsReachTheHostRecord) {
     EXPECT_FALSE(RtasModule::exportsEntries("/nonexistent.so"));
     EXPECT_FALSE(RtasModule::load("/nonexistent.so", error));
     EXPECT_NE(error.find("cannot load"), std::string::npos);
+}
+
+// `tamblor process --format rtas` end to end: automation from a file and the command line, bypass, state out
+// and back in, and nothing written when an option is wrong.
+TEST(RtasHost, ProcessCommand) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("rtas-host-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string out = (dir / "out.wav").string(), state = (dir / "state.bin").string(),
+                automation = (dir / "automation.txt").string();
+    std::ofstream(automation) << "# seconds control value\n0.25 Gain 0.8\n0.5 Level 2\n";
+    auto run = [&](std::vector<std::string> args) {
+        tamblor::CommandLine cl{"process", fixture(), std::move(args)};
+        return rtasProcess(cl);
+    };
+    EXPECT_EQ(run({out, "--seconds", "1", "--automation", automation, "--at", "0.75:Pan=0.1", "--bypass", "off",
+                   "--save-state", state}),
+              0);
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_TRUE(fs::exists(state));
+    std::string second = (dir / "second.wav").string();
+    EXPECT_EQ(run({second, "--seconds", "1", "--load-state", state, "--set", "Level=4"}), 0);
+    const std::vector<std::vector<std::string>> wrong = {
+        {second + "x.wav", "--set", "Level=9"},  {second + "x.wav", "--at", "0.2:Nope=1"},
+        {second + "x.wav", "--bypass", "maybe"}, {second + "x.wav", "--load-state", automation},
+        {second + "x.wav", "--type", "2"},       {second + "x.wav", "--midi", "0.1:on,1,60,100"},
+        {second + "x.wav", "--at", "5:Gain=1", "--seconds", "1"}};
+    for (const auto& args : wrong) {
+        EXPECT_EQ(run(args), 1) << args[1] << " " << args[2];
+        EXPECT_FALSE(fs::exists(second + "x.wav"));
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
