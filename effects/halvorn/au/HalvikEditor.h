@@ -1,0 +1,114 @@
+#pragma once
+// The spectral compander's view: spectra, curves and meter pulled from the unit's display
+// properties, curves drawn with the mouse pushed back, the learn and reset cycles completed, and
+// every knob and switch bound to its parameter.
+#include <SpectGroup.h>
+#include <TBEditor.h>
+
+#include <vector>
+
+class TBSpect;
+class TBTextButton;
+class TBTargetButton;
+class TBLogo;
+class TBSimpleLabel;
+class TBBottomLabel;
+class TBGrommetKnob;
+class TBVertMeter;
+
+class HalvikEditor : public TBEditor {
+public:
+    // The unit's view properties.
+    enum : AudioUnitPropertyID {
+        kDisplayProperty = 64000,
+        kChannelCountProperty = 64003,
+        kResetDoneProperty = 64100,
+        kLearnDoneProperty = 64101,
+        kSpectrumInLProperty = 64102,
+        kSpectrumInRProperty = 64103,
+        kSpectrumOutLProperty = 64104,
+        kSpectrumOutRProperty = 64105,
+        kCurveLProperty = 64106,
+        kCurveRProperty = 64107,
+        kTiltProperty = 64108,
+    };
+    // The unit's parameters that have a control.
+    enum : AudioUnitParameterID {
+        kThresholdParam = 0,
+        kAttackParam = 1,
+        kReleaseParam = 2,
+        kRatioParam = 3,
+        kLearnPeakParam = 4,
+        kLearnAverageParam = 5,
+        kResetParam = 6,
+        kInvertParam = 7,
+        kGainParam = 8,
+        kLogParam = 9,
+        kTiltParam = 10,
+        kLinkParam = 11,
+    };
+    static constexpr int kWidth = 440;
+    static constexpr int kHeight = 370;
+    static constexpr RGBColor kDefaultBack{0x2B00, 0xA500, 0x6800};
+    static constexpr RGBColor kDefaultFore{0x5400, 0x9100, 0x1200};
+    static constexpr RGBColor kDefaultHilite{0x0000, 0x6300, 0x9400};
+
+    explicit HalvikEditor(ComponentInstance inInstance);
+    ~HalvikEditor() override;
+
+    OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
+    bool HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) override;
+    using TBEditor::HandleEvent;
+    void updateDisplays() override;
+    void handleControlValueChange(TBControl* control, long value) override;
+    void HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) override;
+    void HandlePropertyChange(AudioUnitProperty property) override;
+    void AddListenerEvents() override;
+
+    void updateControl(float value, long id);
+    void resetPeak();
+    void resetRMS();
+
+    // The control of a parameter id, null for ids without one.
+    TBControl* controlFor(long id) const;
+
+    UInt32 inputChannels = 0;
+    RGBColor palette[4] = {kDefaultBack, kDefaultFore, {0, 0, 0}, kDefaultHilite};  // back, fore, unused, hilite
+    SpectGroup group{};
+
+    TBSpect* spectView = nullptr;
+    TBTextButton* learnPeakButton = nullptr;
+    TBTextButton* learnAverageButton = nullptr;
+    TBTextButton* resetButton = nullptr;
+    TBTextButton* logButton = nullptr;
+    TBTextButton* linkButton = nullptr;
+    TBTextButton* invertButton = nullptr;
+    TBTargetButton* colourButton = nullptr;
+    TBLogo* logo = nullptr;
+    TBSimpleLabel* captions[6] = {};
+    TBBottomLabel* bottomLabel = nullptr;
+    TBGrommetKnob* thresholdKnob = nullptr;
+    TBGrommetKnob* ratioKnob = nullptr;
+    TBGrommetKnob* attackKnob = nullptr;
+    TBGrommetKnob* releaseKnob = nullptr;
+    TBGrommetKnob* gainKnob = nullptr;
+    TBGrommetKnob* tiltKnob = nullptr;
+    TBVertMeter* meter = nullptr;
+    bool busy = false;
+
+private:
+    void applyPalette();
+    void writeEditedCurves();
+    bool readDisplay();
+    // Ends a finished learning pass: the switch on the screen or the unit's parameter says it runs.
+    void completeLearn(TBTextButton* button, AudioUnitParameterID id);
+    bool parameterOn(AudioUnitParameterID id) const;
+    void switchOff(TBTextButton* button);
+    float* buffer(std::vector<float>& storage, size_t count);
+
+    // What the view last read of each curve: only a curve the mouse changed since then goes back,
+    // so a stale copy never overwrites the unit's (with stereo link both properties are one curve).
+    std::vector<float> readCurveL_, readCurveR_;
+    std::vector<float> inL_, inR_, outL_, outR_, curveL_, curveR_, weights_;
+    std::vector<TBControl*> controls_;
+};
