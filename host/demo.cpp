@@ -101,16 +101,20 @@ int tamblorDemo(int argc, char** argv) {
         const tamblor::FormatBackend* drawer = format->editor ? format : nullptr;
         for (const auto& f : tamblor::formats())
             if (!drawer && f.editor && f.probe && f.probe(bundle.string())) drawer = &f;
+        // An editor takes the recipe's parameter settings only (--set NAME=VALUE), not its process options.
+        std::vector<std::string> editorOptions;
+        for (size_t i = 0; i + 1 < options.size(); ++i)
+            if (options[i] == "--set") editorOptions.insert(editorOptions.end(), {options[i], options[++i]});
         const tamblor::FormatBackend* rtas = tamblor::findFormat("rtas");
         for (const auto& r : kRtasWindows)
             if (name == r.bundle && rtas && rtas->editor) {
                 drawer = rtas;
-                options = r.options;
+                editorOptions = r.options;
             }
         if (drawer) {
             cl.command = "editor";
             cl.args.assign(1, (std::filesystem::path(out) / (name + ".png")).string());
-            cl.args.insert(cl.args.end(), options.begin(), options.end());
+            cl.args.insert(cl.args.end(), editorOptions.begin(), editorOptions.end());
             std::fflush(stdout);
             rc = drawer->editor(cl);
             std::printf("  %-20s %-4s editor  %s\n", name.c_str(), drawer->name, rc == 0 ? "ok" : "FAILED");

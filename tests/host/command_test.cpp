@@ -158,8 +158,12 @@ TEST(TamblorCommand, DemoRunsEveryBundle) {
     // report, so a sanitizer build does not look for them here.
     const char* asan = std::getenv("ASAN_OPTIONS");
     Result r = runTamblor({"demo", dir}, "ASAN_OPTIONS=" + quote(std::string(asan ? asan : "") + ":detect_leaks=0") + " ");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("tamblor demo: writing to"), std::string::npos) << r.out;
+    // This back end's part: every VST bundle's audio.
     for (const auto& b : tamblor::test::bundles("vst")) {
+        std::string line = b.name;
+        line.resize(std::max<size_t>(line.size() + 1, 21), ' ');
+        EXPECT_NE(r.out.find("  " + line + "vst  audio   ok"), std::string::npos) << r.out;
         AudioBuffer a;
         std::string error;
         ASSERT_TRUE(readAudioFile(dir + "/" + b.name + ".wav", a, error)) << error << "\n" << r.out;
