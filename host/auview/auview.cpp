@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "auaudio.h"
 #include "auhost.h"
 #include "options.h"
 #include "window.h"
@@ -18,6 +19,8 @@ namespace {
 // Long enough for the views' listeners (0.05 s) to deliver what is pending and echo once.
 constexpr double kSettleSeconds = 0.12;
 constexpr double kIdleSeconds = 0.02;
+// Audio played through the unit before its view opens, so its displays have something to show.
+constexpr double kLeadSeconds = 0.5;
 
 bool parseSize(const std::string& text, int& w, int& h)
 {
@@ -164,6 +167,8 @@ int runAUEditor(const std::string& bundlePath, const AUEditorOptions& options, s
     }
     for (const auto& [name, value] : options.sets)
         if (!applySetting(*unit, name, value, errors)) return 1;
+    AUAudioFeed audio(*unit);
+    audio.run(kLeadSeconds);
 
     std::vector<ComponentDescription> views = unit->views();
     const AUEntry* entry = views.empty() ? nullptr : bundle->findEntry(views.front());
@@ -185,12 +190,14 @@ int runAUEditor(const std::string& bundlePath, const AUEditorOptions& options, s
             return 1;
         }
         auto idle = [&] {
+            audio.run(kIdleSeconds);
             bundle->runLoop(kIdleSeconds);
             if (win.record()->clientIdle) win.record()->clientIdle(win.record()->client);
         };
         bundle->runLoop(kSettleSeconds);
         win.drawClient();
         win.play(script, window::HostWindow::Handlers{nullptr, idle});
+        audio.run(kSettleSeconds);
         bundle->runLoop(kSettleSeconds);
         idle();
         if (!win.writePng(options.output, &error)) {

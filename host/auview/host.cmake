@@ -4,7 +4,8 @@
 set(TAMBLOR_AUVIEWHOST_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(tamblor_auviewhost_setup)
   if(TARGET tamblor_auhost AND TARGET tamblor_window)
-    add_library(tamblor_auviewhost STATIC ${TAMBLOR_AUVIEWHOST_DIR}/auview.cpp)
+    add_library(tamblor_auviewhost STATIC ${TAMBLOR_AUVIEWHOST_DIR}/auview.cpp
+      ${TAMBLOR_AUVIEWHOST_DIR}/auaudio.cpp)
     target_include_directories(tamblor_auviewhost PUBLIC ${TAMBLOR_AUVIEWHOST_DIR}
       ${CMAKE_SOURCE_DIR}/platform/au/view/include)
     target_link_libraries(tamblor_auviewhost PUBLIC tamblor_auhost tamblor_window)
