@@ -43,7 +43,9 @@ void start(Vst2Plugin& v, double rate = 44100, int block = 512) {
     v.resume();
 }
 
-enum class Signal { Noise, Silence, Dc, Impulse };
+enum class Signal { Noise, Silence, Dc, Impulse, Subnormal };
+
+const char* const kSignalNames[] = {"noise", "silence", "full-scale DC", "an impulse", "subnormal noise"};
 
 Channels makeInput(size_t channels, size_t frames, Signal kind, unsigned seed = kSeed) {
     Channels in(std::max<size_t>(channels, 1), std::vector<float>(frames, 0.0f));
@@ -56,6 +58,7 @@ Channels makeInput(size_t channels, size_t frames, Signal kind, unsigned seed = 
                 case Signal::Silence: break;
                 case Signal::Dc: c[i] = 1.0f; break;
                 case Signal::Impulse: c[i] = i == 0 ? 1.0f : 0.0f; break;
+                case Signal::Subnormal: c[i] = dist(rng) * 1e-39f; break;
             }
         }
     return in;
@@ -485,12 +488,12 @@ Problems ratesAndBlocks(const std::string& path) {
             if (!v) return p;
             start(*v, rate, VstInt32(block));
             const size_t frames = std::max<size_t>(2 * block, 2048);
-            for (Signal s : {Signal::Noise, Signal::Silence, Signal::Dc, Signal::Impulse}) {
+            for (Signal s : {Signal::Noise, Signal::Silence, Signal::Dc, Signal::Impulse, Signal::Subnormal}) {
                 Channels out = run(*v, makeInput(size_t(v->numInputs()), frames, s), {block});
                 Counts c = count(out);
                 if (c.nan || c.inf)
-                    p.push_back("at " + str(rate) + " Hz, blocks of " + std::to_string(block) + ", input " +
-                                std::to_string(int(s)) + ": NaN or infinite output");
+                    p.push_back("at " + str(rate) + " Hz, blocks of " + std::to_string(block) + ", " +
+                                kSignalNames[int(s)] + " in: NaN or infinite output");
             }
             if (p.size() > 6) return p;
         }
@@ -827,7 +830,7 @@ const std::vector<Check> kChecks = {
     {"identity-strings", "texts fit VST 2.4 buffers; unknown and negative indices touch nothing", identityStrings},
     {"parameter-ranges", "defaults inside 0..1, ends and default read back, values have texts", parameterRanges},
     {"parameter-fuzz", "random, boundary and out-of-range values between and inside blocks", parameterFuzz},
-    {"rates-blocks", "rates 22.05-192 kHz x blocks 1-8192 x noise, silence, DC, impulse; no subnormals after silence", ratesAndBlocks},
+    {"rates-blocks", "rates 22.05-192 kHz x blocks 1-8192 x noise, silence, DC, impulse, subnormal input; no subnormals after silence", ratesAndBlocks},
     {"block-split", "one block equals 1-sample and odd splits", blockSplit},
     {"in-place", "input buffer == output buffer equals separate buffers", inPlace},
     {"accumulate", "process adds to the output, processReplacing overwrites it", accumulate},
