@@ -9,6 +9,7 @@
 
 #include "CBinauralNoUIGroup.h"
 #include "CBinauralNoUIProcess.h"
+#include "CBinauralNoUIView.h"
 #include "ControlValue.h"
 #include "RTASLibrary.h"
 #include "binaural.h"
@@ -356,6 +357,38 @@ TEST_F(BinauralShell, MetersReportPeaksWithoutOverflow) {
     RTASControlValue clip{sizeof clip, id, 0, 0};
     ASSERT_EQ(Dispatcher(kRTASSelGetClip, &clip), kRTASNoErr);
     EXPECT_EQ(clip.value, 1);
+}
+
+// The window: the custom UI's rectangle, and a resource-free view of that size holding the "NoUIView".
+TEST_F(BinauralShell, ViewOfTheCustomUI) {
+    int32_t id = create();
+    RTASRect rect{sizeof rect, id, 9, 9, 9, 9};
+    ASSERT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.bottom, 330);
+    EXPECT_EQ(rect.right, 435);
+    RTASInstance view{sizeof view, id};
+    ASSERT_EQ(Dispatcher(kRTASSelCreateView, &view), kRTASNoErr);
+    auto* container = dynamic_cast<CNoResourceView*>(RTASFindProcess(id)->GetHostView());
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetRect().right, 435);
+    EXPECT_EQ(container->GetRect().bottom, 330);
+    ASSERT_EQ(container->GetNumSubViews(), 1);
+    auto* sub = dynamic_cast<CBinauralNoUIView*>(container->GetSubView(0));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetRect().bottom, 330);
+    EXPECT_EQ(sub->GetRect().right, 435);
+    // Closing a window that never opened disables the view and leaves the process working.
+    RTASViewPort vp{sizeof vp, id, nullptr};
+    EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
+    EXPECT_FALSE(sub->IsEnabled());
+    RTASInstance idle{sizeof idle, id};
+    EXPECT_EQ(Dispatcher(kRTASSelIdle, &idle), kRTASNoErr);
+    RTASChoose c{sizeof c, id, 20, 30, 7};
+    EXPECT_EQ(Dispatcher(kRTASSelChooseControl, &c), kRTASNoErr);
+    EXPECT_EQ(c.index, 0);
+    EXPECT_EQ(Dispatcher(kRTASSelDeleteView, &view), kRTASNoErr);
 }
 
 // The host idles, closes and queries the window long before it first asks for the view.
