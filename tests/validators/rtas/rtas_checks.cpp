@@ -125,6 +125,13 @@ std::string lifecycle(const std::string& path) {
     std::vector<std::vector<float>> out;
     for (auto& p : many)
         if (std::string why = renderAll(*p, in, 128, out); !why.empty()) return why;
+    // The host changes the sample rate between blocks.
+    for (int32_t rate : {48000, 22050, 192000, 44100}) {
+        if (int32_t err = many[0]->setSampleRate(rate)) return "sample rate " + std::to_string(rate) + ": " + rtasError(err);
+        if (std::string why = renderAll(*many[0], in, 137, out); !why.empty()) return why;
+        for (const auto& c : out)
+            if (!test::countValues(c).finite()) return "not finite after a change to " + std::to_string(rate) + " Hz";
+    }
     auto noHost = RtasProcess::create(m, 0, kRate, error, false);
     if (!noHost) return "without a host interface: " + error;
     return renderAll(*noHost, in, 128, out);
