@@ -8,6 +8,9 @@
 #include <new>
 
 #include "testsupport.h"
+#include "window.h"
+
+#include <AudioUnit/AudioUnitCarbonView.h>
 
 // ---------------------------------------------------------------- allocation hook
 // Counts operator new calls made while the test thread is inside a render call (bundles resolve
@@ -768,6 +771,87 @@ Failures instances(const Target& t) {
     return f;
 }
 
+// ---------------------------------------------------------------- 18 views
+
+// A view component of the unit's bundle, opened through its entry.
+struct OpenView {
+    explicit OpenView(const host::AUEntry& e) {
+        record.abiVersion = kTamblorAUABIVersion;
+        record.entry = e.entry;
+        record.desc = e.desc;
+        ComponentOpenParams p{&record};
+        result = CallComponentDispatch(&record, kComponentOpenSelect, &p, sizeof p);
+    }
+    ~OpenView() {
+        if (result == noErr) CallComponentDispatch(&record, kComponentCloseSelect, nullptr, 0);
+    }
+    ComponentInstanceRecord record{};
+    ComponentResult result;
+};
+
+Failures views(const Target& t) {
+    Failures f;
+    std::vector<const host::AUEntry*> entries;
+    {
+        auto probe = openUnit(t, f);
+        if (!probe) return f;
+        for (const ComponentDescription& d : probe->views())
+            if (const host::AUEntry* e = t.bundle->findEntry(d)) entries.push_back(e);
+    }
+    for (const host::AUEntry* e : entries) {
+        const std::string name = e->name + ": ";
+        // Twice, on a unit that is running, with every parameter moved while open.
+        for (int round = 0; round < 2; ++round) {
+            auto u = openUnit(t, f);
+            if (!u || !setup(*u, f)) return f;
+            window::HostWindow win(640, 640, 0xff000000u);
+            OpenView v(*e);
+            if (v.result != noErr) {
+                f.push_back(name + "open failed: " + std::to_string(v.result));
+                return f;
+            }
+            Float32Point where{0, 0}, size{640, 640};
+            ComponentResult r = AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr);
+            if (r != noErr) {
+                f.push_back(name + "building the view failed the " + (round ? "second" : "first") + " time: " +
+                            std::to_string(r));
+                continue;
+            }
+            Planar out;
+            for (const auto& p : u->parameters())
+                for (float value : {p.info.minValue, p.info.maxValue, p.info.defaultValue}) {
+                    u->setParameter(p.id, value);
+                    renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 512, t.seed), out, {256}, f);
+                    t.bundle->runLoop(0.0);
+                }
+            t.bundle->runLoop(0.12);
+            win.drawClient();
+            for (const auto& p : u->parameters())
+                CHECK_THAT(u->getParameter(p.id) == p.info.defaultValue,
+                           name + "parameter " + std::to_string(p.id) + " moved by the view to " + num(u->getParameter(p.id)));
+        }
+        // Before Initialize: the view may refuse (a unit with no channels yet); either way,
+        // once closed, it leaves nothing behind in the window.
+        {
+            auto u = openUnit(t, f);
+            if (!u) return f;
+            window::HostWindow win(640, 640, 0xff000000u);
+            {
+                OpenView v(*e);
+                Float32Point where{0, 0}, size{640, 640};
+                if (v.result == noErr) {
+                    ComponentResult r = AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr);
+                    CHECK_THAT(r == noErr || r == kAudioUnitErr_FailedInitialization,
+                               name + "before Initialize: " + std::to_string(r));
+                    t.bundle->runLoop(0.06);
+                }
+            }
+            CHECK_THAT(win.record()->client == nullptr, name + "a closed view is still attached to the window");
+        }
+    }
+    return f;
+}
+
 }  // namespace
 
 const std::vector<Check>& checks() {
@@ -777,7 +861,7 @@ const std::vector<Check>& checks() {
         {"Processing", processing},         {"BlockSplit", blockSplit},     {"RenderRules", renderRules},
         {"FormatChanges", formatChanges},   {"NoAllocation", noAllocation}, {"Midi", midi},
         {"StateRoundTrip", stateRoundTrip}, {"BadStates", badStates},       {"Presets", presets},
-        {"Instances", instances},
+        {"Instances", instances},           {"Views", views},
     };
     return all;
 }

@@ -59,7 +59,7 @@ const Broken kBroken[] = {
     {"FixIgnoresRateEntry", "FormatChanges"}, {"FixAllocatesEntry", "NoAllocation"},
     {"FixMidiNaNEntry", "Midi"},              {"FixStateCounterEntry", "StateRoundTrip"},
     {"FixBreaksOnBadStateEntry", "BadStates"}, {"FixRelativePresetEntry", "Presets"},
-    {"FixSharedEntry", "Instances"},
+    {"FixSharedEntry", "Instances"},          {"FixViewOnceUnitEntry", "Views"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AUChecksCatch, ::testing::ValuesIn(kBroken),
