@@ -188,7 +188,13 @@ void HalvikEditor::HandlePropertyChange(AudioUnitProperty property)
 
 void HalvikEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value)
 {
-    if (parameter.mParameterID <= kLinkParam) updateControl(value, static_cast<long>(parameter.mParameterID));
+    if (parameter.mParameterID > kLinkParam) return;
+    // The notification may be older than a change this view has made since (the learn and reset
+    // switches are released here): show what the unit holds now.
+    AudioUnitParameterValue now = 0;
+    if (AudioUnitGetParameter(GetEditAudioUnit(), parameter.mParameterID, kAudioUnitScope_Global, 0, &now) == noErr)
+        value = now;
+    updateControl(value, static_cast<long>(parameter.mParameterID));
 }
 
 TBControl* HalvikEditor::controlFor(long id) const

@@ -1,0 +1,452 @@
+// The spectral compander's view on a live unit: what it refuses, the learn and reset cycles from
+// its buttons and from presets, curves drawn with the mouse reaching the unit and its saved state,
+// palette, bound controls, and opening and closing.
+#include <gtest/gtest.h>
+
+#include <AUComponentEntry.h>
+#include <CAStreamBasicDescription.h>
+#include <Carbon/Carbon.h>
+#include <carbon/CarbonHost.h>
+
+#include <TBGrommetKnob.h>
+#include <TBSpect.h>
+#include <TBTargetButton.h>
+#include <TBTextButton.h>
+#include <TBVertMeter.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Halvik.h"
+#include "HalvikEditor.h"
+#include "SpectDisplayRecord.h"
+
+namespace {
+
+ComponentResult HalvikUnderTest(ComponentParameters* p, void* storage)
+{
+    return tamblor::au::ComponentEntry<Halvik>(p, storage);
+}
+
+constexpr size_t kBins = 513;
+
+// The unit, opened through its entry, with a steady signal for its input.
+class Unit {
+public:
+    Unit()
+    {
+        record_.abiVersion = kTamblorAUABIVersion;
+        record_.entry = &HalvikUnderTest;
+        record_.desc = {kAudioUnitType_Effect, tamblor::au::fourcc("Hlvk"), tamblor::au::fourcc("TMBR"), 0, 0};
+        ComponentOpenParams open{&record_};
+        opened_ = CallComponentDispatch(&record_, kComponentOpenSelect, &open, sizeof open) == noErr;
+        AURenderCallbackStruct cb{&Unit::input, this};
+        AudioUnitSetProperty(au(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb, sizeof cb);
+    }
+    ~Unit()
+    {
+        if (opened_) CallComponentDispatch(&record_, kComponentCloseSelect, nullptr, 0);
+    }
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    bool opened() const { return opened_; }
+    AudioUnit au() { return &record_; }
+
+    ComponentResult start(UInt32 channels)
+    {
+        channels_ = channels;
+        const CAStreamBasicDescription f(44100.0, channels);
+        for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
+            ComponentResult r = AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, s, 0, &f, sizeof f);
+            if (r != noErr) return r;
+        }
+        return AudioUnitInitialize(au());
+    }
+    float get(AudioUnitParameterID id)
+    {
+        float v = NAN;
+        AudioUnitGetParameter(au(), id, kAudioUnitScope_Global, 0, &v);
+        return v;
+    }
+    // As a host sets it: the unit's listeners hear of it.
+    void set(AudioUnitParameterID id, float v)
+    {
+        AudioUnitParameter p{au(), id, kAudioUnitScope_Global, 0};
+        AUParameterSet(nullptr, nullptr, &p, v, 0);
+    }
+    ComponentResult preset(SInt32 number)
+    {
+        AUPreset p{number, nullptr};
+        return AudioUnitSetProperty(au(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &p, sizeof p);
+    }
+    std::vector<float> curve(AudioUnitPropertyID id)
+    {
+        std::vector<float> c(kBins, NAN);
+        UInt32 size = UInt32(kBins * 4);
+        AudioUnitGetProperty(au(), id, kAudioUnitScope_Global, 0, c.data(), &size);
+        return c;
+    }
+    void writeCurve(AudioUnitPropertyID id, float v)
+    {
+        std::vector<float> c(kBins, v);
+        AudioUnitSetProperty(au(), id, kAudioUnitScope_Global, 0, c.data(), UInt32(kBins * 4));
+    }
+    SpectDisplayRecord record()
+    {
+        SpectDisplayRecord r{};
+        UInt32 size = sizeof r;
+        AudioUnitGetProperty(au(), 64000, kAudioUnitScope_Global, 0, &r, &size);
+        return r;
+    }
+
+    // A tone over quiet noise, in blocks of 512 frames.
+    void render(double seconds)
+    {
+        const size_t frames = size_t(seconds * 44100.0);
+        std::vector<std::vector<float>> out(channels_, std::vector<float>(512));
+        for (size_t pos = 0; pos < frames; pos += 512) {
+            struct {
+                UInt32 count;
+                AudioBuffer buffers[2];
+            } list{};
+            list.count = channels_;
+            for (UInt32 c = 0; c < channels_; ++c) list.buffers[c] = {1, 512 * 4, out[c].data()};
+            AudioUnitRenderActionFlags flags = 0;
+            AudioTimeStamp ts{};
+            ts.mSampleTime = Float64(time_);
+            ts.mFlags = kAudioTimeStampSampleTimeValid;
+            ASSERT_EQ(AudioUnitRender(au(), &flags, &ts, 0, 512, reinterpret_cast<AudioBufferList*>(&list)), noErr);
+            time_ += 512;
+        }
+    }
+
+private:
+    static OSStatus input(void* ref, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                          AudioBufferList* io)
+    {
+        auto* self = static_cast<Unit*>(ref);
+        for (UInt32 i = 0; i < frames; ++i) {
+            self->noise_ = self->noise_ * 1664525u + 1013904223u;
+            const double t = double(self->time_ + i) / 44100.0;
+            const float v = float(0.3 * std::sin(2 * M_PI * 440.0 * t) + 0.01 * int32_t(self->noise_) / 2147483648.0);
+            for (UInt32 c = 0; c < io->mNumberBuffers; ++c) static_cast<float*>(io->mBuffers[c].mData)[i] = v;
+        }
+        return noErr;
+    }
+
+    ComponentInstanceRecord record_{};
+    bool opened_ = false;
+    UInt32 channels_ = 2;
+    uint64_t time_ = 0;
+    uint32_t noise_ = 12345;
+};
+
+void pump() { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.12, false); }
+
+class HalvikEditorView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(unit.opened());
+        Rect r{0, 0, HalvikEditor::kHeight, HalvikEditor::kWidth};
+        ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        if (window) DisposeWindow(window);
+    }
+    OSStatus open()
+    {
+        view = std::make_unique<HalvikEditor>(&viewRecord);
+        ControlRef pane = nullptr;
+        Float32Point where{0, 0}, size{Float32(HalvikEditor::kWidth), Float32(HalvikEditor::kHeight)};
+        return view->CreateCarbonView(unit.au(), window, nullptr, where, size, pane);
+    }
+    // A press at (x, y) in the control, dragged to (x2, y2) and released there.
+    void stroke(TBControl* c, int x, int y, int x2, int y2)
+    {
+        const int ox = c->bounds.left, oy = c->bounds.top;
+        carbon::DeliverMouse(window, kEventMouseDown, ox + x, oy + y);
+        for (int i = 1; i <= 4; ++i)
+            carbon::DeliverMouse(window, kEventMouseDragged, ox + x + (x2 - x) * i / 4, oy + y + (y2 - y) * i / 4);
+        carbon::DeliverMouse(window, kEventMouseUp, ox + x2, oy + y2);
+    }
+    void click(TBControl* c) { stroke(c, 5, 5, 5, 5); }
+    static SInt32 raw(TBControl* c) { return GetControl32BitValue(c->controlRef); }
+    static int changedBins(const std::vector<float>& c)
+    {
+        int n = 0;
+        for (float v : c) n += v != 1.0f;
+        return n;
+    }
+
+    Unit unit;
+    ComponentInstanceRecord viewRecord{};
+    WindowRef window = nullptr;
+    std::unique_ptr<HalvikEditor> view;
+};
+
+TEST_F(HalvikEditorView, NoViewForAUnitWithoutChannels)
+{
+    // Not initialised: the unit reports no channels.
+    EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
+    EXPECT_EQ(view->spectView, nullptr);
+    EXPECT_EQ(view->learnPeakButton, nullptr);
+    EXPECT_EQ(view->eventListener, nullptr);
+}
+
+TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    struct Case {
+        long id;
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        {0, 5, 275, 60, 60},    {1, 145, 275, 60, 60}, {2, 215, 275, 60, 60}, {3, 75, 275, 60, 60},
+        {4, 5, 250, 73, 18},    {5, 83, 250, 91, 18},  {6, 179, 250, 49, 18}, {7, 368, 250, 53, 18},
+        {8, 355, 275, 60, 60},  {9, 233, 250, 52, 18}, {10, 285, 275, 60, 60}, {11, 290, 250, 73, 18},
+    };
+    for (const Case& c : cases) {
+        TBControl* control = view->controlFor(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_TRUE(control->bound) << c.id;
+        EXPECT_EQ(control->parameter.mParameterID, AudioUnitParameterID(c.id));
+        EXPECT_EQ(control->bounds.left, c.left) << c.id;
+        EXPECT_EQ(control->bounds.top, c.top) << c.id;
+        EXPECT_EQ(control->bounds.right - control->bounds.left, c.width) << c.id;
+        EXPECT_EQ(control->bounds.bottom - control->bounds.top, c.height) << c.id;
+    }
+    EXPECT_EQ(view->controlFor(12), nullptr);
+
+    // A host's change reaches the knob; a parameter without a control changes nothing.
+    unit.set(0, -30.0f);
+    pump();
+    EXPECT_NEAR(view->thresholdKnob->getValue(), 0.75f, 1e-3f);
+    view->HandleParameterChange(AudioUnitParameter{unit.au(), 12, kAudioUnitScope_Global, 0}, 0, 500.0f);
+    EXPECT_NEAR(view->thresholdKnob->getValue(), 0.75f, 1e-3f);
+
+    // Times in seconds read as such.
+    Draw1Control(view->attackKnob->controlRef);
+    EXPECT_STREQ(reinterpret_cast<const char*>(view->attackKnob->valueText), "500.0 ms");
+    unit.set(1, 1.0f);
+    pump();
+    Draw1Control(view->attackKnob->controlRef);
+    EXPECT_STREQ(reinterpret_cast<const char*>(view->attackKnob->valueText), "1.00 s");
+}
+
+TEST_F(HalvikEditorView, SpectraAndCurvesFromTheUnit)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    unit.render(0.3);
+    pump();
+    const SpectGroup& g = view->group;
+    EXPECT_TRUE(g.valid);
+    EXPECT_EQ(g.bins, 512);
+    EXPECT_EQ(g.channels, 2);
+    EXPECT_EQ(g.sampleRate, 44100.0f);
+    EXPECT_FLOAT_EQ(g.curveScale, 1e-6f);  // -60 dB as a power
+    ASSERT_NE(g.inputSpectrumR, nullptr);
+    // The tone's bin (440 Hz of 1024 points at 44.1 kHz: about bin 10) stands out.
+    auto power = [&](int k) { return g.inputSpectrumL[k] * g.inputSpectrumL[k] + g.inputSpectrumL[1024 - k] * g.inputSpectrumL[1024 - k]; };
+    EXPECT_GT(power(10), 100.0f * power(200));
+    EXPECT_GT(view->meter->getValue(), 0.0f);
+    EXPECT_EQ(g.curveR[7], 1.0f);
+}
+
+TEST_F(HalvikEditorView, MonoUnitHasOnlyTheLeftBuffers)
+{
+    ASSERT_EQ(unit.start(1), noErr);
+    ASSERT_EQ(open(), noErr);
+    unit.render(0.2);
+    pump();
+    EXPECT_EQ(view->group.channels, 1);
+    EXPECT_NE(view->group.inputSpectrumL, nullptr);
+    EXPECT_EQ(view->group.inputSpectrumR, nullptr);
+    EXPECT_EQ(view->group.outputSpectrumR, nullptr);
+    EXPECT_EQ(view->group.curveR, nullptr);
+    // A stroke anywhere is the one curve.
+    stroke(view->spectView, 100, 150, 300, 150);
+    EXPECT_EQ(view->group.edited, 1);
+    unit.render(0.1);
+    pump();
+    EXPECT_EQ(view->group.edited, 0);
+    EXPECT_GT(changedBins(unit.curve(64106)), 20);
+}
+
+// A stroke in one panel reaches the unit's curve of that panel; with stereo link both panels show
+// the one curve, and the stroke stays whichever panel drew it.
+TEST_F(HalvikEditorView, DrawnCurveReachesTheUnitAndItsState)
+{
+    struct Case {
+        bool linked;
+        bool upper;
+    };
+    for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.linked ? "linked" : "unlinked") + (c.upper ? " upper" : " lower"));
+        Unit u;
+        ASSERT_EQ(u.start(2), noErr);
+        u.set(11, c.linked ? 1.0f : 0.0f);
+        view.reset();
+        view = std::make_unique<HalvikEditor>(&viewRecord);
+        ControlRef pane = nullptr;
+        ASSERT_EQ(view->CreateCarbonView(u.au(), window, nullptr, {0, 0}, {440, 370}, pane), noErr);
+        u.render(0.2);
+        pump();
+        const int y = c.upper ? 40 : 160;
+        stroke(view->spectView, 120, y, 320, y);
+        ASSERT_EQ(view->group.edited, 1);
+        const std::vector<float> drawn(c.upper ? view->group.curveL : view->group.curveR,
+                                       (c.upper ? view->group.curveL : view->group.curveR) + kBins);
+        ASSERT_GT(changedBins(drawn), 20);
+        u.render(0.2);
+        pump();
+        pump();
+        const std::vector<float> left = u.curve(64106), right = u.curve(64107);
+        const std::vector<float>& edited = c.linked || c.upper ? left : right;
+        EXPECT_EQ(edited, drawn);
+        if (c.linked) EXPECT_EQ(left, right);
+        else EXPECT_EQ(changedBins(c.upper ? right : left), 0);
+
+        // Kept in the saved state and brought back by it.
+        CFPropertyListRef state = nullptr;
+        UInt32 size = sizeof state;
+        ASSERT_EQ(AudioUnitGetProperty(u.au(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
+                  noErr);
+        Unit other;
+        ASSERT_EQ(other.start(2), noErr);
+        other.set(11, c.linked ? 1.0f : 0.0f);
+        ASSERT_EQ(AudioUnitSetProperty(other.au(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
+                                       sizeof state),
+                  noErr);
+        CFRelease(state);
+        EXPECT_EQ(other.curve(c.linked || c.upper ? 64106 : 64107), drawn);
+        view.reset();
+    }
+}
+
+TEST_F(HalvikEditorView, LearnButtonCompletesItsPass)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    for (TBTextButton* button : {view->learnPeakButton, view->learnAverageButton}) {
+        const AudioUnitParameterID id = button == view->learnPeakButton ? 4 : 5;
+        SCOPED_TRACE(id);
+        unit.writeCurve(64106, 1.0f);
+        click(button);
+        EXPECT_EQ(raw(button), 1);
+        EXPECT_EQ(unit.get(id), 1.0f);
+        // Stopped: nothing renders, the pass never ends and the switch stays on.
+        pump();
+        view->updateDisplays();
+        EXPECT_EQ(unit.record().learning, 1);
+        EXPECT_EQ(raw(button), 1);
+        // Playing: after the pass the view ends it and the unit learns its curves.
+        unit.render(0.5);
+        pump();
+        EXPECT_EQ(raw(button), 0);
+        EXPECT_EQ(unit.get(id), 0.0f);
+        EXPECT_GT(changedBins(unit.curve(64106)), 100);
+    }
+}
+
+TEST_F(HalvikEditorView, PresetThatLearnsCompletesItsPass)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    // Before the view opens: the pass ends while no view watches; the view's first update, which
+    // runs before its buttons exist, ends it.
+    ASSERT_EQ(unit.preset(0), noErr);
+    EXPECT_EQ(unit.get(4), 1.0f);
+    unit.render(0.5);
+    EXPECT_EQ(unit.record().learning, 0);
+    ASSERT_EQ(open(), noErr);
+    EXPECT_EQ(unit.get(4), 0.0f);
+    EXPECT_GT(changedBins(unit.curve(64106)), 100);
+
+    // With the view open: no parameter notification comes from a preset, yet the pass completes.
+    unit.writeCurve(64106, 1.0f);
+    ASSERT_EQ(unit.preset(2), noErr);
+    EXPECT_EQ(unit.get(4), 1.0f);
+    pump();
+    EXPECT_EQ(unit.get(4), 1.0f);  // still learning
+    unit.render(0.5);
+    pump();
+    EXPECT_EQ(unit.get(4), 0.0f);
+    EXPECT_EQ(raw(view->learnPeakButton), 0);
+    EXPECT_GT(changedBins(unit.curve(64106)), 100);
+}
+
+TEST_F(HalvikEditorView, ResetButtonResetsAndReleases)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    unit.writeCurve(64106, 0.5f);
+    unit.writeCurve(64107, 0.25f);
+    click(view->resetButton);
+    // The unit resets at once; the view returns the switch and the parameter at its next update,
+    // even without audio.
+    EXPECT_EQ(changedBins(unit.curve(64106)), 0);
+    EXPECT_EQ(changedBins(unit.curve(64107)), 0);
+    EXPECT_EQ(unit.get(6), 1.0f);
+    pump();
+    EXPECT_EQ(unit.get(6), 0.0f);
+    EXPECT_EQ(raw(view->resetButton), 0);
+}
+
+TEST_F(HalvikEditorView, ColourButtonPalettes)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    auto same = [](RGBColor a, RGBColor b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
+    TBControl* colour = view->colourButton;
+    view->handleControlValueChange(colour, 1);
+    const RGBColor first = view->getBackColor();
+    EXPECT_FALSE(same(first, HalvikEditor::kDefaultBack));
+    for (const RGBColor& c : view->palette) EXPECT_TRUE(c.red < 65535 && c.green < 65535 && c.blue < 65535);
+    view->handleControlValueChange(colour, 1);
+    EXPECT_FALSE(same(view->getBackColor(), first));
+    view->handleControlValueChange(colour, 0);
+    EXPECT_TRUE(same(view->getBackColor(), HalvikEditor::kDefaultBack));
+    EXPECT_TRUE(same(view->getForeColor(), HalvikEditor::kDefaultFore));
+    EXPECT_TRUE(same(view->getHiliteColor(), HalvikEditor::kDefaultHilite));
+}
+
+TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    view->group.edited = 1;
+    view->busy = true;
+    view->updateDisplays();
+    EXPECT_EQ(view->group.edited, 1);
+    view->busy = false;
+    view->updateDisplays();
+    EXPECT_EQ(view->group.edited, 0);
+}
+
+TEST_F(HalvikEditorView, OpensAndClosesTwice)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(open(), noErr);
+        AUEventListenerRef listener = view->eventListener;
+        ASSERT_NE(listener, nullptr);
+        unit.render(0.2);
+        pump();
+        stroke(view->spectView, 100, 40, 200, 60);
+        pump();
+        EXPECT_EQ(view->eventListener, listener);  // made once
+        view.reset();
+        unit.render(0.1);  // announcements with no view left
+        pump();
+    }
+}
+
+}  // namespace
