@@ -71,13 +71,15 @@ protected:
         binaural* fx = effect(instance);
         return fx ? dynamic_cast<CVSTEditor*>(fx->getEditor()) : nullptr;
     }
-    // Opens the window as a host does: asks the size, makes a window of it, hands it over.
-    std::unique_ptr<HostWindow> open(int32_t instance = 0) {
+    // Opens the window as a host does: asks the size, makes a window of it, hands it over. The windows
+    // outlive the plug-in, as a host's do.
+    HostWindow* open(int32_t instance = 0) {
         RTASRect rect{sizeof rect, instance ? instance : id, 0, 0, 0, 0};
         EXPECT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
         EXPECT_EQ(rect.right - rect.left, 435);
         EXPECT_EQ(rect.bottom - rect.top, 330);
-        auto w = std::make_unique<HostWindow>(rect.right - rect.left, rect.bottom - rect.top, 0xff808080u);
+        windows.push_back(std::make_unique<HostWindow>(rect.right - rect.left, rect.bottom - rect.top, 0xff808080u));
+        HostWindow* w = windows.back().get();
         setPort(w->record(), instance);
         w->drawClient();
         return w;
@@ -139,6 +141,7 @@ protected:
         EXPECT_EQ(log.touches.back(), Touch(index, 0));
     }
 
+    std::vector<std::unique_ptr<HostWindow>> windows;
     RTASHostInterface host{};
     HostLog log;
     int32_t id = 0;
