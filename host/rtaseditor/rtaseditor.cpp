@@ -170,14 +170,19 @@ int rtasEditor(const CommandLine& cl) {
         return std::string("?");
     };
     const auto& host = p->host();
-    for (const auto& [index, value] : host.edits) {
+    // One line per run of edits of one control (a drag is many), with the gestures the host saw for it.
+    for (size_t i = 0; i < host.edits.size();) {
+        const int32_t index = host.edits[i].first;
+        size_t end = i;
+        while (end < host.edits.size() && host.edits[end].first == index) ++end;
         std::string text;
-        p->valueToText(index, value, text);
+        p->valueToText(index, host.edits[end - 1].second, text);
         int touches = 0, releases = 0;
-        for (const auto& [i, t] : host.touches)
-            if (i == index) (t ? touches : releases)++;
-        std::printf("  edit %2d %s = %s (touched %d, released %d)\n", index, describe(index).c_str(), text.c_str(),
-                    touches, releases);
+        for (const auto& [c, t] : host.touches)
+            if (c == index) (t ? touches : releases)++;
+        std::printf("  edit %2d %s = %s (%zu change%s; touched %d, released %d in all)\n", index,
+                    describe(index).c_str(), text.c_str(), end - i, end - i == 1 ? "" : "s", touches, releases);
+        i = end;
     }
 
     if (!o.saveState.empty()) {
