@@ -90,6 +90,12 @@ OSStatus HalvikEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
     }
     updateDisplays();
 
+    if (ControlRef pane = GetCarbonPane()) {
+        Rect area;
+        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
+        SetControlBounds(pane, &area);
+    }
+
     auto add = [this](auto* control) {
         controls_.push_back(control);
         return control;

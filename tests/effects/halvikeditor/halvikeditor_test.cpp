@@ -224,6 +224,10 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
         EXPECT_EQ(control->bounds.bottom - control->bounds.top, c.height) << c.id;
     }
     EXPECT_EQ(view->controlFor(12), nullptr);
+    Rect pane;
+    GetControlBounds(view->GetCarbonPane(), &pane);
+    EXPECT_EQ(pane.right - pane.left, HalvikEditor::kWidth);
+    EXPECT_EQ(pane.bottom - pane.top, HalvikEditor::kHeight);
 
     // A host's change reaches the knob; a parameter without a control changes nothing.
     unit.set(0, -30.0f);
