@@ -76,7 +76,7 @@ bool byteValue(const std::string& s, long long lo, long long hi, long long& v) {
 
 }  // namespace
 
-bool parseMidiSpec(const std::string& text, MidiEventSpec& out, std::string& error) {
+bool parseMidiEvent(const std::string& text, MidiEventArg& out, std::string& error) {
     const std::string bad = "bad --midi '" + text + "': ";
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
@@ -84,7 +84,7 @@ bool parseMidiSpec(const std::string& text, MidiEventSpec& out, std::string& err
         return false;
     }
     std::string when = trim(text.substr(0, colon));
-    MidiEventSpec e;
+    MidiEventArg e;
     if (!when.empty() && (when.back() == 'f' || when.back() == 'F')) {
         long long f;
         if (!parseInteger(when.substr(0, when.size() - 1), f) || f < 0) {
@@ -149,7 +149,7 @@ bool parseMidiSpec(const std::string& text, MidiEventSpec& out, std::string& err
     return true;
 }
 
-long long midiFrame(const MidiEventSpec& e, double sampleRate) {
+long long midiFrame(const MidiEventArg& e, double sampleRate) {
     if (e.frame >= 0) return e.frame;
     return (long long)std::floor(e.seconds * sampleRate + 0.5);
 }
@@ -203,8 +203,8 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
             }
         } else if (a == "--midi") {
             if (!takeValue(v)) return false;
-            MidiEventSpec e;
-            if (!parseMidiSpec(v, e, error)) return false;
+            MidiEventArg e;
+            if (!parseMidiEvent(v, e, error)) return false;
             o.midi.push_back(e);
         } else if (a == "--tempo") {
             if (!takeValue(v)) return false;

@@ -1,6 +1,6 @@
 #pragma once
 // Command-line helpers shared by the format back ends: NAME=VALUE settings, numbers, the common options of
-// `tamblor process`, and MIDI event specifications.
+// `tamblor process`, and MIDI events.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,14 +23,14 @@ std::string trim(const std::string& s);
 //   T:off,CH,NOTE[,VELOCITY]    note off
 //   T:cc,CH,CONTROLLER,VALUE    control change
 // T may end in 's' (seconds, the default) or 'f' (frames).
-struct MidiEventSpec {
+struct MidiEventArg {
     double seconds = 0;
     long long frame = -1;  // set instead of seconds when given in frames
     uint8_t bytes[3] = {0, 0, 0};
 };
-bool parseMidiSpec(const std::string& text, MidiEventSpec& out, std::string& error);
+bool parseMidiEvent(const std::string& text, MidiEventArg& out, std::string& error);
 // The frame of an event at a sample rate.
-long long midiFrame(const MidiEventSpec& e, double sampleRate);
+long long midiFrame(const MidiEventArg& e, double sampleRate);
 
 // The options of `tamblor process` common to every format.
 struct ProcessOptions {
@@ -38,7 +38,7 @@ struct ProcessOptions {
     std::string output;
     std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
     long long program = -1;                                 // --program N / --preset N
-    std::vector<MidiEventSpec> midi;                        // --midi SPEC
+    std::vector<MidiEventArg> midi;                        // --midi EVENT
     double tempo = 120.0;                                   // --tempo BPM
     long long block = 512;                                  // --block N
     double rate = 0;                                        // --rate R; 0: the input's rate, else 44100

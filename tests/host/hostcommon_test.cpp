@@ -108,22 +108,22 @@ TEST(HostOptions, MidiSpecs) {
         {"3f:0x90,0x3c,1", 0x90, 60, 1},     {"0:0xC0,5", 0xC0, 5, 0},
     };
     for (const auto& g : good) {
-        MidiEventSpec e;
+        MidiEventArg e;
         std::string error;
-        ASSERT_TRUE(parseMidiSpec(g.text, e, error)) << g.text << ": " << error;
+        ASSERT_TRUE(parseMidiEvent(g.text, e, error)) << g.text << ": " << error;
         EXPECT_EQ(e.bytes[0], g.b0) << g.text;
         EXPECT_EQ(e.bytes[1], g.b1) << g.text;
         EXPECT_EQ(e.bytes[2], g.b2) << g.text;
     }
-    MidiEventSpec e;
+    MidiEventArg e;
     std::string error;
-    ASSERT_TRUE(parseMidiSpec("0.5:on,1,60,100", e, error));
+    ASSERT_TRUE(parseMidiEvent("0.5:on,1,60,100", e, error));
     EXPECT_EQ(midiFrame(e, 48000), 24000);
-    ASSERT_TRUE(parseMidiSpec("77f:on,1,60,100", e, error));
+    ASSERT_TRUE(parseMidiEvent("77f:on,1,60,100", e, error));
     EXPECT_EQ(midiFrame(e, 48000), 77);
     for (const char* bad : {"on,1,60,100", "-1:on,1,60,1", "0:on,0,60,1", "0:on,17,60,1", "0:on,1,128,1",
                             "0:cc,1,7", "0:0x40,1,2", "0:0x90,200", "0:", "x:on,1,1,1"})
-        EXPECT_FALSE(parseMidiSpec(bad, e, error)) << bad;
+        EXPECT_FALSE(parseMidiEvent(bad, e, error)) << bad;
 }
 
 TEST(HostAudio, ChannelMapping) {
