@@ -1,4 +1,4 @@
-// The host code every format shares: options, MIDI specifications, channel mapping, sound files,
+// The host code every format shares: options, MIDI events, channel mapping, sound files,
 // the built-in signal, atomic output and the progress line.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,7 +99,7 @@ TEST(HostOptions, Numbers) {
     EXPECT_FALSE(sameName("gain", "gains"));
 }
 
-TEST(HostOptions, MidiSpecs) {
+TEST(HostOptions, MidiEvents) {
     const struct {
         const char* text;
         uint8_t b0, b1, b2;
