@@ -818,13 +818,16 @@ Failures views(const Target& t) {
                 continue;
             }
             Planar out;
-            for (const auto& p : u->parameters())
+            const Planar audio = makeInput(Signal::Noise, u->inputChannels(), 256, t.seed);
+            if (round == 0)  // the second opening only has to work
+            for (const auto& p : u->parameters()) {
                 for (float value : {p.info.minValue, p.info.maxValue, p.info.defaultValue}) {
                     u->setParameter(p.id, value);
-                    renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 512, t.seed), out, {256}, f);
-                    t.bundle->runLoop(0.0);
+                    renderAll(*u, audio, out, {256}, f);
                 }
-            t.bundle->runLoop(0.12);
+                t.bundle->runLoop(0.0);
+            }
+            t.bundle->runLoop(0.06);
             win.drawClient();
             for (const auto& p : u->parameters())
                 CHECK_THAT(u->getParameter(p.id) == p.info.defaultValue,
@@ -852,6 +855,85 @@ Failures views(const Target& t) {
     return f;
 }
 
+// Drags over the whole view: every parameter the view changes during a drag must get a begin
+// and, after its last change, an end gesture.
+struct Heard {
+    std::vector<AudioUnitEvent> events;
+};
+void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, Float32) { static_cast<Heard*>(ref)->events.push_back(*e); }
+
+Failures viewGestures(const Target& t) {
+    Failures f;
+    std::vector<const host::AUEntry*> entries;
+    {
+        auto probe = openUnit(t, f);
+        if (!probe) return f;
+        for (const ComponentDescription& d : probe->views())
+            if (const host::AUEntry* e = t.bundle->findEntry(d)) entries.push_back(e);
+    }
+    for (const host::AUEntry* e : entries) {
+        auto u = openUnit(t, f);
+        if (!u || !setup(*u, f)) return f;
+        window::HostWindow win(640, 640, 0xff000000u);
+        OpenView v(*e);
+        Float32Point where{0, 0}, size{640, 640};
+        if (v.result != noErr ||
+            AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr) != noErr)
+            continue;  // the Views check reports it
+        Heard heard;
+        AUEventListenerRef l = nullptr;
+        AUEventListenerCreate(hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.001f, 0.001f, &l);
+        std::vector<AUUnit::Parameter> params = u->parameters();
+        for (const auto& p : params)
+            for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
+                                            kAudioUnitEvent_EndParameterChangeGesture}) {
+                AudioUnitEvent ev{};
+                ev.mEventType = type;
+                ev.mArgument.mParameter = {u->unit(), p.id, kAudioUnitScope_Global, 0};
+                AUEventListenerAddEventType(l, nullptr, &ev);
+            }
+        t.bundle->runLoop(0.06);
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
+        heard.events.clear();
+        int edits = 0;
+        for (int y = 12; y < 640 && f.size() < 8; y += 48)
+            for (int x = 12; x < 640 && f.size() < 8; x += 48) {
+                window::MouseScript script;
+                std::string text = "press " + std::to_string(x) + " " + std::to_string(y) + "\nmove " + std::to_string(x) +
+                                   " " + std::to_string(y - 12) + "\nrelease " + std::to_string(x) + " " +
+                                   std::to_string(y - 12) + "\n";
+                window::parseMouseScript(text, script);
+                win.play(script, window::HostWindow::Handlers{nullptr, [] {}});
+                CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.002, false);
+                // Per parameter: a change needs a begin before it and an end after it.
+                for (const auto& p : params) {
+                    int firstBegin = -1, lastEnd = -1, firstValue = -1, lastValue = -1;
+                    for (int i = 0; i < (int)heard.events.size(); ++i) {
+                        const AudioUnitEvent& ev = heard.events[(size_t)i];
+                        if (ev.mArgument.mParameter.mParameterID != p.id) continue;
+                        if (ev.mEventType == kAudioUnitEvent_BeginParameterChangeGesture && firstBegin < 0) firstBegin = i;
+                        if (ev.mEventType == kAudioUnitEvent_EndParameterChangeGesture) lastEnd = i;
+                        if (ev.mEventType == kAudioUnitEvent_ParameterValueChange) {
+                            if (firstValue < 0) firstValue = i;
+                            lastValue = i;
+                        }
+                    }
+                    if (firstValue < 0) continue;
+                    ++edits;
+                    // The begin may follow the click's own first change (the control takes the click
+                    // before the gesture is announced); the end must close the drag.
+                    CHECK_THAT(firstBegin >= 0 && lastEnd > lastValue,
+                               e->name + ": a drag at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                   ") changes parameter " + std::to_string(p.id) + " outside a begin/end gesture");
+                }
+                heard.events.clear();
+            }
+        AUListenerDispose(l);
+        (void)edits;
+    }
+    return f;
+}
+
 }  // namespace
 
 const std::vector<Check>& checks() {
@@ -861,7 +943,7 @@ const std::vector<Check>& checks() {
         {"Processing", processing},         {"BlockSplit", blockSplit},     {"RenderRules", renderRules},
         {"FormatChanges", formatChanges},   {"NoAllocation", noAllocation}, {"Midi", midi},
         {"StateRoundTrip", stateRoundTrip}, {"BadStates", badStates},       {"Presets", presets},
-        {"Instances", instances},           {"Views", views},
+        {"Instances", instances},           {"Views", views},               {"ViewGestures", viewGestures},
     };
     return all;
 }

@@ -60,6 +60,7 @@ const Broken kBroken[] = {
     {"FixMidiNaNEntry", "Midi"},              {"FixStateCounterEntry", "StateRoundTrip"},
     {"FixBreaksOnBadStateEntry", "BadStates"}, {"FixRelativePresetEntry", "Presets"},
     {"FixSharedEntry", "Instances"},          {"FixViewOnceUnitEntry", "Views"},
+    {"FixViewNoGestureUnitEntry", "ViewGestures"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AUChecksCatch, ::testing::ValuesIn(kBroken),
