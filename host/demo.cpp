@@ -30,6 +30,11 @@ const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
 };
 
+// Editor options of bundles whose view needs more than the host's default window.
+const DemoRecipe kEditorOptions[] = {
+    {"halvorn-au", {"--size", "440x370"}},
+};
+
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
 const tamblor::FormatBackend* formatFor(const std::filesystem::path& bundle) {
     const std::string stem = bundle.stem().string();
@@ -111,6 +116,8 @@ int tamblorDemo(int argc, char** argv) {
                 drawer = rtas;
                 editorOptions = r.options;
             }
+        for (const auto& r : kEditorOptions)
+            if (name == r.bundle && drawer == format) editorOptions.insert(editorOptions.end(), r.options.begin(), r.options.end());
         if (drawer) {
             cl.command = "editor";
             cl.args.assign(1, (std::filesystem::path(out) / (name + ".png")).string());
