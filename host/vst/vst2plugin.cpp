@@ -228,7 +228,7 @@ void Vst2Plugin::setProgramName(const std::string& name) {
     dispatch(effSetProgramName, 0, 0, s.data());
 }
 std::string Vst2Plugin::programNameIndexed(VstInt32 index, bool* answered) {
-    std::vector<char> buf(257, 0);
+    std::vector<char> buf(1025, 0);
     VstIntPtr r = dispatch(effGetProgramNameIndexed, index, -1, buf.data());
     if (answered) *answered = r != 0;
     return buf.data();

@@ -122,7 +122,7 @@ private:
     static std::unique_ptr<Vst2Plugin> instantiate(std::shared_ptr<void> library, const std::string& path,
                                                    std::string& error, const Vst2HostSettings& settings);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    std::string text(VstInt32 opcode, VstInt32 index, size_t size = 256);
+    std::string text(VstInt32 opcode, VstInt32 index, size_t size = 1024);  // room for plug-ins that ignore the nominal sizes
 
     std::shared_ptr<void> library_;
     std::string path_, directory_;
