@@ -11,7 +11,7 @@ namespace {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: tamblor info BUNDLE [--format F]\n"
+                 "usage: tamblor info BUNDLE [--format F] [--set NAME=VALUE]... [--program N] [--load-state FILE]\n"
                  "       tamblor process BUNDLE [IN.wav] OUT.wav [--format F] [options]\n"
                  "           --set NAME=VALUE  parameter by name or number, value 0..1 (repeatable)\n"
                  "           --program N       program or preset, from 0\n"
