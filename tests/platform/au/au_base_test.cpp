@@ -222,6 +222,25 @@ TEST(AUBaseRender, ChannelChangeWhileInitialisedRebuildsOrRollsBack) {
     EXPECT_EQ(h1.render(64, 2), kAudioUnitErr_FormatNotSupported);
 }
 
+TEST(AUBaseRender, SampleRateChangeWhileInitialisedReinitialises) {
+    GainUnit g;
+    AudioUnit u = g.unit();
+    ASSERT_EQ(AudioUnitInitialize(u), noErr);
+    const int before = gGainInitializations;
+    Float64 rate = 96000;
+    ASSERT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate, sizeof rate), noErr);
+    EXPECT_EQ(gGainInitializations, before + 1);
+    // The same rate again changes nothing.
+    ASSERT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate, sizeof rate), noErr);
+    EXPECT_EQ(gGainInitializations, before + 1);
+    Float64 now = 0;
+    UInt32 size = sizeof now;
+    AudioUnitGetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &now, &size);
+    EXPECT_EQ(now, 96000.0);
+    RenderHarness h(u, 2);
+    EXPECT_EQ(h.render(256), noErr);
+}
+
 TEST(AUBaseRender, ScheduledParametersSplitTheSlice) {
     GainUnit g;
     AudioUnit u = g.unit();

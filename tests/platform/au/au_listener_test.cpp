@@ -136,6 +136,36 @@ TEST(AUListeners, AListenerOutlivingItsUnitLetsGoOfIt) {
     EXPECT_EQ(AUListenerDispose(l), noErr);  // and disposal does not call the closed unit
 }
 
+struct PropertyCalls {
+    std::vector<AudioUnitPropertyID> ids;
+    std::vector<std::thread::id> threads;
+};
+void propertyHeard(void* ref, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement) {
+    auto* c = static_cast<PropertyCalls*>(ref);
+    c->ids.push_back(id);
+    c->threads.push_back(std::this_thread::get_id());
+}
+
+TEST(AUListeners, PropertyListenersAreCalledWhereTheChangeHappens) {
+    OpenUnit g(TestGainEntry, fourcc("tgan"));
+    PropertyCalls calls;
+    ASSERT_EQ(AudioUnitAddPropertyListener(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, propertyHeard, &calls), noErr);
+    std::thread::id other;
+    std::thread([&] {
+        other = std::this_thread::get_id();
+        UInt32 n = 2048;
+        AudioUnitSetProperty(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, 0, 0, &n, 4);
+    }).join();
+    ASSERT_EQ(calls.ids.size(), 1u);
+    EXPECT_EQ(calls.threads[0], other);
+    ASSERT_EQ(AudioUnitRemovePropertyListenerWithUserData(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, propertyHeard,
+                                                          &calls),
+              noErr);
+    UInt32 n = 4096;
+    AudioUnitSetProperty(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, 0, 0, &n, 4);
+    EXPECT_EQ(calls.ids.size(), 1u);
+}
+
 TEST(AUListeners, ClassInfoAndPresetsNotifyEveryParameter) {
     OpenUnit g(TestGainEntry, fourcc("tgan"));
     std::vector<Seen> seen;

@@ -7,6 +7,7 @@
 using tamblor::au::fourcc;
 
 ThrowMode gThrowMode = ThrowMode::None;
+int gGainInitializations = 0;
 
 namespace {
 
@@ -20,6 +21,11 @@ public:
         SetParameter(1, 1000.0f);
     }
     ComponentResult Version() override { return 0x10203; }
+    ComponentResult Initialize() override {
+        ComponentResult r = AUEffectBase::Initialize();
+        if (r == noErr) ++gGainInitializations;
+        return r;
+    }
     UInt32 SupportedNumChannels(const AUChannelInfo** out) override {
         if (out) *out = kChannels;
         return 2;

@@ -22,6 +22,7 @@ enum { kTestProperty_Channels = 64000, kTestProperty_Blob = 64001 };
 // Thrower: what its constructor or Initialize throws is chosen by this global.
 enum class ThrowMode { None, BadAlloc, Code, Other, InitializeCode };
 extern ThrowMode gThrowMode;
+extern int gGainInitializations;  // TestGain::Initialize calls so far
 
 struct OpenUnit {
     ComponentInstanceRecord record{};
