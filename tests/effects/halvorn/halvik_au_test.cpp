@@ -160,8 +160,12 @@ std::vector<float> noise(uint32_t seed, size_t n, float amplitude) {
 
 TEST_F(HalvornAU, IdentityViewAndChannelConfigurations) {
     const TamblorAUBundleTable* table = bundleTable();
-    ASSERT_EQ(table->count, 1u) << "the unit only: the view's entry is not part of this build";
+    ASSERT_EQ(table->count, 2u) << "the unit and its view";
     EXPECT_STREQ(table->entries[0].name, "HalvikEntry");
+    EXPECT_STREQ(table->entries[1].name, "HalvikEditorEntry");
+    EXPECT_EQ(table->entries[1].desc.componentType, code("auvw"));
+    EXPECT_EQ(table->entries[1].desc.componentSubType, code("tbhv"));
+    EXPECT_EQ(table->entries[1].desc.componentManufacturer, code("TMBR"));
     EXPECT_EQ(table->entries[0].desc.componentType, code("aufx"));
     EXPECT_EQ(table->entries[0].desc.componentManufacturer, code("TMBR"));
     EXPECT_EQ(CallComponentVersion(unit->au()), 0x00010300);
