@@ -237,7 +237,7 @@ Problems entry(const std::string& path) {
         return p;
     }
     AEffect* f = w->effect();
-    if (f == e || f->object == e->object) p.push_back("a second instance shares the first one's record");
+    if (f == e || (e->object && f->object == e->object)) p.push_back("a second instance shares the first one's record");
     if (f->numParams != e->numParams || f->numPrograms != e->numPrograms || f->numInputs != e->numInputs ||
         f->numOutputs != e->numOutputs || f->uniqueID != e->uniqueID)
         p.push_back("a second instance declares different counts or id");
