@@ -60,8 +60,9 @@ bool readState(const std::string& path, std::vector<uint8_t>& out, std::string& 
 }  // namespace
 
 bool rtasProbe(const std::string& bundlePath) {
-    // A bundle that serves VST too opens as VST unless --format rtas asks otherwise.
-    return RtasModule::exportsEntries(bundlePath) && !RtasModule::exports(bundlePath, "VSTPluginMain");
+    // A bundle that serves VST too is claimed as well: the command asks VST first, so such a bundle opens as
+    // VST for what VST serves and as RTAS for the rest (its editor lives in its RTAS window).
+    return RtasModule::exportsEntries(bundlePath);
 }
 
 bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, int32_t& value, std::string& error) {
