@@ -2,6 +2,8 @@
 // of `tamblor process` gets them.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <vector>
 
@@ -15,6 +17,9 @@ TEST(HalvornAUHost, EngineDelayAndRippleThroughTheHost) {
     std::string error;
     auto bundle = tamblor::host::AUBundle::load(tamblor::test::bundlePath("halvorn-au"), error);
     ASSERT_TRUE(bundle) << error;
+    // Keep the module mapped to the end, as a host does: the transform library it pulls in holds
+    // process-wide planner caches that would otherwise read as leaks once it is unloaded.
+    dlopen(tamblor::test::bundlePath("halvorn-au").c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     for (bool unitBuffers : {false, true}) {
         SCOPED_TRACE(unitBuffers ? "the unit's buffers" : "the host's buffers");
         auto unit = tamblor::host::AUUnit::open(bundle, error);
