@@ -117,6 +117,9 @@ struct AUListenerBase {
     };
     std::vector<Registration> registrations;
     std::vector<AudioUnit> units;  // units this listener is registered with
+    double granularity = 0;        // seconds between two value changes of one parameter
+    std::vector<std::pair<AudioUnitEvent, double>> lastValueDelivery;
+    std::vector<QueuedEvent> held;  // value changes waiting for their granularity
     EventQueue queue;
     std::atomic<bool> overflowed{false};
     bool delivering = false;
@@ -132,6 +135,9 @@ struct AUListenerBase {
             auto& regs = self->registrations;
             regs.erase(std::remove_if(regs.begin(), regs.end(), [&](const Registration& r) { return eventUnit(r.event) == unit; }),
                        regs.end());
+            self->held.erase(std::remove_if(self->held.begin(), self->held.end(),
+                                            [&](const QueuedEvent& q) { return eventUnit(q.event) == unit; }),
+                             self->held.end());
             return;
         }
         if (!self->queue.push({*event, senderListener, senderObject, value, hostTimeNow()}))
@@ -142,6 +148,7 @@ struct AUListenerBase {
 
     void deliver() {
         std::vector<QueuedEvent> pending;
+        pending.swap(held);
         QueuedEvent e;
         while (queue.pop(e)) {
             // Keep the latest of each kind per target, in order of first arrival.
@@ -157,13 +164,30 @@ struct AUListenerBase {
         }
         overflowed.store(false, std::memory_order_relaxed);
         if (pending.empty()) return;
+        // A parameter's value changes no more often than the granularity; later ones wait.
+        const double now = CFAbsoluteTimeGetCurrent();
+        std::vector<QueuedEvent> due;
+        for (const QueuedEvent& q : pending) {
+            if (q.event.mEventType == kAudioUnitEvent_ParameterValueChange && granularity > 0) {
+                auto last = std::find_if(lastValueDelivery.begin(), lastValueDelivery.end(),
+                                         [&](const auto& l) { return sameTarget(l.first, q.event, false); });
+                if (last != lastValueDelivery.end() && now - last->second < granularity) {
+                    held.push_back(q);
+                    continue;
+                }
+                if (last != lastValueDelivery.end()) last->second = now;
+                else lastValueDelivery.emplace_back(q.event, now);
+            }
+            due.push_back(q);
+        }
+        if (due.empty()) return;
         std::vector<Registration> regs;
         {
             std::lock_guard<std::mutex> lock(m);
             regs = registrations;
         }
         delivering = true;
-        for (const QueuedEvent& q : pending) {
+        for (const QueuedEvent& q : due) {
             for (const Registration& r : regs) {
                 if (disposed) break;
                 if (!sameTarget(r.event, q.event, true)) continue;
@@ -200,8 +224,8 @@ struct AUListenerBase {
 extern "C" {
 
 OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUserData, CFRunLoopRef inRunLoop,
-                               CFStringRef inRunLoopMode, Float32 inNotificationInterval, Float32,
-                               AUEventListenerRef* outListener) {
+                               CFStringRef inRunLoopMode, Float32 inNotificationInterval,
+                               Float32 inValueChangeGranularity, AUEventListenerRef* outListener) {
     if (!inProc || !outListener) return paramErr;
     *outListener = nullptr;
     CFRunLoopRef rl = inRunLoop ? inRunLoop : CFRunLoopGetCurrent();
@@ -209,6 +233,7 @@ OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUserData, CFR
     l->proc = inProc;
     l->userData = inUserData;
     l->runLoop = rl;
+    l->granularity = std::isfinite(inValueChangeGranularity) && inValueChangeGranularity > 0 ? inValueChangeGranularity : 0;
     double interval = std::isfinite(inNotificationInterval) && inNotificationInterval > 0.001f
                           ? (double)inNotificationInterval
                           : 0.001;

@@ -93,6 +93,26 @@ TEST(AUListeners, EventsAreCoalescedPerTarget) {
     AUListenerDispose(l);
 }
 
+TEST(AUListeners, ValueChangesKeepTheirGranularity) {
+    OpenUnit g(TestGainEntry, fourcc("tgan"));
+    std::vector<Seen> seen;
+    AUEventListenerRef l = nullptr;
+    AUEventListenerCreate(record, &seen, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.005f, 0.3f, &l);
+    AudioUnitEvent e = parameterEvent(g.unit(), 0);
+    AUEventListenerAddEventType(l, nullptr, &e);
+    AudioUnitParameter p{g.unit(), 0, kAudioUnitScope_Global, 0};
+    AUParameterSet(nullptr, nullptr, &p, 0.25f, 0);
+    pump(0.03);
+    ASSERT_EQ(seen.size(), 1u);
+    AUParameterSet(nullptr, nullptr, &p, 0.5f, 0);
+    pump(0.03);
+    EXPECT_EQ(seen.size(), 1u);  // too soon: held
+    pump(0.4);
+    ASSERT_EQ(seen.size(), 2u);  // and delivered once the granularity has passed
+    EXPECT_EQ(seen[1].value, 0.5f);
+    AUListenerDispose(l);
+}
+
 TEST(AUListeners, PropertyChangesFromAnotherThreadArriveOnTheRunLoop) {
     OpenUnit g(TestGainEntry, fourcc("tgan"));
     ASSERT_EQ(AudioUnitInitialize(g.unit()), noErr);

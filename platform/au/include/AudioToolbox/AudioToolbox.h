@@ -13,9 +13,10 @@ typedef struct AUListenerBase* AUEventListenerRef;
 typedef void (*AUEventListenerProc)(void* inCallbackRefCon, void* inObject, const AudioUnitEvent* inEvent,
                                     UInt64 inEventHostTime, AudioUnitParameterValue inParameterValue);
 
-// Events reach inProc on inRunLoop (run in inRunLoopMode): at most one per object and event every
-// inNotificationInterval seconds, the latest value winning; none is dropped silently except
-// when more than the queue's capacity arrive between two deliveries.
+// Events reach inProc on inRunLoop (run in inRunLoopMode), gathered every inNotificationInterval
+// seconds with the latest value per target winning; one parameter's value changes arrive at most
+// once per inValueChangeGranularity seconds (later ones wait, they are not lost). Only more events
+// than the queue holds between two deliveries are dropped.
 OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUserData, CFRunLoopRef inRunLoop,
                                CFStringRef inRunLoopMode, Float32 inNotificationInterval,
                                Float32 inValueChangeGranularity, AUEventListenerRef* outListener);
