@@ -64,7 +64,9 @@ function(tamblor_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # Parameterised cases are named by their own name generators; the raw parameter bytes would only
+  # make the names unreadable.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # tamblor_bench(NAME name SOURCES ... LIBRARIES ...)
