@@ -158,8 +158,10 @@ OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void
         long x = 0, y = 0;
         mouseLocation(event, x, y);
         controlRelative(control, GetControlOwner(control), x, y);
-        tb->mouseDown(x, y);
+        // The gesture opens before the control takes the click: a switch changes its value on the
+        // click itself, and a host recording automation must see that change inside the gesture.
         if (tb->bound) editor->TellListener(tb->parameter, kAudioUnitCarbonViewEvent_MouseDownInControl, nullptr);
+        tb->mouseDown(x, y);
         editor->trackingControl = tb;
         return noErr;
     }

@@ -920,9 +920,7 @@ Failures viewGestures(const Target& t) {
                     }
                     if (firstValue < 0) continue;
                     ++edits;
-                    // The begin may follow the click's own first change (the control takes the click
-                    // before the gesture is announced); the end must close the drag.
-                    CHECK_THAT(firstBegin >= 0 && lastEnd > lastValue,
+                    CHECK_THAT(firstBegin >= 0 && firstBegin < firstValue && lastEnd > lastValue,
                                e->name + ": a drag at (" + std::to_string(x) + ", " + std::to_string(y) +
                                    ") changes parameter " + std::to_string(p.id) + " outside a begin/end gesture");
                 }
