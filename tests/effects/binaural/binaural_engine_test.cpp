@@ -237,6 +237,38 @@ TEST(BinauralEngine, CrossfadeRunsFromThePreviousPairToTheNew) {
     }
 }
 
+TEST(BinauralEngine, LfoRunsAlongItsSegmentAndSnapsToThePointItPasses) {
+    // Points 3 and 4 hold 0.2 and 0.95: the short way between them runs down through 0, a quarter turn
+    // over a seventh of the time axis.
+    const float values[8] = {0.05f, 0.3f, 0.2f, 0.95f, 0.1f, 0.6f, 0.65f, 0.4f};
+    const double rate = -0.25 * 7.0 * 360.0 * 128.0 / 44100.0;  // degrees per block at speed 1
+    const double step = 128.0 / 44100.0;                         // time per block at speed 1
+    struct Case {
+        const char* what;
+        float position, speed, divide;
+        int blocks;
+        double azimuth, expectPosition;
+    } cases[] = {
+        {"forward, divide 2", 2.5f / 7, 1.0f, 0.1f, 1, -153.0 + 0.5 * rate, 2.5 / 7 + 0.5 * step},
+        {"backward", 2.5f / 7, 0.0f, 0.0f, 1, -153.0 - rate, 2.5 / 7 - step},
+        {"forward past point 4", 3.0f / 7 - 0.0005f, 1.0f, 0.0f, 2, 0.95 * 360 - 180, 3.0 / 7},
+        {"backward past point 3", 2.0f / 7 + 0.0005f, 0.0f, 0.0f, 2, 0.2 * 360 - 180, 2.0 / 7},
+    };
+    for (const auto& c : cases) {
+        binaural fx(nullptr);
+        for (int k = 0; k < 8; ++k) fx.setParameter(binaural::kPointValue1 + k, values[k]);
+        fx.setParameter(binaural::kLfoDivide, c.divide);
+        fx.setParameter(binaural::kLfoPosition, c.position);
+        fx.setParameter(binaural::kLfoSpeed, c.speed);
+        if (c.blocks == 1) {
+            EXPECT_NEAR(fx.azimuth, -153.0, 1e-3) << c.what;  // 1.075 turns from the envelope
+        }
+        for (int b = 0; b < c.blocks; ++b) fx.updatePosition();
+        EXPECT_NEAR(fx.azimuth, c.azimuth, 1e-3) << c.what;
+        EXPECT_NEAR(fx.lfoPosition, c.expectPosition, 1e-6) << c.what;
+    }
+}
+
 TEST(BinauralEngine, TempoLockFromTheLastSegmentKeepsTheLfoOnTheEnvelope) {
     binaural fx(nullptr);
     fx.setParameter(binaural::kLfoTempo, 1.0f);

@@ -259,6 +259,31 @@ TEST_F(BinauralParams, AnswersTheHost) {
     EXPECT_EQ(fx.getMeterLevel(3), 0.0f);
 }
 
+struct HostRequest {
+    VstInt32 opcode;
+    VstIntPtr value;
+};
+std::vector<HostRequest> gRequests;
+VstIntPtr recordingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr value, void*, float) {
+    gRequests.push_back({opcode, value});
+    return 0;
+}
+
+TEST(BinauralHost, AsksForIdleWhenBuiltAndForMidiOnResume) {
+    gRequests.clear();
+    binaural fx(recordingHost);
+    auto asked = [](VstInt32 opcode, VstIntPtr value) {
+        for (const auto& r : gRequests)
+            if (r.opcode == opcode && r.value == value) return true;
+        return false;
+    };
+    EXPECT_TRUE(asked(audioMasterNeedIdle, 0));
+    EXPECT_FALSE(asked(audioMasterWantMidi, 1));
+    fx.suspend();
+    fx.resume();
+    EXPECT_TRUE(asked(audioMasterWantMidi, 1));
+}
+
 TEST_F(BinauralParams, NamesLabelsAndDisplays) {
     struct Case {
         int index;
@@ -279,6 +304,26 @@ TEST_F(BinauralParams, NamesLabelsAndDisplays) {
     EXPECT_EQ(display(binaural::kPointValue1 + 1), "0.142857");
     EXPECT_EQ(display(binaural::kPointTime8), "1.000000");
     EXPECT_EQ(display(binaural::kFilterNumber), "0");
+
+    // Each control's own format, in an order that leaves the LFO running on the default envelope.
+    struct Shown {
+        int index;
+        float x;
+        int reread;  // the control whose text is read after the set
+        const char* text;
+    } shown[] = {{binaural::kAngle, 0.625f, binaural::kAngle, "45.0"},
+                 {binaural::kLfoPosition, 0.25f, binaural::kLfoPosition, "0.25"},
+                 {binaural::kLfoPosition, 0.25f, binaural::kAngle, "-90.0"},
+                 {binaural::kLfoSpeed, 0.8f, binaural::kLfoSpeed, "0.60"},
+                 {binaural::kLfoTempo, 0.5f, binaural::kLfoTempo, "0.50"},
+                 {binaural::kLfoDivide, 0.45f, binaural::kLfoDivide, "5"},
+                 {binaural::kFilterNumber, 0.7f, binaural::kFilterNumber, "1"},
+                 {binaural::kGain, 0.0f, binaural::kGain, "-12.0"},
+                 {binaural::kPointTime1 + 3, 0.5f, binaural::kPointTime1 + 3, "0.500000"}};
+    for (const auto& c : shown) {
+        fx.setParameter(c.index, c.x);
+        EXPECT_EQ(display(c.reread), c.text) << c.index << " then " << c.reread;
+    }
 }
 
 TEST_F(BinauralParams, IndicesWithoutAControlLeaveTextsAlone) {
