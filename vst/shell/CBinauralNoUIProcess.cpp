@@ -64,18 +64,23 @@ void CBinauralNoUIProcess::readViewRect() {
     viewRect = PlugInRect{top, left, bottom, right};
 }
 
+CBinauralNoUIView* CBinauralNoUIProcess::liveView() {
+    if (view && viewAlive.expired()) view = nullptr;
+    return view;
+}
+
 void CBinauralNoUIProcess::setViewPort(void* port) {
     viewPort = port;
     CEffectProcessMIDI::setViewPort(port);
     if (port) {
         if (customUI) {
             customUI->open(port);  // on this platform the port is the host's window record
-            if (view) view->SetEnable(true);
+            if (CBinauralNoUIView* v = liveView()) v->SetEnable(true);
             customUI->draw(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom);
         }
     } else {
         if (customUI) customUI->close();
-        if (view) view->SetEnable(false);
+        if (CBinauralNoUIView* v = liveView()) v->SetEnable(false);
     }
 }
 
@@ -105,12 +110,14 @@ CCustomView* CBinauralNoUIProcess::createView() {
         if (!ui) throw std::runtime_error("no NoUIView factory");
         ui->setCustomUI(customUI);
         view = ui;
+        viewAlive = ui->liveness();
         return container.release();
     } catch (...) {
         // Nothing half-built stays reachable from the process.
         delete customUI;
         customUI = nullptr;
         view = nullptr;
+        viewAlive.reset();
         return nullptr;
     }
 }

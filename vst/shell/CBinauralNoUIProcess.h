@@ -1,6 +1,8 @@
 #pragma once
 // The binaural plug-in instance in an RTAS host: owns one binaural effect and its custom UI, declares the
 // controls, forwards control changes to the effect, renders through it and answers latency and meters.
+#include <memory>
+
 #include "CProcess.h"
 #include "IBinauralCustomUI.h"
 #include "IBinauralProcess.h"
@@ -52,12 +54,14 @@ protected:
 
     void makeCustomUI();
     void readViewRect();
+    CBinauralNoUIView* liveView();
 
     void* viewPort = nullptr;
     IBinauralCustomUI* customUI = nullptr;
     binaural* effect = nullptr;
     PlugInRect viewRect{0, 0, 0, 0};
     CBinauralNoUIView* view = nullptr;
+    std::weak_ptr<const void> viewAlive;  // the library owns the view and may delete it at any close
 };
 
 class CBinauralNoUIProcessRTAS : public CBinauralNoUIProcess, public CEffectProcessRTAS {

@@ -1,5 +1,7 @@
 #pragma once
 // The library view inside the plug-in window: passes its drawing and clicks to the custom UI.
+#include <memory>
+
 #include "CCustomView.h"
 
 class IBinauralCustomUI;
@@ -10,8 +12,12 @@ public:
     void mouse(PlugInPoint where) override;
     void setCustomUI(IBinauralCustomUI* ui) { customUI = ui; }
 
+    // Expires when the library deletes the view, so whoever made it never touches it afterwards.
+    std::weak_ptr<const void> liveness() const { return alive; }
+
     static CCustomView* create();
 
 private:
     IBinauralCustomUI* customUI = nullptr;
+    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,6 +373,158 @@ TEST_F(BinauralEditor, DeletingTheProcessWithTheWindowOpenClosesIt) {
     ASSERT_EQ(CloseMachOPlugIn(), kRTASNoErr);
     EXPECT_FALSE(w2->hasClient());
     ASSERT_EQ(NewMachOPlugIn("binaural-vst.so", RTAS_ABI_VERSION), kRTASNoErr);
+}
+
+// The window's controls in the order they are added: class, rectangle, tag and set-up.
+TEST_F(BinauralEditor, LayoutTagsAndSetUp) {
+    auto w = open();
+    CVSTEditor* e = editor();
+    CFrame* frame = e->getFrame();
+    ASSERT_NE(frame, nullptr);
+    CRect size;
+    frame->getViewSize(size);
+    EXPECT_EQ((std::vector<long>{size.left, size.top, size.right, size.bottom}), (std::vector<long>{0, 0, 435, 330}));
+    EXPECT_EQ(frame->getBackgroundColor(), (CColor{255, 255, 255, 255}));
+
+    struct Row {
+        const char* what;
+        bool (*isClass)(CView*);
+        int left, top, right, bottom;
+        long tag;
+        const char* label;  // nullptr: not checked
+    };
+#define CLASS_OF(T) [](CView* v) { return dynamic_cast<T*>(v) != nullptr; }
+    const Row rows[] = {
+        {"logo", CLASS_OF(VGLogo), 5, 5, 430, 31, 1234, "+ b i n a u r a l"},
+        {"splash", CLASS_OF(CSplashScreen), 5, 5, 430, 26, 748, nullptr},
+        {"spect", CLASS_OF(VGSpect), 5, 33, 205, 233, 1001, nullptr},
+        {"envelope", CLASS_OF(VGEnvelope), 210, 33, 410, 233, 1003, nullptr},
+        {"azimuth knob", CLASS_OF(VGGrommetKnob), 5, 234, 71, 300, 3, nullptr},
+        {"azimuth label", CLASS_OF(VGSimpleLabel), 5, 300, 65, 315, 1000, "angle"},
+        {"gain knob", CLASS_OF(VGGrommetKnob), 75, 234, 141, 300, 2, nullptr},
+        {"gain label", CLASS_OF(VGSimpleLabel), 75, 300, 135, 315, 1000, "gain"},
+        {"filter one", CLASS_OF(VGTextButton), 142, 240, 207, 258, 1006, "filter one"},
+        {"filter two", CLASS_OF(VGTextButton), 142, 263, 207, 281, 2006, "filter two"},
+        {"sync", CLASS_OF(VGTextButton), 142, 286, 207, 304, 4, "lfo sync"},
+        {"position knob", CLASS_OF(VGGrommetKnob), 210, 234, 276, 300, 8, nullptr},
+        {"position label", CLASS_OF(VGSimpleLabel), 210, 300, 270, 315, 1001, "lfo position"},
+        {"speed knob", CLASS_OF(VGGrommetKnob), 280, 234, 346, 300, 7, nullptr},
+        {"speed label", CLASS_OF(VGSimpleLabel), 280, 300, 340, 315, 1002, "lfo speed"},
+        {"divide knob", CLASS_OF(VGGrommetKnob), 350, 234, 416, 300, 5, nullptr},
+        {"divide label", CLASS_OF(VGSimpleLabel), 350, 300, 410, 315, 1000, "lfo divide"},
+        {"meter", CLASS_OF(VGVertMeter), 415, 35, 432, 253, 1005, nullptr},
+        {"colour button", CLASS_OF(VGTargetButton), 415, 300, 432, 317, 1206, ""},
+        {"credits", CLASS_OF(VGBottomLabel), 0, 320, 435, 330, 999, nullptr},
+    };
+#undef CLASS_OF
+    ASSERT_EQ(frame->getNbViews(), long(std::size(rows)));
+    for (long i = 0; i < frame->getNbViews(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        CView* v = frame->getView(i);
+        ASSERT_TRUE(row.isClass(v));
+        CRect r;
+        v->getViewSize(r);
+        EXPECT_EQ((std::vector<long>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<long>{row.left, row.top, row.right, row.bottom}));
+        auto* c = dynamic_cast<CControl*>(v);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getTag(), row.tag);
+        if (row.label) {
+            auto* vg = dynamic_cast<VGControl*>(v);
+            ASSERT_NE(vg, nullptr);
+            EXPECT_STREQ(vg->getLabelText(), row.label);
+        }
+    }
+
+    // Knobs: display range, integer snap, value and unit from the effect, default from the host control.
+    binaural* fx = effect();
+    struct Knob {
+        VGGrommetKnob* knob;
+        int32_t index;
+        float max, min;
+        bool snap;
+    };
+    const Knob knobs[] = {{e->getAzimuthKnob(), binaural::kAngle, 180, -180, false},
+                          {e->getGainKnob(), binaural::kGain, 12, -12, false},
+                          {e->getPositionKnob(), binaural::kLfoPosition, 1, 0, false},
+                          {e->getSpeedKnob(), binaural::kLfoSpeed, 1, -1, false},
+                          {e->getDivideKnob(), binaural::kLfoDivide, 11, 1, true}};
+    for (const Knob& k : knobs) {
+        SCOPED_TRACE(k.index);
+        EXPECT_EQ(k.knob->getDisplayMax(), k.max);
+        EXPECT_EQ(k.knob->getDisplayMin(), k.min);
+        EXPECT_EQ(k.knob->getIntegerSnap(), k.snap);
+        char unit[64] = {};
+        fx->getParameterLabel(k.index, unit);
+        EXPECT_STREQ(k.knob->getUnitText(), unit);
+        EXPECT_FLOAT_EQ(k.knob->getValue(), controlLongToFloat(control(k.index)));
+        EXPECT_FLOAT_EQ(k.knob->getDefaultValue(), controlLongToFloat(controlDefault(k.index)));
+    }
+    // Switches: filter one shows the complement of the filter-set control, default included.
+    EXPECT_EQ(e->getFilterOneButton()->getValue(), 1.f);
+    EXPECT_EQ(e->getFilterOneButton()->getDefaultValue(), 1.f);
+    EXPECT_EQ(e->getFilterTwoButton()->getValue(), 0.f);
+    EXPECT_EQ(e->getFilterTwoButton()->getDefaultValue(), 0.f);
+    EXPECT_EQ(e->getSyncButton()->getValue(), 0.f);
+    EXPECT_EQ(e->getMeter()->getValue(), 0.f);
+    EXPECT_EQ(e->getColourButton()->getValue(), 0.f);
+
+    const CColor defaults[4] = {{240, 145, 116, 255}, {232, 133, 10, 255}, {203, 0, 40, 255}, {0, 0, 0, 255}};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(e->getPalette()[i], defaults[i]) << i;
+
+    // The spectrum record: input and each ear's output with that ear's filter response.
+    const VGSpectData& d = e->getSpectData();
+    EXPECT_EQ(d.bins, fx->halfSize);
+    EXPECT_EQ(d.panes, 2);
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_EQ((std::vector<float>{d.spectTopDb, d.spectBottomDb, d.curveTopDb, d.curveBottomDb}),
+              (std::vector<float>{0, -96, 0, -96}));
+    EXPECT_EQ(d.curveMode, 1);
+    ASSERT_NE(d.edited, nullptr);
+    EXPECT_EQ(*d.edited, 0);
+    EXPECT_EQ(d.spectA1, fx->inputSpectrum);
+    EXPECT_EQ(d.spectB1, fx->inputSpectrum);
+    EXPECT_EQ(d.spectA2, fx->displayLeft);
+    EXPECT_EQ(d.spectB2, fx->displayRight);
+    EXPECT_EQ(d.curve1, fx->filterSpectrum[0]);
+    EXPECT_EQ(d.curve2, fx->filterSpectrum[1]);
+    EXPECT_EQ(d.overlay1, nullptr);
+    EXPECT_EQ(d.overlay2, nullptr);
+    EXPECT_EQ(d.norm, nullptr);
+    ASSERT_NE(fx->currentTable, nullptr);
+    EXPECT_EQ(d.gain, &fx->currentTable->inputGain);
+    ASSERT_NE(d.scale1, nullptr);
+    EXPECT_EQ(*d.scale1, 0.5f);
+    EXPECT_EQ(d.scale2, d.scale1);
+    ASSERT_NE(d.rotation, nullptr);
+    EXPECT_EQ(*d.rotation, 0);
+    ASSERT_NE(d.logScale, nullptr);
+    EXPECT_EQ(*d.logScale, 0);
+    EXPECT_EQ(d.sampleRate, fx->getSampleRate());
+}
+
+// The host may close a window twice, or close it after the library let its view go.
+TEST_F(BinauralEditor, ClosingTwiceIsHarmless) {
+    auto w = open();
+    setPort(nullptr);
+    setPort(nullptr);
+    EXPECT_EQ(editor()->getFrame(), nullptr);
+    auto again = open();
+    ASSERT_TRUE(again->hasClient());
+    play(*again, "press 38 267\nmove 38 250\nrelease 38 250");
+    expectEditsOf(binaural::kAngle);
+    setPort(nullptr);
+    setPort(nullptr);
+    // The library's own view selectors: made, closed, deleted, closed again.
+    RTASInstance view{sizeof view, id};
+    RTASRect rect{sizeof rect, id, 0, 0, 0, 0};
+    ASSERT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
+    ASSERT_EQ(Dispatcher(kRTASSelCreateView, &view), kRTASNoErr);
+    setPort(nullptr);
+    ASSERT_EQ(Dispatcher(kRTASSelDeleteView, &view), kRTASNoErr);
+    setPort(nullptr);
+    idle();
 }
 
 TEST_F(BinauralEditor, CustomUICallsBeforeTheWindowOpensAreHarmless) {
