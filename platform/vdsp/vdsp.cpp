@@ -1,9 +1,15 @@
-// The split-complex real FFT on FFTW's single-precision real transforms.
-// Every plan and buffer is made in create_fftsetup; the transforms only repack and execute.
+// The split-complex real FFT on FFTW 3 single precision.
+// A real transform of N points is done as one complex transform of the N/2 pairs (the split form is
+// exactly that complex signal) plus a twiddle pass that separates the even and odd halves; FFTW's
+// estimated plans for complex transforms are close to its measured ones, so set-up stays cheap and
+// deterministic. Every plan and buffer is made in create_fftsetup; the transforms only repack and execute.
 #include "vdsp.h"
 
 #include <fftw3.h>
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -21,16 +27,19 @@ std::mutex& plannerMutex() {
 }
 
 struct SizePlans {
-    fftwf_plan forward = nullptr;  // real[N] -> complex[N/2+1]
-    fftwf_plan inverse = nullptr;  // complex[N/2+1] -> real[N]
+    fftwf_plan forward = nullptr;  // N/2 complex points, pairs -> spectrum, sign -1
+    fftwf_plan inverse = nullptr;  // N/2 complex points, spectrum -> pairs, sign +1
 };
 
 }  // namespace
 
 struct OpaqueFFTSetup {
     vDSP_Length log2n = 0;
-    float* real = nullptr;            // N floats, the time-domain side
-    fftwf_complex* bins = nullptr;    // N/2 + 1 bins, the frequency side
+    fftwf_complex* in = nullptr;     // N/2 points each; every plan reads `in` and writes `out`
+    fftwf_complex* out = nullptr;
+    // e^(-2πik/N) at the set-up's own size, k = 0..N/4; smaller sizes read every m-th entry.
+    float* twiddleRe = nullptr;
+    float* twiddleIm = nullptr;
     SizePlans plans[kTamblorFFTMaxLog2 + 1];
 };
 
@@ -53,8 +62,10 @@ void release(OpaqueFFTSetup* s, bool counted) {
         (void)counted;
 #endif
     }
-    fftwf_free(s->real);
-    fftwf_free(s->bins);
+    fftwf_free(s->in);
+    fftwf_free(s->out);
+    fftwf_free(s->twiddleRe);
+    fftwf_free(s->twiddleIm);
     delete s;
 }
 
@@ -66,19 +77,27 @@ FFTSetup create_fftsetup(vDSP_Length log2n, FFTRadix radix) {
     if (!s) return nullptr;
     s->log2n = log2n;
     const size_t n = size_t(1) << log2n;
-    s->real = fftwf_alloc_real(n);
-    s->bins = fftwf_alloc_complex(n / 2 + 1);
-    if (!s->real || !s->bins) {
+    const size_t quarter = n / 4 + 1;
+    s->in = fftwf_alloc_complex(n / 2);
+    s->out = fftwf_alloc_complex(n / 2);
+    s->twiddleRe = fftwf_alloc_real(quarter);
+    s->twiddleIm = fftwf_alloc_real(quarter);
+    if (!s->in || !s->out || !s->twiddleRe || !s->twiddleIm) {
         release(s, false);
         return nullptr;
+    }
+    for (size_t k = 0; k < quarter; ++k) {
+        const double a = -2.0 * 3.14159265358979323846 * double(k) / double(n);
+        s->twiddleRe[k] = float(std::cos(a));
+        s->twiddleIm[k] = float(std::sin(a));
     }
     {
         std::lock_guard<std::mutex> lock(plannerMutex());
         // Every size shares the same two buffers, so the plans all see the same alignment.
         for (vDSP_Length k = 1; k <= log2n; ++k) {
-            const int size = 1 << k;
-            s->plans[k].forward = fftwf_plan_dft_r2c_1d(size, s->real, s->bins, FFTW_ESTIMATE);
-            s->plans[k].inverse = fftwf_plan_dft_c2r_1d(size, s->bins, s->real, FFTW_ESTIMATE);
+            const int points = 1 << (k - 1);
+            s->plans[k].forward = fftwf_plan_dft_1d(points, s->in, s->out, FFTW_FORWARD, FFTW_ESTIMATE);
+            s->plans[k].inverse = fftwf_plan_dft_1d(points, s->in, s->out, FFTW_BACKWARD, FFTW_ESTIMATE);
             if (!s->plans[k].forward || !s->plans[k].inverse) break;
         }
         ++gLiveSetups;
@@ -132,45 +151,124 @@ void ztoc(const DSPSplitComplex* Z, vDSP_Stride IZ, DSPComplex* C, vDSP_Stride I
 
 namespace {
 
-// The repacking between split pairs and FFTW's arrays; the stride is a template argument so the
-// common contiguous case compiles to straight vector code.
+// Four complex values z[0..3] from interleaved floats, as real and imaginary lanes.
+inline void loadPairs(const float* z, __m128& r, __m128& i) {
+    const __m128 lo = _mm_loadu_ps(z), hi = _mm_loadu_ps(z + 4);
+    r = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    i = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+inline void storePairs(float* z, __m128 r, __m128 i) {
+    _mm_storeu_ps(z, _mm_unpacklo_ps(r, i));
+    _mm_storeu_ps(z + 4, _mm_unpackhi_ps(r, i));
+}
+
+inline __m128 reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// The repacking between split pairs and FFTW's arrays, fused with the separation passes; the
+// stride is a template argument so the common contiguous case compiles to straight vector code.
+//
+// With Z the N/2-point transform of the pairs, W = e^(-2πi/N), E = Z[k] + conj(Z[N/2-k]) and
+// O = Z[k] - conj(Z[N/2-k]): 2X[k] = E - iW^k·O and 2X[N/2-k] = conj(E + iW^k·O).
 template <bool Contiguous>
 void forward(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, size_t st, vDSP_Length log2n) {
     const size_t half = size_t(1) << (log2n - 1);
     if constexpr (Contiguous) st = 1;
-    float* __restrict x = setup->real;
-    fftwf_complex* __restrict X = setup->bins;
+    float* __restrict in = &setup->in[0][0];
     for (size_t k = 0; k < half; ++k) {
-        x[2 * k] = re[k * st];
-        x[2 * k + 1] = im[k * st];
+        in[2 * k] = re[k * st];
+        in[2 * k + 1] = im[k * st];
     }
     fftwf_execute(setup->plans[log2n].forward);
-    const float nyquist = X[half][0];
-    for (size_t k = 0; k < half; ++k) {
-        re[k * st] = 2.0f * X[k][0];
-        im[k * st] = 2.0f * X[k][1];
+    const float* __restrict Z = &setup->out[0][0];
+    const size_t step = size_t(1) << (setup->log2n - log2n);
+    const float* __restrict wr = setup->twiddleRe;
+    const float* __restrict wi = setup->twiddleIm;
+    re[0] = 2.0f * (Z[0] + Z[1]);
+    im[0] = 2.0f * (Z[0] - Z[1]);  // bin 0's imaginary part is 0: its word carries the Nyquist value
+    const size_t quarter = half / 2;
+    size_t k = 1;
+    if (Contiguous && step == 1) {
+        // Four bins from each end at a time; where the two runs meet, the upper one is written last,
+        // as in the scalar pass below.
+        for (; k + 3 <= quarter; k += 4) {
+            const size_t j = half - k - 3;
+            __m128 ar, ai, br, bi;
+            loadPairs(Z + 2 * k, ar, ai);
+            loadPairs(Z + 2 * j, br, bi);
+            br = reversed(br);
+            bi = reversed(bi);
+            const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
+            const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
+            const __m128 c = _mm_loadu_ps(wr + k), d = _mm_loadu_ps(wi + k);
+            const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
+            const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
+            _mm_storeu_ps(re + k, _mm_sub_ps(er, tr));
+            _mm_storeu_ps(im + k, _mm_sub_ps(ei, ti));
+            _mm_storeu_ps(re + j, reversed(_mm_add_ps(er, tr)));
+            _mm_storeu_ps(im + j, reversed(_mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(ei, ti))));
+        }
     }
-    im[0] = 2.0f * nyquist;  // bin 0's imaginary part is 0: its word carries the Nyquist value
+    for (; k <= quarter; ++k) {
+        const size_t j = half - k;
+        const float ar = Z[2 * k], ai = Z[2 * k + 1], br = Z[2 * j], bi = Z[2 * j + 1];
+        const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
+        const float c = wr[k * step], d = wi[k * step];
+        // t = i·W^k·O
+        const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
+        re[k * st] = er - tr;
+        im[k * st] = ei - ti;
+        re[j * st] = er + tr;
+        im[j * st] = -(ei + ti);
+    }
 }
 
+// The reverse: E = S[k] + conj(S[N/2-k]), O = S[k] - conj(S[N/2-k]), Z[k] = E + iW^-k·O and
+// Z[N/2-k] = conj(E - iW^-k·O); the N/2-point inverse of Z is then the pairs at N times the inverse.
 template <bool Contiguous>
 void inverse(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, size_t st, vDSP_Length log2n) {
     const size_t half = size_t(1) << (log2n - 1);
     if constexpr (Contiguous) st = 1;
-    float* __restrict x = setup->real;
-    fftwf_complex* __restrict X = setup->bins;
-    for (size_t k = 0; k < half; ++k) {
-        X[k][0] = re[k * st];
-        X[k][1] = im[k * st];
+    float* __restrict Z = &setup->in[0][0];
+    const size_t step = size_t(1) << (setup->log2n - log2n);
+    const float* __restrict wr = setup->twiddleRe;
+    const float* __restrict wi = setup->twiddleIm;
+    Z[0] = re[0] + im[0];
+    Z[1] = re[0] - im[0];
+    const size_t quarter = half / 2;
+    size_t k = 1;
+    if (Contiguous && step == 1) {
+        for (; k + 3 <= quarter; k += 4) {
+            const size_t j = half - k - 3;
+            const __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
+            const __m128 br = reversed(_mm_loadu_ps(re + j)), bi = reversed(_mm_loadu_ps(im + j));
+            const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
+            const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
+            const __m128 c = _mm_loadu_ps(wr + k), d = _mm_sub_ps(_mm_setzero_ps(), _mm_loadu_ps(wi + k));
+            const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
+            const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
+            storePairs(Z + 2 * k, _mm_add_ps(er, tr), _mm_add_ps(ei, ti));
+            storePairs(Z + 2 * j, reversed(_mm_sub_ps(er, tr)),
+                       reversed(_mm_sub_ps(_mm_setzero_ps(), _mm_sub_ps(ei, ti))));
+        }
     }
-    X[half][0] = im[0];
-    X[half][1] = 0.0f;
-    X[0][1] = 0.0f;
-    // FFTW's unnormalised complex-to-real transform is already N times the inverse.
+    for (; k <= quarter; ++k) {
+        const size_t j = half - k;
+        const float ar = re[k * st], ai = im[k * st], br = re[j * st], bi = im[j * st];
+        const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
+        const float c = wr[k * step], d = -wi[k * step];
+        // t = i·W^-k·O
+        const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
+        Z[2 * k] = er + tr;
+        Z[2 * k + 1] = ei + ti;
+        Z[2 * j] = er - tr;
+        Z[2 * j + 1] = -(ei - ti);
+    }
     fftwf_execute(setup->plans[log2n].inverse);
+    const float* __restrict out = &setup->out[0][0];
     for (size_t k = 0; k < half; ++k) {
-        re[k * st] = x[2 * k];
-        im[k * st] = x[2 * k + 1];
+        re[k * st] = out[2 * k];
+        im[k * st] = out[2 * k + 1];
     }
 }
 
