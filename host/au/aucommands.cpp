@@ -9,7 +9,7 @@
 #include "auhost.h"
 #include "options.h"
 #include "outputfile.h"
-#include "progress.h"
+#include "processloop.h"
 
 namespace tamblor::host {
 
@@ -89,31 +89,6 @@ bool applySettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
     return true;
 }
 
-bool parseInfoArgs(const CommandLine& cl, ProcessOptions& o, std::string& error) {
-    for (size_t i = 0; i < cl.args.size(); ++i) {
-        const std::string& a = cl.args[i];
-        if (!((a == "--set" || a == "--program" || a == "--preset" || a == "--load-state") && i + 1 < cl.args.size())) {
-            error = "unknown argument '" + a + "' (info takes --set, --preset and --load-state)";
-            return false;
-        }
-        std::string v = cl.args[++i];
-        if (a == "--set") {
-            std::string name, val;
-            if (!splitAssignment(v, name, val)) {
-                error = "bad --set '" + v + "': expected NAME=VALUE";
-                return false;
-            }
-            o.sets.emplace_back(name, val);
-        } else if (a == "--load-state") {
-            o.loadState = v;
-        } else if (!parseInteger(v, o.program) || o.program < 0) {
-            error = "bad " + a + " '" + v + "': expected a number >= 0";
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool auProbe(const std::string& bundlePath) { return isAUBundle(bundlePath); }
@@ -121,7 +96,7 @@ bool auProbe(const std::string& bundlePath) { return isAUBundle(bundlePath); }
 int auInfo(const CommandLine& cl) {
     ProcessOptions o;
     std::string error;
-    if (!parseInfoArgs(cl, o, error)) return fail(cl, error);
+    if (!parseInfoOptions(cl.args, o, error, "info takes --set, --preset and --load-state")) return fail(cl, error);
     auto bundle = AUBundle::load(cl.bundle, error);
     if (!bundle) return fail(cl, error);
     auto u = AUUnit::open(bundle, error);
@@ -184,18 +159,9 @@ int auProcess(const CommandLine& cl) {
     ProcessOptions o;
     std::string error;
     if (!parseProcessOptions(cl.args, o, error)) return fail(cl, error);
-    if (!isKnownAudioExtension(o.output))
-        return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
-    std::unique_ptr<AudioSource> source;
-    if (o.input.empty()) {
-        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kTestSignalSeconds);
-    } else {
-        source = openAudioFile(o.input, error);
-        if (!source) return fail(cl, error);
-        if (o.rate > 0 && std::fabs(o.rate - source->sampleRate()) > 0.5)
-            return fail(cl, "'" + o.input + "' is at " + std::to_string(int(source->sampleRate())) + " Hz; --rate " +
-                                std::to_string(int(o.rate)) + " would need resampling, which the host does not do");
-    }
+    if (!checkOutputType(o.output, error)) return fail(cl, error);
+    std::unique_ptr<AudioSource> source = openSource(o, error);
+    if (!source) return fail(cl, error);
     const double rate = source->sampleRate();
     const UInt32 block = (UInt32)o.block;
 
@@ -215,61 +181,26 @@ int auProcess(const CommandLine& cl) {
     // Settings after Initialize: units may rebuild their tables there.
     if (!applySettings(*u, o, error)) return fail(cl, error);
 
-    struct TimedEvent {
-        long long frame;
-        UInt8 bytes[3];
-    };
-    std::vector<TimedEvent> midi;
-    const long long total = (long long)source->totalFrames();
-    for (const auto& m : o.midi) {
-        TimedEvent t{midiFrame(m, rate), {m.bytes[0], m.bytes[1], m.bytes[2]}};
-        if (t.frame >= total)
-            return fail(cl, "--midi event at frame " + std::to_string(t.frame) + " lies after the end of the audio (" +
-                                std::to_string(total) + " frames)");
-        midi.push_back(t);
-    }
-    std::stable_sort(midi.begin(), midi.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
-
-    std::vector<std::vector<float>> fileBuf(nFile, std::vector<float>(block)), inBuf(nIn, std::vector<float>(block)),
-        outBuf(nOut, std::vector<float>(block));
-    std::vector<float*> filePtr, inPtr, outPtr;
-    for (auto& b : fileBuf) filePtr.push_back(b.data());
-    for (auto& b : inBuf) inPtr.push_back(b.data());
-    for (auto& b : outBuf) outPtr.push_back(b.data());
+    std::vector<TimedMidi> timed;
+    if (!timeMidiEvents(o.midi, rate, (long long)source->totalFrames(), timed, error)) return fail(cl, error);
+    MidiQueue midi(std::move(timed));
 
     AudioFileWriter writer;
     if (!writer.open(o.output, rate, nOut, error)) return fail(cl, error);
-    // The reported latency is taken off the front and flushed at the end, so output lines up with input.
-    const long long latency = std::max(0L, std::lround(u->latencySeconds() * rate));
-    long long toSkip = latency, flush = latency, pos = 0;
-    size_t nextMidi = 0;
-    Progress progress("processing " + o.output, size_t(total), rate);
-    for (;;) {
-        size_t n = source->read(filePtr.data(), block);
-        if (n == 0) {
-            if (flush <= 0) break;
-            n = size_t(std::min<long long>(flush, block));
-            flush -= (long long)n;
-            for (auto& b : fileBuf) std::fill(b.begin(), b.begin() + long(n), 0.0f);
-        }
-        mapChannels(filePtr.data(), nFile, inPtr.data(), nIn, n);
-        while (nextMidi < midi.size() && midi[nextMidi].frame < pos + (long long)n) {
-            const TimedEvent& e = midi[nextMidi++];
-            u->midi(e.bytes[0], e.bytes[1], e.bytes[2], (UInt32)std::max<long long>(0, e.frame - pos));
-        }
-        r = u->render(inPtr.data(), nIn, outPtr.data(), nOut, (UInt32)n);
-        if (r != noErr) return fail(cl, "render failed (error " + std::to_string(r) + ")");
-        pos += (long long)n;
-        size_t skip = size_t(std::min<long long>(toSkip, (long long)n));
-        toSkip -= (long long)skip;
-        if (skip < n) {
-            std::vector<const float*> w;
-            for (auto* b : outPtr) w.push_back(b + skip);
-            if (!writer.write(w.data(), n - skip, error)) return fail(cl, error);
-        }
-        progress.update(size_t(std::min(pos, total)));
-    }
-    progress.finish();
+    ProcessLoopSetup setup;
+    setup.inputs = setup.inputBuffers = nIn;
+    setup.outputs = nOut;
+    setup.block = block;
+    setup.latency = std::max(0L, std::lround(u->latencySeconds() * rate));
+    auto render = [&](const ProcessBlock& b, std::string& why) {
+        midi.take(b.position, b.position + (long long)b.frames, [&](const TimedMidi& e, long long offset) {
+            u->midi(e.bytes[0], e.bytes[1], e.bytes[2], (UInt32)offset);
+        });
+        r = u->render(b.inputs, nIn, b.outputs, nOut, (UInt32)b.frames);
+        if (r != noErr) why = "render failed (error " + std::to_string(r) + ")";
+        return r == noErr;
+    };
+    if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
     if (!o.saveState.empty()) {
         std::string xml;
         if (!u->saveState(xml, error)) return fail(cl, error);

@@ -87,14 +87,7 @@ bool parseAUEditorOptions(const std::vector<std::string>& args, AUEditorOptions&
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& v) { return takeOptionValue(args, i, v, error); };
         std::string v;
         if (a == "--set") {
             std::string name, val;

@@ -154,6 +154,41 @@ long long midiFrame(const MidiEventArg& e, double sampleRate) {
     return (long long)std::floor(e.seconds * sampleRate + 0.5);
 }
 
+bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error) {
+    if (i + 1 >= args.size()) {
+        error = args[i] + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool parseInfoOptions(const std::vector<std::string>& args, ProcessOptions& o, std::string& error,
+                      const std::string& usage) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!((a == "--set" || a == "--program" || a == "--preset" || a == "--load-state") && i + 1 < args.size())) {
+            error = "unknown argument '" + a + "' (" + usage + ")";
+            return false;
+        }
+        std::string v = args[++i];
+        if (a == "--set") {
+            std::string name, val;
+            if (!splitAssignment(v, name, val)) {
+                error = "bad --set '" + v + "': expected NAME=VALUE";
+                return false;
+            }
+            o.sets.emplace_back(name, val);
+        } else if (a == "--load-state") {
+            o.loadState = v;
+        } else if (!parseInteger(v, o.program) || o.program < 0) {
+            error = "bad " + a + " '" + v + "': expected a number >= 0";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& out, std::string& error,
                          const std::vector<std::string>& extraOptions) {
     ProcessOptions o;
@@ -179,12 +214,7 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
                 v = value;
                 return true;
             }
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
+            return takeOptionValue(args, i, v, error);
         };
         std::string v;
         if (a == "--set") {

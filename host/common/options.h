@@ -48,6 +48,15 @@ struct ProcessOptions {
 };
 constexpr long long kMaxBlock = 1 << 16;
 
+// The value of the option at args[i], which moves `i` onto it; false, with "<option> needs a value", when the
+// arguments end there.
+bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error);
+
+// The arguments of `tamblor info`: --set NAME=VALUE, --program/--preset N and --load-state FILE, each with
+// its value. Anything else is refused with "unknown argument '...' (<usage>)".
+bool parseInfoOptions(const std::vector<std::string>& args, ProcessOptions& out, std::string& error,
+                      const std::string& usage);
+
 // Parses the arguments after the bundle. `extraOptions` are further "--name VALUE" options the format
 // accepts. On failure `error` holds a one-line message.
 bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& out, std::string& error,

@@ -8,7 +8,7 @@
 #include "audiofile.h"
 #include "options.h"
 #include "outputfile.h"
-#include "progress.h"
+#include "processloop.h"
 #include "rtasplugin.h"
 
 namespace tamblor::host {
@@ -196,8 +196,7 @@ int rtasProcess(const CommandLine& cl) {
     ProcessOptions o;
     if (!parseProcessOptions(args, o, error, {"automation", "bypass", "type"})) return fail(cl, error);
     if (o.program >= 0) return fail(cl, "RTAS plug-ins have no programs (use --load-state or --set)");
-    if (!isKnownAudioExtension(o.output))
-        return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
+    if (!checkOutputType(o.output, error)) return fail(cl, error);
     if (auto it = o.extra.find("automation"); it != o.extra.end()) {
         std::string text;
         if (!readWholeFile(it->second, text, error)) return fail(cl, error);
@@ -213,16 +212,8 @@ int rtasProcess(const CommandLine& cl) {
         bypass = b == "on";
     }
 
-    std::unique_ptr<AudioSource> source;
-    if (o.input.empty()) {
-        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kTestSignalSeconds);
-    } else {
-        source = openAudioFile(o.input, error);
-        if (!source) return fail(cl, error);
-        if (o.rate > 0 && std::fabs(o.rate - source->sampleRate()) > 0.5)
-            return fail(cl, "'" + o.input + "' is at " + std::to_string(int(source->sampleRate())) + " Hz; --rate " +
-                                std::to_string(int(o.rate)) + " would need resampling, which the host does not do");
-    }
+    std::unique_ptr<AudioSource> source = openSource(o, error);
+    if (!source) return fail(cl, error);
     const double rate = source->sampleRate();
     if (rate < 1 || rate > 10000000) return fail(cl, "unusable sample rate " + std::to_string(rate));
 
@@ -266,52 +257,33 @@ int rtasProcess(const CommandLine& cl) {
         changes.push_back({frame, index, value});
     }
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
-    struct TimedMidi {
-        long long frame;
-        RTASMIDIEvent event;
-    };
-    std::vector<TimedMidi> midi;
     if (!o.midi.empty() && !m->group().wantsMIDI) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
-    for (const auto& e : o.midi) {
-        TimedMidi t{midiFrame(e, rate), {0, e.bytes[0], e.bytes[1], e.bytes[2], 0}};
-        if (t.frame >= total)
-            return fail(cl, "--midi event at frame " + std::to_string(t.frame) + " lies after the end of the audio");
-        midi.push_back(t);
-    }
-    std::stable_sort(midi.begin(), midi.end(), [](const TimedMidi& a, const TimedMidi& b) { return a.frame < b.frame; });
-    size_t nextMidi = 0;
+    std::vector<TimedMidi> timed;
+    if (long long late = 0; !timeMidiEvents(o.midi, rate, total, timed, error, &late))
+        return fail(cl, "--midi event at frame " + std::to_string(late) + " lies after the end of the audio");
+    MidiQueue midi(std::move(timed));
     std::vector<RTASMIDIEvent> pieceEvents;
 
-    const int32_t block = int32_t(o.block);
     const size_t nIn = size_t(std::max(p->numInputs(), 0)), nOut = size_t(p->numOutputs());
-    const size_t nFile = source->channelCount();
-    std::vector<std::vector<float>> fileBuf(nFile, std::vector<float>(size_t(block)));
-    std::vector<std::vector<float>> inBuf(std::max<size_t>(nIn, 1), std::vector<float>(size_t(block)));
-    std::vector<std::vector<float>> outBuf(nOut, std::vector<float>(size_t(block)));
-    std::vector<float*> filePtr, inPtr, outPtr;
-    for (auto& b : fileBuf) filePtr.push_back(b.data());
-    for (auto& b : inBuf) inPtr.push_back(b.data());
-    for (auto& b : outBuf) outPtr.push_back(b.data());
-
     AudioFileWriter writer;
     if (!writer.open(o.output, rate, nOut, error)) return fail(cl, error);
 
     int32_t latency = 0;
     p->latency(&latency);
-    long long toSkip = std::max(latency, 0), flush = toSkip, pos = 0;
+    ProcessLoopSetup setup;
+    setup.inputs = nIn;
+    setup.inputBuffers = std::max<size_t>(nIn, 1);
+    setup.outputs = nOut;
+    setup.block = size_t(o.block);
+    setup.latency = std::max(latency, 0);
     size_t nextChange = 0;
     std::vector<int32_t> peak(nOut, 0);
     bool clipped = false;
-    Progress progress("processing " + o.output, size_t(total), rate);
-    for (;;) {
-        size_t n = source->read(filePtr.data(), size_t(block));
-        if (n == 0) {
-            if (flush <= 0) break;
-            n = size_t(std::min<long long>(flush, block));
-            flush -= (long long)n;
-            for (auto& b : fileBuf) std::fill(b.begin(), b.begin() + long(n), 0.0f);
-        }
-        mapChannels(filePtr.data(), nFile, inPtr.data(), nIn, n);
+    std::vector<const float*> in;
+    std::vector<float*> out;
+    auto render = [&](const ProcessBlock& b, std::string& why) {
+        const size_t n = b.frames;
+        const long long pos = b.position;
         // Control changes land on their frame: the block is rendered in pieces between them.
         size_t done = 0;
         while (done < n) {
@@ -325,23 +297,25 @@ int rtasProcess(const CommandLine& cl) {
             // MIDI of this piece, with frames counted from its start.
             pieceEvents.clear();
             const long long start = pos + (long long)done;
-            while (nextMidi < midi.size() && midi[nextMidi].frame < start + (long long)piece) {
-                RTASMIDIEvent e = midi[nextMidi].event;
-                e.frame = int32_t(std::max<long long>(0, midi[nextMidi].frame - start));
-                pieceEvents.push_back(e);
-                ++nextMidi;
-            }
+            midi.take(start, start + (long long)piece, [&](const TimedMidi& t, long long offset) {
+                pieceEvents.push_back({int32_t(offset), t.bytes[0], t.bytes[1], t.bytes[2], 0});
+            });
             if (!pieceEvents.empty()) {
                 RTASMIDI post{sizeof post, p->instance(), int32_t(pieceEvents.size()), pieceEvents.data()};
-                if (int32_t err = p->module().dispatch(kRTASSelPostMIDI, &post))
-                    return fail(cl, "the plug-in refused MIDI: " + rtasError(err));
+                if (int32_t err = p->module().dispatch(kRTASSelPostMIDI, &post)) {
+                    why = "the plug-in refused MIDI: " + rtasError(err);
+                    return false;
+                }
             }
-            std::vector<const float*> in;
-            std::vector<float*> out;
-            for (auto* b : inPtr) in.push_back(b + done);
-            for (auto* b : outPtr) out.push_back(b + done);
+            in.clear();
+            out.clear();
+            for (size_t c = 0; c < setup.inputBuffers; ++c) in.push_back(b.inputs[c] + done);
+            for (size_t c = 0; c < nOut; ++c) out.push_back(b.outputs[c] + done);
             int32_t err = p->render(in.data(), out.data(), int32_t(piece));
-            if (err) return fail(cl, "the plug-in failed to render: " + rtasError(err));
+            if (err) {
+                why = "the plug-in failed to render: " + rtasError(err);
+                return false;
+            }
             done += piece;
         }
         RTASMeters meters;
@@ -350,17 +324,9 @@ int rtasProcess(const CommandLine& cl) {
         bool clip = false;
         if (p->clipped(&clip) == kRTASNoErr) clipped |= clip;
         p->idle();
-        pos += (long long)n;
-        size_t skip = size_t(std::min<long long>(toSkip, (long long)n));
-        toSkip -= (long long)skip;
-        if (skip < n) {
-            std::vector<const float*> w;
-            for (auto* b : outPtr) w.push_back(b + skip);
-            if (!writer.write(w.data(), n - skip, error)) return fail(cl, error);
-        }
-        progress.update(size_t(std::min(pos, total)));
-    }
-    progress.finish();
+        return true;
+    };
+    if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
     if (!o.saveState.empty()) {
         std::vector<uint8_t> state;
         int32_t err = p->saveState(state);

@@ -9,7 +9,7 @@
 #include "audiofile.h"
 #include "fxstate.h"
 #include "options.h"
-#include "progress.h"
+#include "processloop.h"
 #include "vst2plugin.h"
 
 namespace tamblor::host {
@@ -72,24 +72,8 @@ bool vstProbe(const std::string& bundlePath) {
 
 int vstInfo(const CommandLine& cl) {
     ProcessOptions o;
-    for (size_t i = 0; i < cl.args.size(); ++i) {
-        const std::string& a = cl.args[i];
-        std::string v;
-        if ((a == "--set" || a == "--program" || a == "--preset" || a == "--load-state") && i + 1 < cl.args.size())
-            v = cl.args[++i];
-        else
-            return fail(cl, "unknown argument '" + a + "' (info takes --set, --program and --load-state)");
-        if (a == "--set") {
-            std::string name, val;
-            if (!splitAssignment(v, name, val)) return fail(cl, "bad --set '" + v + "': expected NAME=VALUE");
-            o.sets.emplace_back(name, val);
-        } else if (a == "--load-state") {
-            o.loadState = v;
-        } else if (!parseInteger(v, o.program) || o.program < 0) {
-            return fail(cl, "bad " + a + " '" + v + "': expected a number >= 0");
-        }
-    }
     std::string error;
+    if (!parseInfoOptions(cl.args, o, error, "info takes --set, --program and --load-state")) return fail(cl, error);
     auto p = Vst2Plugin::load(cl.bundle, error);
     if (!p) return fail(cl, error);
     p->open();
@@ -147,19 +131,9 @@ int vstProcess(const CommandLine& cl) {
     ProcessOptions o;
     std::string error;
     if (!parseProcessOptions(cl.args, o, error)) return fail(cl, error);
-    if (!isKnownAudioExtension(o.output))
-        return fail(cl, "cannot write '" + o.output + "': unknown sound file type (use .wav, .aif or .flac)");
-
-    std::unique_ptr<AudioSource> source;
-    if (o.input.empty()) {
-        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, o.seconds > 0 ? o.seconds : kTestSignalSeconds);
-    } else {
-        source = openAudioFile(o.input, error);
-        if (!source) return fail(cl, error);
-        if (o.rate > 0 && std::fabs(o.rate - source->sampleRate()) > 0.5)
-            return fail(cl, "'" + o.input + "' is at " + std::to_string(int(source->sampleRate())) +
-                                " Hz; --rate " + std::to_string(int(o.rate)) + " would need resampling, which the host does not do");
-    }
+    if (!checkOutputType(o.output, error)) return fail(cl, error);
+    std::unique_ptr<AudioSource> source = openSource(o, error);
+    if (!source) return fail(cl, error);
     const double rate = source->sampleRate();
     const VstInt32 block = VstInt32(o.block);
 
@@ -171,24 +145,9 @@ int vstProcess(const CommandLine& cl) {
     if (!p) return fail(cl, error);
     if (p->numOutputs() <= 0) return fail(cl, "'" + cl.bundle + "' has no audio outputs");
 
-    // MIDI events, sorted by frame; none may lie beyond the audio.
-    struct TimedEvent {
-        long long frame;
-        VstMidiEvent event;
-    };
-    std::vector<TimedEvent> midi;
-    const long long total = (long long)source->totalFrames();
-    for (const auto& m : o.midi) {
-        TimedEvent t{midiFrame(m, rate), {}};
-        if (t.frame >= total)
-            return fail(cl, "--midi event at frame " + std::to_string(t.frame) + " lies after the end of the audio (" +
-                                std::to_string(total) + " frames)");
-        t.event.type = kVstMidiType;
-        t.event.byteSize = sizeof(VstMidiEvent);
-        std::memcpy(t.event.midiData, m.bytes, 3);
-        midi.push_back(t);
-    }
-    std::stable_sort(midi.begin(), midi.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
+    std::vector<TimedMidi> timed;
+    if (!timeMidiEvents(o.midi, rate, (long long)source->totalFrames(), timed, error)) return fail(cl, error);
+    MidiQueue midi(std::move(timed));
 
     p->open();
     p->setSampleRate(rate);
@@ -196,62 +155,39 @@ int vstProcess(const CommandLine& cl) {
     if (!applySettings(*p, o, error)) return fail(cl, error);
 
     const size_t nIn = size_t(std::max(p->numInputs(), 0)), nOut = size_t(p->numOutputs());
-    const size_t nFile = source->channelCount();
-    std::vector<std::vector<float>> fileBuf(nFile, std::vector<float>(size_t(block)));
-    std::vector<std::vector<float>> inBuf(std::max<size_t>(nIn, 1), std::vector<float>(size_t(block)));
-    std::vector<std::vector<float>> outBuf(nOut, std::vector<float>(size_t(block)));
-    std::vector<float*> filePtr, inPtr, outPtr;
-    for (auto& b : fileBuf) filePtr.push_back(b.data());
-    for (auto& b : inBuf) inPtr.push_back(b.data());
-    for (auto& b : outBuf) outPtr.push_back(b.data());
-
     AudioFileWriter writer;
     if (!writer.open(o.output, rate, nOut, error)) return fail(cl, error);
 
-    // The plug-in's reported latency is taken off the front (and flushed at the end), so that the
-    // output lines up with the input.
-    const long long latency = std::max<VstInt32>(p->latency(), 0);
-    long long toSkip = latency, flush = latency, pos = 0;
-    size_t nextMidi = 0;
-    Progress progress("processing " + o.output, size_t(total), rate);
+    ProcessLoopSetup setup;
+    setup.inputs = nIn;
+    setup.inputBuffers = std::max<size_t>(nIn, 1);
+    setup.outputs = nOut;
+    setup.block = size_t(block);
+    setup.latency = std::max<VstInt32>(p->latency(), 0);
     std::vector<VstMidiEvent> blockEvents;
-    blockEvents.reserve(midi.size());
     p->setPlaying(true);
     p->resume();
-    for (;;) {
-        size_t n = source->read(filePtr.data(), size_t(block));
-        if (n == 0) {
-            if (flush <= 0) break;
-            n = size_t(std::min<long long>(flush, block));
-            flush -= (long long)n;
-            for (auto& b : fileBuf) std::fill(b.begin(), b.begin() + long(n), 0.0f);
-        }
-        mapChannels(filePtr.data(), nFile, inPtr.data(), nIn, n);
+    bool done = runProcessLoop(*source, writer, o.output, setup, [&](const ProcessBlock& b, std::string&) {
         blockEvents.clear();
-        while (nextMidi < midi.size() && midi[nextMidi].frame < pos + (long long)n) {
-            VstMidiEvent e = midi[nextMidi++].event;
-            e.deltaFrames = VstInt32(std::max<long long>(0, midi[nextMidi - 1].frame - pos));
+        midi.take(b.position, b.position + (long long)b.frames, [&](const TimedMidi& t, long long offset) {
+            VstMidiEvent e{};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof(VstMidiEvent);
+            e.deltaFrames = VstInt32(offset);
+            std::memcpy(e.midiData, t.bytes, 3);
             blockEvents.push_back(e);
-        }
+        });
         p->sendMidi(blockEvents);
         if (p->canReplacing()) {
-            p->processReplacing(inPtr.data(), outPtr.data(), VstInt32(n));
+            p->processReplacing(b.inputs, b.outputs, VstInt32(b.frames));
         } else {
-            for (auto& b : outBuf) std::fill(b.begin(), b.end(), 0.0f);
-            p->processAccumulating(inPtr.data(), outPtr.data(), VstInt32(n));
+            for (size_t c = 0; c < nOut; ++c) std::fill(b.outputs[c], b.outputs[c] + b.frames, 0.0f);
+            p->processAccumulating(b.inputs, b.outputs, VstInt32(b.frames));
         }
-        p->advance(VstInt32(n));
-        pos += (long long)n;
-        size_t skip = size_t(std::min<long long>(toSkip, (long long)n));
-        toSkip -= (long long)skip;
-        if (skip < n) {
-            std::vector<const float*> w;
-            for (auto* b : outPtr) w.push_back(b + skip);
-            if (!writer.write(w.data(), n - skip, error)) return fail(cl, error);
-        }
-        progress.update(size_t(std::min(pos, total)));
-    }
-    progress.finish();
+        p->advance(VstInt32(b.frames));
+        return true;
+    }, error);
+    if (!done) return fail(cl, error);
     p->suspend();
     if (!o.saveState.empty() && !saveFxFile(*p, o.saveState, error)) return fail(cl, error);
     if (!writer.commit(error)) return fail(cl, error);

@@ -1,5 +1,5 @@
 // The host code every format shares: options, MIDI events, channel mapping, sound files,
-// the built-in signal, atomic output and the progress line.
+// the built-in signal, atomic output, the progress line and the block loop of the process command.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include "audiofile.h"
 #include "options.h"
 #include "outputfile.h"
+#include "processloop.h"
 #include "progress.h"
 
 using namespace tamblor::host;
@@ -266,4 +267,121 @@ TEST(HostProgress, OnlyForLongJobs) {
     EXPECT_NE(text.find("long: 100% (60.0 of 60.0 s)"), std::string::npos) << text;
     EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 15);  // a line per tenth, not per update
     std::fclose(f);
+}
+
+// A plug-in with latency delays its input; the loop takes that many frames off the front and feeds as
+// many of silence at the end, so the file equals the input, frame for frame, whatever the block size.
+TEST(HostProcessLoop, LatencyIsTakenOffAndFlushed) {
+    const std::string dir = tempDir("loop");
+    for (long long latency : {0LL, 5LL, 64LL, 100LL}) {
+        for (size_t block : {size_t(1), size_t(64), size_t(1000)}) {
+            auto source = openTestSignal(44100, 0.01);
+            const AudioBuffer expected = readAll(*openTestSignal(44100, 0.01));
+            const std::string path = dir + "/out.wav";
+            std::string error;
+            AudioFileWriter writer;
+            ASSERT_TRUE(writer.open(path, 44100, 2, error)) << error;
+            ProcessLoopSetup setup;
+            setup.inputs = setup.inputBuffers = setup.outputs = 2;
+            setup.block = block;
+            setup.latency = latency;
+            std::vector<std::vector<float>> delay(2, std::vector<float>(size_t(latency), 0.0f));
+            long long expectPosition = 0;
+            auto render = [&](const ProcessBlock& b, std::string&) {
+                EXPECT_EQ(b.position, expectPosition);
+                expectPosition += (long long)b.frames;
+                for (size_t c = 0; c < 2; ++c)
+                    for (size_t i = 0; i < b.frames; ++i) {
+                        float x = b.inputs[c][i];
+                        if (latency > 0) {
+                            delay[c].push_back(x);
+                            x = delay[c].front();
+                            delay[c].erase(delay[c].begin());
+                        }
+                        b.outputs[c][i] = x;
+                    }
+                return true;
+            };
+            ASSERT_TRUE(runProcessLoop(*source, writer, path, setup, render, error)) << error;
+            ASSERT_TRUE(writer.commit(error)) << error;
+            EXPECT_EQ(expectPosition, (long long)expected.frames() + latency);
+            AudioBuffer got;
+            ASSERT_TRUE(readAudioFile(path, got, error)) << error;
+            ASSERT_EQ(got.frames(), expected.frames()) << "latency " << latency << ", block " << block;
+            EXPECT_EQ(got.channels, expected.channels) << "latency " << latency << ", block " << block;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(HostProcessLoop, RenderFailureStopsTheLoop) {
+    const std::string dir = tempDir("loopfail");
+    auto source = openTestSignal(44100, 0.01);
+    std::string error;
+    AudioFileWriter writer;
+    ASSERT_TRUE(writer.open(dir + "/out.wav", 44100, 1, error)) << error;
+    ProcessLoopSetup setup;
+    setup.inputs = setup.inputBuffers = setup.outputs = 1;
+    setup.block = 64;
+    int calls = 0;
+    auto render = [&](const ProcessBlock&, std::string& why) {
+        why = "refused";
+        return ++calls < 2;
+    };
+    EXPECT_FALSE(runProcessLoop(*source, writer, "out.wav", setup, render, error));
+    EXPECT_EQ(error, "refused");
+    EXPECT_EQ(calls, 2);
+    fs::remove_all(dir);
+}
+
+TEST(HostProcessLoop, MidiInTimeOrder) {
+    std::vector<MidiEventArg> events(3);
+    events[0].frame = 30, events[0].bytes[0] = 1;
+    events[1].frame = 10, events[1].bytes[0] = 2;
+    events[2].frame = 30, events[2].bytes[0] = 3;
+    std::vector<TimedMidi> timed;
+    std::string error;
+    ASSERT_TRUE(timeMidiEvents(events, 44100, 31, timed, error)) << error;
+    ASSERT_EQ(timed.size(), 3u);
+    EXPECT_EQ(timed[0].bytes[0], 2);
+    EXPECT_EQ(timed[1].bytes[0], 1);  // simultaneous events keep their order
+    EXPECT_EQ(timed[2].bytes[0], 3);
+
+    MidiQueue queue(timed);
+    std::vector<std::pair<int, long long>> got;
+    auto take = [&](long long start, long long end) {
+        queue.take(start, end, [&](const TimedMidi& t, long long offset) { got.emplace_back(t.bytes[0], offset); });
+    };
+    take(0, 10);
+    EXPECT_TRUE(got.empty());
+    take(8, 16);
+    take(16, 40);
+    EXPECT_EQ(got, (std::vector<std::pair<int, long long>>{{2, 2}, {1, 14}, {3, 14}}));
+
+    long long late = -1;
+    EXPECT_FALSE(timeMidiEvents(events, 44100, 30, timed, error, &late));
+    EXPECT_EQ(late, 30);
+    EXPECT_EQ(error, "--midi event at frame 30 lies after the end of the audio (30 frames)");
+}
+
+TEST(HostProcessLoop, SourceRateMustMatchTheFile) {
+    const std::string dir = tempDir("source");
+    AudioBuffer b;
+    b.sampleRate = 48000;
+    b.resize(1, 100);
+    std::string error;
+    ASSERT_TRUE(writeAudioFile(dir + "/in.wav", b, error)) << error;
+    ProcessOptions o;
+    o.input = dir + "/in.wav";
+    o.rate = 48000;
+    EXPECT_TRUE(openSource(o, error)) << error;
+    o.rate = 44100;
+    EXPECT_FALSE(openSource(o, error));
+    EXPECT_EQ(error, "'" + o.input + "' is at 48000 Hz; --rate 44100 would need resampling, which the host does not do");
+    o.input.clear();
+    auto signal = openSource(o, error);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->sampleRate(), 44100.0);
+    EXPECT_EQ(signal->totalFrames(), size_t(44100 * kTestSignalSeconds));
+    fs::remove_all(dir);
 }
