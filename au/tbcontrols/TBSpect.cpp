@@ -337,6 +337,11 @@ void TBSpect::mouseTrack(long x, long y)
 {
     if (!group || group->curveKind != 0) return;
     if (mouseIsDown == 0) mouseDown(x, y);
+    if (group->valid && group->channels != 1 && group->channels != 2) {
+        // No panel to edit: the stroke starts again from bin 0.
+        lastBin = 0;
+        return;
+    }
     if (mouseIsDown == 0 || !ensureMetrics()) return;
     SpectGroup& g = *group;
     const int n = g.bins;

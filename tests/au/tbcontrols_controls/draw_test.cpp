@@ -1,10 +1,17 @@
 // The TB controls drawn and clicked in a real view: geometry and colours on the offscreen pixels,
 // values and read-outs after mouse and parameter changes.
+#include <cairo.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <string>
 
+#include "TBBackground.h"
 #include "TBBottomLabel.h"
+#include "TBButtonZero.h"
 #include "TBEnvelope.h"
 #include "TBGrommetKnob.h"
 #include "TBLogo.h"
@@ -527,6 +534,93 @@ TEST_F(TBControlsDraw, TextDisplayAlignment)
         EXPECT_GT(slack, 30);
         left += 120;
     }
+}
+
+TEST_F(TBControlsDraw, ButtonZeroShowsTheImageHalfOfItsValue)
+{
+    // Upper half red, lower half blue: value 0 shows the upper half, value 1 the lower.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("tbbuttonzero-" + std::to_string(getpid()) + ".png"))
+                                 .string();
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 20);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 0, 0, 24, 10);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, 0, 10, 24, 10);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, file.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
+    CGDataProviderRef provider = CGDataProviderCreateWithFilename(file.c_str());
+    ASSERT_NE(provider, nullptr);
+    CGImageRef image = CGImageCreateWithPNGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
+    CGDataProviderRelease(provider);
+    std::filesystem::remove(file);
+    ASSERT_NE(image, nullptr);
+
+    auto* button = make<TBButtonZero>(200, 300, image);
+    EXPECT_EQ(button->width, 24);
+    EXPECT_EQ(button->height, 10);
+    EXPECT_TRUE(button->clipToBounds);
+    PixMapHandle pm = GetGWorldPixMap(GetWindowPort(window));
+    auto windowPixel = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pm) + y * GetPixRowBytes(pm) + x * 4) | 0xFF000000u;
+    };
+    const uint32_t below = windowPixel(212, 313);
+    EXPECT_EQ(tbRawValue(*button), 1);  // starts at its maximum
+    draw(button);
+    for (int y : {301, 305, 308}) EXPECT_EQ(windowPixel(212, y), 0xFF0000FFu) << y;
+    EXPECT_EQ(windowPixel(212, 313), below);  // nothing outside the control
+
+    press(button, 5, 5);
+    EXPECT_EQ(tbRawValue(*button), 0);
+    draw(button);
+    for (int y : {301, 305, 308}) EXPECT_EQ(windowPixel(212, y), 0xFFFF0000u) << y;
+    EXPECT_EQ(windowPixel(212, 313), below);
+    EXPECT_EQ(windowPixel(212, 297), windowPixel(250, 297));  // nor above it
+
+    controls.clear();
+    CGImageRelease(image);
+}
+
+TEST_F(TBControlsDraw, PlainControlAndBackgroundDrawings)
+{
+    // A plain QuickDraw control: an oval in (v, ~v, v >> 1) with its middle, inset by v times half
+    // the size, painted back over in the control's background.
+    auto* plain = make<TBQDControl>(300, 400, 20, 20, 1, -1, 2.0f TB_QD_LOG(0));
+    EXPECT_EQ(tbRawValue(*plain), 1);
+    draw(plain);
+    EXPECT_EQ(pixel(plain, 20, 20), rgb(RGBColor{1, 0xFFFE, 0}));
+    EXPECT_EQ(pixel(plain, 1, 1), rgb(kWhite));
+    tbSetRawValue(*plain, 0);
+    draw(plain);
+    EXPECT_EQ(pixel(plain, 20, 20), rgb(kWhite));
+
+    // A background panel is its white fill with the editor's stars behind it.
+    auto* panel = make<TBBackground>(0, 0, 400, 500);
+    EXPECT_EQ(panel->offscreenRect.right, 400);
+    draw(panel);
+    PixMapHandle pm = GetGWorldPixMap(GetWindowPort(window));
+    auto windowPixel = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pm) + y * GetPixRowBytes(pm) + x * 4) | 0xFF000000u;
+    };
+    ASSERT_GT(view->starCount, 0);
+    int stars = 0;
+    for (SInt32 i = 0; i < view->starCount; ++i) {
+        const int x = view->starX[i] + 2, y = view->starY[i] + 2;
+        if (x >= 400 || y >= 500) continue;
+        EXPECT_EQ(windowPixel(x, y), rgb(view->starColor)) << i;
+        ++stars;
+    }
+    EXPECT_GT(stars, 0);
+    int white = 0;
+    for (int y = 0; y < 500; y += 7)
+        for (int x = 0; x < 400; x += 7) white += windowPixel(x, y) == rgb(kWhite);
+    EXPECT_GT(white, 57 * 72 * 9 / 10);
 }
 
 }  // namespace

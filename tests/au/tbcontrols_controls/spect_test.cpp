@@ -205,6 +205,24 @@ TEST_F(TBSpectView, RecordsThatDoNotFit)
         press(s, 100, 50, {{300, 50}});
         EXPECT_EQ(d.g.edited, 0);
     }
+    // A record whose channel count goes wrong during a stroke edits nothing and the stroke
+    // starts again from bin 0.
+    {
+        SpectData d(32, 2);
+        TBSpect* s = spect(d);
+        draw(s);
+        s->mouseDown(100, 50);
+        s->mouseTrack(200, 50);
+        EXPECT_EQ(s->lastBin, 15);
+        d.g.edited = 0;
+        const std::vector<float> before(d.curveL->data(), d.curveL->data() + 33);
+        d.g.channels = 3;
+        s->mouseTrack(300, 60);
+        EXPECT_EQ(s->lastBin, 0);
+        EXPECT_EQ(d.g.edited, 0);
+        EXPECT_EQ(std::vector<float>(d.curveL->data(), d.curveL->data() + 33), before);
+        s->mouseUp(300, 60);
+    }
     // No bins at all.
     SpectData none(32, 1);
     none.g.bins = 0;
@@ -275,6 +293,49 @@ TEST_F(TBSpectView, ReadoutFollowsTheMouse)
     carbon::DeliverMouse(window, kEventMouseMoved, 5 + 200, 35 + 150);
     draw(s);
     EXPECT_TRUE(boxTouched());
+}
+
+TEST_F(TBSpectView, TwoChannelReadoutBoxes)
+{
+    // Each channel has its box, the upper one in the top eighth of the upper panel and the lower
+    // one in the bottom eighth of the lower panel; the full text goes to the half under the mouse.
+    SpectData d(32, 2);
+    for (int i = 0; i <= 32; ++i) (*d.curveL)[i] = (*d.curveR)[i] = 1e-5f;  // curves mid-panel
+    TBSpect* s = spect(d);
+    // Leftmost and rightmost inked columns inside the frame over rows [top, bottom).
+    auto inkedSpan = [&](int top, int bottom) {
+        int first = -1, last = -1;
+        for (int x = 1; x < 409; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (pixel(s, x, y) != rgb(kGrey)) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return std::pair<int, int>{first, last};
+    };
+    struct Case {
+        int mouseY;
+        bool upperFull;
+    };
+    for (const Case c : {Case{40, true}, Case{170, false}}) {
+        SCOPED_TRACE(c.mouseY);
+        carbon::DeliverMouse(window, kEventMouseMoved, 5 + 200, 35 + c.mouseY);
+        draw(s);
+        const auto upper = inkedSpan(1, 13);   // 105 / 8 rows
+        const auto lower = inkedSpan(197, 209);
+        ASSERT_GE(upper.first, 0);
+        ASSERT_GE(lower.first, 0);
+        const int upperWidth = upper.second - upper.first, lowerWidth = lower.second - lower.first;
+        if (c.upperFull) EXPECT_GT(upperWidth, 2 * lowerWidth);
+        else EXPECT_GT(lowerWidth, 2 * upperWidth);
+        // Centred in their boxes.
+        EXPECT_NEAR(upper.first, 409 - upper.second, 4);
+        EXPECT_NEAR(lower.first, 409 - lower.second, 4);
+        // Nothing between the boxes but the curves and the frame.
+        EXPECT_EQ(inkedSpan(14, 40).first, -1);
+        EXPECT_EQ(inkedSpan(170, 196).first, -1);
+    }
 }
 
 }  // namespace
