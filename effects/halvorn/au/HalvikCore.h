@@ -138,10 +138,16 @@ private:
         int32_t index;
     };
     std::array<Bucket, 512> coarse_{};
-    // Work space of the per-bin passes.
-    alignas(16) std::array<float, kBins> scratchLevel_{};
-    alignas(16) std::array<float, kBins> scratchTarget_{};
-    alignas(16) std::array<int32_t, kBins> scratchActive_{};
+    // The same buckets with the gains on either side of their step, so the per-bin pass reads one
+    // record a bin and chooses with a vector compare; rebuilt with the gain table.
+    struct alignas(16) Step {
+        float level;
+        float below;
+        float above;
+        float unused;
+    };
+    std::array<Step, 512> steps_{};
+    void buildSteps();
     int32_t coarseBase_ = 0;
     SpectDisplayRecord record_{};
 };
