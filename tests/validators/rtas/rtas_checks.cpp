@@ -396,6 +396,15 @@ std::string windowCalls(const std::string& path) {
         }
     }
     if (int32_t err = m.dispatch(kRTASSelGetViewRect, &rect)) return "view rectangle: " + rtasError(err);
+    // The library's own view: made, closed, deleted, and closed again (hosts close twice); a plug-in without
+    // a view of its own may refuse to make one.
+    int32_t err = m.dispatch(kRTASSelCreateView, &idle);
+    if (err && err != kRTASErrNotSupported) return "making the view: " + rtasError(err);
+    for (int round = 0; round < 2; ++round)
+        if (int32_t e = m.dispatch(kRTASSelSetViewPort, &port)) return "closing the window: " + rtasError(e);
+    if (int32_t e = m.dispatch(kRTASSelDeleteView, &idle)) return "deleting the view: " + rtasError(e);
+    if (int32_t e = m.dispatch(kRTASSelSetViewPort, &port)) return "closing after the view went: " + rtasError(e);
+    if (int32_t e = m.dispatch(kRTASSelIdle, &idle)) return "idle after the view went: " + rtasError(e);
     std::vector<std::vector<float>> out;
     return renderAll(*p, noise(512, 2), 128, out);
 }
