@@ -8,7 +8,10 @@
 #include <Carbon/Carbon.h>
 #include <carbon/CarbonHost.h>
 
+#include <TBBottomLabel.h>
 #include <TBGrommetKnob.h>
+#include <TBLogo.h>
+#include <TBSimpleLabel.h>
 #include <TBSpect.h>
 #include <TBTargetButton.h>
 #include <TBTextButton.h>
@@ -243,6 +246,77 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
     pump();
     Draw1Control(view->attackKnob->controlRef);
     EXPECT_STREQ(reinterpret_cast<const char*>(view->attackKnob->valueText), "1.00 s");
+}
+
+// Every control's place, texts and modes, and what the display record holds before the first update.
+TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    {
+        HalvikEditor fresh(&viewRecord);
+        const SpectGroup& g = fresh.group;
+        EXPECT_EQ(g.spectrumCount, 2);
+        EXPECT_EQ(g.spectrumTopDb, 0.0f);
+        EXPECT_EQ(g.spectrumBottomDb, -96.0f);
+        EXPECT_EQ(g.curveTopDb, 0.0f);
+        EXPECT_EQ(g.curveBottomDb, -96.0f);
+        EXPECT_EQ(g.curveKind, 0);
+        EXPECT_EQ(g.edited, 0);
+        EXPECT_EQ(g.factorL, 1.0f);
+        EXPECT_EQ(g.factorR, 1.0f);
+        EXPECT_FALSE(g.valid);
+        for (const float* p : {g.inputSpectrumL, g.inputSpectrumR, g.outputSpectrumL, g.outputSpectrumR, g.curveL,
+                               g.curveR, g.referenceCurveL, g.referenceCurveR, g.binWeights})
+            EXPECT_EQ(p, nullptr);
+    }
+    ASSERT_EQ(open(), noErr);
+    auto text = [](const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p) + 1, p[0]); };
+    struct Case {
+        const char* what;
+        TBQDControl* control;
+        int left, top, width, height;
+        const char* name;   // nullptr: not checked
+        const char* label;  // the unit, or a button's on-text; nullptr: not checked
+    };
+    std::vector<Case> cases = {
+        {"learn peak", view->learnPeakButton, 5, 250, 73, 18, "learnpeak", nullptr},
+        {"learn average", view->learnAverageButton, 83, 250, 91, 18, "learnaverage", nullptr},
+        {"reset", view->resetButton, 179, 250, 49, 18, "reset", nullptr},
+        {"log", view->logButton, 233, 250, 52, 18, "linear", "log"},
+        {"invert", view->invertButton, 368, 250, 53, 18, "invert", nullptr},
+        {"link", view->linkButton, 290, 250, 73, 18, "stereolink", nullptr},
+        {"colour", view->colourButton, 420, 335, 15, 15, "", nullptr},
+        {"logo", view->logo, 5, 5, 430, 25, "+ h a l v o r n", nullptr},
+        {"bottom", view->bottomLabel, 0, 360, 440, 10, nullptr, nullptr},
+        {"threshold", view->thresholdKnob, 5, 275, 60, 60, nullptr, " dB"},
+        {"ratio", view->ratioKnob, 75, 275, 60, 60, nullptr, " "},
+        {"attack", view->attackKnob, 145, 275, 60, 60, nullptr, " s"},
+        {"release", view->releaseKnob, 215, 275, 60, 60, nullptr, " s"},
+        {"tilt", view->tiltKnob, 285, 275, 60, 60, nullptr, " dB"},
+        {"gain", view->gainKnob, 355, 275, 60, 60, nullptr, " dB"},
+        {"meter", view->meter, 420, 40, 15, 205, nullptr, nullptr},
+        {"spectra", view->spectView, 5, 35, 410, 210, nullptr, nullptr},
+    };
+    const char* const captions[6] = {"threshold", "ratio", "attack", "release", "tilt", "gain"};
+    for (int i = 0; i < 6; ++i) cases.push_back({captions[i], view->captions[i], 5 + 70 * i, 335, 60, 15, captions[i], nullptr});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.control, nullptr);
+        EXPECT_EQ(c.control->bounds.left, c.left);
+        EXPECT_EQ(c.control->bounds.top, c.top);
+        EXPECT_EQ(c.control->bounds.right - c.control->bounds.left, c.width);
+        EXPECT_EQ(c.control->bounds.bottom - c.control->bounds.top, c.height);
+        if (c.name) EXPECT_EQ(text(c.control->nameStr), c.name);
+        if (!c.label) continue;
+        if (auto* b = dynamic_cast<TBTextButton*>(c.control)) EXPECT_EQ(text(b->onStr), c.label);
+        else EXPECT_EQ(text(c.control->labelStr), c.label);
+    }
+    EXPECT_FALSE(view->colourButton->bound);
+    EXPECT_EQ(view->ratioKnob->ratioMode, 1);
+    for (TBGrommetKnob* k : {view->thresholdKnob, view->attackKnob, view->releaseKnob, view->tiltKnob, view->gainKnob})
+        EXPECT_EQ(k->ratioMode, 0);
+    EXPECT_EQ(view->spectView->group, &view->group);
+    EXPECT_EQ(view->spectView->curveMode, 1);
 }
 
 TEST_F(HalvikEditorView, SpectraAndCurvesFromTheUnit)
