@@ -21,6 +21,33 @@ TEST(VGButtons, TextButtonGeometryAndLampColours)
     EXPECT_TRUE(near(kit.at(142 + 56, 240 + 9), rgba(kit.palette[2])));
 }
 
+// The caption follows the state: the label while off, the on-text while on, and nothing at all
+// while on with an empty on-text (never the label in its place).
+TEST(VGButtons, TextButtonCaptionFollowsTheState)
+{
+    struct Case {
+        const char* onText;
+        float value;
+        bool caption;
+    } cases[] = {{"", 0.f, true}, {"", 1.f, false}, {"on", 1.f, true}};
+    for (const Case& k : cases) {
+        Kit kit;
+        auto* b = kit.add(new VGTextButton(CRect(142, 240, 207, 258), &kit.listener, 4, kit.palette));
+        b->setLabelText("lfo sync");
+        b->setOnText(k.onText);
+        b->setValue(k.value);
+        kit.drawAll();
+        // Text pixels in the text colour (black) inside the white text box (8, 2, 47, 13).
+        int dark = 0;
+        for (int y = 240 + 2; y < 240 + 13; ++y)
+            for (int x = 142 + 8; x < 142 + 47; ++x) {
+                const Rgba c = kit.at(x, y);
+                dark += c.r < 128 && c.g < 128 && c.b < 128;
+            }
+        EXPECT_EQ(dark > 0, k.caption) << "on-text \"" << k.onText << "\", value " << k.value;
+    }
+}
+
 TEST(VGButtons, TargetButtonStartsOffAndTogglesOnClick)
 {
     Kit kit;

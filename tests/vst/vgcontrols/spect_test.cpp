@@ -109,6 +109,33 @@ TEST(VGSpectDraw, SpectrumAndCurveRowsFromTheRecord)
     EXPECT_TRUE(near(kit.at(5 + 100, 33 + 72), fill));
 }
 
+// Levels beyond the scale: above the top row's level at row 0, below every row's level at the base.
+TEST(VGSpectDraw, LevelsOffTheScaleSitAtTheTopOrTheBase)
+{
+    struct Case {
+        float spectrum, curve;
+        bool filled;        // spectrum fill reaches the middle of the pane
+        bool curveOnTop;    // the curve runs along row 0
+    } cases[] = {{100.f, 1e6f, true, true}, {0.f, 0.f, false, false}};
+    for (const Case& k : cases) {
+        SpectKit kit(128, 1, 0, 0, -96);
+        kit.data.channels = 1;
+        std::fill(kit.a1.begin(), kit.a1.end(), 0.f);
+        for (int i = 0; i < 128; ++i) kit.a1[i] = k.spectrum;
+        std::fill(kit.c1.begin(), kit.c1.end(), k.curve);
+        kit.drawAll();
+        SCOPED_TRACE(k.spectrum);
+        const Rgba fill = rgba(VGControl::lightColor(kit.palette[1]));
+        const Rgba grey{240, 240, 240, 255};
+        EXPECT_TRUE(near(kit.at(5 + 100, 33 + 100), k.filled ? fill : grey));
+        EXPECT_TRUE(near(kit.at(5 + 100, 33 + 198), k.filled ? fill : grey));
+        // The base lies below the last row: levels under the scale leave the black frame alone.
+        EXPECT_TRUE(near(kit.at(5 + 100, 33 + 199), k.filled ? fill : Rgba{0, 0, 0, 255}));
+        const Rgba top = kit.at(5 + 100, 33);
+        EXPECT_EQ(top.r > 150 && top.g < 60, k.curveOnTop) << "row 0 over the black frame";
+    }
+}
+
 TEST(VGSpectDraw, LowerPaneHangsFromTheMiddleLine)
 {
     SpectKit kit(128, 2, 1, 0, -96);
