@@ -1,6 +1,13 @@
 #include "registry.h"
 
+#include <cstdio>
+
 namespace tamblor {
+
+int fail(const CommandLine& cl, const std::string& message) {
+    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
+    return 1;
+}
 
 static std::vector<FormatBackend>& table() {
     static std::vector<FormatBackend> t;

@@ -13,6 +13,9 @@ struct CommandLine {
     std::vector<std::string> args;    // remaining arguments, --format removed
 };
 
+// A command that cannot go on says so on stderr, "tamblor <command>: <message>"; returns its exit status, 1.
+int fail(const CommandLine& cl, const std::string& message);
+
 struct FormatBackend {
     const char* name;                                  // "vst", "rtas" or "au"
     const char* summary;                               // one line for --help

@@ -15,11 +15,6 @@ namespace tamblor::host {
 
 namespace {
 
-int fail(const CommandLine& cl, const std::string& message) {
-    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
-    return 1;
-}
-
 std::string cfText(CFStringRef s) {
     char buf[256];
     return s && CFStringGetCString(s, buf, sizeof buf, kCFStringEncodingUTF8) ? buf : "";

@@ -15,11 +15,6 @@ namespace tamblor::host {
 
 namespace {
 
-int fail(const CommandLine& cl, const std::string& message) {
-    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
-    return 1;
-}
-
 const char* kindName(int32_t kind) {
     switch (kind) {
         case kRTASControlOnOff: return "on/off";
@@ -42,14 +37,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// --type N, or the first type whose input matches the channels, or the first type.
-int32_t chooseType(const RtasModule& m, long long requested, size_t channels) {
-    if (requested >= 0) return int32_t(requested);
-    for (size_t t = 0; t < m.types().size(); ++t)
-        if (size_t(m.types()[t].inputChannels) == channels) return int32_t(t);
-    return 0;
-}
-
 bool readState(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
     std::string bytes;
     if (!readWholeFile(path, bytes, error)) return false;
@@ -58,6 +45,13 @@ bool readState(const std::string& path, std::vector<uint8_t>& out, std::string& 
 }
 
 }  // namespace
+
+int32_t rtasChooseType(const RtasModule& m, long long requested, size_t channels) {
+    if (requested >= 0) return int32_t(requested);
+    for (size_t t = 0; t < m.types().size(); ++t)
+        if (size_t(m.types()[t].inputChannels) == channels) return int32_t(t);
+    return 0;
+}
 
 bool rtasProbe(const std::string& bundlePath) {
     // A bundle that serves VST too is claimed as well: the command asks VST first, so such a bundle opens as
@@ -219,7 +213,7 @@ int rtasProcess(const CommandLine& cl) {
 
     auto m = RtasModule::load(cl.bundle, error);
     if (!m) return fail(cl, error);
-    int32_t typeIndex = chooseType(*m, type, source->channelCount());
+    int32_t typeIndex = rtasChooseType(*m, type, source->channelCount());
     if (typeIndex >= int32_t(m->types().size())) return fail(cl, "no effect type " + std::to_string(typeIndex));
     auto p = RtasProcess::create(m, typeIndex, int32_t(std::lround(rate)), error);
     if (!p) return fail(cl, error);

@@ -7,11 +7,16 @@
 
 namespace tamblor::host {
 
+class RtasModule;
 class RtasProcess;
 
 bool rtasProbe(const std::string& bundlePath);
 int rtasInfo(const CommandLine& cl);
 int rtasProcess(const CommandLine& cl);
+
+// The effect type to run: --type N when given (`requested` >= 0), else the first type whose input matches
+// the source's channels, else the first type.
+int32_t rtasChooseType(const RtasModule& m, long long requested, size_t channels);
 
 // A timed control change: at `seconds`, control `control` (index, id or name) to `value` (its display value).
 struct RtasAutomationPoint {

@@ -16,11 +16,6 @@ namespace tamblor::host {
 
 namespace {
 
-int fail(const CommandLine& cl, const std::string& message) {
-    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
-    return 1;
-}
-
 constexpr int kMaxWindowSide = 4096;
 // Audio played before the picture, so the displays show something: of the test signal, into its plucked notes.
 constexpr double kDefaultSeconds = 2.5;
@@ -106,14 +101,7 @@ int rtasEditor(const CommandLine& cl) {
 
     auto m = RtasModule::load(cl.bundle, error);
     if (!m) return fail(cl, error);
-    int32_t typeIndex = 0;
-    if (type >= 0) typeIndex = int32_t(type);
-    else
-        for (size_t t = 0; t < m->types().size(); ++t)
-            if (size_t(m->types()[t].inputChannels) == source->channelCount()) {
-                typeIndex = int32_t(t);
-                break;
-            }
+    int32_t typeIndex = rtasChooseType(*m, type, source->channelCount());
     if (typeIndex >= int32_t(m->types().size())) return fail(cl, "no effect type " + std::to_string(typeIndex));
     auto p = RtasProcess::create(m, typeIndex, int32_t(std::lround(rate)), error);
     if (!p) return fail(cl, error);

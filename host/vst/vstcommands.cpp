@@ -16,11 +16,6 @@ namespace tamblor::host {
 
 namespace {
 
-int fail(const CommandLine& cl, const std::string& message) {
-    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
-    return 1;
-}
-
 const char* categoryName(VstInt32 c) {
     static const char* const names[] = {"unknown",    "effect",      "synth",        "analysis",
                                         "mastering",  "spatializer", "room effect",  "surround effect",
