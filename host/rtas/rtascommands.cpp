@@ -46,11 +46,23 @@ bool readState(const std::string& path, std::vector<uint8_t>& out, std::string& 
 
 }  // namespace
 
-int32_t rtasChooseType(const RtasModule& m, long long requested, size_t channels) {
-    if (requested >= 0) return int32_t(requested);
-    for (size_t t = 0; t < m.types().size(); ++t)
-        if (size_t(m.types()[t].inputChannels) == channels) return int32_t(t);
-    return 0;
+std::unique_ptr<RtasProcess> rtasOpenProcess(const std::string& bundle, long long requested, size_t channels,
+                                             double sampleRate, std::string& error) {
+    auto m = RtasModule::load(bundle, error);
+    if (!m) return nullptr;
+    int32_t typeIndex = 0;
+    if (requested >= 0) typeIndex = int32_t(requested);
+    else
+        for (size_t t = 0; t < m->types().size(); ++t)
+            if (size_t(m->types()[t].inputChannels) == channels) {
+                typeIndex = int32_t(t);
+                break;
+            }
+    if (typeIndex >= int32_t(m->types().size())) {
+        error = "no effect type " + std::to_string(typeIndex);
+        return nullptr;
+    }
+    return RtasProcess::create(m, typeIndex, int32_t(std::lround(sampleRate)), error);
 }
 
 bool rtasProbe(const std::string& bundlePath) {
@@ -211,11 +223,7 @@ int rtasProcess(const CommandLine& cl) {
     const double rate = source->sampleRate();
     if (rate < 1 || rate > 10000000) return fail(cl, "unusable sample rate " + std::to_string(rate));
 
-    auto m = RtasModule::load(cl.bundle, error);
-    if (!m) return fail(cl, error);
-    int32_t typeIndex = rtasChooseType(*m, type, source->channelCount());
-    if (typeIndex >= int32_t(m->types().size())) return fail(cl, "no effect type " + std::to_string(typeIndex));
-    auto p = RtasProcess::create(m, typeIndex, int32_t(std::lround(rate)), error);
+    auto p = rtasOpenProcess(cl.bundle, type, source->channelCount(), rate, error);
     if (!p) return fail(cl, error);
     p->host().tempo = o.tempo;
     if (p->numOutputs() <= 0) return fail(cl, "'" + cl.bundle + "' has no audio outputs");
@@ -251,7 +259,7 @@ int rtasProcess(const CommandLine& cl) {
         changes.push_back({frame, index, value});
     }
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
-    if (!o.midi.empty() && !m->group().wantsMIDI) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
+    if (!o.midi.empty() && !p->module().group().wantsMIDI) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
     std::vector<TimedMidi> timed;
     if (long long late = 0; !timeMidiEvents(o.midi, rate, total, timed, error, &late))
         return fail(cl, "--midi event at frame " + std::to_string(late) + " lies after the end of the audio");

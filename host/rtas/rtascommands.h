@@ -1,5 +1,8 @@
 #pragma once
 // `tamblor info` and `tamblor process` for RTAS bundles.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,16 +10,16 @@
 
 namespace tamblor::host {
 
-class RtasModule;
 class RtasProcess;
 
 bool rtasProbe(const std::string& bundlePath);
 int rtasInfo(const CommandLine& cl);
 int rtasProcess(const CommandLine& cl);
 
-// The effect type to run: --type N when given (`requested` >= 0), else the first type whose input matches
-// the source's channels, else the first type.
-int32_t rtasChooseType(const RtasModule& m, long long requested, size_t channels);
+// The bundle's effect, an instance at `sampleRate` of type `requested` (>= 0), else of the first type whose
+// input matches `channels`, else of the first type. Null, with `error` set, when it cannot be made.
+std::unique_ptr<RtasProcess> rtasOpenProcess(const std::string& bundle, long long requested, size_t channels,
+                                             double sampleRate, std::string& error);
 
 // A timed control change: at `seconds`, control `control` (index, id or name) to `value` (its display value).
 struct RtasAutomationPoint {

@@ -99,11 +99,7 @@ int rtasEditor(const CommandLine& cl) {
     if (rate < 1 || rate > 10000000) return fail(cl, "unusable sample rate " + std::to_string(rate));
     const size_t toPlay = seconds > 0 ? size_t(std::llround(seconds * rate)) : source->totalFrames();
 
-    auto m = RtasModule::load(cl.bundle, error);
-    if (!m) return fail(cl, error);
-    int32_t typeIndex = rtasChooseType(*m, type, source->channelCount());
-    if (typeIndex >= int32_t(m->types().size())) return fail(cl, "no effect type " + std::to_string(typeIndex));
-    auto p = RtasProcess::create(m, typeIndex, int32_t(std::lround(rate)), error);
+    auto p = rtasOpenProcess(cl.bundle, type, source->channelCount(), rate, error);
     if (!p) return fail(cl, error);
     p->host().tempo = o.tempo;
 
