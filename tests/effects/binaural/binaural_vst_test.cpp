@@ -116,7 +116,7 @@ TEST_F(BinauralVst, RealHostScannerReadsIt) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an uninstrumented host cannot load a sanitizer build";
 #endif
-    const std::string out = testing::TempDir() + "binaural_scan.txt";
+    const std::string out = testing::TempDir() + "binaural_scan-" + std::to_string(getpid()) + ".txt";
     const std::string cmd = "echo 'VST2:" + path + "' | QT_QPA_PLATFORM=offscreen timeout 60 " + scanner + " > '" +
                             out + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

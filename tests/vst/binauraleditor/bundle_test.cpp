@@ -13,6 +13,7 @@
 #include "rtaseditor.h"
 #include "rtasplugin.h"
 #include "testsupport.h"
+#include <unistd.h>
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(BinauralEditorBundle, DefaultWindowShowsEveryControl) {
         const int n = inked(w->window(), b);
         EXPECT_GT(n, area / 20) << b.what << " is missing";
     }
-    const std::string png = ::testing::TempDir() + "binauraleditor-default.png";
+    const std::string png = ::testing::TempDir() + "binauraleditor-default-" + std::to_string(getpid()) + ".png";
     ASSERT_TRUE(w->window().writePng(png, &error)) << error;
     EXPECT_GT(fs::file_size(png), 2000u);
     fs::remove(png);
@@ -117,7 +118,7 @@ TEST_F(BinauralEditorBundle, LogoShowsTheBundlesSplashBitmapUntilClickedAgain) {
 }
 
 TEST_F(BinauralEditorBundle, EditorCommandPlaysTheMouseAndSavesTheEdits) {
-    const std::string dir = ::testing::TempDir() + "binauraleditor-command/";
+    const std::string dir = ::testing::TempDir() + "binauraleditor-command-" + std::to_string(getpid()) + "/";
     fs::create_directories(dir);
     {
         std::ofstream script(dir + "drag.txt");
