@@ -316,38 +316,32 @@ int HalvikCore::processSpect(const Values& values) {
     return announce;
 }
 
-// Four bins at a time in vector code, the level look-up included; nothing branches on the signal.
-// The scalar form of the same rule finishes the odd bin at the top.
+// In three passes of vector code, the level look-up four bins at a time; nothing branches on the signal.
 template <bool Compress>
 float HalvikCore::binGains(const float* power, const float* curve, float* gains, float last) {
     const float threshold = thresholdPower;
     const float rise = riseFactor, fall = fallFactor;
     const float* tilt = tiltCurve.data();
+    float* lvl = scratchLevel_.data();
+    int32_t* active = scratchActive_.data();
+    for (int k = 0; k < kBins; ++k) {
+        lvl[k] = power[k] * curve[k];
+        const float cmp = tilt[k] * tilt[k] * lvl[k];
+        active[k] = (Compress ? cmp > threshold : !(cmp >= threshold)) ? -1 : 0;
+    }
     const float* table = gainTable_.data();
-    // A level finds a step (its index stays below kLevels) exactly when it lies below the top step.
-    const float topStep = levelTable_[kLevels - 1];
-    const __m128 thresholdV = _mm_set1_ps(threshold), riseV = _mm_set1_ps(rise), fallV = _mm_set1_ps(fall);
-    const __m128 one = _mm_set1_ps(1.0f), topStepV = _mm_set1_ps(topStep);
+    float* target = scratchTarget_.data();
+    // target[k] = table[levelIndex(lvl[k])], four bins at a time.
     const __m128i base = _mm_set1_epi32(coarseBase_);
-    const __m128i topBucket = _mm_set1_epi32(static_cast<int32_t>(coarse_.size()) - 1);
+    const __m128i top = _mm_set1_epi32(static_cast<int32_t>(coarse_.size()) - 1);
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
-    // The target remembered is that of the last active bin that found a step: each lane keeps its
-    // own latest such bin and target, and the latest of the four is taken at the end.
-    __m128 laneTarget = _mm_set1_ps(last);
-    __m128i laneBin = _mm_set1_epi32(-1);
-    __m128i bin = _mm_setr_epi32(0, 1, 2, 3);
     int k = 0;
     for (; k + 4 <= kBins; k += 4) {
-        const __m128 level = _mm_mul_ps(_mm_loadu_ps(power + k), _mm_loadu_ps(curve + k));
-        const __m128 t = _mm_loadu_ps(tilt + k);
-        const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
-        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thresholdV) : _mm_cmpnge_ps(cmp, thresholdV);
-
-        // target = table[levelIndex(level)]
+        const __m128 level = _mm_loadu_ps(lvl + k);
         __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(level), 20), base);
         b = _mm_and_si128(b, _mm_cmpgt_epi32(b, _mm_set1_epi32(-1)));
-        const __m128i over = _mm_cmpgt_epi32(b, topBucket);
-        b = _mm_or_si128(_mm_andnot_si128(over, b), _mm_and_si128(over, topBucket));
+        const __m128i over = _mm_cmpgt_epi32(b, top);
+        b = _mm_or_si128(_mm_andnot_si128(over, b), _mm_and_si128(over, top));
         alignas(16) int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), b);
         __m128 s0 = _mm_load_ps(&steps_[static_cast<size_t>(at[0])].level);
@@ -356,49 +350,23 @@ float HalvikCore::binGains(const float* power, const float* curve, float* gains,
         __m128 s3 = _mm_load_ps(&steps_[static_cast<size_t>(at[3])].level);
         _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: step levels, s1: gains below, s2: gains above
         const __m128 reached = _mm_cmpge_ps(level, s0);
-        const __m128 stepGain = _mm_or_ps(_mm_andnot_ps(reached, s1), _mm_and_ps(reached, s2));
+        const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, s1), _mm_and_ps(reached, s2));
         const __m128 number = _mm_cmpord_ps(level, level);
-        const __m128 target = _mm_or_ps(_mm_and_ps(number, stepGain), _mm_andnot_ps(number, sentinelGain));
-
-        const __m128 g = _mm_loadu_ps(gains + k);
-        const __m128 fell = _mm_mul_ps(g, fallV), rose = _mm_mul_ps(g, riseV);
-        const __m128 lifted = _mm_cmplt_ps(fell, target);
-        const __m128 down = _mm_or_ps(_mm_and_ps(lifted, target), _mm_andnot_ps(lifted, fell));
-        const __m128 capped = _mm_cmpgt_ps(rose, one);
-        const __m128 up = _mm_or_ps(_mm_and_ps(capped, one), _mm_andnot_ps(capped, rose));
-        _mm_storeu_ps(gains + k, _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up)));
-
-        const __m128 found = _mm_and_ps(active, _mm_cmplt_ps(level, topStepV));
-        laneTarget = _mm_or_ps(_mm_and_ps(found, target), _mm_andnot_ps(found, laneTarget));
-        const __m128i foundBits = _mm_castps_si128(found);
-        laneBin = _mm_or_si128(_mm_and_si128(foundBits, bin), _mm_andnot_si128(foundBits, laneBin));
-        bin = _mm_add_epi32(bin, _mm_set1_epi32(4));
+        _mm_storeu_ps(target + k, _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain)));
     }
-    alignas(16) float targets[4];
-    alignas(16) int32_t bins[4];
-    _mm_store_ps(targets, laneTarget);
-    _mm_store_si128(reinterpret_cast<__m128i*>(bins), laneBin);
-    float remembered = last;
-    int32_t latest = -1;
-    for (int lane = 0; lane < 4; ++lane) {
-        if (bins[lane] > latest) {
-            latest = bins[lane];
-            remembered = targets[lane];
-        }
-    }
-    for (; k < kBins; ++k) {
-        const float level = power[k] * curve[k];
-        const float cmp = tilt[k] * tilt[k] * level;
-        const bool active = Compress ? cmp > threshold : !(cmp >= threshold);
-        const float target = table[levelIndex(level)];
+    for (; k < kBins; ++k) target[k] = table[levelIndex(lvl[k])];
+    for (k = 0; k < kBins; ++k) {
         const float g = gains[k];
         const float fell = g * fall, rose = g * rise;
-        const float down = fell < target ? target : fell;
+        const float down = fell < target[k] ? target[k] : fell;
         const float up = rose > 1.0f ? 1.0f : rose;
-        gains[k] = active ? down : up;
-        if (active && level < topStep) remembered = target;
+        gains[k] = active[k] ? down : up;
     }
-    return remembered;
+    // The target remembered is that of the last active bin that found a step.
+    for (k = kBins - 1; k >= 0; --k) {
+        if (active[k] && levelIndex(lvl[k]) < kLevels) return target[k];
+    }
+    return last;
 }
 
 void HalvikCore::channel(const float* in, float* out, float* power, float* learned, const float* curve, float* gains,

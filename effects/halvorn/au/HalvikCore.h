@@ -148,6 +148,10 @@ private:
     };
     std::array<Step, 512> steps_{};
     void buildSteps();
+    // Work space of the per-bin passes.
+    alignas(16) std::array<float, kBins> scratchLevel_{};
+    alignas(16) std::array<float, kBins> scratchTarget_{};
+    alignas(16) std::array<int32_t, kBins> scratchActive_{};
     int32_t coarseBase_ = 0;
     SpectDisplayRecord record_{};
 };
