@@ -66,7 +66,9 @@ bool resampleCurve(const void* data, size_t bytes, float* curve) {
             curve[j] = static_cast<float>(sum / static_cast<double>(k));
         }
     } else {
-        const size_t k = points / stored;
+        // The repeat count comes from the stored length in bytes, so data with a partial float at its end
+        // spreads over the curve as it always has; points it cannot fill hold its last whole value.
+        const size_t k = kCurveBytes / bytes;
         for (size_t i = 0; i < points; ++i) curve[i] = at(std::min(i / k, stored - 1));
     }
     return true;

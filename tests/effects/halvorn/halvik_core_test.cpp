@@ -363,7 +363,8 @@ TEST(HalvornCurveResample, EveryLengthStaysInBounds) {
     };
     const Case cases[] = {{2052, "exact"},  {4104, "double"}, {684, "a third"}, {2053, "one stray byte"},
                           {2400, "a little long"}, {800, "short, uneven"}, {4, "one value"}, {7, "one value and bytes"},
-                          {1, "less than a value"}, {0, "empty"}};
+                          {1, "less than a value"}, {0, "empty"}, {685, "171 values and a stray byte"},
+                          {1027, "256 values and three stray bytes"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Exactly the stored bytes, so the sanitiser sees any read past them.
@@ -388,7 +389,7 @@ TEST(HalvornCurveResample, EveryLengthStaysInBounds) {
                 const size_t k = stored / kBins;
                 want = 1.0f + float(i * k) + float(k - 1) / 2.0f;  // mean of k consecutive values
             } else {
-                const size_t k = kBins / stored;
+                const size_t k = kCurveBytes / c.bytes;  // from the length in bytes, stray bytes included
                 want = 1.0f + float(std::min(i / k, stored - 1));
             }
             ASSERT_EQ(curve[i], want) << "point " << i;
