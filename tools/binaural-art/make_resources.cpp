@@ -1,5 +1,5 @@
 // Draws binaural-vst's bitmap resources. Not part of the build; run again after changing the artwork:
-//   g++ -std=c++20 make_resources.cpp $(pkg-config --cflags --libs cairo) -o /tmp/mkres && /tmp/mkres ../resources
+//   g++ -std=c++20 make_resources.cpp $(pkg-config --cflags --libs cairo) -o /tmp/mkres && /tmp/mkres ../../bundles/binaural-vst/resources
 #include <cairo.h>
 
 #include <cmath>
