@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <xmmintrin.h>
+
 SpectEngine::SpectEngine() : log2Size(static_cast<int32_t>(std::log2(static_cast<double>(kFrameSize)))) {}
 
 SpectEngine::~SpectEngine() { cleanup(); }
@@ -12,8 +14,9 @@ SpectEngine::~SpectEngine() { cleanup(); }
 void SpectEngine::initialize(uint32_t inputChannels) {
     cleanup();
     const size_t n = static_cast<size_t>(frameSize);
-    // 12 frame-sized arrays plus the two half-sized split arrays, in one block.
-    storage_.reset(new float[12 * n + n]());
+    // 12 frame-sized arrays plus six half-sized ones (the split pair and the even and odd
+    // samples of both windows), in one block.
+    storage_.reset(new float[12 * n + 3 * n]());
     float* p = storage_.get();
     auto take = [&p](size_t count) {
         float* r = p;
@@ -34,6 +37,10 @@ void SpectEngine::initialize(uint32_t inputChannels) {
     overlapR = take(n);
     splitReal = take(n / 2);
     splitImag = take(n / 2);
+    analysisEven = take(n / 2);
+    analysisOdd = take(n / 2);
+    synthesisEven = take(n / 2);
+    synthesisOdd = take(n / 2);
 
     fftSetup = create_fftsetup(static_cast<vDSP_Length>(log2Size), kFFTRadix2);
     if (!fftSetup) {
@@ -75,6 +82,13 @@ void SpectEngine::scaleWindows() {
     for (int32_t k = 0; k < n; k += hopSize) overlapSum += double(synthesisWindow[k]) * synthesisWindow[k];
     const float synthScale = static_cast<float>(0.5 / (double(n) * overlapSum));
     for (int32_t j = 0; j < n; ++j) synthesisWindow[j] *= synthScale;
+    // The transform's layout, so the per-hop loops read the windows without shuffling them.
+    for (int32_t k = 0; k < n / 2; ++k) {
+        analysisEven[k] = analysisWindow[2 * k];
+        analysisOdd[k] = analysisWindow[2 * k + 1];
+        synthesisEven[k] = synthesisWindow[2 * k];
+        synthesisOdd[k] = synthesisWindow[2 * k + 1];
+    }
 }
 
 void SpectEngine::cleanup() {
@@ -85,6 +99,7 @@ void SpectEngine::cleanup() {
     spectrumInL = spectrumInR = spectrumOutL = spectrumOutR = displayOutL = displayOutR = nullptr;
     analysisWindow = synthesisWindow = overlapL = overlapR = nullptr;
     splitReal = splitImag = nullptr;
+    analysisEven = analysisOdd = synthesisEven = synthesisOdd = nullptr;
     channels = 0;
     stereo = 0;
 }
@@ -106,19 +121,52 @@ void SpectEngine::copyThrough() {
 
 namespace {
 
-// The largest magnitude in v[0..n) and `peak`, in four independent lanes (a not-a-number never wins,
-// so the order does not matter).
-float peakOf(const float* v, uint32_t n, float peak) {
-    float lane[4] = {peak, peak, peak, peak};
+// dst[k] = src[-k] for k in [0, count).
+void reverseCopy(float* dst, const float* src, int32_t count) {
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 v = _mm_loadu_ps(src - k - 3);
+        _mm_storeu_ps(dst + k, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    for (; k < count; ++k) dst[k] = src[-k];
+}
+
+// Reverses [first, last) in place.
+void reverseInPlace(float* first, float* last) {
+    while (last - first >= 8) {
+        const __m128 a = _mm_loadu_ps(first);
+        const __m128 b = _mm_loadu_ps(last - 4);
+        _mm_storeu_ps(first, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(last - 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
+        first += 4;
+        last -= 4;
+    }
+    std::reverse(first, last);
+}
+
+// Plays n samples of the accumulator into dst, clamped to [-1, 1], and clears them; returns the
+// largest magnitude played and `peak`. A not-a-number passes the clamp and never wins the peak,
+// as max(a, lane) keeps the lane when either is one, so the lane order does not matter.
+float playOut(float* overlap, float* dst, uint32_t n, float peak) {
+    const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 lanes = _mm_set1_ps(peak);
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        for (int j = 0; j < 4; ++j) {
-            const float a = std::fabs(v[i + j]);
-            lane[j] = a > lane[j] ? a : lane[j];
-        }
+        const __m128 v = _mm_max_ps(minusOne, _mm_min_ps(one, _mm_loadu_ps(overlap + i)));
+        _mm_storeu_ps(overlap + i, _mm_setzero_ps());
+        _mm_storeu_ps(dst + i, v);
+        lanes = _mm_max_ps(_mm_andnot_ps(sign, v), lanes);
     }
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, lanes);
     for (; i < n; ++i) {
-        const float a = std::fabs(v[i]);
+        float v = overlap[i];
+        v = v > 1.0f ? 1.0f : v;
+        v = v < -1.0f ? -1.0f : v;
+        overlap[i] = 0.0f;
+        dst[i] = v;
+        const float a = std::fabs(v);
         lane[0] = a > lane[0] ? a : lane[0];
     }
     const float p01 = lane[1] > lane[0] ? lane[1] : lane[0];
@@ -139,15 +187,8 @@ bool SpectEngine::render(const float* const* in, float* const* out, uint32_t fra
             float* overlap = (c == 0 ? overlapL : overlapR) + overlapStart_ + hopPosition;
             // The input is taken before the output is written: the buffers may be one and the same.
             std::memcpy(history, in[c] + done, sizeof(float) * n);
-            float* dst = out[c] + done;
-            for (uint32_t i = 0; i < n; ++i) {
-                float v = overlap[i];
-                v = v > 1.0f ? 1.0f : v;
-                v = v < -1.0f ? -1.0f : v;
-                overlap[i] = v;
-                dst[i] = v;
-            }
-            outputPeak = peakOf(overlap, n, outputPeak);
+            // A played sample leaves the accumulator cleared, ready for the hop's return as the newest.
+            outputPeak = playOut(overlap, out[c] + done, n, outputPeak);
         }
         hopPosition += static_cast<int32_t>(n);
         if (hopPosition >= hopSize) {
@@ -169,32 +210,33 @@ bool SpectEngine::render(const float* const* in, float* const* out, uint32_t fra
 // the layout the transform takes; the synthesis side interleaves again while it windows and overlaps.
 void SpectEngine::analyse(const float* history, int32_t start, float* spectrum) {
     const int32_t n = frameSize, half = halfSize;
-    const float* w = analysisWindow;
-    float* re = splitReal;
-    float* im = splitImag;
+    const float* we = analysisEven;
+    const float* wo = analysisOdd;
+    // The transform works in the spectrum itself: real parts land where they belong, and the
+    // imaginary parts only need reversing afterwards.
+    float* re = spectrum;
+    float* im = spectrum + half;
     // Frame sample j sits at (start + j) mod N; start is a whole number of hops, so pairs stay whole.
     const int32_t firstPairs = (n - start) / 2;
     const float* older = history + start;
     for (int32_t k = 0; k < firstPairs; ++k) {
-        re[k] = older[2 * k] * w[2 * k];
-        im[k] = older[2 * k + 1] * w[2 * k + 1];
+        re[k] = older[2 * k] * we[k];
+        im[k] = older[2 * k + 1] * wo[k];
     }
     const float* newer = history - 2 * firstPairs;
     for (int32_t k = firstPairs; k < half; ++k) {
-        re[k] = newer[2 * k] * w[2 * k];
-        im[k] = newer[2 * k + 1] * w[2 * k + 1];
+        re[k] = newer[2 * k] * we[k];
+        im[k] = newer[2 * k + 1] * wo[k];
     }
     if (autoGain) {
         float s = sumIn;
         for (int32_t j = 0; j < n; ++j) s += std::fabs(history[j]);
         sumIn = s;
     }
-    DSPSplitComplex split{splitReal, splitImag};
+    DSPSplitComplex split{re, im};
     fft_zrip(fftSetup, &split, 1, static_cast<vDSP_Length>(log2Size), FFT_FORWARD);
-    std::memcpy(spectrum, re, sizeof(float) * static_cast<size_t>(half));
-    spectrum[half] = im[0];
-    float* tail = spectrum + n;
-    for (int32_t k = 1; k < half; ++k) tail[-k] = im[k];
+    // im[0], the Nyquist bin's real part, already sits at N/2; im[k] belongs at N - k.
+    reverseInPlace(spectrum + half + 1, spectrum + n);
 }
 
 void SpectEngine::synthesise(const float* spectrum, float* display, float* overlap, int32_t start) {
@@ -204,11 +246,11 @@ void SpectEngine::synthesise(const float* spectrum, float* display, float* overl
     float* im = splitImag;
     std::memcpy(re, spectrum, sizeof(float) * static_cast<size_t>(half));
     im[0] = spectrum[half];
-    const float* tail = spectrum + n;
-    for (int32_t k = 1; k < half; ++k) im[k] = tail[-k];
+    reverseCopy(im + 1, spectrum + n - 1, half - 1);
     DSPSplitComplex split{splitReal, splitImag};
     fft_zrip(fftSetup, &split, 1, static_cast<vDSP_Length>(log2Size), FFT_INVERSE);
-    const float* w = synthesisWindow;
+    const float* we = synthesisEven;
+    const float* wo = synthesisOdd;
     const float g = gain;
     const int32_t firstPairs = (n - start) / 2;
     float* segments[2] = {overlap + start, overlap - 2 * firstPairs};
@@ -219,7 +261,7 @@ void SpectEngine::synthesise(const float* spectrum, float* display, float* overl
         if (autoGain) {
             float s = sumOut;
             for (; k < ends[seg]; ++k) {
-                const float y0 = re[k] * w[2 * k], y1 = im[k] * w[2 * k + 1];
+                const float y0 = re[k] * we[k], y1 = im[k] * wo[k];
                 s += std::fabs(y0) + std::fabs(y1);
                 o[2 * k] += y0 * g;
                 o[2 * k + 1] += y1 * g;
@@ -227,8 +269,8 @@ void SpectEngine::synthesise(const float* spectrum, float* display, float* overl
             sumOut = s;
         } else {
             for (; k < ends[seg]; ++k) {
-                o[2 * k] += re[k] * w[2 * k] * g;
-                o[2 * k + 1] += im[k] * w[2 * k + 1] * g;
+                o[2 * k] += re[k] * we[k] * g;
+                o[2 * k + 1] += im[k] * wo[k] * g;
             }
         }
     }
@@ -236,10 +278,7 @@ void SpectEngine::synthesise(const float* spectrum, float* display, float* overl
 
 void SpectEngine::processBlock(Client& client) {
     const int32_t n = frameSize, hop = hopSize, mask = n - 1;
-    const int32_t channelCount = stereo ? 2 : 1;
-    // The hop just played leaves the accumulator and comes back, cleared, as its newest hop.
-    for (int32_t c = 0; c < channelCount; ++c)
-        std::memset((c == 0 ? overlapL : overlapR) + overlapStart_, 0, sizeof(float) * static_cast<size_t>(hop));
+    // The hop just played, cleared as it went out, comes back as the accumulator's newest hop.
     overlapStart_ = (overlapStart_ + hop) & mask;
     // The hop just filled is the newest of the frame: the frame starts right after it.
     historyStart_ = (historyStart_ + hop) & mask;

@@ -92,6 +92,10 @@ private:
     FFTSetup fftSetup = nullptr;
     float* splitReal = nullptr;
     float* splitImag = nullptr;
+    float* analysisEven = nullptr;
+    float* analysisOdd = nullptr;
+    float* synthesisEven = nullptr;
+    float* synthesisOdd = nullptr;
     // Ring positions, whole hops: where the hop being filled goes in the history (the frame
     // then starts one hop later), and where the accumulator's current hop starts.
     int32_t historyStart_ = 0;
