@@ -53,6 +53,61 @@ float valueFromPoint(const Angles& a, float radius, Point point)
     return b * a.invRange + 1.0f;
 }
 
+void Motion::initMotion(float width)
+{
+    pointerScale = 1.5f;
+    startAngle = 1.25f * 3.1415927f;
+    rangeAngle = -1.5f * 3.1415927f;
+    compute();
+    radius = width * 0.5f;
+    pi = 3.1415927f;
+    twoPi = 6.2831855f;
+    dragStartX = dragStartY = 0;
+    dragStartValue = 0;
+    dragFactor = 0;
+    dragHeight = 0;
+}
+
+void Motion::setStartAngle(float angle)
+{
+    startAngle = angle;
+    compute();
+}
+
+void Motion::setRangeAngle(float angle)
+{
+    rangeAngle = angle;
+    compute();
+}
+
+void Motion::compute()
+{
+    Angles a{startAngle, rangeAngle, halfGap, invRange, startFraction};
+    tbknob::compute(a);
+    halfGap = a.halfGap;
+    invRange = a.invRange;
+    startFraction = a.startFraction;
+}
+
+Point Motion::pointFor(SInt32 value) const
+{
+    return valueToPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, value);
+}
+
+float Motion::valueFor(Point point) const
+{
+    return valueFromPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, point);
+}
+
+void Motion::startDrag(long x, long y, SInt32 value, const Rect& bounds)
+{
+    dragStartX = static_cast<SInt32>(x);
+    dragStartY = static_cast<SInt32>(y);
+    dragStartValue = value * (1.0f / 16384.0f);
+    dragHeight = static_cast<float>(bounds.bottom - bounds.top);
+    dragFactor = (1.0f / dragHeight) * 0.25f;
+}
+
 }  // namespace tbknob
 
 TBGrommetKnob::TBGrommetKnob(TBEditor* editor, long x, long y, long width, long height, long parameterID, long log)
@@ -62,17 +117,7 @@ TBGrommetKnob::TBGrommetKnob(TBEditor* editor, long x, long y, long width, long 
     clipToBounds = true;
     ratioMode = 0;
     integerIncrement = 0;
-    pointerScale = 1.5f;
-    startAngle = 1.25f * 3.1415927f;
-    rangeAngle = -1.5f * 3.1415927f;
-    compute();
-    radius = (bounds.right - bounds.left) * 0.5f;
-    pi = 3.1415927f;
-    twoPi = 6.2831855f;
-    dragStartX = dragStartY = 0;
-    dragStartValue = 0;
-    dragFactor = 0;
-    dragHeight = 0;
+    initMotion(static_cast<float>(bounds.right - bounds.left));
     indexText = 0;
     std::memset(indexStrings, 0, sizeof indexStrings);
     // The flag only picks how the starting value is read from the parameter.
@@ -90,45 +135,11 @@ void TBGrommetKnob::setIndexString(const char* text, long index)
     indexStrings[index][16] = 0;
 }
 
-void TBGrommetKnob::setStartAngle(float angle)
-{
-    startAngle = angle;
-    compute();
-}
+void TBGrommetKnob::valueToPoint(Point& point) { point = pointFor(tbRawValue(*this)); }
 
-void TBGrommetKnob::setRangeAngle(float angle)
-{
-    rangeAngle = angle;
-    compute();
-}
+float TBGrommetKnob::valueFromPoint(Point& point) { return valueFor(point); }
 
-void TBGrommetKnob::compute()
-{
-    tbknob::Angles a{startAngle, rangeAngle, halfGap, invRange, startFraction};
-    tbknob::compute(a);
-    halfGap = a.halfGap;
-    invRange = a.invRange;
-    startFraction = a.startFraction;
-}
-
-void TBGrommetKnob::valueToPoint(Point& point)
-{
-    point = tbknob::valueToPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, tbRawValue(*this));
-}
-
-float TBGrommetKnob::valueFromPoint(Point& point)
-{
-    return tbknob::valueFromPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, point);
-}
-
-void TBGrommetKnob::mouseDown(long x, long y)
-{
-    dragStartX = static_cast<SInt32>(x);
-    dragStartY = static_cast<SInt32>(y);
-    dragStartValue = tbRawValue(*this) * (1.0f / 16384.0f);
-    dragHeight = static_cast<float>(bounds.bottom - bounds.top);
-    dragFactor = (1.0f / dragHeight) * 0.25f;
-}
+void TBGrommetKnob::mouseDown(long x, long y) { startDrag(x, y, tbRawValue(*this), bounds); }
 
 SInt32 TBGrommetKnob::dragValue(long startX, long startY, float startValue, float factor, long x, long y)
 {

@@ -4,7 +4,45 @@
 
 #include "TBQDControl.h"
 
-class TBGrommetKnob : public TBQDControl {
+// The angle operations TBKnobOne shares with TBGrommetKnob.
+namespace tbknob {
+struct Angles {
+    float startAngle, rangeAngle, halfGap, invRange, startFraction;
+};
+void compute(Angles& a);
+Point valueToPoint(const Angles& a, float radius, SInt32 value);
+float valueFromPoint(const Angles& a, float radius, Point point);
+
+// The ring geometry and drag state both knobs carry, and what they do with it.
+struct Motion {
+    float pointerScale;
+    float startAngle;
+    float rangeAngle;
+    float halfGap;
+    float invRange;
+    float startFraction;
+    float radius;
+    float pi;
+    float twoPi;
+    SInt32 dragStartX;
+    SInt32 dragStartY;
+    float dragStartValue;
+    float dragFactor;
+    float dragHeight;
+
+    // The starting geometry of a knob whose control is `width` pixels wide.
+    void initMotion(float width);
+    void setStartAngle(float angle);
+    void setRangeAngle(float angle);
+    void compute();
+    Point pointFor(SInt32 value) const;
+    float valueFor(Point point) const;
+    // Remembers where a drag starts, on a control of the given bounds holding `value` (0..16384).
+    void startDrag(long x, long y, SInt32 value, const Rect& bounds);
+};
+}  // namespace tbknob
+
+class TBGrommetKnob : public TBQDControl, public tbknob::Motion {
 public:
     TBGrommetKnob(TBEditor* editor, long x, long y, long width, long height, long parameterID, long log);
 
@@ -13,9 +51,6 @@ public:
     void setIndexText(long mode);
     void setIndexString(const char* text, long index);
 
-    void setStartAngle(float angle);
-    void setRangeAngle(float angle);
-    void compute();
     void valueToPoint(Point& point);
     float valueFromPoint(Point& point);
 
@@ -45,30 +80,6 @@ public:
 
     SInt32 ratioMode;
     SInt32 integerIncrement;
-    float pointerScale;
-    float startAngle;
-    float rangeAngle;
-    float halfGap;
-    float invRange;
-    float startFraction;
-    float radius;
-    float pi;
-    float twoPi;
-    SInt32 dragStartX;
-    SInt32 dragStartY;
-    float dragStartValue;
-    float dragFactor;
-    float dragHeight;
     SInt32 indexText;
     char indexStrings[50][32];
 };
-
-// The angle operations TBKnobOne shares with TBGrommetKnob.
-namespace tbknob {
-struct Angles {
-    float startAngle, rangeAngle, halfGap, invRange, startFraction;
-};
-void compute(Angles& a);
-Point valueToPoint(const Angles& a, float radius, SInt32 value);
-float valueFromPoint(const Angles& a, float radius, Point point);
-}  // namespace tbknob

@@ -10,58 +10,16 @@ TBKnobOne::TBKnobOne(TBEditor* editor, long x, long y, long width, long height, 
 {
     clipToBounds = true;
     ratioMode = 0;
-    pointerScale = 1.5f;
-    startAngle = 1.25f * 3.1415927f;
-    rangeAngle = -1.5f * 3.1415927f;
-    compute();
-    radius = (bounds.right - bounds.left) * 0.5f;
-    pi = 3.1415927f;
-    twoPi = 6.2831855f;
-    dragStartX = dragStartY = 0;
-    dragStartValue = dragFactor = dragHeight = 0.0f;
+    initMotion(static_cast<float>(bounds.right - bounds.left));
 }
 
 void TBKnobOne::setRatio(long mode) { ratioMode = static_cast<SInt32>(mode); }
 
-void TBKnobOne::setStartAngle(float angle)
-{
-    startAngle = angle;
-    compute();
-}
+void TBKnobOne::valueToPoint(Point& point) { point = pointFor(tbRawValue(*this)); }
 
-void TBKnobOne::setRangeAngle(float angle)
-{
-    rangeAngle = angle;
-    compute();
-}
+float TBKnobOne::valueFromPoint(Point& point) { return valueFor(point); }
 
-void TBKnobOne::compute()
-{
-    tbknob::Angles a{startAngle, rangeAngle, halfGap, invRange, startFraction};
-    tbknob::compute(a);
-    halfGap = a.halfGap;
-    invRange = a.invRange;
-    startFraction = a.startFraction;
-}
-
-void TBKnobOne::valueToPoint(Point& point)
-{
-    point = tbknob::valueToPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, tbRawValue(*this));
-}
-
-float TBKnobOne::valueFromPoint(Point& point)
-{
-    return tbknob::valueFromPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, point);
-}
-
-void TBKnobOne::mouseDown(long x, long y)
-{
-    dragStartX = static_cast<SInt32>(x);
-    dragStartY = static_cast<SInt32>(y);
-    dragStartValue = tbRawValue(*this) * (1.0f / 16384.0f);
-    dragHeight = static_cast<float>(bounds.bottom - bounds.top);
-    dragFactor = (1.0f / dragHeight) * 0.25f;
-}
+void TBKnobOne::mouseDown(long x, long y) { startDrag(x, y, tbRawValue(*this), bounds); }
 
 void TBKnobOne::mouseTrack(long x, long y)
 {

@@ -3,16 +3,14 @@
 // read-out of the control's own value over the displayed range.
 #include <cstddef>
 
+#include "TBGrommetKnob.h"
 #include "TBQDControl.h"
 
-class TBKnobOne : public TBQDControl {
+class TBKnobOne : public TBQDControl, public tbknob::Motion {
 public:
     TBKnobOne(TBEditor* editor, long x, long y, long width, long height, long parameterID);
 
     void setRatio(long mode);
-    void setStartAngle(float angle);
-    void setRangeAngle(float angle);
-    void compute();
     void valueToPoint(Point& point);
     float valueFromPoint(Point& point);
 
@@ -25,18 +23,4 @@ public:
                               size_t outSize);
 
     SInt32 ratioMode;
-    float pointerScale;
-    float startAngle;
-    float rangeAngle;
-    float halfGap;
-    float invRange;
-    float startFraction;
-    float radius;
-    float pi;
-    float twoPi;
-    SInt32 dragStartX;
-    SInt32 dragStartY;
-    float dragStartValue;
-    float dragFactor;
-    float dragHeight;
 };
