@@ -21,8 +21,10 @@ std::string cfText(CFStringRef s) {
 }
 
 std::string describe(const ComponentDescription& d) {
-    return "'" + fourCCText(d.componentType) + "' '" + fourCCText(d.componentSubType) + "' '" +
-           fourCCText(d.componentManufacturer) + "'";
+    std::string text;
+    for (OSType code : {d.componentType, d.componentSubType, d.componentManufacturer})
+        text += (text.empty() ? "'" : " '") + fourCCText(code) + "'";
+    return text;
 }
 
 // --load-state, --preset and --set, in that order, as a user would set up a unit.

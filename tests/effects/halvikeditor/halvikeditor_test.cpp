@@ -306,7 +306,9 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
         EXPECT_EQ(c.control->bounds.top, c.top);
         EXPECT_EQ(c.control->bounds.right - c.control->bounds.left, c.width);
         EXPECT_EQ(c.control->bounds.bottom - c.control->bounds.top, c.height);
-        if (c.name) EXPECT_EQ(text(c.control->nameStr), c.name);
+        if (c.name) {
+            EXPECT_EQ(text(c.control->nameStr), c.name);
+        }
         if (!c.label) continue;
         if (auto* b = dynamic_cast<TBTextButton*>(c.control)) EXPECT_EQ(text(b->onStr), c.label);
         else EXPECT_EQ(text(c.control->labelStr), c.label);

@@ -190,7 +190,7 @@ TEST_F(BinauralEditor, EachMouseEditReachesItsControlWithTouchAndRelease) {
 }
 
 TEST_F(BinauralEditor, EnvelopeEditsBecomeEditsOfTheEnvelopeControlsAndSurviveTheControlsState) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     binaural* fx = effect();
     // The click time 0.452 lies nearest point 3 (time 3/7): its time and value move to the click.
     const float t = (301.f - 216.f) / 188.f, v = (100.f - 39.f) / 188.f;
@@ -219,7 +219,7 @@ TEST_F(BinauralEditor, EnvelopeEditsBecomeEditsOfTheEnvelopeControlsAndSurviveTh
 
 TEST_F(BinauralEditor, HostChangesMoveTheRightControl) {
     constexpr float kAsControl = -1;  // the control shows the host control's value
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     CVSTEditor* e = editor();
     struct Case {
         int32_t index;
@@ -263,7 +263,7 @@ TEST_F(BinauralEditor, HostChangesMoveTheRightControl) {
 }
 
 TEST_F(BinauralEditor, FilterOnePressedWhileOnSelectsFilterTwo) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     CVSTEditor* e = editor();
     ASSERT_EQ(e->getFilterOneButton()->getValue(), 1.f);
     play(*w, "press 174 249\nrelease 174 249");
@@ -275,7 +275,7 @@ TEST_F(BinauralEditor, FilterOnePressedWhileOnSelectsFilterTwo) {
 }
 
 TEST_F(BinauralEditor, OptionClickResetsAKnobToTheHostDefault) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     hostSet(binaural::kAngle, controlFloatToLong(0.9f));
     play(*w, "press 38 267 option\nrelease 38 267");
     expectEditsOf(binaural::kAngle);
@@ -289,7 +289,7 @@ TEST_F(BinauralEditor, OptionClickResetsAKnobToTheHostDefault) {
 }
 
 TEST_F(BinauralEditor, ColourSchemePressedTwiceReturnsToTheDefaults) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     CColor* palette = editor()->getPalette();
     const CColor defaults[4] = {palette[0], palette[1], palette[2], palette[3]};
     play(*w, "press 423 308\nrelease 423 308");
@@ -302,7 +302,7 @@ TEST_F(BinauralEditor, ColourSchemePressedTwiceReturnsToTheDefaults) {
 }
 
 TEST_F(BinauralEditor, NoControlIsUnderTheMouseForTheHost) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     for (auto [h, v] : {std::pair<int16_t, int16_t>{38, 267}, {174, 249}, {300, 100}, {-5, 1000}}) {
         RTASChoose c{sizeof c, id, h, v, 7};
         EXPECT_EQ(Dispatcher(kRTASSelChooseControl, &c), kRTASNoErr);
@@ -313,7 +313,7 @@ TEST_F(BinauralEditor, NoControlIsUnderTheMouseForTheHost) {
 TEST_F(BinauralEditor, IdleRefreshesAtMostEvery120Milliseconds) {
     gFakeNow = (uint64_t(1) << 32) - 50000;  // the low word wraps between refreshes
     setBinauralEditorClock(fakeClock);
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     CVSTEditor* e = editor();
     binaural* fx = effect();
     auto refreshedTo = [&](float angle) {
@@ -361,7 +361,7 @@ TEST_F(BinauralEditor, OpensAndClosesTwice) {
 }
 
 TEST_F(BinauralEditor, DeletingTheProcessWithTheWindowOpenClosesIt) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     play(*w, "press 38 267\nmove 38 250\nrelease 38 250");
     RTASInstance del{sizeof del, id};
     ASSERT_EQ(Dispatcher(kRTASSelDeleteProcess, &del), kRTASNoErr);
@@ -377,7 +377,7 @@ TEST_F(BinauralEditor, DeletingTheProcessWithTheWindowOpenClosesIt) {
 
 // The window's controls in the order they are added: class, rectangle, tag and set-up.
 TEST_F(BinauralEditor, LayoutTagsAndSetUp) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     CVSTEditor* e = editor();
     CFrame* frame = e->getFrame();
     ASSERT_NE(frame, nullptr);
@@ -506,7 +506,7 @@ TEST_F(BinauralEditor, LayoutTagsAndSetUp) {
 
 // The host may close a window twice, or close it after the library let its view go.
 TEST_F(BinauralEditor, ClosingTwiceIsHarmless) {
-    auto w = open();
+    [[maybe_unused]] auto w = open();
     setPort(nullptr);
     setPort(nullptr);
     EXPECT_EQ(editor()->getFrame(), nullptr);
