@@ -7,13 +7,7 @@ TBButtonTwo::TBButtonTwo(TBEditor* editor, long x, long y, long width, long heig
     : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0))
 {
     clipToBounds = true;
-    const Rect& r = offscreenRect;
-    const short H = r.bottom - r.top;
-    textRect = Rect{r.top, static_cast<short>(r.left + H), r.bottom, r.right};
-    circleRect = Rect{r.top, r.left, r.bottom, static_cast<short>(r.left + H)};
-    fontSize = 1280;
-    adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0070123456")),
-                   textRect.right - textRect.left, textRect.bottom - textRect.top);
+    TBTargetButton::layOut(*this, textRect, circleRect);
     // Starts off whatever the parameter holds, without telling the view (see TBTargetButton).
     tbSetRawValueQuietly(*this, 0);
 }

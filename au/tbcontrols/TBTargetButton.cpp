@@ -7,16 +7,21 @@ TBTargetButton::TBTargetButton(TBEditor* editor, long x, long y, long width, lon
     : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0))
 {
     clipToBounds = true;
-    const Rect& r = offscreenRect;
-    const short H = r.bottom - r.top;
-    textRect = Rect{r.top, static_cast<short>(r.left + H), r.bottom, r.right};
-    circleRect = Rect{r.top, r.left, r.bottom, static_cast<short>(r.left + H)};
-    fontSize = 1280;
-    adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0070123456")),
-                   textRect.right - textRect.left, textRect.bottom - textRect.top);
+    layOut(*this, textRect, circleRect);
     // Starts off whatever the parameter holds, without telling the view: it has not taken this
     // control yet and would write the 0 into the parameter.
     tbSetRawValueQuietly(*this, 0);
+}
+
+void TBTargetButton::layOut(TBQDControl& control, Rect& textRect, Rect& circleRect)
+{
+    const Rect& r = control.offscreenRect;
+    const short H = r.bottom - r.top;
+    textRect = Rect{r.top, static_cast<short>(r.left + H), r.bottom, r.right};
+    circleRect = Rect{r.top, r.left, r.bottom, static_cast<short>(r.left + H)};
+    control.fontSize = 1280;
+    control.adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0070123456")),
+                           textRect.right - textRect.left, textRect.bottom - textRect.top);
 }
 
 void TBTargetButton::mouseDown(long, long) { tbSetRawValue(*this, flipped(tbRawValue(*this))); }

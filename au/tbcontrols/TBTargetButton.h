@@ -13,6 +13,8 @@ public:
 
     // Shared with TBButtonTwo and TBLogo.
     static SInt32 flipped(SInt32 value) { return value == 0 ? 1 : 0; }
+    // Lays out the circle and caption of a target-style button and fits its caption size.
+    static void layOut(TBQDControl& control, Rect& textRect, Rect& circleRect);
     static void drawTarget(TBEditor* editor, const Rect& circleRect, const Rect& textRect, float scale,
                            RGBColor controlBack, short fontSize, const unsigned char* nameStr, bool on);
 
