@@ -152,6 +152,44 @@ TEST(TamblorCommand, StateFilesCarrySettings) {
     fs::remove_all(dir);
 }
 
+// binaural-vst's settings act on each other ("angle" stops the LFO, "lfo position" moves the angle): a program
+// or bank file brings back what played, and plays the same.
+TEST(TamblorCommand, BinauralStateFilesPlayBackAsSaved) {
+    const std::string bundle = tamblor::test::bundlePath("binaural-vst");
+    if (!fs::exists(bundle)) GTEST_SKIP() << "binaural-vst is not built";
+    const std::string dir = scratchDir("binaural-state");
+    struct Case {
+        const char* name;
+        std::vector<std::string> sets;
+        const char* expect;  // a line of `info` after loading
+    } cases[] = {
+        {"angle", {"--set", "angle=0.75"}, " 90.0 \xC2\xB0"},
+        {"speed-then-angle", {"--set", "lfo speed=0.9", "--set", "gain=0.6", "--set", "angle=0.25"}, "-90.0 \xC2\xB0"},
+        {"running", {"--set", "point 3 value=0.9", "--set", "lfo position=0.3", "--set", "lfo speed=0.8"}, "0.60 Hz"},
+    };
+    for (const auto& c : cases)
+        for (const char* ext : {".fxp", ".fxb"}) {
+            SCOPED_TRACE(std::string(c.name) + ext);
+            const std::string state = dir + "/" + c.name + ext;
+            std::vector<std::string> args = {"process", bundle, dir + "/a.wav", "--seconds", "1"};
+            args.insert(args.end(), c.sets.begin(), c.sets.end());
+            args.insert(args.end(), {"--save-state", state});
+            Result r = runTamblor(args);
+            ASSERT_EQ(r.status, 0) << r.out;
+            r = runTamblor({"info", bundle, "--load-state", state});
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+            ASSERT_EQ(runTamblor({"process", bundle, dir + "/b.wav", "--seconds", "1", "--load-state", state}).status, 0);
+            AudioBuffer a, b;
+            std::string error;
+            ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error)) << error;
+            ASSERT_TRUE(readAudioFile(dir + "/b.wav", b, error)) << error;
+            ASSERT_EQ(a.channels.size(), b.channels.size());
+            for (size_t ch = 0; ch < a.channels.size(); ++ch) ASSERT_EQ(a.channels[ch], b.channels[ch]) << ch;
+        }
+    fs::remove_all(dir);
+}
+
 TEST(TamblorCommand, DemoRunsEveryBundle) {
     const std::string dir = scratchDir("demo");
     // The demo runs every format's code; leaks in another format's layers are for that format's tests to
