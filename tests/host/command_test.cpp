@@ -1,11 +1,16 @@
 // The tamblor command as a user runs it, on the fixture plug-in: info, process, errors, state files, demo.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "audiofile.h"
 #include "fixtures.h"
@@ -45,6 +50,11 @@ Result runTamblor(const std::vector<std::string>& args, const std::string& envir
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 double peak(const AudioBuffer& b) {
@@ -128,6 +138,91 @@ TEST(TamblorCommand, ErrorsAreOneLineAndLeaveNoOutput) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++left;
     EXPECT_EQ(left, 0u);
     fs::remove_all(dir);
+}
+
+TEST(TamblorCommand, HostileFilesAndTimesAreRefusedBeforeAnythingIsWritten) {
+    const std::string dir = scratchDir("hostile");
+    const std::string ok = vst2Fixture("ok"), in = dir + "/in.wav", out = dir + "/out.wav";
+    AudioBuffer signal;
+    signal.resize(2, 4410);
+    for (size_t i = 0; i < 4410; ++i) signal.channels[0][i] = signal.channels[1][i] = 0.25f * std::sin(0.01f * float(i));
+    std::string error;
+    ASSERT_TRUE(writeAudioFile(in, signal, error)) << error;
+    const std::string inBytes = readFile(in);
+    fs::create_hard_link(in, dir + "/linked.wav");
+    fs::create_symlink(in, dir + "/symlinked.wav");
+    fs::create_directory(dir + "/sub");
+    {
+        // Larger than any state file: refused before it is parsed.
+        std::FILE* f = std::fopen((dir + "/huge.fxb").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        fs::resize_file(dir + "/huge.fxb", (16u << 20) + 1);
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"process", ok, in, out, "--save-state", in}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", dir + "/sub/../in.wav"}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", dir + "/linked.wav"}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", dir + "/symlinked.wav"}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", out}, "it is the output file"},
+        {{"process", ok, in, out, "--save-state", dir + "/sub/../out.wav"}, "it is the output file"},
+        {{"process", ok, out, "--save-state", "./" + fs::relative(out).string()}, "it is the output file"},
+        {{"process", ok, in, out, "--midi", "1e15:on,1,60,1"}, "lies after the end of the audio"},
+        {{"process", ok, in, out, "--midi", "1e300:on,1,60,1"}, "lies after the end of the audio"},
+        {{"process", ok, in, out, "--midi", "99999999999999999f:on,1,60,1"}, "lies after the end of the audio"},
+        {{"process", ok, in, out, "--load-state", dir + "/huge.fxb"}, "larger than 16 MiB"},
+        {{"info", ok, "--load-state", dir + "/huge.fxb"}, "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        Result r = runTamblor(c.args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+        EXPECT_EQ(readFile(in), inBytes) << c.message;
+    }
+    // A state file beside the audio is fine.
+    Result r = runTamblor({"process", ok, in, out, "--save-state", dir + "/s.fxp"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir + "/s.fxp"));
+    fs::remove_all(dir);
+}
+
+TEST(TamblorCommand, InterruptedProcessRemovesItsTemporaryOutput) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string dir = scratchDir("interrupted");
+        const std::string ok = vst2Fixture("ok"), out = dir + "/out.wav";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(TAMBLOR_EXE, TAMBLOR_EXE, "process", ok.c_str(), out.c_str(), "--seconds", "3600", (char*)nullptr);
+            _exit(127);
+        }
+        // Wait until the long job has its temporary file, then interrupt it as a user or a system would.
+        bool started = false;
+        for (int tries = 0; tries < 3000 && !started; ++tries) {
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().find(".tmp") != std::string::npos && fs::file_size(e.path()) > 0)
+                    started = true;
+            if (!started) usleep(10000);
+        }
+        EXPECT_TRUE(started) << "no temporary output appeared";
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left[0];
+        fs::remove_all(dir);
+    }
 }
 
 TEST(TamblorCommand, StateFilesCarrySettings) {
