@@ -19,6 +19,10 @@ const KnownFinding kKnownFindings[] = {
     {"binaural-vst", "state-roundtrip",
      "parameters interact (\"lfo position\" stops the LFO, \"angle\" reads above 1 until the engine normalises "
      "it), so restoring a program parameter by parameter, as VST hosts do, does not give back the saved values"},
+    {"quenmire-vst", "state-roundtrip",
+     "selecting a program switches \"learn filter\" and \"reset filter\" off, so a bank saved with either on "
+     "comes back with it off"},
+    {"quenmire-vst", "parameter-ranges", "\"reset filter\" shows no value text: it acts on a press and has no state"},
 };
 
 const KnownFinding* knownFinding(const std::string& bundle, const std::string& check) {

@@ -1,0 +1,256 @@
+#include "CQuenmireProcess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include "CQuenmireView.h"
+#include "ControlValue.h"
+#include "ShellControls.h"
+#include "ShellHostCallback.h"
+#include "quenmire.h"
+
+namespace {
+
+using K = ShellControlSpec;
+constexpr int32_t kFirstEffectControl = quenmire::kDepth, kLastEffectControl = quenmire::kLfoRate;
+
+const ShellControlSpec kControls[] = {
+    {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("knb1"), "depth\ndep", K::linear, -2, 2, 0.01, 0, true},
+    {FourCC("knb2"), "tilt\ntlt", K::linear, -3, 3, 0.01, 0, true},
+    {FourCC("knb3"), "filter\nflt", K::linear, 0, 1, 0.01, 0.5, true},
+    {FourCC("but1"), "learn\nlrn", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("but2"), "reset\nrst", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("but3"), "logscale\nlog", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("knb4"), "makeup gain\ngan", K::linearGain, -60, 60, 0.1, 0, true},
+    {FourCC("but4"), "autogain\nagn", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("but5"), "stereolink\nlnk", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("but6"), "lfo sync\nlsy", K::onOff, 0, 1, 0, 0, true},
+    {FourCC("knb5"), "lfo divisor\nldv", K::discrete, 1, 11, 1, 3, true},
+    {FourCC("knb6"), "lfo speed\nspd", K::linear, 0, 10, 0.1, 0, true},
+};
+
+// Registration order and names of the data items; the index into kCurveItemIDs is the record's curve order.
+const struct {
+    int curve;
+    const char* name;
+} kItems[] = {{0, "Filter Zero Left Linear"}, {1, "Filter Zero Right Linear"}, {4, "Filter One Left Linear"},
+              {5, "Filter One Right Linear"}, {2, "Filter Zero Left dB"},      {3, "Filter Zero Right dB"},
+              {6, "Filter One Left dB"},      {7, "Filter One Right dB"}};
+
+int curveOfItem(OSType id) {
+    for (int k = 0; k < CQuenmireProcess::kCurveItems; ++k)
+        if (CQuenmireProcess::kCurveItemIDs[k] == id) return k;
+    return -1;
+}
+
+void putFloatBE(uint8_t* p, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    p[0] = uint8_t(u >> 24);
+    p[1] = uint8_t(u >> 16);
+    p[2] = uint8_t(u >> 8);
+    p[3] = uint8_t(u);
+}
+
+float getFloatBE(const uint8_t* p) {
+    const uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+}  // namespace
+
+const OSType CQuenmireProcess::kCurveItemIDs[kCurveItems] = {FourCC("LF0L"), FourCC("LF0R"), FourCC("DF0L"),
+                                                              FourCC("DF0R"), FourCC("LF1L"), FourCC("LF1R"),
+                                                              FourCC("DF1L"), FourCC("DF1R")};
+
+CQuenmireProcess::CQuenmireProcess() = default;
+
+CQuenmireProcess::~CQuenmireProcess() {
+    // A window the host never closed goes first, while the effect its editor reads is still there.
+    if (customUI && GetViewPort()) customUI->close();
+    delete customUI;
+    customUI = nullptr;
+    delete effect;
+    effect = nullptr;
+}
+
+void CQuenmireProcess::makeCustomUI() {
+    if (!customUI) customUI = createQuenmireCustomUI(this);
+}
+
+void CQuenmireProcess::readViewRect() {
+    if (!customUI) return;
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    customUI->getRect(&left, &top, &right, &bottom);
+    viewRect = PlugInRect{top, left, bottom, right};
+}
+
+CQuenmireView* CQuenmireProcess::liveView() {
+    if (view && viewAlive.expired()) view = nullptr;
+    return view;
+}
+
+void CQuenmireProcess::setViewPort(void* port) {
+    CEffectProcessMIDI::setViewPort(port);
+    if (port) {
+        if (customUI) {
+            customUI->open(port);  // on this platform the port is the host's window record
+            if (CQuenmireView* v = liveView()) v->SetEnable(true);
+            customUI->draw(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom);
+        }
+    } else {
+        if (customUI) customUI->close();
+        if (CQuenmireView* v = liveView()) v->SetEnable(false);
+    }
+}
+
+void CQuenmireProcess::getViewRect(PlugInRect* rect) {
+    makeCustomUI();
+    readViewRect();
+    *rect = viewRect;
+}
+
+void CQuenmireProcess::doIdle() {
+    CEffectProcessMIDI::doIdle();
+    if (customUI) customUI->idle();
+}
+
+int32_t CQuenmireProcess::updateControlGraphic(int32_t index, int32_t value) {
+    return customUI ? customUI->setControlValue(index, value) : 0;
+}
+
+CCustomView* CQuenmireProcess::createView() {
+    try {
+        makeCustomUI();
+        if (!customUI) return nullptr;
+        readViewRect();
+        auto container = std::make_unique<CNoResourceView>(GetGroup(), viewRect.right, viewRect.bottom);
+        CCustomView* sub = container->AddSubView("!NoUIView[('NoID')]", PlugInRect{0, 0, viewRect.bottom, viewRect.right});
+        auto* ui = dynamic_cast<CQuenmireView*>(sub);
+        if (!ui) throw std::runtime_error("no NoUIView factory");
+        ui->setCustomUI(customUI);
+        view = ui;
+        viewAlive = ui->liveness();
+        return container.release();
+    } catch (...) {
+        // Nothing half-built stays reachable from the process.
+        delete customUI;
+        customUI = nullptr;
+        view = nullptr;
+        viewAlive.reset();
+        return nullptr;
+    }
+}
+
+int32_t CQuenmireProcess::setControlHighliteInfo(int32_t index, bool highlighted, int32_t colour) {
+    if (index == 1) CEffectProcessMIDI::setControlHighliteInfo(index, highlighted, colour);
+    else if (customUI) customUI->setControlHighlight(index, highlighted, colour);
+    return 0;
+}
+
+int32_t CQuenmireProcess::chooseControl(PlugInPoint where, int32_t* index) {
+    *index = 0;
+    if (customUI) customUI->getControlIndexFromPoint(where.h, where.v, index);
+    return 0;
+}
+
+void CQuenmireProcess::createControls() {
+    if (effect) {
+        effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
+        effect->setSampleRate(float(GetSampleRate()));
+    }
+    addShellControls(*this, kControls, int(std::size(kControls)));
+}
+
+void CQuenmireProcess::updateControlValueInAlgorithm(int32_t index) {
+    if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
+    int32_t v = 0;
+    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
+}
+
+int32_t CQuenmireProcess::getChunkSize(OSType chunkID, int32_t* recordSize) {
+    if (curveOfItem(chunkID) < 0) return CEffectProcessMIDI::getChunkSize(chunkID, recordSize);
+    *recordSize = kChunkHeaderSize + kCurveItemBytes;
+    return kRTASNoErr;
+}
+
+int32_t CQuenmireProcess::getChunk(OSType chunkID, uint8_t* data, int32_t dataSize) {
+    const int k = curveOfItem(chunkID);
+    if (k < 0) return CEffectProcessMIDI::getChunk(chunkID, data, dataSize);
+    if (!effect) return kRTASErrInternal;
+    if (!data || dataSize != kCurveItemBytes) return kRTASErrBufferTooSmall;
+    const float* curve = effect->programCurve(k);
+    for (int i = 0; i < 513; ++i) putFloatBE(data + 4 * i, curve[i]);
+    return kRTASNoErr;
+}
+
+// A curve from a saved session: read from the host's bytes into a copy, every point checked before any is
+// used (a linear point must be positive, every point finite), then copied into the current program. The
+// targets are rebuilt at once, so the session sounds as saved whichever order the host restores the items
+// and the controls in; the dB curves stay as saved rather than being recomputed from the linear ones.
+int32_t CQuenmireProcess::setChunk(OSType chunkID, const uint8_t* data, int32_t dataSize) {
+    const int k = curveOfItem(chunkID);
+    if (k < 0) return CEffectProcessMIDI::setChunk(chunkID, data, dataSize);
+    if (!effect) return kRTASErrInternal;
+    if (!data || dataSize < kCurveItemBytes) return kRTASErrBadChunk;
+    const bool linear = (k & 2) == 0;
+    float curve[513];
+    for (int i = 0; i < 513; ++i) {
+        curve[i] = getFloatBE(data + 4 * i);
+        if (!std::isfinite(curve[i]) || (linear && !(curve[i] > 0.0f))) return kRTASErrBadChunk;
+        if (!linear) curve[i] = std::clamp(curve[i], -120.0f, 120.0f);  // as a VST chunk's dB points
+    }
+    std::memcpy(effect->programCurve(k), curve, sizeof curve);
+    effect->rebuildTargets();
+    return kRTASNoErr;
+}
+
+int32_t CQuenmireProcess::getLatency(int32_t* samples) {
+    *samples = 1024;
+    return kRTASNoErr;
+}
+
+int32_t CQuenmireProcess::setControlValue(int32_t index, int32_t value) { return SetControlValue(index, value); }
+int32_t CQuenmireProcess::getControlValue(int32_t index, int32_t* value) { return GetControlValue(index, value); }
+int32_t CQuenmireProcess::getControlDefaultValue(int32_t index, int32_t* value) {
+    return GetControlDefaultValue(index, value);
+}
+int32_t CQuenmireProcess::touchControl(int32_t index) { return TouchControl(index); }
+int32_t CQuenmireProcess::releaseControl(int32_t index) { return ReleaseControl(index); }
+void CQuenmireProcess::runHostIdle() { RunHostIdle(); }
+int16_t CQuenmireProcess::useResourceFile() { return RTASUseResourceFile(); }
+void CQuenmireProcess::restoreResourceFile(int16_t previous) { RTASRestoreResourceFile(previous); }
+
+// ---- the real-time process
+
+CQuenmireProcessRTAS::CQuenmireProcessRTAS() {
+    effect = new quenmire(&shellHostCallback, 16, quenmire::kNumParams);
+    for (const auto& item : kItems) DefineChunk(kCurveItemIDs[item.curve], item.name);
+}
+
+CQuenmireProcessRTAS::~CQuenmireProcessRTAS() { delete tempoSource; }
+
+int32_t CQuenmireProcessRTAS::prepareHostTempo() {
+    if (MIDIStartUp() == kRTASNoErr && !tempoSource) tempoSource = new CHostTempoSource(this);
+    return RealTimeStartUp();
+}
+
+void CQuenmireProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t frames) {
+    // Without a tempo from the host the effect sees 0, which holds a synced LFO still.
+    effect->tempo = tempoSource ? float(tempoSource->GetTempo()) : 0.0f;
+    effect->setSampleRate(float(GetSampleRate()));
+    effect->setBypass(IsBypassed());
+    effect->processReplacing(inputs, outputs, frames);
+    meters.track(outputs, GetNumOutputs(), frames);
+}
+
+int32_t CQuenmireProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
+
+CProcess* createQuenmireProcessRTAS() { return new CQuenmireProcessRTAS; }
