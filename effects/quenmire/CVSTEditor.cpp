@@ -159,9 +159,11 @@ bool CVSTEditor::open(void* window) {
         knob->setValue(fx->getParameter(VstInt32(k.tag)));
         frame->addView(knob);
         *knobs[i] = knob;
-        knobLabels[i] = new VGSimpleLabel(k.label, this, kTagLabel, palette);
+    }
+    for (int i = 0; i < 6; ++i) {
+        knobLabels[i] = new VGSimpleLabel(kKnobs[i].label, this, kTagLabel, palette);
         char name[64] = {};
-        fx->getParameterName(VstInt32(k.tag), name);
+        fx->getParameterName(VstInt32(kKnobs[i].tag), name);
         knobLabels[i]->setLabelText(name);
         frame->addView(knobLabels[i]);
     }

@@ -81,12 +81,26 @@ void morphGains(const float* a, const float* b, float x, float k, float* out) {
 
 // Smooths the gains towards target·tilt and applies them to one packed spectrum.
 void smoothAndApply(float* gain, const float* target, const float* tilt, const float* in, float* out) {
-    for (int k = 0; k < kBins; ++k) {
+    const __m128 keep = _mm_set1_ps(0.6f), take = _mm_set1_ps(0.4f);
+    int k = 0;
+    for (; k + 4 <= kBins; k += 4) {
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(take, _mm_loadu_ps(target + k)), _mm_loadu_ps(tilt + k));
+        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), t);
+        _mm_storeu_ps(gain + k, g);
+        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
+    }
+    for (; k < kBins; ++k) {
         const float g = 0.6f * gain[k] + 0.4f * target[k] * tilt[k];
         gain[k] = g;
         out[k] = in[k] * g;
     }
-    for (int j = kBins; j < kN; ++j) out[j] = in[j] * gain[kN - j];
+    // The imaginary parts, N - k for k = 511 down to 1, take gain[k] read backwards.
+    int j = kBins;
+    for (; j + 4 <= kN; j += 4) {
+        const __m128 g = _mm_loadu_ps(gain + kN - j - 3);
+        _mm_storeu_ps(out + j, _mm_mul_ps(_mm_loadu_ps(in + j), _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3))));
+    }
+    for (; j < kN; ++j) out[j] = in[j] * gain[kN - j];
 }
 
 void defaultProgram(QuenmireProgram& p) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 namespace {
 
 constexpr int32_t kN = spect::kFrameSize, kHalf = spect::kHalfSize, kMask = kN - 1;
@@ -20,6 +22,91 @@ inline float finiteAbs(float x) {
 inline float peakOf(float peak, float x) {
     const float a = std::fabs(x);
     return a > peak ? a : peak;
+}
+
+// dst[k] = src[-k] for k in [0, count).
+void reverseCopy(float* dst, const float* src, int32_t count) {
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 v = _mm_loadu_ps(src - k - 3);
+        _mm_storeu_ps(dst + k, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    for (; k < count; ++k) dst[k] = src[-k];
+}
+
+// Reverses [first, last) in place.
+void reverseInPlace(float* first, float* last) {
+    while (last - first >= 8) {
+        const __m128 a = _mm_loadu_ps(first);
+        const __m128 b = _mm_loadu_ps(last - 4);
+        _mm_storeu_ps(first, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(last - 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
+        first += 4;
+        last -= 4;
+    }
+    std::reverse(first, last);
+}
+
+// The largest of four lanes.
+float horizontalMax(__m128 v) {
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(v);
+}
+
+// Pairs [from, to) of a frame into split form, windowed: re[k] = x[2k]·we[k], im[k] = x[2k+1]·wo[k].
+void windowSplit(const float* x, const float* we, const float* wo, float* re, float* im, int32_t from, int32_t to) {
+    int32_t k = from;
+    for (; k < to && (k & 3); ++k) {
+        re[k] = x[2 * k] * we[k];
+        im[k] = x[2 * k + 1] * wo[k];
+    }
+    for (; k + 4 <= to; k += 4) {
+        const __m128 a = _mm_loadu_ps(x + 2 * k), b = _mm_loadu_ps(x + 2 * k + 4);
+        _mm_storeu_ps(re + k, _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_loadu_ps(we + k)));
+        _mm_storeu_ps(im + k, _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)), _mm_loadu_ps(wo + k)));
+    }
+    for (; k < to; ++k) {
+        re[k] = x[2 * k] * we[k];
+        im[k] = x[2 * k + 1] * wo[k];
+    }
+}
+
+// Overlap-adds pairs [from, to) of a windowed frame: o[2k] += re[k]·we[k]·g, o[2k+1] += im[k]·wo[k]·g. With
+// `sum` it also adds every windowed sample's finite magnitude (before the gain) to *sum.
+template <bool kSum>
+void overlapAdd(float* o, const float* re, const float* im, const float* we, const float* wo, float g, int32_t from,
+                int32_t to, float* sum) {
+    const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
+    __m128 total = _mm_setzero_ps();
+    float tail = 0;
+    int32_t k = from;
+    auto one = [&](int32_t i) {
+        const float y0 = re[i] * we[i], y1 = im[i] * wo[i];
+        if (kSum) tail += finiteAbs(y0) + finiteAbs(y1);
+        o[2 * i] += y0 * g;
+        o[2 * i + 1] += y1 * g;
+    };
+    for (; k < to && (k & 3); ++k) one(k);
+    for (; k + 4 <= to; k += 4) {
+        const __m128 y0 = _mm_mul_ps(_mm_loadu_ps(re + k), _mm_loadu_ps(we + k));
+        const __m128 y1 = _mm_mul_ps(_mm_loadu_ps(im + k), _mm_loadu_ps(wo + k));
+        if (kSum) {
+            const __m128 a0 = _mm_andnot_ps(sign, y0), a1 = _mm_andnot_ps(sign, y1);
+            total = _mm_add_ps(total, _mm_and_ps(a0, _mm_cmple_ps(a0, big)));
+            total = _mm_add_ps(total, _mm_and_ps(a1, _mm_cmple_ps(a1, big)));
+        }
+        const __m128 lo = _mm_unpacklo_ps(y0, y1), hi = _mm_unpackhi_ps(y0, y1);
+        float* out = o + 2 * k;
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(lo, gain)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(hi, gain)));
+    }
+    for (; k < to; ++k) one(k);
+    if (kSum) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, total);
+        *sum += tail + ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    }
 }
 
 const char* const kInputNames[4] = {"Input 1", "Input 2", "Sidechain 1", "Sidechain 2"};
@@ -186,21 +273,30 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
             float* out = outputs[c] + done;
             float* hist = history[c] + historyStart + hopPos;
             const float* ola = olaOut[c] + olaStart + hopPos;
-            float ip = inPeak, op = outPeak;
-            // The input is taken first: a host may hand the same buffer for both.
-            for (int32_t j = 0; j < n; ++j) {
-                hist[j] = in[j];
-                ip = peakOf(ip, in[j]);
+            // The input is taken first: a host may hand the same buffer for both. A not-a-number never wins
+            // a peak (max keeps its second operand when either is one).
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            __m128 ip = _mm_set1_ps(inPeak), op = _mm_set1_ps(outPeak);
+            int32_t j = 0;
+            for (; j + 4 <= n; j += 4) {
+                const __m128 x = _mm_loadu_ps(in + j), y = _mm_loadu_ps(ola + j);
+                _mm_storeu_ps(hist + j, x);
+                _mm_storeu_ps(out + j, replacing ? y : _mm_add_ps(_mm_loadu_ps(out + j), y));
+                ip = _mm_max_ps(_mm_andnot_ps(sign, x), ip);
+                op = _mm_max_ps(_mm_andnot_ps(sign, y), op);
             }
-            if (replacing)
-                for (int32_t j = 0; j < n; ++j) out[j] = ola[j];
-            else
-                for (int32_t j = 0; j < n; ++j) out[j] += ola[j];
-            for (int32_t j = 0; j < n; ++j) op = peakOf(op, ola[j]);
+            float ipeak = horizontalMax(ip), opeak = horizontalMax(op);
+            for (; j < n; ++j) {
+                const float x = in[j], y = ola[j];
+                hist[j] = x;
+                out[j] = replacing ? y : out[j] + y;
+                ipeak = peakOf(ipeak, x);
+                opeak = peakOf(opeak, y);
+            }
             if (c == 1 && autoGain)
-                for (int32_t j = 0; j < n; ++j) outRightSum += finiteAbs(ola[j]);
-            inPeak = ip;
-            outPeak = op;
+                for (int32_t i = 0; i < n; ++i) outRightSum += finiteAbs(ola[i]);
+            inPeak = ipeak;
+            outPeak = opeak;
         }
         if (copyLeft) {
             const float* ola = olaOut[0] + olaStart + hopPos;
@@ -239,16 +335,8 @@ void spect::analyse(int c) {
     // Frame sample j sits at (historyStart + j) mod N; historyStart is a whole number of hops, so pairs stay
     // whole across the wrap.
     const int32_t firstPairs = (kN - historyStart) / 2;
-    const float* older = ring + historyStart;
-    for (int32_t k = 0; k < firstPairs; ++k) {
-        re[k] = older[2 * k] * analysisEven[k];
-        im[k] = older[2 * k + 1] * analysisOdd[k];
-    }
-    const float* newer = ring - 2 * firstPairs;
-    for (int32_t k = firstPairs; k < kHalf; ++k) {
-        re[k] = newer[2 * k] * analysisEven[k];
-        im[k] = newer[2 * k + 1] * analysisOdd[k];
-    }
+    windowSplit(ring + historyStart, analysisEven, analysisOdd, re, im, 0, firstPairs);
+    windowSplit(ring - 2 * firstPairs, analysisEven, analysisOdd, re, im, firstPairs, kHalf);
     if (autoGain) {
         float s = 0;
         for (int32_t j = 0; j < kN; ++j) s += finiteAbs(ring[j]);
@@ -256,7 +344,7 @@ void spect::analyse(int c) {
     }
     DSPSplitComplex split{re, im};
     fft_zrip(fftSetup, &split, 1, kLog2Size, FFT_FORWARD);
-    std::reverse(inSpectrum[c] + kHalf + 1, inSpectrum[c] + kN);
+    reverseInPlace(inSpectrum[c] + kHalf + 1, inSpectrum[c] + kN);
 }
 
 void spect::synthesise(int c) {
@@ -266,32 +354,19 @@ void spect::synthesise(int c) {
     float* im = splitImag;
     std::memcpy(re, s, sizeof(float) * kHalf);
     im[0] = s[kHalf];
-    for (int32_t k = 1; k < kHalf; ++k) im[k] = s[kN - k];
+    reverseCopy(im + 1, s + kN - 1, kHalf - 1);
     DSPSplitComplex split{re, im};
     fft_zrip(fftSetup, &split, 1, kLog2Size, FFT_INVERSE);
-    const float g = gain;
     float* ring = olaOut[c];
     const int32_t firstPairs = (kN - olaStart) / 2;
-    float* segments[2] = {ring + olaStart, ring - 2 * firstPairs};
-    const int32_t ends[2] = {firstPairs, kHalf};
-    int32_t k = 0;
-    for (int seg = 0; seg < 2; ++seg) {
-        float* o = segments[seg];
-        if (autoGain) {
-            float sum = 0;
-            for (; k < ends[seg]; ++k) {
-                const float y0 = re[k] * synthesisEven[k], y1 = im[k] * synthesisOdd[k];
-                sum += finiteAbs(y0) + finiteAbs(y1);
-                o[2 * k] += y0 * g;
-                o[2 * k + 1] += y1 * g;
-            }
-            outSum += sum;
-        } else {
-            for (; k < ends[seg]; ++k) {
-                o[2 * k] += re[k] * synthesisEven[k] * g;
-                o[2 * k + 1] += im[k] * synthesisOdd[k] * g;
-            }
-        }
+    float* first = ring + olaStart;
+    float* second = ring - 2 * firstPairs;
+    if (autoGain) {
+        overlapAdd<true>(first, re, im, synthesisEven, synthesisOdd, gain, 0, firstPairs, &outSum);
+        overlapAdd<true>(second, re, im, synthesisEven, synthesisOdd, gain, firstPairs, kHalf, &outSum);
+    } else {
+        overlapAdd<false>(first, re, im, synthesisEven, synthesisOdd, gain, 0, firstPairs, nullptr);
+        overlapAdd<false>(second, re, im, synthesisEven, synthesisOdd, gain, firstPairs, kHalf, nullptr);
     }
 }
 

@@ -413,7 +413,7 @@ TEST(Quenmire, ChunkResampling) {
         std::memcpy(chunk.data(), r, sizeof r);
         for (int k = 0; k < 8; ++k)
             for (int j = 0; j < c.points; ++j) {
-                const float v = float(k * 10000 + j);
+                const float v = float(k) + float(j) / 16.0f;  // inside the ±120 dB a chunk may hold
                 std::memcpy(chunk.data() + 48 + 4 * (size_t(k) * size_t(c.points) + size_t(j)), &v, 4);
             }
         std::memcpy(chunk.data() + c.size - 24, "resampled", 10);
@@ -424,14 +424,14 @@ TEST(Quenmire, ChunkResampling) {
             for (int j = 0; j < 512; ++j) {
                 double expected;
                 if (c.points < 513) {
-                    expected = k * 10000 + j / (512 / (c.points - 1));
+                    expected = k + (j / (512 / (c.points - 1))) / 16.0;
                 } else {
                     const int g = (c.points - 1) / 512;
-                    expected = k * 10000 + j * g + (g - 1) / 2.0;
+                    expected = k + (j * g + (g - 1) / 2.0) / 16.0;
                 }
-                ASSERT_NEAR(p.curves[k][j], expected, 1e-3) << k << " " << j;
+                ASSERT_NEAR(p.curves[k][j], expected, 1e-5) << k << " " << j;
             }
-            ASSERT_EQ(p.curves[k][512], float(k * 10000 + c.points - 1));
+            ASSERT_EQ(p.curves[k][512], float(k) + float(c.points - 1) / 16.0f);
         }
         EXPECT_STREQ(p.name, "resampled");
         EXPECT_FLOAT_EQ(fx.morph, 0.1f);
