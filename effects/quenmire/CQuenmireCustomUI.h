@@ -1,30 +1,16 @@
 #pragma once
-// The morphing filter's plug-in window as its RTAS process drives it: the VSTGUI editor opened in the host
-// window, with idle, drawing, clicks and host-side control changes passed on to it.
-#include <cstdint>
-
-#include "IQuenmireCustomUI.h"
+// The morphing filter's plug-in window as its RTAS process drives it: its editor, driven through the shell's
+// custom UI.
+#include "CShellCustomUI.h"
 
 class CVSTEditor;
+class IQuenmireProcess;
 
-class CQuenmireCustomUI : public IQuenmireCustomUI {
+class CQuenmireCustomUI : public CShellCustomUI {
 public:
     explicit CQuenmireCustomUI(IQuenmireProcess* process);
-    ~CQuenmireCustomUI() override;  // the effect owns the editor
-
-    int32_t open(void* window) override;
-    int32_t close() override;
-    int32_t setControlValue(int32_t index, int32_t value) override;
-    void idle() override;
-    void draw(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
-    void getRect(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom) override;
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) override;
-    int32_t mouseDown(int32_t x, int32_t y) override;
-
-    CVSTEditor* getEditor() const { return editor; }
+    CVSTEditor* getEditor() const;
 
 private:
-    void* window = nullptr;
-    CVSTEditor* editor = nullptr;
+    explicit CQuenmireCustomUI(CVSTEditor* editor);
 };

@@ -1,7 +1,7 @@
 #include "CQuenmireGroup.h"
 
 #include "CQuenmireProcess.h"
-#include "CQuenmireView.h"
+#include "CShellView.h"
 
 CQuenmireGroup::CQuenmireGroup() {
     DefineManufacturerNamesAndID("Tamblor\n", FourCC("TMBR"));
@@ -11,7 +11,7 @@ CQuenmireGroup::CQuenmireGroup() {
 
 void CQuenmireGroup::initialize() {
     CEffectGroup::initialize();
-    RegisterViewFactory("NoUIView", &CQuenmireView::create);
+    RegisterViewFactory("NoUIView", &CShellView::create);
 }
 
 void CQuenmireGroup::createEffectTypes() {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "CQuenmireView.h"
+#include "CQuenmireCustomUI.h"
 #include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellHostCallback.h"
@@ -73,93 +73,12 @@ const OSType CQuenmireProcess::kCurveItemIDs[kCurveItems] = {FourCC("LF0L"), Fou
 CQuenmireProcess::CQuenmireProcess() = default;
 
 CQuenmireProcess::~CQuenmireProcess() {
-    // A window the host never closed goes first, while the effect its editor reads is still there.
-    if (customUI && GetViewPort()) customUI->close();
-    delete customUI;
-    customUI = nullptr;
+    releaseCustomUI();
     delete effect;
     effect = nullptr;
 }
 
-void CQuenmireProcess::makeCustomUI() {
-    if (!customUI) customUI = createQuenmireCustomUI(this);
-}
-
-void CQuenmireProcess::readViewRect() {
-    if (!customUI) return;
-    int16_t left = 0, top = 0, right = 0, bottom = 0;
-    customUI->getRect(&left, &top, &right, &bottom);
-    viewRect = PlugInRect{top, left, bottom, right};
-}
-
-CQuenmireView* CQuenmireProcess::liveView() {
-    if (view && viewAlive.expired()) view = nullptr;
-    return view;
-}
-
-void CQuenmireProcess::setViewPort(void* port) {
-    CEffectProcessMIDI::setViewPort(port);
-    if (port) {
-        if (customUI) {
-            customUI->open(port);  // on this platform the port is the host's window record
-            if (CQuenmireView* v = liveView()) v->SetEnable(true);
-            customUI->draw(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom);
-        }
-    } else {
-        if (customUI) customUI->close();
-        if (CQuenmireView* v = liveView()) v->SetEnable(false);
-    }
-}
-
-void CQuenmireProcess::getViewRect(PlugInRect* rect) {
-    makeCustomUI();
-    readViewRect();
-    *rect = viewRect;
-}
-
-void CQuenmireProcess::doIdle() {
-    CEffectProcessMIDI::doIdle();
-    if (customUI) customUI->idle();
-}
-
-int32_t CQuenmireProcess::updateControlGraphic(int32_t index, int32_t value) {
-    return customUI ? customUI->setControlValue(index, value) : 0;
-}
-
-CCustomView* CQuenmireProcess::createView() {
-    try {
-        makeCustomUI();
-        if (!customUI) return nullptr;
-        readViewRect();
-        auto container = std::make_unique<CNoResourceView>(GetGroup(), viewRect.right, viewRect.bottom);
-        CCustomView* sub = container->AddSubView("!NoUIView[('NoID')]", PlugInRect{0, 0, viewRect.bottom, viewRect.right});
-        auto* ui = dynamic_cast<CQuenmireView*>(sub);
-        if (!ui) throw std::runtime_error("no NoUIView factory");
-        ui->setCustomUI(customUI);
-        view = ui;
-        viewAlive = ui->liveness();
-        return container.release();
-    } catch (...) {
-        // Nothing half-built stays reachable from the process.
-        delete customUI;
-        customUI = nullptr;
-        view = nullptr;
-        viewAlive.reset();
-        return nullptr;
-    }
-}
-
-int32_t CQuenmireProcess::setControlHighliteInfo(int32_t index, bool highlighted, int32_t colour) {
-    if (index == 1) CEffectProcessMIDI::setControlHighliteInfo(index, highlighted, colour);
-    else if (customUI) customUI->setControlHighlight(index, highlighted, colour);
-    return 0;
-}
-
-int32_t CQuenmireProcess::chooseControl(PlugInPoint where, int32_t* index) {
-    *index = 0;
-    if (customUI) customUI->getControlIndexFromPoint(where.h, where.v, index);
-    return 0;
-}
+CShellCustomUI* CQuenmireProcess::newCustomUI() { return new CQuenmireCustomUI(this); }
 
 void CQuenmireProcess::createControls() {
     if (effect) {
@@ -216,17 +135,6 @@ int32_t CQuenmireProcess::getLatency(int32_t* samples) {
     *samples = 1024;
     return kRTASNoErr;
 }
-
-int32_t CQuenmireProcess::setControlValue(int32_t index, int32_t value) { return SetControlValue(index, value); }
-int32_t CQuenmireProcess::getControlValue(int32_t index, int32_t* value) { return GetControlValue(index, value); }
-int32_t CQuenmireProcess::getControlDefaultValue(int32_t index, int32_t* value) {
-    return GetControlDefaultValue(index, value);
-}
-int32_t CQuenmireProcess::touchControl(int32_t index) { return TouchControl(index); }
-int32_t CQuenmireProcess::releaseControl(int32_t index) { return ReleaseControl(index); }
-void CQuenmireProcess::runHostIdle() { RunHostIdle(); }
-int16_t CQuenmireProcess::useResourceFile() { return RTASUseResourceFile(); }
-void CQuenmireProcess::restoreResourceFile(int16_t previous) { RTASRestoreResourceFile(previous); }
 
 // ---- the real-time process
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CNoUIControlListener.h"
+#include "IShellEditor.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -12,7 +13,7 @@
 class IQuenmireProcess;
 class quenmire;
 
-class CVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CVSTEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     static constexpr int kWidth = 440;
     static constexpr int kHeight = 370;
@@ -31,10 +32,10 @@ public:
     void endControlEdit(VstInt32 index) override;
 
     // Highlighting from the host is kept but changes nothing on screen; no control answers a point.
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index);
+    void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
+    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) override;
 
-    ERect& editorRect() { return rect; }
+    ERect& editorRect() override { return rect; }
 
     // Read access for tests and tools.
     CColor* getPalette() { return palette; }

@@ -1,16 +1,16 @@
 #pragma once
-// The library view inside the plug-in window: passes its drawing and clicks to the custom UI.
+// The library view inside a VST/RTAS build's plug-in window: passes its drawing and clicks to the custom UI.
 #include <memory>
 
 #include "CCustomView.h"
 
-class IQuenmireCustomUI;
+class CShellCustomUI;
 
-class CQuenmireView : public CCustomView {
+class CShellView : public CCustomView {
 public:
     void draw(PlugInRect update) override;
     void mouse(PlugInPoint where) override;
-    void setCustomUI(IQuenmireCustomUI* ui) { customUI = ui; }
+    void setCustomUI(CShellCustomUI* ui) { customUI = ui; }
 
     // Expires when the library deletes the view, so whoever made it never touches it afterwards.
     std::weak_ptr<const void> liveness() const { return alive; }
@@ -18,6 +18,6 @@ public:
     static CCustomView* create();
 
 private:
-    IQuenmireCustomUI* customUI = nullptr;
+    CShellCustomUI* customUI = nullptr;
     std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 };
