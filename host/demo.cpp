@@ -23,6 +23,7 @@ const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
     {"halvorn-au", {"--preset", "0"}},
     {"quenmire-vst", {"--set", "filter depth=1", "--set", "filter lfo=0.1"}},
+    {"halvorn-vst", {"--program", "0"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,

@@ -1,10 +1,12 @@
-// Throughput of the morphing filter, stereo at 44.1 kHz, beside its floor: each channel's forward and inverse
-// 1024-point transforms every 128 samples. "ns_per_frame" is the cost of one stereo sample frame; the goal
-// is the effect within 1.15 times the floor, also with the LFO moving (every target rebuilt each hop).
+// Throughput of the VST spectral effects, stereo at 44.1 kHz, beside their floor: each channel's forward and
+// inverse 1024-point transforms every 128 samples. "ns_per_frame" is the cost of one stereo sample frame; the
+// goals are the morphing filter within 1.15 times the floor, also with the LFO moving (every target rebuilt
+// each hop), and the spectral compander within 1.2 times.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "dehiss.h"
 #include "quenmire.h"
 
 namespace {
@@ -50,6 +52,29 @@ void run(benchmark::State& state, bool lfo) {
     counters(state, double(state.iterations()) * double(block));
 }
 
+// The spectral compander on its "Noise Reduction" program with learned-looking curves: the level table is
+// searched for every active bin.
+void BM_DehissStereo(benchmark::State& state) {
+    const size_t block = size_t(state.range(0));
+    dehiss fx(nullptr, 8, dehiss::kNumParams);
+    fx.setProgram(0);
+    for (int i = 0; i < dehiss::kBins; ++i) fx.tweakL[i] = fx.tweakR[i] = 0.2f + float(i % 17) * 0.1f;
+    const size_t span = 1 << 16;
+    auto l = signal(span + block, 1), r = signal(span + block, 2);
+    for (size_t i = 0; i < l.size(); ++i)
+        if ((i / 4096) % 2) l[i] *= 0.01f, r[i] *= 0.01f;  // loud and quiet stretches, both sides of the threshold
+    std::vector<float> ol(block), orr(block);
+    size_t pos = 0;
+    for (auto _ : state) {
+        float* in[2] = {l.data() + pos, r.data() + pos};
+        float* out[2] = {ol.data(), orr.data()};
+        fx.processReplacing(in, out, VstInt32(block));
+        benchmark::DoNotOptimize(ol.data());
+        pos = (pos + block) % span;
+    }
+    counters(state, double(state.iterations()) * double(block));
+}
+
 void BM_QuenmireStereo(benchmark::State& state) { run(state, false); }
 void BM_QuenmireLfoStereo(benchmark::State& state) { run(state, true); }
 
@@ -77,6 +102,7 @@ void BM_TransformFloorStereo(benchmark::State& state) {
 BENCHMARK(BM_TransformFloorStereo);
 BENCHMARK(BM_QuenmireStereo)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_QuenmireLfoStereo)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_DehissStereo)->Arg(64)->Arg(128)->Arg(512);
 
 }  // namespace
 

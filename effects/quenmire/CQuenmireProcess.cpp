@@ -10,6 +10,7 @@
 #include "CQuenmireCustomUI.h"
 #include "ControlValue.h"
 #include "ShellControls.h"
+#include "ShellCurveItems.h"
 #include "ShellHostCallback.h"
 #include "quenmire.h"
 
@@ -46,22 +47,6 @@ int curveOfItem(OSType id) {
     for (int k = 0; k < CQuenmireProcess::kCurveItems; ++k)
         if (CQuenmireProcess::kCurveItemIDs[k] == id) return k;
     return -1;
-}
-
-void putFloatBE(uint8_t* p, float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    p[0] = uint8_t(u >> 24);
-    p[1] = uint8_t(u >> 16);
-    p[2] = uint8_t(u >> 8);
-    p[3] = uint8_t(u);
-}
-
-float getFloatBE(const uint8_t* p) {
-    const uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
 }
 
 }  // namespace
@@ -105,27 +90,23 @@ int32_t CQuenmireProcess::getChunk(OSType chunkID, uint8_t* data, int32_t dataSi
     if (k < 0) return CEffectProcessMIDI::getChunk(chunkID, data, dataSize);
     if (!effect) return kRTASErrInternal;
     if (!data || dataSize != kCurveItemBytes) return kRTASErrBufferTooSmall;
-    const float* curve = effect->programCurve(k);
-    for (int i = 0; i < 513; ++i) putFloatBE(data + 4 * i, curve[i]);
+    writeCurveItem(effect->programCurve(k), data);
     return kRTASNoErr;
 }
 
-// A curve from a saved session: read from the host's bytes into a copy, every point checked before any is
-// used (a linear point must be positive, every point finite), then copied into the current program. The
-// targets are rebuilt at once, so the session sounds as saved whichever order the host restores the items
-// and the controls in; the dB curves stay as saved rather than being recomputed from the linear ones.
+// A curve from a saved session, every point checked before any is used (a linear point must be positive,
+// every point finite), then copied into the current program. The targets are rebuilt at once, so the
+// session sounds as saved whichever order the host restores the items and the controls in; the dB curves
+// stay as saved rather than being recomputed from the linear ones.
 int32_t CQuenmireProcess::setChunk(OSType chunkID, const uint8_t* data, int32_t dataSize) {
     const int k = curveOfItem(chunkID);
     if (k < 0) return CEffectProcessMIDI::setChunk(chunkID, data, dataSize);
     if (!effect) return kRTASErrInternal;
-    if (!data || dataSize < kCurveItemBytes) return kRTASErrBadChunk;
     const bool linear = (k & 2) == 0;
-    float curve[513];
-    for (int i = 0; i < 513; ++i) {
-        curve[i] = getFloatBE(data + 4 * i);
-        if (!std::isfinite(curve[i]) || (linear && !(curve[i] > 0.0f))) return kRTASErrBadChunk;
-        if (!linear) curve[i] = std::clamp(curve[i], -120.0f, 120.0f);  // as a VST chunk's dB points
-    }
+    float curve[kCurveItemPoints];
+    if (!readCurveItem(data, dataSize, linear, curve)) return kRTASErrBadChunk;
+    if (!linear)
+        for (float& v : curve) v = std::clamp(v, -120.0f, 120.0f);  // as a VST chunk's dB points
     std::memcpy(effect->programCurve(k), curve, sizeof curve);
     effect->rebuildTargets();
     return kRTASNoErr;

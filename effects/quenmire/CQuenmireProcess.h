@@ -11,7 +11,6 @@ class CShellCustomUI;
 
 class CQuenmireProcess : public CShellProcess, public virtual CEffectProcessMIDI, public IQuenmireProcess {
 public:
-    static constexpr int32_t kCurveItemBytes = 513 * 4;
     static constexpr int kCurveItems = 8;
     // The data items' ids, in the program record's curve order.
     static const OSType kCurveItemIDs[kCurveItems];

@@ -1,23 +1,14 @@
 #include "CVSTEditor.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
+#include <iterator>
 
 #include "ControlValue.h"
 #include "IQuenmireProcess.h"
+#include "ShellEditorParts.h"
 #include "quenmire.h"
 
 namespace {
-
-uint64_t steadyMicroseconds() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-uint64_t (*gClock)() = steadyMicroseconds;
-
-constexpr uint32_t kRefreshInterval = 119999;  // microseconds: about 8 refreshes a second
 
 enum : long {
     kTagBottomLabel = 999,
@@ -33,27 +24,16 @@ const CColor kDefaultPalette[4] = {{229, 80, 105, 255}, {217, 0, 13, 255}, {217,
 
 bool isEffectControl(long tag) { return tag >= quenmire::kDepth && tag <= quenmire::kLfoRate; }
 
-struct KnobPlace {
-    long tag;
-    CRect knob, label;
-    float displayMin, displayMax;
-};
-const KnobPlace kKnobs[6] = {
-    {quenmire::kDepth, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), -2, 2},
-    {quenmire::kFilterNumber, CRect(75, 269, 141, 335), CRect(73, 335, 143, 350), 0, 1},
-    {quenmire::kLfoRate, CRect(145, 269, 211, 335), CRect(145, 335, 211, 350), 0, 10},
-    {quenmire::kLfoDivide, CRect(215, 269, 281, 335), CRect(215, 335, 281, 350), 1, 11},
-    {quenmire::kTilt, CRect(285, 269, 351, 335), CRect(285, 335, 351, 350), -3, 3},
-    {quenmire::kMakeup, CRect(355, 269, 421, 335), CRect(351, 335, 421, 350), -60, 60},
+const ShellKnob kKnobs[6] = {
+    {quenmire::kDepth, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), -2, 2, kTagLabel},
+    {quenmire::kFilterNumber, CRect(75, 269, 141, 335), CRect(73, 335, 143, 350), 0, 1, kTagLabel},
+    {quenmire::kLfoRate, CRect(145, 269, 211, 335), CRect(145, 335, 211, 350), 0, 10, kTagLabel},
+    {quenmire::kLfoDivide, CRect(215, 269, 281, 335), CRect(215, 335, 281, 350), 1, 11, kTagLabel},
+    {quenmire::kTilt, CRect(285, 269, 351, 335), CRect(285, 335, 351, 350), -3, 3, kTagLabel},
+    {quenmire::kMakeup, CRect(355, 269, 421, 335), CRect(351, 335, 421, 350), -60, 60, kTagLabel},
 };
 
-struct ButtonPlace {
-    long tag;
-    CRect rect;
-    const char* label;
-    const char* onText;
-};
-const ButtonPlace kButtons[6] = {
+const ShellButton kButtons[6] = {
     {quenmire::kLearn, CRect(5, 250, 60, 268), "learn", "learn"},
     {quenmire::kReset, CRect(65, 250, 120, 268), "reset", "reset"},
     {quenmire::kLogScale, CRect(125, 250, 180, 268), "linear", "log"},
@@ -63,9 +43,6 @@ const ButtonPlace kButtons[6] = {
 };
 
 }  // namespace
-
-uint64_t quenmireEditorMicroseconds() { return gClock(); }
-void setQuenmireEditorClock(uint64_t (*clock)()) { gClock = clock ? clock : steadyMicroseconds; }
 
 CVSTEditor::CVSTEditor(IQuenmireProcess* process, quenmire* fx) : AEffGUIEditor(fx), ownerProcess(process) {
     setDefaultPalette();
@@ -87,7 +64,7 @@ bool CVSTEditor::open(void* window) {
     if (frame) close();
     if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
     AEffGUIEditor::open(window);
-    lastRefresh = quenmireEditorMicroseconds();
+    lastRefresh = shellEditorMicroseconds();
     setDefaultPalette();
     inIdle = false;
 
@@ -137,36 +114,10 @@ bool CVSTEditor::open(void* window) {
     frame->addView(meter);
 
     VGTextButton** buttons[6] = {&learnButton, &resetButton, &scaleButton, &syncButton, &linkButton, &autoGainButton};
-    for (int i = 0; i < 6; ++i) {
-        const ButtonPlace& b = kButtons[i];
-        auto* button = new VGTextButton(b.rect, this, b.tag, palette);
-        button->setLabelText(b.label);
-        button->setOnText(b.onText);
-        button->setValue(fx->getParameter(VstInt32(b.tag)) >= 0.5f ? 1.0f : 0.0f);
-        frame->addView(button);
-        *buttons[i] = button;
-    }
-
+    for (int i = 0; i < 6; ++i) *buttons[i] = addShellButton(frame, this, palette, fx, kButtons[i]);
     VGGrommetKnob** knobs[6] = {&depthKnob, &filterKnob, &lfoKnob, &divideKnob, &tiltKnob, &makeupKnob};
-    for (int i = 0; i < 6; ++i) {
-        const KnobPlace& k = kKnobs[i];
-        auto* knob = new VGGrommetKnob(k.knob, this, k.tag, palette, fx);
-        char text[64] = {};
-        fx->getParameterLabel(VstInt32(k.tag), text);
-        knob->setUnitText(text);
-        knob->setDisplayMin(k.displayMin);
-        knob->setDisplayMax(k.displayMax);
-        knob->setValue(fx->getParameter(VstInt32(k.tag)));
-        frame->addView(knob);
-        *knobs[i] = knob;
-    }
-    for (int i = 0; i < 6; ++i) {
-        knobLabels[i] = new VGSimpleLabel(kKnobs[i].label, this, kTagLabel, palette);
-        char name[64] = {};
-        fx->getParameterName(VstInt32(kKnobs[i].tag), name);
-        knobLabels[i]->setLabelText(name);
-        frame->addView(knobLabels[i]);
-    }
+    for (int i = 0; i < 6; ++i) *knobs[i] = addShellKnob(frame, this, palette, fx, kKnobs[i]);
+    for (int i = 0; i < 6; ++i) knobLabels[i] = addShellKnobLabel(frame, this, palette, fx, kKnobs[i]);
 
     colourButton = new VGTargetButton(CRect(420, 335, 437, 352), this, kTagColour, palette);
     colourButton->setLabelText("");
@@ -184,17 +135,10 @@ bool CVSTEditor::open(void* window) {
 }
 
 void CVSTEditor::loadFromHostControls() {
-    const VstInt32 order[] = {quenmire::kFilterNumber, quenmire::kDepth,    quenmire::kMakeup,   quenmire::kTilt,
-                              quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
-                              quenmire::kReset,        quenmire::kAutoGain, quenmire::kStereoLink, quenmire::kLfoSync};
-    for (VstInt32 index : order) {
-        CControl* control = controlForParameter(index);
-        int32_t def = 0, cur = 0;
-        if (!control || ownerProcess->getControlDefaultValue(index, &def) || ownerProcess->getControlValue(index, &cur))
-            continue;
-        control->setDefaultValue(controlLongToFloat(def));
-        control->setValue(controlLongToFloat(cur));
-    }
+    const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
+                          quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
+                          quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
+    loadShellControls(ownerProcess, order, int(std::size(order)), [this](long i) { return controlForParameter(VstInt32(i)); });
 }
 
 CControl* CVSTEditor::controlForParameter(VstInt32 index) const {
@@ -234,9 +178,7 @@ void CVSTEditor::idle() {
     if (!frame || inIdle) return;
     inIdle = true;
     AEffGUIEditor::idle();
-    const uint64_t now = quenmireEditorMicroseconds();
-    if (frame && uint32_t(uint32_t(now) - uint32_t(lastRefresh)) > kRefreshInterval) {
-        lastRefresh = now;
+    if (frame && shellRefreshDue(lastRefresh)) {
         auto* fx = static_cast<quenmire*>(effect);
         makeupKnob->setValue(fx->getParameter(quenmire::kMakeup));
         depthKnob->setValue(fx->getParameter(quenmire::kDepth));
@@ -293,14 +235,7 @@ void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
         return;
     }
     if (tag != kTagColour) return;
-    if (colourScheme) {
-        colourScheme = false;
-        setDefaultPalette();
-    } else {
-        colourScheme = true;
-        for (int i = 0; i < 3; ++i)
-            palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
-    }
+    switchColourScheme(colourScheme, palette, kDefaultPalette);
     if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
 }
 

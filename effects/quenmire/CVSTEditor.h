@@ -83,7 +83,3 @@ private:
     int32_t frameRect[4] = {0, 0, kWidth, kHeight};  // left, top, right, bottom
     int16_t savedResourceFile = 0;
 };
-
-// The microsecond clock the idle refresh is timed by; tests may replace it.
-uint64_t quenmireEditorMicroseconds();
-void setQuenmireEditorClock(uint64_t (*clock)());

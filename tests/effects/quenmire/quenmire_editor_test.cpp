@@ -12,6 +12,7 @@
 #include "CQuenmireCustomUI.h"
 #include "CQuenmireProcess.h"
 #include "CVSTEditor.h"
+#include "ShellEditorParts.h"
 #include "ControlValue.h"
 #include "RTASLibrary.h"
 #include "mousescript.h"
@@ -41,7 +42,7 @@ uint64_t fakeClock() { return gFakeNow; }
 class QuenmireEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        setQuenmireEditorClock(fakeClock);
+        setShellEditorClock(fakeClock);
         ASSERT_EQ(NewMachOPlugIn("quenmire-vst.so", RTAS_ABI_VERSION), kRTASNoErr);
         host.size = sizeof host;
         host.version = 2;
@@ -55,7 +56,7 @@ protected:
         id = create(1);
     }
     void TearDown() override {
-        setQuenmireEditorClock(nullptr);
+        setShellEditorClock(nullptr);
         CloseMachOPlugIn();
     }
     int32_t create(int32_t type) {

@@ -23,6 +23,8 @@ struct KnownFinding {
 const KnownFinding kKnownFindings[] = {
     {"quenmire-vst", "MasterBypass",
      "the spectral engine's bypass plays the input one 128-sample hop late, not after the 1024-sample latency"},
+    {"halvorn-vst", "MasterBypass",
+     "the spectral engine's bypass plays the input one 128-sample hop late, not after the 1024-sample latency"},
 };
 
 TEST_P(RtasValidator, Passes) {

@@ -23,6 +23,9 @@ const KnownFinding kKnownFindings[] = {
      "selecting a program switches \"learn filter\" and \"reset filter\" off, so a bank saved with either on "
      "comes back with it off"},
     {"quenmire-vst", "parameter-ranges", "\"reset filter\" shows no value text: it acts on a press and has no state"},
+    {"halvorn-vst", "state-roundtrip",
+     "selecting a program switches \"learnpeak\", \"learnaverage\" and \"reset\" off, so a bank saved with one of "
+     "them on comes back with it off"},
 };
 
 const KnownFinding* knownFinding(const std::string& bundle, const std::string& check) {

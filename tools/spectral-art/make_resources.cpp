@@ -1,5 +1,5 @@
-// Draws quenmire-vst's bitmap resources. Not part of the build; run again after changing the artwork:
-//   g++ -std=c++20 make_resources.cpp $(pkg-config --cflags --libs cairo) -o /tmp/mkres && /tmp/mkres ../../bundles/quenmire-vst/resources
+// Draws the spectral VST bundles' bitmap resources. Not part of the build; run again after changing the artwork:
+//   g++ -std=c++20 make_resources.cpp $(pkg-config --cflags --libs cairo) -o /tmp/mkres && /tmp/mkres ../../bundles
 #include <cairo.h>
 
 #include <cmath>
@@ -21,20 +21,26 @@ void centred(cairo_t* cr, const char* s, double x, double y, double size, bool b
 
 // Resource 129: the about panel the logo's splash area shows over the editor: two spectral filters and
 // the curve between them.
-void splash(const std::string& dir) {
+struct Art {
+    const char* bundle;
+    const char* title;
+    const char* subtitle;
+    int back[3], frame[3], curves[3][3];
+};
+
+void splash(const std::string& dir, const Art& art) {
     const int W = 430, H = 240;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
     cairo_t* cr = cairo_create(s);
-    rgb(cr, 20, 8, 10);
+    rgb(cr, art.back[0], art.back[1], art.back[2]);
     cairo_paint(cr);
-    rgb(cr, 217, 0, 13);
+    rgb(cr, art.frame[0], art.frame[1], art.frame[2]);
     cairo_set_line_width(cr, 3);
     cairo_rectangle(cr, 2.5, 2.5, W - 5, H - 5);
     cairo_stroke(cr);
     const double top = 60, bottom = 180;
     for (int f = 0; f < 3; ++f) {
-        const int colours[3][3] = {{229, 80, 105}, {217, 54, 0}, {255, 200, 190}};
-        rgb(cr, colours[f][0], colours[f][1], colours[f][2]);
+        rgb(cr, art.curves[f][0], art.curves[f][1], art.curves[f][2]);
         cairo_set_line_width(cr, f == 2 ? 2.5 : 1.5);
         for (int x = 20; x <= W - 20; ++x) {
             const double t = (x - 20.0) / (W - 40.0);
@@ -48,11 +54,11 @@ void splash(const std::string& dir) {
         cairo_stroke(cr);
     }
     rgb(cr, 255, 255, 255);
-    centred(cr, "+ q u e n m i r e", W / 2.0, 40, 24, true);
-    rgb(cr, 229, 80, 105);
-    centred(cr, "spectral morphing filter", W / 2.0, 208, 13, false);
+    centred(cr, art.title, W / 2.0, 40, 24, true);
+    rgb(cr, art.curves[0][0], art.curves[0][1], art.curves[0][2]);
+    centred(cr, art.subtitle, W / 2.0, 208, 13, false);
     centred(cr, "tamblor audio tools", W / 2.0, 226, 11, false);
-    const std::string path = dir + "/129.png";
+    const std::string path = dir + "/" + art.bundle + "/resources/129.png";
     if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(s);
@@ -61,6 +67,10 @@ void splash(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    splash(argc > 1 ? argv[1] : ".");
+    const std::string dir = argc > 1 ? argv[1] : ".";
+    splash(dir, Art{"quenmire-vst", "+ q u e n m i r e", "spectral morphing filter", {20, 8, 10}, {217, 0, 13},
+                    {{229, 80, 105}, {217, 54, 0}, {255, 200, 190}}});
+    splash(dir, Art{"halvorn-vst", "+ h a l v o r n", "spectral compander", {6, 22, 18}, {0, 99, 148},
+                    {{43, 165, 104}, {84, 145, 18}, {190, 230, 210}}});
     return 0;
 }
