@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ControlValue.h"
 #include "IQuenmireProcess.h"
 #include "ShellEditorParts.h"
 #include "quenmire.h"
@@ -21,8 +20,6 @@ enum : long {
 };
 
 const CColor kDefaultPalette[4] = {{229, 80, 105, 255}, {217, 0, 13, 255}, {217, 54, 0, 255}, {0, 0, 0, 255}};
-
-bool isEffectControl(long tag) { return tag >= quenmire::kDepth && tag <= quenmire::kLfoRate; }
 
 const ShellKnob kKnobs[6] = {
     {quenmire::kDepth, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), -2, 2, kTagLabel},
@@ -44,31 +41,28 @@ const ShellButton kButtons[6] = {
 
 }  // namespace
 
-CVSTEditor::CVSTEditor(IQuenmireProcess* process, quenmire* fx) : AEffGUIEditor(fx), ownerProcess(process) {
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-    if (ownerProcess) {
-        savedResourceFile = ownerProcess->useResourceFile();
-        ownerProcess->restoreResourceFile(savedResourceFile);
+CVSTEditor::CVSTEditor(IQuenmireProcess* process, quenmire* fx)
+    : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, quenmire::kDepth, quenmire::kLfoRate}) {
+    if (shellProcess) {
+        savedResourceFile = shellProcess->useResourceFile();
+        shellProcess->restoreResourceFile(savedResourceFile);
     }
 }
 
 CVSTEditor::~CVSTEditor() = default;
-
-void CVSTEditor::setDefaultPalette() { std::copy(kDefaultPalette, kDefaultPalette + 4, palette); }
 
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<quenmire*>(effect);
     if (!fx) return false;
     // A second open without a close first: the old frame goes, or it would stay attached to a window.
     if (frame) close();
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
+    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
     AEffGUIEditor::open(window);
     lastRefresh = shellEditorMicroseconds();
     setDefaultPalette();
     inIdle = false;
 
-    frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
     frame->setBackgroundColor(CColor{0, 0, 0, 255});
 
     logo = new VGLogo(CRect(5, 5, 435, 31), this, kTagLogo, palette);
@@ -113,10 +107,8 @@ bool CVSTEditor::open(void* window) {
     meter->setValue(0);
     frame->addView(meter);
 
-    VGTextButton** buttons[6] = {&learnButton, &resetButton, &scaleButton, &syncButton, &linkButton, &autoGainButton};
-    for (int i = 0; i < 6; ++i) *buttons[i] = addShellButton(frame, this, palette, fx, kButtons[i]);
-    VGGrommetKnob** knobs[6] = {&depthKnob, &filterKnob, &lfoKnob, &divideKnob, &tiltKnob, &makeupKnob};
-    for (int i = 0; i < 6; ++i) *knobs[i] = addShellKnob(frame, this, palette, fx, kKnobs[i]);
+    for (const ShellButton& b : kButtons) controls[b.tag] = addShellButton(frame, this, palette, fx, b);
+    for (const ShellKnob& k : kKnobs) controls[k.tag] = addShellKnob(frame, this, palette, fx, k);
     for (int i = 0; i < 6; ++i) knobLabels[i] = addShellKnobLabel(frame, this, palette, fx, kKnobs[i]);
 
     colourButton = new VGTargetButton(CRect(420, 335, 437, 352), this, kTagColour, palette);
@@ -127,36 +119,19 @@ bool CVSTEditor::open(void* window) {
     bottomLabel->setLabelText("quenmire  -  spectral morphing filter  -  tamblor audio tools");
     frame->addView(bottomLabel);
 
-    if (ownerProcess) {
-        loadFromHostControls();
-        ownerProcess->restoreResourceFile(savedResourceFile);
+    if (shellProcess) {
+        const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
+                              quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
+                              quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
+        loadShellControls(shellProcess, order, int(std::size(order)),
+                          [this](long i) { return controlForParameter(VstInt32(i)); });
+        shellProcess->restoreResourceFile(savedResourceFile);
     }
     return true;
 }
 
-void CVSTEditor::loadFromHostControls() {
-    const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
-                          quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
-                          quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
-    loadShellControls(ownerProcess, order, int(std::size(order)), [this](long i) { return controlForParameter(VstInt32(i)); });
-}
-
 CControl* CVSTEditor::controlForParameter(VstInt32 index) const {
-    switch (index) {
-        case quenmire::kDepth: return depthKnob;
-        case quenmire::kTilt: return tiltKnob;
-        case quenmire::kFilterNumber: return filterKnob;
-        case quenmire::kLearn: return learnButton;
-        case quenmire::kReset: return resetButton;
-        case quenmire::kLogScale: return scaleButton;
-        case quenmire::kMakeup: return makeupKnob;
-        case quenmire::kAutoGain: return autoGainButton;
-        case quenmire::kStereoLink: return linkButton;
-        case quenmire::kLfoSync: return syncButton;
-        case quenmire::kLfoDivide: return divideKnob;
-        case quenmire::kLfoRate: return lfoKnob;
-        default: return nullptr;
-    }
+    return frame && index >= quenmire::kDepth && index <= quenmire::kLfoRate ? controls[index] : nullptr;
 }
 
 void CVSTEditor::close() {
@@ -165,9 +140,8 @@ void CVSTEditor::close() {
     logo = nullptr;
     bottomLabel = nullptr;
     splash = nullptr;
-    filterKnob = depthKnob = makeupKnob = tiltKnob = lfoKnob = divideKnob = nullptr;
+    std::fill(std::begin(controls), std::end(controls), nullptr);
     std::fill(std::begin(knobLabels), std::end(knobLabels), nullptr);
-    scaleButton = learnButton = resetButton = autoGainButton = linkButton = syncButton = nullptr;
     meter = nullptr;
     spect = nullptr;
     colourButton = nullptr;
@@ -180,10 +154,8 @@ void CVSTEditor::idle() {
     AEffGUIEditor::idle();
     if (frame && shellRefreshDue(lastRefresh)) {
         auto* fx = static_cast<quenmire*>(effect);
-        makeupKnob->setValue(fx->getParameter(quenmire::kMakeup));
-        depthKnob->setValue(fx->getParameter(quenmire::kDepth));
-        filterKnob->setValue(fx->getParameter(quenmire::kFilterNumber));
-        lfoKnob->setValue(fx->getParameter(quenmire::kLfoRate));
+        for (VstInt32 index : {quenmire::kMakeup, quenmire::kDepth, quenmire::kFilterNumber, quenmire::kLfoRate})
+            controls[index]->setValue(fx->getParameter(index));
 
         spect->setDirty(true);
         if (fx->stereoMode == 1) {
@@ -210,55 +182,8 @@ void CVSTEditor::idle() {
             {quenmire::kLearn, fx->getParameter(quenmire::kLearn) > 0.5f && !fx->learning},
             {quenmire::kReset, fx->getParameter(quenmire::kReset) > 0.5f},
         };
-        for (const Release& r : releases) {
-            if (!r.due) continue;
-            fx->setParameter(r.index, 0.0f);
-            CControl* button = controlForParameter(r.index);
-            button->setValue(0.0f);
-            if (ownerProcess) ownerProcess->setControlValue(r.index, controlFloatToLong(button->getValue()));
-        }
+        for (const Release& r : releases)
+            if (r.due) releaseSwitch(r.index);
     }
     inIdle = false;
-}
-
-void CVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CVSTEditor::doIdleStuff() {
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
-void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
-    if (!control) return;
-    const long tag = control->getTag();
-    if (isEffectControl(tag)) {
-        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
-        return;
-    }
-    if (tag != kTagColour) return;
-    switchColourScheme(colourScheme, palette, kDefaultPalette);
-    if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
-}
-
-void CVSTEditor::setParameter(VstInt32 index, float value) {
-    if (!frame) return;
-    static_cast<quenmire*>(effect)->setParameter(index, value);
-    if (CControl* control = controlForParameter(index)) control->setValue(value);
-}
-
-void CVSTEditor::beginControlEdit(VstInt32 index) {
-    if (ownerProcess && isEffectControl(index)) ownerProcess->touchControl(index);
-}
-
-void CVSTEditor::endControlEdit(VstInt32 index) {
-    if (ownerProcess && isEffectControl(index)) ownerProcess->releaseControl(index);
-}
-
-void CVSTEditor::setControlHighlight(int32_t, bool highlighted, int32_t colour) {
-    if (!frame) return;
-    highlightOn = highlighted;
-    highlightColour = int16_t(colour);
-}
-
-void CVSTEditor::getControlIndexFromPoint(int32_t, int32_t, int32_t* index) {
-    if (index) *index = 0;
 }

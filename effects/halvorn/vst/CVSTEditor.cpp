@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ControlValue.h"
 #include "IHalvornProcess.h"
 #include "ShellEditorParts.h"
 #include "dehiss.h"
@@ -20,8 +19,6 @@ enum : long {
 };
 
 const CColor kDefaultPalette[4] = {{43, 165, 104, 255}, {84, 145, 18, 255}, {0, 99, 148, 255}, {0, 0, 0, 255}};
-
-bool isEffectControl(long tag) { return tag >= dehiss::kThreshold && tag <= dehiss::kTilt; }
 
 const ShellButton kButtons[6] = {
     {dehiss::kLearnPeak, CRect(5, 250, 78, 268), "learnpeak", "learnpeak"},
@@ -43,27 +40,23 @@ const ShellKnob kKnobs[6] = {
 
 }  // namespace
 
-CVSTEditor::CVSTEditor(IHalvornProcess* process, dehiss* fx) : AEffGUIEditor(fx), ownerProcess(process) {
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-}
+CVSTEditor::CVSTEditor(IHalvornProcess* process, dehiss* fx)
+    : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, dehiss::kThreshold, dehiss::kTilt}) {}
 
 CVSTEditor::~CVSTEditor() = default;
-
-void CVSTEditor::setDefaultPalette() { std::copy(kDefaultPalette, kDefaultPalette + 4, palette); }
 
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<dehiss*>(effect);
     if (!fx) return false;
     // A second open without a close first: the old frame goes, or it would stay attached to a window.
     if (frame) close();
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
+    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
     AEffGUIEditor::open(window);
     inIdle = false;
     lastRefresh = shellEditorMicroseconds();
     setDefaultPalette();
 
-    frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
     frame->setBackgroundColor(CColor{255, 255, 255, 255});
 
     logo = new VGLogo(CRect(5, 5, 440, 31), this, kTagLogo, palette);
@@ -120,13 +113,13 @@ bool CVSTEditor::open(void* window) {
     bottomLabel->setLabelText("halvorn  -  spectral compander  -  tamblor audio tools");
     frame->addView(bottomLabel);
 
-    if (ownerProcess) {
+    if (shellProcess) {
         const long order[] = {dehiss::kThreshold, dehiss::kRatio,      dehiss::kAttack,    dehiss::kRelease,
                               dehiss::kGain,      dehiss::kTilt,       dehiss::kStereoLink, dehiss::kLearnPeak,
                               dehiss::kLearnAverage, dehiss::kReset,   dehiss::kInvert,    dehiss::kLogScale};
-        loadShellControls(ownerProcess, order, int(std::size(order)),
+        loadShellControls(shellProcess, order, int(std::size(order)),
                           [this](long i) { return controlForParameter(VstInt32(i)); });
-        ownerProcess->restoreResourceFile(savedResourceFile);
+        shellProcess->restoreResourceFile(savedResourceFile);
     }
     return true;
 }
@@ -178,56 +171,8 @@ void CVSTEditor::idle() {
             {dehiss::kLearnPeak, idleLearn && fx->getParameter(dehiss::kLearnPeak) > 0.5f},
             {dehiss::kLearnAverage, idleLearn && fx->getParameter(dehiss::kLearnAverage) > 0.5f},
         };
-        for (const auto& r : releases) {
-            if (!r.due) continue;
-            fx->setParameter(r.index, 0.0f);
-            CControl* button = controls[r.index];
-            button->setValue(0.0f);
-            button->setDirty(true);
-            if (ownerProcess) ownerProcess->setControlValue(r.index, controlFloatToLong(button->getValue()));
-        }
+        for (const auto& r : releases)
+            if (r.due) releaseSwitch(r.index);
     }
     inIdle = false;
-}
-
-void CVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CVSTEditor::doIdleStuff() {
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
-void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
-    if (!control) return;
-    const long tag = control->getTag();
-    if (isEffectControl(tag)) {
-        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
-        return;
-    }
-    if (tag != kTagColour) return;
-    switchColourScheme(colourScheme, palette, kDefaultPalette);
-    if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
-}
-
-void CVSTEditor::setParameter(VstInt32 index, float value) {
-    if (!frame) return;
-    static_cast<dehiss*>(effect)->setParameter(index, value);
-    if (CControl* control = controlForParameter(index)) control->setValue(value);
-}
-
-void CVSTEditor::beginControlEdit(VstInt32 index) {
-    if (ownerProcess && isEffectControl(index)) ownerProcess->touchControl(index);
-}
-
-void CVSTEditor::endControlEdit(VstInt32 index) {
-    if (ownerProcess && isEffectControl(index)) ownerProcess->releaseControl(index);
-}
-
-void CVSTEditor::setControlHighlight(int32_t, bool highlighted, int32_t colour) {
-    if (!frame) return;
-    highlightOn = highlighted;
-    highlightColour = int16_t(colour);
-}
-
-void CVSTEditor::getControlIndexFromPoint(int32_t, int32_t, int32_t* index) {
-    if (index) *index = 0;
 }
