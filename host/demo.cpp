@@ -22,12 +22,15 @@ struct DemoRecipe {
 const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
     {"halvorn-au", {"--preset", "0"}},
+    {"quenmire-vst", {"--set", "filter depth=1", "--set", "filter lfo=0.1"}},
+    {"halvorn-vst", {"--program", "0"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
 // with settings in the RTAS controls' own names and ranges.
 const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
+    {"quenmire-vst", {"--set", "lfo speed=1"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.

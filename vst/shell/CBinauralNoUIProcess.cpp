@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -136,23 +137,7 @@ int32_t CBinauralNoUIProcess::chooseControl(PlugInPoint where, int32_t* index) {
 
 void CBinauralNoUIProcess::buildControls() {
     if (effect) effect->setSampleRate(float(GetSampleRate()));
-    for (const auto& c : kBinauralControls) {
-        OSType id = c.id;
-        switch (c.kind) {
-            case K::onOff: AddControl(new CPluginControl_OnOff(id, c.name, c.defaultValue >= 0.5, c.automatable)); break;
-            case K::linear:
-                AddControl(new CPluginControl_Linear(id, c.name, c.min, c.max, c.step, c.defaultValue, c.automatable));
-                break;
-            case K::linearGain:
-                AddControl(
-                    new CPluginControl_LinearGain(id, c.name, c.min, c.max, c.step, c.defaultValue, c.automatable));
-                break;
-            case K::discrete:
-                AddControl(new CPluginControl_Discrete(id, c.name, int32_t(c.min), int32_t(c.max),
-                                                       int32_t(c.defaultValue), c.automatable));
-                break;
-        }
-    }
+    addShellControls(*this, kBinauralControls, int(std::size(kBinauralControls)));
 }
 
 void CBinauralNoUIProcess::updateControlValueInAlgorithm(int32_t index) {
@@ -222,37 +207,10 @@ void CBinauralNoUIProcessRTAS::renderAudio(float** inputs, float** outputs, int3
     effect->setSampleRate(float(GetSampleRate()));
     effect->setBypass(IsBypassed());
     effect->processReplacing(inputs, outputs, frames);
-    int32_t meters = std::min<int32_t>(GetNumOutputs(), kMaxMeters);
-    for (int32_t c = 0; c < meters; ++c) {
-        float peak = currentPeak[c];
-        for (int32_t i = 0; i < frames; ++i) {
-            float a = std::fabs(outputs[c][i]);
-            if (std::isnan(a)) a = INFINITY;
-            peak = std::max(peak, a);
-        }
-        currentPeak[c] = peak;
-    }
+    meters.track(outputs, GetNumOutputs(), frames);
 }
 
-int32_t CBinauralNoUIProcessRTAS::getMeters(int32_t* values, int32_t* clips) {
-    int32_t meters = std::clamp<int32_t>(GetNumChannels(), 0, kMaxMeters);
-    for (int32_t i = 0; i < meters; ++i) {
-        float v = std::max(heldPeak[i], currentPeak[i]);
-        if (!std::isfinite(v) || std::isnan(currentPeak[i])) v = 2.0f;  // a broken sample shows as a clip once, then decays
-        heldPeak[i] = float(double(v) * 0.7);
-        if (std::fabs(v) > 1.0f) {
-            clips[i] = 1;
-            SetClipped();
-            values[i] = INT32_MAX;
-        } else {
-            clips[i] = 0;
-            double scaled = double(v) * 2147483648.0;
-            values[i] = scaled >= 2147483647.0 ? INT32_MAX : int32_t(scaled);
-        }
-        currentPeak[i] = 0;
-    }
-    return meters;
-}
+int32_t CBinauralNoUIProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
 
 int32_t CBinauralNoUIProcessRTAS::getLatency(int32_t* samples) {
     *samples = 128;

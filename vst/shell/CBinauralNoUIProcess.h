@@ -6,19 +6,13 @@
 #include "CProcess.h"
 #include "IBinauralCustomUI.h"
 #include "IBinauralProcess.h"
+#include "ShellControls.h"
+#include "ShellMeters.h"
 
 class binaural;
 class CBinauralNoUIView;
 
-// One host control: kind, range, step, default, whether the host may automate it.
-struct BinauralControlSpec {
-    enum Kind { onOff, linear, linearGain, discrete };
-    OSType id;
-    const char* name;
-    Kind kind;
-    double min, max, step, defaultValue;
-    bool automatable;
-};
+using BinauralControlSpec = ShellControlSpec;
 extern const BinauralControlSpec kBinauralControls[24];
 
 class CBinauralNoUIProcess : public virtual CEffectProcessMIDI, private IBinauralProcess {
@@ -70,7 +64,7 @@ protected:
 
 class CBinauralNoUIProcessRTAS : public CBinauralNoUIProcess, public CEffectProcessRTAS {
 public:
-    static constexpr int kMaxMeters = 48;
+    static constexpr int kMaxMeters = ShellMeters::kMaxMeters;
     CBinauralNoUIProcessRTAS();
     ~CBinauralNoUIProcessRTAS() override;
 
@@ -83,8 +77,7 @@ public:
 
 protected:
     CHostTempoSource* tempoSource = nullptr;
-    float currentPeak[kMaxMeters] = {};
-    float heldPeak[kMaxMeters] = {};
+    ShellMeters meters;
 };
 
 CProcess* createBinauralNoUIProcessRTAS();

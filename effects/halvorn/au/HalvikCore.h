@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "HalvikIds.h"
+#include "HalvikRule.h"
 #include "SpectDisplayRecord.h"
 #include "SpectEngine.h"
 
@@ -36,9 +37,7 @@ struct Preset {
 constexpr int kNumPresets = 3;
 extern const Preset kPresets[kNumPresets];
 
-constexpr int kBins = SpectEngine::kBins;             // 513, DC to Nyquist
-constexpr size_t kCurveBytes = sizeof(float) * kBins;  // 2052
-constexpr int kLevels = 120;
+static_assert(kBins == SpectEngine::kBins);
 
 using Values = std::array<float, kNumParams>;
 
@@ -48,7 +47,7 @@ using Values = std::array<float, kNumParams>;
 // Returns false, leaving `curve` untouched, when the data holds not even one float.
 bool resampleCurve(const void* data, size_t bytes, float* curve);
 
-class HalvikCore {
+class HalvikCore : public HalvikRule {
 public:
     explicit HalvikCore(SpectEngine& engine);
 
@@ -72,72 +71,25 @@ public:
     float lastAppliedLearnPeak() const { return applied_[kLearnPeak]; }
 
     const SpectDisplayRecord& displayRecord() const { return record_; }
-    const float* gainTable() const { return gainTable_.data(); }
-    const float* levelTable() const { return levelTable_.data(); }
-    // First table index whose level lies above `level`, or kLevels when none does.
-    int levelIndex(float level) const;
 
     double sampleRate() const { return sampleRate_; }
-
-    float riseFactor = 1.0f;
-    float fallFactor = 1.0f;
-    float thresholdPower = 0.0f;
-    float lastTargetL = 1.0f;
-    float lastTargetR = 1.0f;
-    float ratioSlope = 1.0f;
-    float thresholdAmp = 0.0f;
 
     std::array<float, kBins> gainL{}, gainR{};
     std::array<float, kBins> powerL{}, powerR{};
     std::array<float, kBins> tweakL{}, tweakR{};
     std::array<float, kBins> learnedL{}, learnedR{};
-    std::array<float, kBins> tiltCurve{};
-    int32_t learning = 0;
-    int32_t learnCount = 0;
 
 private:
     bool changed(int id) const;
-    void buildTilt(float tilt);
-    void buildGainTable();
     void learningSwitch(float value);
     void setAttackTime();
     void setReleaseTime();
-    void channel(const float* in, float* out, float* power, float* learned, const float* curve, float* gains,
-                 float& lastTarget, bool countFrames);
-    template <bool Compress>
-    float binGains(const float* power, const float* curve, float* gains, float last);
 
     SpectEngine& engine_;
     bool ready_ = false;
     double sampleRate_ = 44100.0;
     Values current_{};
     Values applied_{};
-    // One entry past each table: a level nothing reaches, and the target for levels above the top step.
-    std::array<float, kLevels + 1> levelTable_{};
-    std::array<float, kLevels + 1> gainTable_{};
-    // Coarse index into levelTable_ by the level's exponent and top mantissa bits, so a look-up is
-    // one table read and one comparison: each bucket holds the first step above its lowest level
-    // and that step's level.
-    struct Bucket {
-        float level;
-        int32_t index;
-    };
-    std::array<Bucket, 512> coarse_{};
-    // The same buckets with the gains on either side of their step, so the per-bin pass reads one
-    // record a bin and chooses with a vector compare; rebuilt with the gain table.
-    struct alignas(16) Step {
-        float level;
-        float below;
-        float above;
-        float unused;
-    };
-    std::array<Step, 512> steps_{};
-    void buildSteps();
-    // Work space of the per-bin passes.
-    alignas(16) std::array<float, kBins> scratchLevel_{};
-    alignas(16) std::array<float, kBins> scratchTarget_{};
-    alignas(16) std::array<int32_t, kBins> scratchActive_{};
-    int32_t coarseBase_ = 0;
     SpectDisplayRecord record_{};
 };
 

@@ -15,9 +15,14 @@ struct KnownFinding {
     const char* check;
     const char* reason;
 };
-// Empty for now; kept so a finding can be recorded with its reason when one turns up.
 const KnownFinding kKnownFindings[] = {
-    {nullptr, nullptr, nullptr},
+    {"quenmire-vst", "state-roundtrip",
+     "selecting a program switches \"learn filter\" and \"reset filter\" off, so a bank saved with either on "
+     "comes back with it off"},
+    {"quenmire-vst", "parameter-ranges", "\"reset filter\" shows no value text: it acts on a press and has no state"},
+    {"halvorn-vst", "state-roundtrip",
+     "selecting a program switches \"learnpeak\", \"learnaverage\" and \"reset\" off, so a bank saved with one of "
+     "them on comes back with it off"},
 };
 
 const KnownFinding* knownFinding(const std::string& bundle, const std::string& check) {

@@ -1,0 +1,95 @@
+#pragma once
+// The spectral compander's per-bin rule, shared by its AudioUnit and VST builds: the level and gain tables
+// (threshold and ratio), the tilt curve, attack and release factors, learning of the per-bin curves, and the
+// per-hop pass that compands one packed spectrum. The AudioUnit build computes its powers in double
+// precision, the VST build in single precision.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace halvik {
+
+constexpr int kBins = 513;                             // DC to Nyquist of a 1024-point frame
+constexpr size_t kCurveBytes = sizeof(float) * kBins;  // 2052
+constexpr int kLevels = 120;
+
+enum class Precision { Double, Single };
+
+// How a bin's weighted level that is not a number counts against the threshold in expander mode: as below
+// it (the bin is pulled down), or as neither below nor above (the bin is left to recover).
+enum class NaNLevel { Below, Inactive };
+
+class HalvikRule {
+public:
+    explicit HalvikRule(Precision precision = Precision::Double, NaNLevel nanLevel = NaNLevel::Below);
+
+    // 10 to the exponent, the power taken in this rule's precision.
+    float tenTo(float exponent) const;
+
+    // The threshold in dB: its amplitude and power, then the gain table for it and ratioSlope.
+    void setThreshold(float thresholdDb);
+    void buildGainTable(float thresholdDb);
+    // The weight of each bin, from `tilt` across the levels of `halfSize` bins; DC shares bin 1's.
+    void buildTilt(float tilt, int halfSize);
+    // Per-hop gain factors for an attack and a release in seconds.
+    float attackFactor(float seconds, int hop, double sampleRate) const;
+    float releaseFactor(float seconds, int hop, double sampleRate) const;
+
+    // A learn switch set to `value` with curves and accumulators of both channels: above 0.5 starts a pass
+    // when none runs, below 0.5 finishes one (curves = mean/accumulated where that is a usable factor).
+    void learningSwitch(float value, float* const tweak[2], float* const learned[2]);
+    // One channel of one hop on a packed spectrum of n points: powers, learning, gains, output.
+    void channel(const float* in, float* out, int n, float* power, float* learned, const float* curve, float* gains,
+                 float& lastTarget, bool countFrames, bool peakLearning, bool invert);
+
+    const float* gainTable() const { return gainTable_.data(); }
+    const float* levelTable() const { return levelTable_.data(); }
+    // First table index whose level lies above `level`, or kLevels when none does.
+    int levelIndex(float level) const;
+
+    float riseFactor = 1.0f;
+    float fallFactor = 1.0f;
+    float thresholdPower = 0.0f;
+    float lastTargetL = 1.0f;
+    float lastTargetR = 1.0f;
+    float ratioSlope = 1.0f;
+    float thresholdAmp = 0.0f;
+    std::array<float, kBins> tiltCurve{};
+    int32_t learning = 0;
+    int32_t learnCount = 0;
+
+private:
+    template <bool Compress>
+    float binGains(const float* power, const float* curve, float* gains, float last);
+    void buildSteps();
+
+    Precision precision_;
+    NaNLevel nanLevel_;
+    // One entry past each table: a level nothing reaches, and the target for levels above the top step.
+    std::array<float, kLevels + 1> levelTable_{};
+    std::array<float, kLevels + 1> gainTable_{};
+    // Coarse index into levelTable_ by the level's exponent and top mantissa bits, so a look-up is
+    // one table read and one comparison: each bucket holds the first step above its lowest level
+    // and that step's level.
+    struct Bucket {
+        float level;
+        int32_t index;
+    };
+    std::array<Bucket, 512> coarse_{};
+    // The same buckets with the gains on either side of their step, so the per-bin pass reads one
+    // record a bin and chooses with a vector compare; rebuilt with the gain table.
+    struct alignas(16) Step {
+        float level;
+        float below;
+        float above;
+        float unused;
+    };
+    std::array<Step, 512> steps_{};
+    // Work space of the per-bin passes.
+    alignas(16) std::array<float, kBins> scratchLevel_{};
+    alignas(16) std::array<float, kBins> scratchTarget_{};
+    alignas(16) std::array<int32_t, kBins> scratchActive_{};
+    int32_t coarseBase_ = 0;
+};
+
+}  // namespace halvik

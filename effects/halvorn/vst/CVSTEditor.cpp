@@ -1,0 +1,178 @@
+#include "CVSTEditor.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "IHalvornProcess.h"
+#include "ShellEditorParts.h"
+#include "dehiss.h"
+
+namespace {
+
+enum : long {
+    kTagBottomLabel = 999,
+    kTagSpect = 1001,
+    kTagMeter = 1005,
+    kTagColour = 1206,
+    kTagLogo = 1234,
+    kTagSplash = 748,
+};
+
+const CColor kDefaultPalette[4] = {{43, 165, 104, 255}, {84, 145, 18, 255}, {0, 99, 148, 255}, {0, 0, 0, 255}};
+
+const ShellButton kButtons[6] = {
+    {dehiss::kLearnPeak, CRect(5, 250, 78, 268), "learnpeak", "learnpeak"},
+    {dehiss::kLearnAverage, CRect(83, 250, 174, 268), "learnaverage", "learnaverage"},
+    {dehiss::kReset, CRect(179, 250, 228, 268), "reset", "reset"},
+    {dehiss::kLogScale, CRect(233, 250, 285, 268), "linear", "log"},
+    {dehiss::kStereoLink, CRect(290, 250, 363, 268), "stereolink", "stereolink"},
+    {dehiss::kInvert, CRect(368, 250, 420, 268), "invert", "invert"},
+};
+
+const ShellKnob kKnobs[6] = {
+    {dehiss::kThreshold, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), -120, 0, 1000},
+    {dehiss::kRatio, CRect(76, 269, 142, 335), CRect(76, 335, 142, 350), -4, 4, 1001},
+    {dehiss::kAttack, CRect(147, 269, 213, 335), CRect(147, 335, 213, 350), 0, 1, 1002},
+    {dehiss::kRelease, CRect(218, 269, 284, 335), CRect(218, 335, 284, 350), 0, 1, 1003},
+    {dehiss::kTilt, CRect(289, 269, 355, 335), CRect(289, 335, 355, 350), -6, 6, 1000},
+    {dehiss::kGain, CRect(360, 269, 426, 335), CRect(360, 335, 426, 350), -24, 24, 1004},
+};
+
+}  // namespace
+
+CVSTEditor::CVSTEditor(IHalvornProcess* process, dehiss* fx)
+    : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, dehiss::kThreshold, dehiss::kTilt}) {}
+
+CVSTEditor::~CVSTEditor() = default;
+
+bool CVSTEditor::open(void* window) {
+    auto* fx = static_cast<dehiss*>(effect);
+    if (!fx) return false;
+    // A second open without a close first: the old frame goes, or it would stay attached to a window.
+    if (frame) close();
+    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    inIdle = false;
+    lastRefresh = shellEditorMicroseconds();
+    setDefaultPalette();
+
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
+    frame->setBackgroundColor(CColor{255, 255, 255, 255});
+
+    logo = new VGLogo(CRect(5, 5, 440, 31), this, kTagLogo, palette);
+    logo->setLabelText("+ h a l v o r n");
+    frame->addView(logo);
+    splashBitmap = new CBitmap(129);
+    CRect shown(0, 0, std::max<long>(splashBitmap->getWidth(), 0), std::max<long>(splashBitmap->getHeight(), 0));
+    CPoint offset(0, 0);
+    splash = new CSplashScreen(CRect(5, 5, 440, 30), this, kTagSplash, splashBitmap, shown, offset);
+    frame->addView(splash);
+    splashBitmap->forget();
+    splashBitmap = nullptr;
+
+    const bool two = fx->stereoMode == 1;
+    spectData.bins = fx->halfSize;
+    spectData.panes = two ? 2 : 1;
+    spectData.channels = 2;
+    spectData.spectTopDb = 0;
+    spectData.spectBottomDb = -96;
+    spectData.curveTopDb = 0;
+    spectData.curveBottomDb = -96;
+    spectData.curveMode = 0;
+    spectData.edited = &editedWord;
+    spectData.spectA1 = fx->inSpectrum[0];
+    spectData.spectA2 = fx->shownSpectrum[0];
+    spectData.spectB1 = fx->inSpectrum[two ? 1 : 0];
+    spectData.spectB2 = fx->shownSpectrum[two ? 1 : 0];
+    spectData.curve1 = fx->tweakL;
+    spectData.curve2 = two ? fx->tweakR : fx->tweakL;
+    spectData.overlay1 = spectData.overlay2 = nullptr;
+    spectData.gain = &fx->rule.thresholdPower;
+    spectData.norm = fx->rule.tiltCurve.data();
+    spectData.scale1 = spectData.scale2 = &unity;
+    spectData.rotation = &fx->displayFlag;
+    spectData.logScale = &fx->logScale;
+    spectData.sampleRate = fx->getSampleRate();
+    spect = new VGSpect(CRect(5, 35, 420, 245), this, kTagSpect, palette, &spectData);
+    spect->setReciprocal(true);
+    frame->addView(spect);
+
+    for (const ShellButton& b : kButtons) controls[b.tag] = addShellButton(frame, this, palette, fx, b);
+    for (const ShellKnob& k : kKnobs) controls[k.tag] = addShellKnob(frame, this, palette, fx, k);
+    static_cast<VGGrommetKnob*>(controls[dehiss::kRatio])->setRatioMode(1);
+    for (int i = 0; i < 6; ++i) knobLabels[i] = addShellKnobLabel(frame, this, palette, fx, kKnobs[i]);
+
+    meter = new VGVertMeter(CRect(425, 40, 442, 258), this, kTagMeter, palette);
+    meter->setValue(0);
+    frame->addView(meter);
+    colourButton = new VGTargetButton(CRect(425, 335, 442, 352), this, kTagColour, palette);
+    colourButton->setLabelText("");
+    colourButton->setValue(colourScheme ? 1.0f : 0.0f);
+    frame->addView(colourButton);
+    bottomLabel = new VGBottomLabel(CRect(0, 360, 445, 370), this, kTagBottomLabel, palette);
+    bottomLabel->setLabelText("halvorn  -  spectral compander  -  tamblor audio tools");
+    frame->addView(bottomLabel);
+
+    if (shellProcess) {
+        const long order[] = {dehiss::kThreshold, dehiss::kRatio,      dehiss::kAttack,    dehiss::kRelease,
+                              dehiss::kGain,      dehiss::kTilt,       dehiss::kStereoLink, dehiss::kLearnPeak,
+                              dehiss::kLearnAverage, dehiss::kReset,   dehiss::kInvert,    dehiss::kLogScale};
+        loadShellControls(shellProcess, order, int(std::size(order)),
+                          [this](long i) { return controlForParameter(VstInt32(i)); });
+        shellProcess->restoreResourceFile(savedResourceFile);
+    }
+    return true;
+}
+
+CControl* CVSTEditor::controlForParameter(VstInt32 index) const {
+    return frame && isEffectControl(index) ? controls[index] : nullptr;
+}
+
+void CVSTEditor::close() {
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    logo = nullptr;
+    bottomLabel = nullptr;
+    splash = nullptr;
+    spect = nullptr;
+    std::fill(std::begin(controls), std::end(controls), nullptr);
+    std::fill(std::begin(knobLabels), std::end(knobLabels), nullptr);
+    meter = nullptr;
+    colourButton = nullptr;
+    AEffGUIEditor::close();
+}
+
+void CVSTEditor::idle() {
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    if (frame && shellRefreshDue(lastRefresh)) {
+        auto* fx = static_cast<dehiss*>(effect);
+        if (fx->stereoMode == 1) {
+            spectData.panes = 2;
+            spectData.curve1 = fx->tweakL;
+            spectData.curve2 = fx->getParameter(dehiss::kStereoLink) > 0.5f ? fx->tweakL : fx->tweakR;
+        } else {
+            spectData.panes = 1;
+            spectData.curve1 = spectData.curve2 = fx->tweakL;
+        }
+        spect->setDirty(true);
+        meter->setValue(fx->getPeak(1));
+        meter->setDirty(true);
+
+        // A reset, and a learn switch left on after its pass ended, go back to off here and at the host, so
+        // each press acts once (turning a learn switch off finishes the pass into the curves).
+        const bool idleLearn = fx->rule.learning == 0;
+        const struct {
+            VstInt32 index;
+            bool due;
+        } releases[] = {
+            {dehiss::kReset, fx->getParameter(dehiss::kReset) > 0.5f},
+            {dehiss::kLearnPeak, idleLearn && fx->getParameter(dehiss::kLearnPeak) > 0.5f},
+            {dehiss::kLearnAverage, idleLearn && fx->getParameter(dehiss::kLearnAverage) > 0.5f},
+        };
+        for (const auto& r : releases)
+            if (r.due) releaseSwitch(r.index);
+    }
+    inIdle = false;
+}

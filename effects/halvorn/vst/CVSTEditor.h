@@ -1,0 +1,42 @@
+#pragma once
+// The spectral compander's plug-in window: a VSTGUI editor of VG controls inside the RTAS host's window, with
+// the threshold curves drawn and edited over the spectra.
+#include <cstdint>
+
+#include "CShellEditor.h"
+#include "vgcontrols.h"
+
+class IHalvornProcess;
+class dehiss;
+
+class CVSTEditor : public CShellEditor {
+public:
+    static constexpr int kWidth = 445;
+    static constexpr int kHeight = 370;
+
+    CVSTEditor(IHalvornProcess* process, dehiss* effect);
+    ~CVSTEditor() override;
+
+    bool open(void* window) override;
+    void close() override;
+    void idle() override;
+    CControl* controlForParameter(VstInt32 index) const override;
+
+    const VGSpectData& getSpectData() const { return spectData; }
+    VGSpect* getSpect() const { return spect; }
+
+private:
+    VGSpectData spectData{};
+    VGLogo* logo = nullptr;
+    VGBottomLabel* bottomLabel = nullptr;
+    CBitmap* splashBitmap = nullptr;
+    CSplashScreen* splash = nullptr;
+    VGSpect* spect = nullptr;
+    // In parameter order 2..13: knobs and buttons, one per parameter.
+    CControl* controls[14] = {};
+    VGSimpleLabel* knobLabels[6] = {};
+    VGVertMeter* meter = nullptr;
+    VGTargetButton* colourButton = nullptr;
+    float unity = 1.0f;
+    int32_t editedWord = 0;
+};

@@ -1,0 +1,311 @@
+// The spectral compander's VST effect: parameters, programs and chunks, MIDI controllers and the per-hop rule.
+#include "dehiss.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRecordSize = int32_t(sizeof(DehissProgram));
+
+// Parameter index to program slot; -1 for the switches that are not kept.
+constexpr int kSlot[dehiss::kNumParams] = {-1, -1, 8, 0, 4, 3, -1, -1, -1, 1, 2, 11, 9, 10};
+
+const char* const kNames[dehiss::kNumParams] = {nullptr,     nullptr,   "threshold",    "attack",  "release",
+                                                "ratio",     "learnpeak", "learnaverage", "reset", "invert",
+                                                "gain",      "logscale", "stereolink",   "tilt"};
+
+struct Factory {
+    const char* name;
+    float slot[12];
+};
+const Factory kFactory[3] = {
+    {"Noise Reduction", {0, 0, 0.5f, 0.65f, 0.2f, 1, 0, 0, 0.75f, 0, 0.5f, 1}},
+    {"Spectral Flatten", {0, 0, 0.75f, 0.35f, 0.1f, 0, 0, 0, 0.6f, 0, 0.5f, 1}},
+    {"Spectral Reshape", {0, 0, 0.75f, 0.35f, 0.1f, 1, 0, 0, 0.6f, 0, 0.5f, 1}},
+};
+
+bool isControl(VstInt32 index) { return index >= dehiss::kThreshold && index <= dehiss::kTilt; }
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+void defaultProgram(DehissProgram& p) {
+    std::memset(&p, 0, sizeof p);
+    const float slots[12] = {0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0.5f, 0, 0.5f, 0};
+    std::copy(slots, slots + 12, p.slot);
+    for (auto& c : p.curves) std::fill_n(c, halvik::kBins, 1.0f);
+    std::strcpy(p.name, "Init");
+}
+
+void writeText(char* text, const char* s) {
+    if (text) std::strcpy(text, s);
+}
+
+}  // namespace
+
+dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
+    : spect(audioMaster, numPrograms, numParams, 2, 0) {
+    const int count = numPrograms > 0 ? numPrograms : 1;
+    programs = new DehissProgram[size_t(count)];
+    chunkCopy = new (std::nothrow) DehissProgram[size_t(count)];
+    if (!chunkCopy) {
+        delete[] programs;
+        throw std::bad_alloc();
+    }
+    for (int p = 0; p < count; ++p) {
+        defaultProgram(programs[p]);
+        defaultProgram(chunkCopy[p]);
+    }
+    std::fill_n(gainL, kBins, 1.0f);
+    std::fill_n(gainR, kBins, 1.0f);
+    // Every coefficient has its value before the first program is applied.
+    rule.ratioSlope = 1.0f;
+    rule.setThreshold(thresholdDb);
+    updateFactors();
+    rule.buildTilt(tiltDb, halfSize);
+    tweakL = programs[0].curves[0];
+    tweakR = programs[0].curves[1];
+    programsAreChunks();
+    setUniqueID(CCONST('+', 'h', 'v', 'x'));
+    for (int p = 0; p < 3 && p < count; ++p) {
+        std::copy(kFactory[p].slot, kFactory[p].slot + 12, programs[p].slot);
+        std::snprintf(programs[p].name, sizeof programs[p].name, "%s", kFactory[p].name);
+    }
+    curProgram = 0;
+    setProgram(std::min(3, count - 1));
+    constructed += 1;
+}
+
+dehiss::~dehiss() {
+    constructed = 0;
+    delete[] programs;
+    delete[] chunkCopy;
+}
+
+bool dehiss::getEffectName(char* name) {
+    writeText(name, "+halvorn");
+    return true;
+}
+
+bool dehiss::getVendorString(char* text) {
+    writeText(text, "Tamblor");
+    return true;
+}
+
+bool dehiss::getProductString(char* text) {
+    writeText(text, "Tamblor Halvorn");
+    return true;
+}
+
+// The attack and release factors follow the rate the effect runs at.
+void dehiss::updateFactors() {
+    if (!(getSampleRate() > 0.0f)) AudioEffect::setSampleRate(44100.0f);
+    rule.riseFactor = rule.attackFactor(attack, hop, getSampleRate());
+    rule.fallFactor = rule.releaseFactor(release, hop, getSampleRate());
+}
+
+void dehiss::setSampleRate(float rate) {
+    const float before = getSampleRate();
+    spect::setSampleRate(rate);
+    if (getSampleRate() != before) updateFactors();
+}
+
+void dehiss::learningSwitch(float v) {
+    float* const tweak[2] = {tweakL, tweakR};
+    float* const learned[2] = {learnedL, learnedR};
+    rule.learningSwitch(v, tweak, learned);
+}
+
+void dehiss::setParameter(VstInt32 index, float v) {
+    if (!isControl(index) || std::isnan(v)) return;
+    v = clamp01(v);
+    value[index] = v;
+    if (kSlot[index] >= 0) currentProgram().slot[kSlot[index]] = v;
+    switch (index) {
+        case kThreshold:
+            thresholdDb = -120.0f * (1.0f - v);
+            rule.setThreshold(thresholdDb);
+            break;
+        case kAttack:
+            attack = v;
+            updateFactors();
+            break;
+        case kRelease:
+            release = v;
+            updateFactors();
+            break;
+        case kRatio:
+            rule.ratioSlope = v >= 0.5f ? (v - 0.5f) * 8.0f + 1.0f : 1.0f / ((0.5f - v) * 8.0f + 1.0f);
+            rule.buildGainTable(thresholdDb);
+            updateFactors();
+            break;
+        case kLearnPeak:
+        case kLearnAverage: learningSwitch(v); break;
+        case kReset:
+            if (v > 0.5f) {
+                std::fill_n(tweakL, kBins, 1.0f);
+                std::fill_n(tweakR, kBins, 1.0f);
+                std::fill_n(learnedL, kBins, 0.0f);
+                std::fill_n(learnedR, kBins, 0.0f);
+            }
+            break;
+        case kInvert: invert = v > 0.5f ? 1 : 0; break;
+        case kGain: gain = std::pow(10.0f, (v - 0.5f) * 48.0f * 0.05f); break;
+        case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
+        case kStereoLink: break;
+        case kTilt:
+            tiltDb = 12.0f * v - 6.0f;
+            rule.buildTilt(tiltDb, halfSize);
+            break;
+        default: break;
+    }
+}
+
+float dehiss::getParameter(VstInt32 index) { return isControl(index) ? value[index] : 0.0f; }
+
+void dehiss::setProgram(VstInt32 program) {
+    if (program < 0 || program >= numPrograms) return;
+    curProgram = program;
+    const DehissProgram& p = programs[program];
+    const float s[12] = {p.slot[0], p.slot[1], p.slot[2], p.slot[3], p.slot[4],  p.slot[5],
+                         p.slot[6], p.slot[7], p.slot[8], p.slot[9], p.slot[10], p.slot[11]};
+    setParameter(kThreshold, s[8]);
+    setParameter(kAttack, s[0]);
+    setParameter(kRelease, s[4]);
+    setParameter(kRatio, s[3]);
+    setParameter(kTilt, s[10]);
+    setParameter(kLogScale, s[11]);
+    setParameter(kInvert, s[1]);
+    setParameter(kGain, s[2]);
+    setParameter(kStereoLink, s[9]);
+    // A pass that gathered frames finishes into the new program's curves.
+    tweakL = programs[program].curves[0];
+    tweakR = programs[program].curves[1];
+    setParameter(kReset, 0);
+    setParameter(kLearnAverage, 0);
+    setParameter(kLearnPeak, 0);
+}
+
+void dehiss::setProgramName(char* name) {
+    if (name) std::snprintf(currentProgram().name, sizeof currentProgram().name, "%s", name);
+}
+
+void dehiss::getProgramName(char* name) {
+    if (!name) return;
+    const DehissProgram& p = currentProgram();
+    char field[sizeof p.name + 1] = {};
+    std::memcpy(field, p.name, sizeof p.name);  // the field may come from a chunk without its terminator
+    if (std::strcmp(field, "Init") == 0) std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
+    else std::snprintf(name, 32, "%s", field);
+}
+
+void dehiss::getParameterLabel(VstInt32 index, char* label) {
+    if (!label) return;
+    switch (index) {
+        case kThreshold:
+        case kGain:
+        case kTilt: writeText(label, "dB"); break;
+        case kAttack:
+        case kRelease: writeText(label, "s"); break;
+        default: writeText(label, ""); break;
+    }
+}
+
+void dehiss::getParameterDisplay(VstInt32 index, char* text) {
+    if (!text || !isControl(index)) return;
+    const float v = value[index];
+    switch (index) {
+        case kThreshold: std::snprintf(text, 24, "%3.1f", thresholdDb); break;
+        case kAttack: std::snprintf(text, 24, "%3.2f", attack); break;
+        case kRelease: std::snprintf(text, 24, "%3.2f", release); break;
+        case kRatio: {
+            const float s = rule.ratioSlope;
+            if (s >= 1.0f) std::snprintf(text, 24, "1 : %3.2f", s);
+            else std::snprintf(text, 24, "%3.2f : 1", 1.0f / s);
+            break;
+        }
+        case kGain: std::snprintf(text, 24, "%3.1f", (v - 0.5f) * 48.0f); break;
+        case kLogScale: writeText(text, logScale ? "on" : "off"); break;
+        case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
+        case kTilt: std::snprintf(text, 24, "%3.2f", tiltDb); break;
+        default: float2string(v, text, 24); break;
+    }
+}
+
+void dehiss::getParameterName(VstInt32 index, char* text) {
+    if (text && isControl(index)) writeText(text, kNames[index]);
+}
+
+VstInt32 dehiss::processEvents(VstEvents* events) {
+    if (constructed != 2 || !events) return 1;
+    for (VstInt32 e = 0; e < events->numEvents; ++e) {
+        const VstEvent* ev = events->events[e];
+        if (!ev || ev->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(ev);
+        if ((uint8_t(midi->midiData[0]) & 0xF0) != 0xB0) continue;
+        const float v = float(midi->midiData[2] & 0x7F) / 128.0f;
+        switch (midi->midiData[1] & 0x7F) {
+            case 7: setParameter(kGain, v); break;
+            case 72: setParameter(kRelease, v); break;
+            case 73: setParameter(kAttack, v); break;
+            case 75: setParameter(kThreshold, v); break;
+            case 76: setParameter(kRatio, v); break;
+            case 77: setParameter(kTilt, v); break;
+            default: break;
+        }
+    }
+    return 1;
+}
+
+VstInt32 dehiss::getChunk(void** data, bool isPreset) {
+    if (!data) return 0;
+    if (isPreset) {
+        chunkCopy[curProgram] = programs[curProgram];
+        *data = &chunkCopy[curProgram];
+        return kRecordSize;
+    }
+    std::copy_n(programs, numPrograms, chunkCopy);
+    *data = chunkCopy;
+    return kRecordSize * numPrograms;
+}
+
+// Chunks shorter than their records are refused; so is a record with a value that is not a number or a curve
+// point that is not finite. Slot values outside 0..1 are held to it. Nothing changes unless all is read.
+VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
+    const int32_t count = isPreset ? 1 : numPrograms;
+    if (!data || byteSize < kRecordSize * count) return 0;
+    std::vector<DehissProgram> read(static_cast<size_t>(count));
+    for (int32_t n = 0; n < count; ++n) {
+        DehissProgram& p = read[size_t(n)];
+        std::memcpy(&p, static_cast<const uint8_t*>(data) + size_t(n) * size_t(kRecordSize), sizeof p);
+        for (float& v : p.slot) {
+            if (std::isnan(v)) return 0;
+            v = clamp01(v);
+        }
+        for (const auto& c : p.curves)
+            for (float v : c)
+                if (!std::isfinite(v)) return 0;
+        p.name[sizeof p.name - 1] = 0;
+    }
+    if (isPreset) {
+        programs[curProgram] = read[0];
+        setProgram(curProgram);
+        return kRecordSize;
+    }
+    std::copy(read.begin(), read.end(), programs);
+    setProgram(0);
+    return kRecordSize * numPrograms;
+}
+
+void dehiss::processSpect() {
+    const bool peak = value[kLearnPeak] == 1.0f;
+    rule.channel(inSpectrum[0], outSpectrum[0], fftSize, powerL, learnedL, tweakL, gainL, rule.lastTargetL, true, peak,
+                 invert != 0);
+    if (stereoMode == 1)
+        rule.channel(inSpectrum[1], outSpectrum[1], fftSize, powerR, learnedR, linked() ? tweakL : tweakR, gainR,
+                     rule.lastTargetR, false, peak, invert != 0);
+}

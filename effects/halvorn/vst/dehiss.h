@@ -1,0 +1,82 @@
+#pragma once
+// The spectral compander as a VST effect: the per-bin rule of the AudioUnit build on the VST spectral engine
+// (hop 128), twelve normalised parameters, programs that carry both per-bin curves, chunks and MIDI
+// controllers.
+#include <cstdint>
+
+#include "HalvikRule.h"
+#include "spect.h"
+
+// One program, also the VST chunk unit (native byte order).
+struct DehissProgram {
+    // Slots: 0 attack, 1 invert, 2 gain, 3 ratio, 4 release, 5..7 reserved, 8 threshold, 9 stereolink,
+    // 10 tilt, 11 logscale.
+    float slot[12];
+    float curves[2][halvik::kBins];  // channel 1, channel 2
+    char name[24];
+};
+static_assert(sizeof(DehissProgram) == 4176);
+
+class dehiss : public spect {
+public:
+    static constexpr int kNumParams = 14;
+    static constexpr int kVstPrograms = 8;
+    static constexpr int kBins = halvik::kBins;
+
+    enum {
+        kThreshold = 2,
+        kAttack,
+        kRelease,
+        kRatio,
+        kLearnPeak,
+        kLearnAverage,
+        kReset,
+        kInvert,
+        kGain,
+        kLogScale,
+        kStereoLink,
+        kTilt,
+    };
+
+    dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+    ~dehiss() override;
+
+    void setSampleRate(float sampleRate) override;
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    VstInt32 processEvents(VstEvents* events) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    void processSpect() override;
+
+    DehissProgram& currentProgram() { return programs[curProgram]; }
+    bool linked() const { return value[kStereoLink] > 0.5f; }
+
+    // State the editor and the RTAS shell read and write directly.
+    DehissProgram* programs = nullptr;
+    DehissProgram* chunkCopy = nullptr;
+    float value[kNumParams] = {};  // the last value set, per parameter
+    float attack = 0.5f, release = 0.5f;  // seconds
+    float thresholdDb = -60.0f;
+    float tiltDb = 0.0f;
+    int32_t invert = 0;
+    float* tweakL = nullptr;
+    float* tweakR = nullptr;
+    float gainL[kBins], gainR[kBins];
+    float powerL[kBins] = {}, powerR[kBins] = {};
+    float learnedL[kBins] = {}, learnedR[kBins] = {};
+    halvik::HalvikRule rule{halvik::Precision::Single, halvik::NaNLevel::Inactive};
+
+private:
+    void updateFactors();
+    void learningSwitch(float v);
+};

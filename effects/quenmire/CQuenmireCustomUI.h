@@ -1,0 +1,16 @@
+#pragma once
+// The morphing filter's plug-in window as its RTAS process drives it: its editor, driven through the shell's
+// custom UI.
+#include "CShellCustomUI.h"
+
+class CVSTEditor;
+class IQuenmireProcess;
+
+class CQuenmireCustomUI : public CShellCustomUI {
+public:
+    explicit CQuenmireCustomUI(IQuenmireProcess* process);
+    CVSTEditor* getEditor() const;
+
+private:
+    explicit CQuenmireCustomUI(CVSTEditor* editor);
+};

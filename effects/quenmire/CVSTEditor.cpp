@@ -1,0 +1,189 @@
+#include "CVSTEditor.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "IQuenmireProcess.h"
+#include "ShellEditorParts.h"
+#include "quenmire.h"
+
+namespace {
+
+enum : long {
+    kTagBottomLabel = 999,
+    kTagLabel = 1000,
+    kTagSpect = 1001,
+    kTagMeter = 1005,
+    kTagColour = 1206,
+    kTagLogo = 1234,
+    kTagSplash = 748,
+};
+
+const CColor kDefaultPalette[4] = {{229, 80, 105, 255}, {217, 0, 13, 255}, {217, 54, 0, 255}, {0, 0, 0, 255}};
+
+const ShellKnob kKnobs[6] = {
+    {quenmire::kDepth, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), -2, 2, kTagLabel},
+    {quenmire::kFilterNumber, CRect(75, 269, 141, 335), CRect(73, 335, 143, 350), 0, 1, kTagLabel},
+    {quenmire::kLfoRate, CRect(145, 269, 211, 335), CRect(145, 335, 211, 350), 0, 10, kTagLabel},
+    {quenmire::kLfoDivide, CRect(215, 269, 281, 335), CRect(215, 335, 281, 350), 1, 11, kTagLabel},
+    {quenmire::kTilt, CRect(285, 269, 351, 335), CRect(285, 335, 351, 350), -3, 3, kTagLabel},
+    {quenmire::kMakeup, CRect(355, 269, 421, 335), CRect(351, 335, 421, 350), -60, 60, kTagLabel},
+};
+
+const ShellButton kButtons[6] = {
+    {quenmire::kLearn, CRect(5, 250, 60, 268), "learn", "learn"},
+    {quenmire::kReset, CRect(65, 250, 120, 268), "reset", "reset"},
+    {quenmire::kLogScale, CRect(125, 250, 180, 268), "linear", "log"},
+    {quenmire::kLfoSync, CRect(185, 250, 245, 268), "lfo sync", "lfo sync"},
+    {quenmire::kStereoLink, CRect(265, 250, 340, 268), "stereolink", "stereolink"},
+    {quenmire::kAutoGain, CRect(345, 250, 415, 268), "autogain", "autogain"},
+};
+
+}  // namespace
+
+CVSTEditor::CVSTEditor(IQuenmireProcess* process, quenmire* fx)
+    : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, quenmire::kDepth, quenmire::kLfoRate}) {
+    if (shellProcess) {
+        savedResourceFile = shellProcess->useResourceFile();
+        shellProcess->restoreResourceFile(savedResourceFile);
+    }
+}
+
+CVSTEditor::~CVSTEditor() = default;
+
+bool CVSTEditor::open(void* window) {
+    auto* fx = static_cast<quenmire*>(effect);
+    if (!fx) return false;
+    // A second open without a close first: the old frame goes, or it would stay attached to a window.
+    if (frame) close();
+    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    lastRefresh = shellEditorMicroseconds();
+    setDefaultPalette();
+    inIdle = false;
+
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
+    frame->setBackgroundColor(CColor{0, 0, 0, 255});
+
+    logo = new VGLogo(CRect(5, 5, 435, 31), this, kTagLogo, palette);
+    logo->setLabelText("+ q u e n m i r e");
+    frame->addView(logo);
+    splashBitmap = new CBitmap(129);
+    CRect shown(0, 0, std::max<long>(splashBitmap->getWidth(), 0), std::max<long>(splashBitmap->getHeight(), 0));
+    CPoint offset(0, 0);
+    splash = new CSplashScreen(CRect(5, 5, 435, 30), this, kTagSplash, splashBitmap, shown, offset);
+    frame->addView(splash);
+    splashBitmap->forget();
+    splashBitmap = nullptr;
+
+    spectData.bins = fx->halfSize;
+    spectData.panes = 2;
+    spectData.channels = 2;
+    spectData.spectTopDb = 0;
+    spectData.spectBottomDb = -96;
+    spectData.curveTopDb = 24;
+    spectData.curveBottomDb = -24;
+    spectData.curveMode = 0;
+    spectData.edited = &fx->dbDirty;
+    spectData.spectA1 = fx->inSpectrum[0];
+    spectData.spectB1 = fx->inSpectrum[1];
+    spectData.spectA2 = fx->shownSpectrum[0];
+    spectData.spectB2 = fx->shownSpectrum[1];
+    spectData.curve1 = fx->pageCurveL;
+    spectData.curve2 = fx->pageCurveR;
+    spectData.overlay1 = fx->gainL;
+    spectData.overlay2 = fx->gainR;
+    spectData.gain = &unity;
+    spectData.norm = fx->tiltCurve;
+    spectData.scale1 = &fx->scaleL;
+    spectData.scale2 = &fx->scaleR;
+    spectData.rotation = &fx->displayFlag;
+    spectData.logScale = &fx->logScale;
+    spectData.sampleRate = fx->getSampleRate();
+    spect = new VGSpect(CRect(5, 35, 415, 245), this, kTagSpect, palette, &spectData);
+    frame->addView(spect);
+
+    meter = new VGVertMeter(CRect(420, 35, 437, 253), this, kTagMeter, palette);
+    meter->setValue(0);
+    frame->addView(meter);
+
+    for (const ShellButton& b : kButtons) controls[b.tag] = addShellButton(frame, this, palette, fx, b);
+    for (const ShellKnob& k : kKnobs) controls[k.tag] = addShellKnob(frame, this, palette, fx, k);
+    for (int i = 0; i < 6; ++i) knobLabels[i] = addShellKnobLabel(frame, this, palette, fx, kKnobs[i]);
+
+    colourButton = new VGTargetButton(CRect(420, 335, 437, 352), this, kTagColour, palette);
+    colourButton->setLabelText("");
+    colourButton->setValue(colourScheme ? 1.0f : 0.0f);
+    frame->addView(colourButton);
+    bottomLabel = new VGBottomLabel(CRect(0, 360, 440, 370), this, kTagBottomLabel, palette);
+    bottomLabel->setLabelText("quenmire  -  spectral morphing filter  -  tamblor audio tools");
+    frame->addView(bottomLabel);
+
+    if (shellProcess) {
+        const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
+                              quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
+                              quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
+        loadShellControls(shellProcess, order, int(std::size(order)),
+                          [this](long i) { return controlForParameter(VstInt32(i)); });
+        shellProcess->restoreResourceFile(savedResourceFile);
+    }
+    return true;
+}
+
+CControl* CVSTEditor::controlForParameter(VstInt32 index) const {
+    return frame && index >= quenmire::kDepth && index <= quenmire::kLfoRate ? controls[index] : nullptr;
+}
+
+void CVSTEditor::close() {
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    logo = nullptr;
+    bottomLabel = nullptr;
+    splash = nullptr;
+    std::fill(std::begin(controls), std::end(controls), nullptr);
+    std::fill(std::begin(knobLabels), std::end(knobLabels), nullptr);
+    meter = nullptr;
+    spect = nullptr;
+    colourButton = nullptr;
+    AEffGUIEditor::close();
+}
+
+void CVSTEditor::idle() {
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    if (frame && shellRefreshDue(lastRefresh)) {
+        auto* fx = static_cast<quenmire*>(effect);
+        for (VstInt32 index : {quenmire::kMakeup, quenmire::kDepth, quenmire::kFilterNumber, quenmire::kLfoRate})
+            controls[index]->setValue(fx->getParameter(index));
+
+        spect->setDirty(true);
+        if (fx->stereoMode == 1) {
+            spectData.panes = 2;
+            spectData.curve1 = fx->pageCurveL;
+            const bool linked = fx->getParameter(quenmire::kStereoLink) > 0.5f;
+            spectData.curve2 = linked ? fx->pageCurveL : fx->pageCurveR;
+            spectData.scale2 = linked ? &fx->scaleL : &fx->scaleR;
+        } else {
+            spectData.panes = 1;
+            spectData.curve1 = spectData.curve2 = fx->pageCurveL;
+        }
+
+        meter->setValue(fx->getPeak(1));
+        meter->setDirty(true);
+
+        // A learn switched on while the effect is not learning (its frame limit ended the pass) and a reset
+        // both go back to off, here and at the host, so each press acts once.
+        struct Release {
+            VstInt32 index;
+            bool due;
+        };
+        const Release releases[] = {
+            {quenmire::kLearn, fx->getParameter(quenmire::kLearn) > 0.5f && !fx->learning},
+            {quenmire::kReset, fx->getParameter(quenmire::kReset) > 0.5f},
+        };
+        for (const Release& r : releases)
+            if (r.due) releaseSwitch(r.index);
+    }
+    inIdle = false;
+}

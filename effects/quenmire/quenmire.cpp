@@ -1,0 +1,515 @@
+// The morphing filter: parameters, programs and chunks, MIDI controllers, learning, the LFO and the
+// per-bin rule.
+#include "quenmire.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <emmintrin.h>
+
+namespace {
+
+constexpr int kBins = quenmire::kBins;
+constexpr int kN = spect::kFrameSize;
+constexpr int32_t kRecordSize = int32_t(sizeof(QuenmireProgram));
+// A chunk block needs its 12 values, 8 curves of at least 2 points and the name.
+constexpr int32_t kMinBlock = 72 + 64;
+
+// Parameter index to record slot.
+constexpr int kSlot[quenmire::kNumParams] = {-1, -1, 4, 5, 0, 1, 2, 3, 6, 7, 8, 9, 10, 11};
+
+const char* const kNames[quenmire::kNumParams] = {
+    nullptr,       nullptr,     "filter depth", "tilt",         "filter number",  "learn filter", "reset filter",
+    "log scale",   "makeup gain", "auto gain",  "stereo link",  "midi lfo tempo", "lfo divide",   "filter lfo"};
+
+bool isControl(VstInt32 index) { return index >= quenmire::kDepth && index <= quenmire::kLfoRate; }
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// The dB value of a linear curve point; points at or below -120 dB (zero, negative, not a number) count as
+// -120 dB, so no edit can put an infinity into the curves the gains are built from.
+float curveDb(float linear) {
+    if (!(linear > 1e-6f)) return -120.0f;
+    const float db = 20.0f * std::log10(linear);
+    return db < 120.0f ? db : 120.0f;
+}
+
+// 2^x for four lanes: the exponent from the integer part, 2^f on the rest by a polynomial centred on 1/2
+// (relative error about 3e-7). x is held to ±126, so the result is always finite and positive.
+inline __m128 exp2x4(__m128 x) {
+    x = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-126.0f)), _mm_set1_ps(126.0f));
+    // The biased exponent: x + 127 is positive, so truncation is floor (a rounding up by one leaves the
+    // fraction a hair below 0, which the polynomial still covers). The fraction is taken from x itself, not
+    // from x + 127, whose float has lost the low bits.
+    const __m128i n = _mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(127.0f)));
+    const __m128 whole = _mm_cvtepi32_ps(_mm_sub_epi32(n, _mm_set1_epi32(127)));
+    const __m128 g = _mm_sub_ps(_mm_sub_ps(x, whole), _mm_set1_ps(0.5f));  // -0.5..0.5
+    // sqrt(2) * 2^g, Taylor terms of e^(g ln 2) to the sixth.
+    const float c0 = 1.41421356f, c1 = 0.980258143f, c2 = 0.339731584f, c3 = 0.0784946632f,
+                c4 = 0.0136020886f, c5 = 0.00188564988f, c6 = 0.000217838816f;
+    __m128 p = _mm_set1_ps(c6);
+    p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c5));
+    p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c4));
+    p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c3));
+    p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c2));
+    p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c1));
+    p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c0));
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(n, 23));  // 2^(n - 127)
+    return _mm_mul_ps(p, scale);
+}
+
+// out[i] = 10^(((1 - x)·a[i] + x·b[i])·k) for i = 0..kBins-1.
+void morphGains(const float* a, const float* b, float x, float k, float* out) {
+    const float log2of10 = 3.32192809f;
+    const __m128 wa = _mm_set1_ps((1.0f - x) * k * log2of10), wb = _mm_set1_ps(x * k * log2of10);
+    int i = 0;
+    for (; i + 4 <= kBins; i += 4) {
+        const __m128 e = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(a + i), wa), _mm_mul_ps(_mm_loadu_ps(b + i), wb));
+        _mm_storeu_ps(out + i, exp2x4(e));
+    }
+    for (; i < kBins; ++i) {
+        alignas(16) float lane[4];
+        const float e = ((1.0f - x) * k * log2of10) * a[i] + (x * k * log2of10) * b[i];
+        _mm_store_ps(lane, exp2x4(_mm_set1_ps(e)));
+        out[i] = lane[0];
+    }
+}
+
+// Smooths the gains towards target·tilt and applies them to one packed spectrum.
+void smoothAndApply(float* gain, const float* target, const float* tilt, const float* in, float* out) {
+    const __m128 keep = _mm_set1_ps(0.6f), take = _mm_set1_ps(0.4f);
+    int k = 0;
+    for (; k + 4 <= kBins; k += 4) {
+        const __m128 t = _mm_mul_ps(_mm_mul_ps(take, _mm_loadu_ps(target + k)), _mm_loadu_ps(tilt + k));
+        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), t);
+        _mm_storeu_ps(gain + k, g);
+        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
+    }
+    for (; k < kBins; ++k) {
+        const float g = 0.6f * gain[k] + 0.4f * target[k] * tilt[k];
+        gain[k] = g;
+        out[k] = in[k] * g;
+    }
+    // The imaginary parts, N - k for k = 511 down to 1, take gain[k] read backwards.
+    int j = kBins;
+    for (; j + 4 <= kN; j += 4) {
+        const __m128 g = _mm_loadu_ps(gain + kN - j - 3);
+        _mm_storeu_ps(out + j, _mm_mul_ps(_mm_loadu_ps(in + j), _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3))));
+    }
+    for (; j < kN; ++j) out[j] = in[j] * gain[kN - j];
+}
+
+void defaultProgram(QuenmireProgram& p) {
+    std::memset(&p, 0, sizeof p);
+    p.r[3] = 1.0f;
+    p.r[4] = 0.75f;
+    p.r[5] = 0.5f;
+    p.r[6] = 0.5f;
+    for (int page = 0; page < 2; ++page)
+        for (int c = 0; c < 2; ++c) std::fill_n(p.curves[4 * page + c], kBins, 1.0f);
+    std::strcpy(p.name, "Init");
+}
+
+void writeText(char* text, const char* s) {
+    if (text) std::strcpy(text, s);
+}
+
+}  // namespace
+
+quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
+    : spect(audioMaster, numPrograms, numParams, 2, 0) {
+    const int programCount = numPrograms > 0 ? numPrograms : 1;
+    programs = new QuenmireProgram[size_t(programCount)];
+    chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount)];
+    binStorage = new (std::nothrow) float[size_t(9 * kBins)]();
+    if (!chunkCopy || !binStorage) {
+        delete[] programs;
+        delete[] chunkCopy;
+        delete[] binStorage;
+        throw std::bad_alloc();
+    }
+    for (int p = 0; p < programCount; ++p) {
+        defaultProgram(programs[p]);
+        defaultProgram(chunkCopy[p]);
+    }
+    float* b = binStorage;
+    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve}) {
+        *a = b;
+        b += kBins;
+    }
+    for (float* a : {gainL, gainR, targetL, targetR, accL, accR, tiltCurve}) std::fill_n(a, kBins, 1.0f);
+    scaleL = scaleR = 1.0f;
+    lfoDirection = 1.0f;
+    depth = 1.0f;
+    autoGain = 1;
+    programsAreChunks();
+    setUniqueID(CCONST('+', 'q', 'r', 'n'));
+    curProgram = 0;
+    curves = programs[0].curves[0];
+    movePage();
+    setProgram(0);
+    constructed = 2;
+}
+
+quenmire::~quenmire() {
+    constructed = 0;
+    delete[] programs;
+    delete[] chunkCopy;
+    delete[] binStorage;
+}
+
+bool quenmire::getEffectName(char* name) {
+    writeText(name, "+quenmire");
+    return true;
+}
+
+bool quenmire::getVendorString(char* text) {
+    writeText(text, "Tamblor");
+    return true;
+}
+
+bool quenmire::getProductString(char* text) {
+    writeText(text, "Tamblor Quenmire");
+    return true;
+}
+
+void quenmire::movePage() {
+    page = morph >= 0.5f ? 1 : 0;
+    pageCurveL = currentProgram().curves[4 * page];
+    pageCurveR = currentProgram().curves[4 * page + 1];
+}
+
+void quenmire::rebuildTiltCurve() {
+    const double b = 10.0 * std::log10(512.0);
+    for (int i = 0; i < kBins; ++i)
+        tiltCurve[i] = float(std::pow(10.0, (double(tiltDb) / b) * (20.0 * std::log10(double(i + 1)) - b)));
+}
+
+void quenmire::rebuildTargets() {
+    QuenmireProgram& p = currentProgram();
+    const bool linked = paramValue[kStereoLink] > 0.5f;
+    if (dbDirty) {
+        const int base = 4 * page;
+        for (int i = 0; i < kBins; ++i) p.curves[base + 2][i] = curveDb(p.curves[base][i]);
+        if (!linked)
+            for (int i = 0; i < kBins; ++i) p.curves[base + 3][i] = curveDb(p.curves[base + 1][i]);
+        dbDirty = 0;
+    }
+    const float k = depth * 0.05f;
+    morphGains(p.curves[2], p.curves[6], morph, k, targetL);
+    if (linked) std::copy_n(targetL, kBins, targetR);
+    else morphGains(p.curves[3], p.curves[7], morph, k, targetR);
+}
+
+void quenmire::learnStart() {
+    for (int i = 0; i < kBins; ++i) {
+        pageCurveL[i] = pageCurveR[i] = 1.0f;
+        pageCurveL[i + 2 * kBins] = pageCurveR[i + 2 * kBins] = 0.0f;  // the page's dB curves follow
+        accL[i] = accR[i] = 0.0f;
+    }
+    learnFrames = 0;
+    learning = 1;
+}
+
+void quenmire::resetPage() {
+    for (int i = 0; i < kBins; ++i) {
+        pageCurveL[i] = pageCurveR[i] = 1.0f;
+        pageCurveL[i + 2 * kBins] = pageCurveR[i + 2 * kBins] = 0.0f;
+        accL[i] = accR[i] = 0.0f;
+    }
+    rebuildTargets();
+}
+
+void quenmire::learnFinish() {
+    if (learnFrames > 0) {
+        for (int c = 0; c < 2; ++c) {
+            const float* acc = c == 0 ? accL : accR;
+            float* linear = c == 0 ? pageCurveL : pageCurveR;
+            float* db = linear + 2 * kBins;
+            double a[kBins];
+            double top = -4.8, bottom = 0.0;
+            for (int i = 0; i < kBins; ++i) {
+                // Sums too large for a float stay at the top of the float range.
+                a[i] = std::min(std::log10(double(acc[i]) / learnFrames + 1e-6), 38.6);
+                top = std::max(top, a[i]);
+                bottom = std::min(bottom, a[i]);
+            }
+            const double range = top - bottom;
+            for (int i = 0; i < kBins; ++i) {
+                const double p = (2.4 / range) * (a[i] - top);
+                db[i] = float(20.0 * p);
+                linear[i] = float(std::pow(10.0, p));
+            }
+        }
+    }
+    learning = 0;
+    learnFrames = 0;
+    rebuildTargets();
+}
+
+void quenmire::setParameter(VstInt32 index, float value) {
+    if (!isControl(index) || std::isnan(value)) return;
+    const float v = clamp01(value);
+    currentProgram().r[kSlot[index]] = v;
+    paramValue[index] = v;
+    switch (index) {
+        case kDepth:
+            depth = (v - 0.5f) * 4.0f;
+            rebuildTargets();
+            break;
+        case kTilt:
+            tiltDb = 6.0f * v - 3.0f;
+            rebuildTiltCurve();
+            break;
+        case kFilterNumber:
+            morph = v;
+            movePage();
+            lfoRate = 0;
+            rebuildTargets();
+            break;
+        case kLearn:
+            if (v > 0.5f && !learning) learnStart();
+            else if (v < 0.5f && learning) learnFinish();
+            break;
+        case kReset:
+            if (v > 0.5f) resetPage();
+            break;
+        case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
+        case kMakeup: gain = float(std::pow(10.0, double(v - 0.5f) * 120.0 / 20.0)); break;
+        case kAutoGain: autoGain = v >= 0.5f ? 1 : 0; break;
+        case kStereoLink: rebuildTargets(); break;
+        case kLfoSync:
+            syncValue = v;
+            if (v < 0.5f) lfoRate = 0;
+            break;
+        case kLfoDivide: lfoDivisor = int32_t(10.0f * v) + 1; break;
+        case kLfoRate: lfoRate = 10.0f * v; break;
+        default: break;
+    }
+}
+
+float quenmire::getParameter(VstInt32 index) {
+    if (!isControl(index)) return 0.0f;
+    float v = paramValue[index];
+    switch (index) {
+        case kDepth: v = 0.25f * depth + 0.5f; break;
+        case kFilterNumber: v = morph; break;
+        case kMakeup:
+            // The live gain (the auto-gain moves it) goes into the program, held to the range a set accepts.
+            v = clamp01(float(20.0 * std::log10(double(gain)) / 120.0 + 0.5));
+            currentProgram().r[kSlot[kMakeup]] = v;
+            break;
+        case kLfoDivide: v = float(lfoDivisor - 1) * 0.1f; break;
+        case kLfoRate: v = 0.1f * lfoRate; break;
+        default: return v;
+    }
+    paramValue[index] = v;
+    return v;
+}
+
+void quenmire::applyProgram() {
+    const QuenmireProgram& p = currentProgram();
+    // A copy: each set below writes the record it reads from.
+    const float r[12] = {p.r[0], p.r[1], p.r[2], p.r[3], p.r[4], p.r[5],
+                         p.r[6], p.r[7], p.r[8], p.r[9], p.r[10], p.r[11]};
+    setParameter(kLearn, 0);
+    setParameter(kReset, 0);
+    setParameter(kStereoLink, r[8]);
+    setParameter(kLogScale, r[3]);
+    setParameter(kAutoGain, r[7]);
+    setParameter(kFilterNumber, r[0]);
+    setParameter(kTilt, r[5]);
+    setParameter(kDepth, r[4]);
+    setParameter(kMakeup, r[6]);
+    setParameter(kLfoSync, r[9]);
+    setParameter(kLfoDivide, r[10]);
+    setParameter(kLfoRate, r[11]);
+}
+
+void quenmire::setProgram(VstInt32 program) {
+    if (program < 0 || program >= numPrograms) return;
+    curProgram = program;
+    curves = programs[program].curves[0];
+    // A learn in progress ends into the new program's page.
+    movePage();
+    applyProgram();
+}
+
+void quenmire::setProgramName(char* name) {
+    if (name) std::snprintf(currentProgram().name, sizeof currentProgram().name, "%s", name);
+}
+
+void quenmire::getProgramName(char* name) {
+    if (!name) return;
+    const QuenmireProgram& p = currentProgram();
+    char field[sizeof p.name + 1] = {};
+    std::memcpy(field, p.name, sizeof p.name);  // the field may come from a chunk without its terminator
+    if (std::strcmp(field, "Init") == 0) std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
+    else std::snprintf(name, 32, "%s", field);
+}
+
+void quenmire::getParameterLabel(VstInt32 index, char* label) {
+    if (!label) return;
+    writeText(label, index == kTilt || index == kMakeup ? "dB" : index == kLfoRate ? " Hz" : "");
+}
+
+void quenmire::getParameterDisplay(VstInt32 index, char* text) {
+    if (!text || !isControl(index)) return;
+    const float v = paramValue[index];
+    switch (index) {
+        case kDepth: std::snprintf(text, 24, "%3.2f", depth); break;
+        case kTilt: std::snprintf(text, 24, "%3.2f", tiltDb); break;
+        case kFilterNumber: std::snprintf(text, 24, "%3.2f", morph); break;
+        case kLearn: writeText(text, learning ? "on" : "off"); break;
+        case kReset: break;
+        case kLogScale: writeText(text, logScale ? "on" : "off"); break;
+        case kMakeup: std::snprintf(text, 24, "%3.1f", (v - 0.5f) * 120.0f); break;
+        case kAutoGain: writeText(text, v >= 0.5f ? "On" : "Off"); break;
+        case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
+        case kLfoSync: std::snprintf(text, 24, "%3.2f", v); break;
+        case kLfoDivide: int2string(lfoDivisor, text, 24); break;
+        case kLfoRate: std::snprintf(text, 24, "%3.2f", lfoRate); break;
+        default: break;
+    }
+}
+
+void quenmire::getParameterName(VstInt32 index, char* text) {
+    if (text && isControl(index)) writeText(text, kNames[index]);
+}
+
+VstInt32 quenmire::processEvents(VstEvents* events) {
+    if (constructed != 2 || !events) return 1;
+    for (VstInt32 e = 0; e < events->numEvents; ++e) {
+        const VstEvent* ev = events->events[e];
+        if (!ev || ev->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(ev);
+        if ((uint8_t(midi->midiData[0]) & 0xF0) != 0xB0) continue;
+        const float value = float(midi->midiData[2] & 0x7F) / 128.0f;
+        switch (midi->midiData[1] & 0x7F) {
+            case 7: setParameter(kMakeup, value); break;
+            case 75: setParameter(kDepth, value); break;
+            case 76: setParameter(kTilt, value); break;
+            case 77: setParameter(kFilterNumber, value); break;
+            case 78: setParameter(kLfoRate, value); break;
+            default: break;
+        }
+    }
+    return 1;
+}
+
+VstInt32 quenmire::getChunk(void** data, bool isPreset) {
+    if (!data) return 0;
+    if (isPreset) {
+        chunkCopy[curProgram] = programs[curProgram];
+        *data = &chunkCopy[curProgram];
+        return kRecordSize;
+    }
+    std::copy_n(programs, numPrograms, chunkCopy);
+    *data = chunkCopy;
+    return kRecordSize * numPrograms;
+}
+
+// One program block of `size` bytes: its values, its curves resampled to 513 points, its name. Refuses the
+// block when its curve length has no resampling rule or a value is not finite.
+bool quenmire::readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgram& out) const {
+    if (size < kMinBlock) return false;
+    const int32_t points = (size - 72) / 32;
+    const int32_t last = kBins - 1;
+    if (points < kBins && last % (points - 1) != 0) return false;
+    if (points > kBins && (points - 1) % last != 0) return false;
+    float r[12];
+    std::memcpy(r, block, sizeof r);
+    for (float& v : r) {
+        if (!std::isfinite(v)) return false;
+        v = clamp01(v);
+    }
+    std::memcpy(out.r, r, sizeof r);
+    std::vector<float> source(size_t(points), 0.0f);
+    for (int k = 0; k < 8; ++k) {
+        std::memcpy(source.data(), block + 48 + size_t(4) * size_t(k) * size_t(points), sizeof(float) * size_t(points));
+        for (float& v : source) {
+            if (!std::isfinite(v)) return false;
+            // dB points beyond ±120 dB would take the gains, and then the output, past the float range.
+            if (k & 2) v = std::clamp(v, -120.0f, 120.0f);
+        }
+        float* curve = out.curves[k];
+        if (points == kBins) {
+            std::copy_n(source.data(), kBins, curve);
+        } else if (points < kBins) {
+            const int32_t repeat = last / (points - 1);
+            for (int j = 0; j < kBins; ++j) curve[j] = source[size_t(j / repeat)];
+        } else {
+            const int32_t group = (points - 1) / last;
+            for (int p = 0; p < last; ++p) {
+                float sum = 0;
+                for (int g = 0; g < group; ++g) sum += source[size_t(p * group + g)];
+                curve[p] = sum / float(group);
+            }
+            curve[last] = source[size_t(points - 1)];
+        }
+    }
+    std::memcpy(out.name, block + size - 24, sizeof out.name);
+    out.name[sizeof out.name - 1] = 0;
+    return true;
+}
+
+VstInt32 quenmire::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
+    if (!data || byteSize <= 0) return 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const int32_t count = isPreset ? 1 : numPrograms;
+    const int32_t size = byteSize / count;
+    // Everything is read and checked before any program changes: a refused chunk changes nothing.
+    std::vector<QuenmireProgram> blocks(static_cast<size_t>(count));
+    for (int32_t n = 0; n < count; ++n)
+        if (!readChunkBlock(bytes + size_t(n) * size_t(size), size, blocks[size_t(n)])) return 0;
+    if (isPreset) {
+        programs[curProgram] = blocks[0];
+        setProgram(curProgram);
+        return kRecordSize;
+    }
+    std::copy(blocks.begin(), blocks.end(), programs);
+    setProgram(0);
+    return kRecordSize * numPrograms;
+}
+
+void quenmire::processSpect() {
+    // LFO: a triangle between 0 and 1 at lfoRate / lfoDivisor sweeps a second (counted at 44.1 kHz).
+    if (syncValue > 0.5f) lfoRate = std::isfinite(tempo) && tempo > 0.0f ? tempo / 60.0f : 0.0f;
+    const float step = lfoDirection * lfoRate * (1.0f / float(lfoDivisor)) * 128.0f / 44100.0f;
+    if (step != 0.0f) {
+        float position = paramValue[kFilterNumber] + step;
+        if (position > 1.0f) {
+            lfoDirection = -1.0f;
+            position = 2.0f - position;
+        }
+        if (position < 0.0f) {
+            lfoDirection = 1.0f;
+            position = -position;
+        }
+        position = clamp01(position);  // a step of more than a sweep per hop
+        paramValue[kFilterNumber] = position;
+        morph = position;
+        rebuildTargets();
+        movePage();
+    }
+
+    const bool both = stereoMode == 1;
+    if (learning == 1 && paramValue[kLearn] != 0.0f) {
+        for (int c = 0; c < (both ? 2 : 1); ++c) {
+            const float* s = inSpectrum[c];
+            float* acc = c == 0 ? accL : accR;
+            // A broken input sample must not reach the learned curves.
+            auto add = [&](int k, float power) { acc[k] += std::isfinite(power) ? power : 0.0f; };
+            add(0, s[0] * s[0]);
+            for (int k = 1; k < kBins - 1; ++k) add(k, s[k] * s[k] + s[kN - k] * s[kN - k]);
+        }
+        if (++learnFrames > kLearnLimit) paramValue[kLearn] = 0.0f;
+    }
+    if (dbDirty) rebuildTargets();
+    smoothAndApply(gainL, targetL, tiltCurve, inSpectrum[0], outSpectrum[0]);
+    if (both) smoothAndApply(gainR, targetR, tiltCurve, inSpectrum[1], outSpectrum[1]);
+}

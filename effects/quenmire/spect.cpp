@@ -1,0 +1,393 @@
+#include "spect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <emmintrin.h>
+
+namespace {
+
+constexpr int32_t kN = spect::kFrameSize, kHalf = spect::kHalfSize, kMask = kN - 1;
+
+// A magnitude that counts in the auto-gain sums: a broken sample must not take the level with it.
+inline float finiteAbs(float x) {
+    const float a = std::fabs(x);
+    return a <= 3.4028235e38f ? a : 0.0f;
+}
+
+// A peak that a not-a-number never wins.
+inline float peakOf(float peak, float x) {
+    const float a = std::fabs(x);
+    return a > peak ? a : peak;
+}
+
+// dst[k] = src[-k] for k in [0, count).
+void reverseCopy(float* dst, const float* src, int32_t count) {
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 v = _mm_loadu_ps(src - k - 3);
+        _mm_storeu_ps(dst + k, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    for (; k < count; ++k) dst[k] = src[-k];
+}
+
+// Reverses [first, last) in place.
+void reverseInPlace(float* first, float* last) {
+    while (last - first >= 8) {
+        const __m128 a = _mm_loadu_ps(first);
+        const __m128 b = _mm_loadu_ps(last - 4);
+        _mm_storeu_ps(first, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(last - 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
+        first += 4;
+        last -= 4;
+    }
+    std::reverse(first, last);
+}
+
+// The largest of four lanes.
+float horizontalMax(__m128 v) {
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(v);
+}
+
+// Pairs [from, to) of a frame into split form, windowed: re[k] = x[2k]·we[k], im[k] = x[2k+1]·wo[k].
+void windowSplit(const float* x, const float* we, const float* wo, float* re, float* im, int32_t from, int32_t to) {
+    int32_t k = from;
+    for (; k < to && (k & 3); ++k) {
+        re[k] = x[2 * k] * we[k];
+        im[k] = x[2 * k + 1] * wo[k];
+    }
+    for (; k + 4 <= to; k += 4) {
+        const __m128 a = _mm_loadu_ps(x + 2 * k), b = _mm_loadu_ps(x + 2 * k + 4);
+        _mm_storeu_ps(re + k, _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_loadu_ps(we + k)));
+        _mm_storeu_ps(im + k, _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)), _mm_loadu_ps(wo + k)));
+    }
+    for (; k < to; ++k) {
+        re[k] = x[2 * k] * we[k];
+        im[k] = x[2 * k + 1] * wo[k];
+    }
+}
+
+// Overlap-adds pairs [from, to) of a windowed frame: o[2k] += re[k]·we[k]·g, o[2k+1] += im[k]·wo[k]·g. With
+// `sum` it also adds every windowed sample's finite magnitude (before the gain) to *sum.
+template <bool kSum>
+void overlapAdd(float* o, const float* re, const float* im, const float* we, const float* wo, float g, int32_t from,
+                int32_t to, float* sum) {
+    const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
+    __m128 total = _mm_setzero_ps();
+    float tail = 0;
+    int32_t k = from;
+    auto one = [&](int32_t i) {
+        const float y0 = re[i] * we[i], y1 = im[i] * wo[i];
+        if (kSum) tail += finiteAbs(y0) + finiteAbs(y1);
+        o[2 * i] += y0 * g;
+        o[2 * i + 1] += y1 * g;
+    };
+    for (; k < to && (k & 3); ++k) one(k);
+    for (; k + 4 <= to; k += 4) {
+        const __m128 y0 = _mm_mul_ps(_mm_loadu_ps(re + k), _mm_loadu_ps(we + k));
+        const __m128 y1 = _mm_mul_ps(_mm_loadu_ps(im + k), _mm_loadu_ps(wo + k));
+        if (kSum) {
+            const __m128 a0 = _mm_andnot_ps(sign, y0), a1 = _mm_andnot_ps(sign, y1);
+            total = _mm_add_ps(total, _mm_and_ps(a0, _mm_cmple_ps(a0, big)));
+            total = _mm_add_ps(total, _mm_and_ps(a1, _mm_cmple_ps(a1, big)));
+        }
+        const __m128 lo = _mm_unpacklo_ps(y0, y1), hi = _mm_unpackhi_ps(y0, y1);
+        float* out = o + 2 * k;
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(lo, gain)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(hi, gain)));
+    }
+    for (; k < to; ++k) one(k);
+    if (kSum) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, total);
+        *sum += tail + ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    }
+}
+
+const char* const kInputNames[4] = {"Input 1", "Input 2", "Sidechain 1", "Sidechain 2"};
+const char* const kOutputNames[2] = {"Output 1", "Output 2"};
+
+void setPin(VstPinProperties* p, const char* label) {
+    std::memset(p, 0, sizeof *p);
+    std::snprintf(p->label, sizeof p->label, "%s", label);
+    std::snprintf(p->shortLabel, sizeof p->shortLabel, "%s", label);
+    p->flags = kVstPinIsActive | kVstPinIsStereo;
+}
+
+}  // namespace
+
+spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs,
+             int8_t mode)
+    : AudioEffectX(audioMaster, numPrograms, numParams), numInputs(inputs == 4 ? 4 : 2), windowMode(mode) {
+    // Spectra (3 per channel), windows, rings (2 per channel): 12 frames; the windows' even and odd halves
+    // and the split pair: 6 half frames.
+    storage.reset(new float[12 * kN + 6 * kHalf]());
+    float* p = storage.get();
+    auto take = [&p](int32_t count) {
+        float* r = p;
+        p += count;
+        return r;
+    };
+    for (int c = 0; c < 2; ++c) {
+        inSpectrum[c] = take(kN);
+        outSpectrum[c] = take(kN);
+        shownSpectrum[c] = take(kN);
+        history[c] = take(kN);
+        olaOut[c] = take(kN);
+    }
+    analysis = take(kN);
+    synthesis = take(kN);
+    analysisEven = take(kHalf);
+    analysisOdd = take(kHalf);
+    synthesisEven = take(kHalf);
+    synthesisOdd = take(kHalf);
+    splitReal = take(kHalf);
+    splitImag = take(kHalf);
+    fftSetup = create_fftsetup(kLog2Size, kFFTRadix2);
+    if (!fftSetup) throw std::bad_alloc();
+
+    // Symmetric Hamming windows. The transform pair returns a frame times 2N; with the overlap sum of the
+    // squared windows that scaling makes an unchanged spectrum resynthesise to its input.
+    const float twoPi = 6.28318530717958647692f;
+    double sum = 0;
+    for (int32_t i = 0; i < kN; ++i) {
+        const float w = 0.54f - 0.46f * std::cos(twoPi * float(i) / float(kN - 1));
+        analysis[i] = synthesis[i] = w;
+        sum += w;
+    }
+    const float scale = float((windowMode == 1 ? 1.0 : 2.0) / sum);
+    for (int32_t i = 0; i < kN; ++i) {
+        analysis[i] *= scale;
+        synthesis[i] *= scale;
+    }
+    double overlap = 0;
+    for (int32_t k = 0; k < kN; k += kHop) overlap += double(synthesis[k]) * synthesis[k];
+    const float synthScale = float(1.0 / (2.0 * kN * overlap));
+    for (int32_t i = 0; i < kN; ++i) synthesis[i] *= synthScale;
+    for (int32_t k = 0; k < kHalf; ++k) {
+        analysisEven[k] = analysis[2 * k];
+        analysisOdd[k] = analysis[2 * k + 1];
+        synthesisEven[k] = synthesis[2 * k];
+        synthesisOdd[k] = synthesis[2 * k + 1];
+    }
+
+    setInitialDelay(kN);
+    setNumInputs(numInputs);
+    setNumOutputs(numOutputs);
+    canMono();
+    canProcessReplacing();
+    constructed = 1;
+}
+
+spect::~spect() {
+    destroy_fftsetup(fftSetup);
+    fftSetup = nullptr;
+}
+
+void spect::suspend() {
+    for (int c = 0; c < 2; ++c)
+        for (float* a : {inSpectrum[c], outSpectrum[c], shownSpectrum[c], history[c], olaOut[c]})
+            std::fill_n(a, kN, 0.0f);
+    inPeak = outPeak = 0;
+}
+
+void spect::resume() { wantEvents(1); }
+
+void spect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (constructed > 1) processSamples(inputs, outputs, sampleFrames, true);
+}
+
+void spect::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    if (constructed > 1) processSamples(inputs, outputs, sampleFrames, false);
+}
+
+void spect::setProgramName(char* name) {
+    if (!name) return;
+    std::snprintf(programName, sizeof programName, "%s", name);
+}
+
+void spect::getProgramName(char* name) {
+    if (name) std::memcpy(name, programName, sizeof programName);
+}
+
+bool spect::getInputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (!properties || index < 0 || index >= numInputs) return false;
+    setPin(properties, kInputNames[index]);
+    return true;
+}
+
+bool spect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (!properties || index < 0 || index >= numOutputs) return false;
+    setPin(properties, kOutputNames[index]);
+    return true;
+}
+
+bool spect::setBypass(bool onOff) {
+    bypass = onOff ? 1 : 0;
+    return true;
+}
+
+VstInt32 spect::canDo(char* text) {
+    if (!text) return -1;
+    return std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : -1;
+}
+
+void spect::setParameter(VstInt32 index, float value) {
+    if (index == 0) paramA = value;
+    else if (index == 1) paramB = value;
+}
+
+float spect::getParameter(VstInt32 index) { return index == 0 ? paramA : index == 1 ? paramB : 0.0f; }
+
+void spect::getParameterLabel(VstInt32, char* label) {
+    if (label) *label = 0;
+}
+
+void spect::getParameterDisplay(VstInt32 index, char* text) {
+    if (text && (index == 0 || index == 1)) float2string(getParameter(index), text, 8);
+}
+
+void spect::getParameterName(VstInt32 index, char* text) {
+    if (!text) return;
+    if (index == 0) std::strcpy(text, "Param A: ");
+    else if (index == 1) std::strcpy(text, "Param B: ");
+}
+
+float spect::getPeak(int index) const { return index == 0 ? inPeak : index == 1 ? outPeak : 0.0f; }
+
+void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    if (frames <= 0 || !inputs || !outputs) return;
+    const int channels = stereoMode == 1 ? 2 : 1;
+    const bool copyLeft = stereoMode == 2;
+    int32_t done = 0;
+    while (done < frames) {
+        const int32_t n = std::min<int32_t>(frames - done, hop - hopPos);
+        float outRightSum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const float* in = inputs[c] + done;
+            float* out = outputs[c] + done;
+            float* hist = history[c] + historyStart + hopPos;
+            const float* ola = olaOut[c] + olaStart + hopPos;
+            // The input is taken first: a host may hand the same buffer for both. A not-a-number never wins
+            // a peak (max keeps its second operand when either is one).
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            __m128 ip = _mm_set1_ps(inPeak), op = _mm_set1_ps(outPeak);
+            int32_t j = 0;
+            for (; j + 4 <= n; j += 4) {
+                const __m128 x = _mm_loadu_ps(in + j), y = _mm_loadu_ps(ola + j);
+                _mm_storeu_ps(hist + j, x);
+                _mm_storeu_ps(out + j, replacing ? y : _mm_add_ps(_mm_loadu_ps(out + j), y));
+                ip = _mm_max_ps(_mm_andnot_ps(sign, x), ip);
+                op = _mm_max_ps(_mm_andnot_ps(sign, y), op);
+            }
+            float ipeak = horizontalMax(ip), opeak = horizontalMax(op);
+            for (; j < n; ++j) {
+                const float x = in[j], y = ola[j];
+                hist[j] = x;
+                out[j] = replacing ? y : out[j] + y;
+                ipeak = peakOf(ipeak, x);
+                opeak = peakOf(opeak, y);
+            }
+            if (c == 1 && autoGain)
+                for (int32_t i = 0; i < n; ++i) outRightSum += finiteAbs(ola[i]);
+            inPeak = ipeak;
+            outPeak = opeak;
+        }
+        if (copyLeft) {
+            const float* ola = olaOut[0] + olaStart + hopPos;
+            float* out = outputs[1] + done;
+            if (replacing)
+                for (int32_t j = 0; j < n; ++j) out[j] = ola[j];
+            else
+                for (int32_t j = 0; j < n; ++j) out[j] += ola[j];
+        }
+        outSum += outRightSum;
+        hopPos += n;
+        if (hopPos >= hop) {
+            hopPos = 0;
+            if (bypass) {
+                // The overlap-add buffer stands still: its current hop plays the input of the hop just filled.
+                for (int c = 0; c < channels; ++c)
+                    std::memcpy(olaOut[c] + olaStart, history[c] + historyStart, sizeof(float) * size_t(hop));
+            } else {
+                processBlock();
+            }
+            inPeak *= kPeakDecay;
+            outPeak *= kPeakDecay;
+        }
+        done += n;
+    }
+    sampleCount += frames;
+}
+
+// The frame is windowed while it is split into even and odd samples, the layout the transform takes, and the
+// transform works in the spectrum itself: the real parts land where they belong, the imaginary parts only
+// need reversing afterwards (the Nyquist value already sits at N/2).
+void spect::analyse(int c) {
+    const float* ring = history[c];
+    float* re = inSpectrum[c];
+    float* im = inSpectrum[c] + kHalf;
+    // Frame sample j sits at (historyStart + j) mod N; historyStart is a whole number of hops, so pairs stay
+    // whole across the wrap.
+    const int32_t firstPairs = (kN - historyStart) / 2;
+    windowSplit(ring + historyStart, analysisEven, analysisOdd, re, im, 0, firstPairs);
+    windowSplit(ring - 2 * firstPairs, analysisEven, analysisOdd, re, im, firstPairs, kHalf);
+    if (autoGain) {
+        float s = 0;
+        for (int32_t j = 0; j < kN; ++j) s += finiteAbs(ring[j]);
+        inSum += s;
+    }
+    DSPSplitComplex split{re, im};
+    fft_zrip(fftSetup, &split, 1, kLog2Size, FFT_FORWARD);
+    reverseInPlace(inSpectrum[c] + kHalf + 1, inSpectrum[c] + kN);
+}
+
+void spect::synthesise(int c) {
+    const float* s = outSpectrum[c];
+    std::memcpy(shownSpectrum[c], s, sizeof(float) * kN);
+    float* re = splitReal;
+    float* im = splitImag;
+    std::memcpy(re, s, sizeof(float) * kHalf);
+    im[0] = s[kHalf];
+    reverseCopy(im + 1, s + kN - 1, kHalf - 1);
+    DSPSplitComplex split{re, im};
+    fft_zrip(fftSetup, &split, 1, kLog2Size, FFT_INVERSE);
+    float* ring = olaOut[c];
+    const int32_t firstPairs = (kN - olaStart) / 2;
+    float* first = ring + olaStart;
+    float* second = ring - 2 * firstPairs;
+    if (autoGain) {
+        overlapAdd<true>(first, re, im, synthesisEven, synthesisOdd, gain, 0, firstPairs, &outSum);
+        overlapAdd<true>(second, re, im, synthesisEven, synthesisOdd, gain, firstPairs, kHalf, &outSum);
+    } else {
+        overlapAdd<false>(first, re, im, synthesisEven, synthesisOdd, gain, 0, firstPairs, nullptr);
+        overlapAdd<false>(second, re, im, synthesisEven, synthesisOdd, gain, firstPairs, kHalf, nullptr);
+    }
+}
+
+void spect::processBlock() {
+    const int channels = stereoMode == 1 ? 2 : 1;
+    // The hop just played is cleared and comes back as the newest hop of the overlap-add ring; the hop just
+    // filled is the newest of the history, so the frame starts right after it.
+    for (int c = 0; c < channels; ++c) std::fill_n(olaOut[c] + olaStart, hop, 0.0f);
+    olaStart = (olaStart + hop) & kMask;
+    historyStart = (historyStart + hop) & kMask;
+    for (int c = 0; c < channels; ++c) analyse(c);
+    processSpect();
+    for (int c = 0; c < channels; ++c) synthesise(c);
+    if (autoGain) {
+        if (inSum < 0.01f || outSum < 0.01f) inSum = outSum = 0.01f;
+        lastOutSum = outSum;
+        gain = 0.8f * gain + 0.2f * inSum / (2.0f * outSum);
+        inSum = outSum = 1e-6f;
+    }
+}
+
+void spect::processSpect() {
+    for (int c = 0; c < 2; ++c) std::memcpy(outSpectrum[c], inSpectrum[c], sizeof(float) * kN);
+}

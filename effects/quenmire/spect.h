@@ -1,0 +1,107 @@
+#pragma once
+// Short-time Fourier engine of the VST spectral effects: 1024-point Hamming-windowed frames every 128
+// samples, a per-hop hook in which the subclass rewrites the packed spectra, overlap-add resynthesis, peak
+// meters, a bypass path and an optional automatic gain. Never used alone: a subclass supplies processSpect
+// and raises `constructed` when it is ready.
+//
+// Packed spectrum (every spectrum array here): N floats per channel, element k (k = 0..N/2) the real part of
+// bin k, element N - k (k = 1..N/2-1) its imaginary part; values are twice the DFT of the windowed frame.
+#include <cstdint>
+#include <memory>
+
+#include "audioeffectx.h"
+#include "vdsp.h"
+
+class spect : public AudioEffectX {
+public:
+    static constexpr int32_t kFrameSize = 1024;
+    static constexpr int32_t kHalfSize = kFrameSize / 2;
+    static constexpr int32_t kLog2Size = 10;
+    static constexpr int32_t kHop = 128;
+    static constexpr int32_t kBins = kHalfSize + 1;
+    static constexpr float kPeakDecay = 0.99112f;
+
+    // windowMode 1 scales both windows by 1/sum, anything else by 2/sum. Throws std::bad_alloc when the
+    // buffers or the transform cannot be set up.
+    spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 numInputs,
+          int8_t windowMode);
+    ~spect() override;
+
+    void suspend() override;
+    void resume() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool setBypass(bool onOff) override;
+    VstInt32 canDo(char* text) override;
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+
+    // The sample loop: hop-sized pieces, a processBlock (or the bypass copy) at every hop boundary.
+    virtual void processSamples(float** inputs, float** outputs, VstInt32 frames, bool replacing);
+    // One hop: analysis, processSpect, resynthesis, auto-gain.
+    virtual void processBlock();
+    // The subclass's rule: reads inSpectrum, writes outSpectrum (left; right too when stereoMode is 1).
+    // This one passes the spectra through.
+    virtual void processSpect();
+
+    // 0 the input peak, 1 the output peak.
+    float getPeak(int index) const;
+
+    // Read by subclasses and editors.
+    int32_t sampleCount = 0;
+    int32_t halfSize = kHalfSize, fftSize = kFrameSize, log2Size = kLog2Size;
+    float* inSpectrum[2] = {};
+    float* outSpectrum[2] = {};
+    float* shownSpectrum[2] = {};
+    float invHop = 1.0f / kHop;
+    // 1 both channels; 2 the left processed and also written to the right output; otherwise the left only
+    // and the right output untouched. Stereo from the start: a VST host hands two outputs and expects both
+    // written. The RTAS process sets it for its channel count.
+    int32_t stereoMode = 1;
+    int32_t sideChainOn = 0, sideChainReady = 0;
+    int32_t displayFlag = 0;
+    int32_t numInputs = 2, numOutputs = 2;
+    int32_t logScale = 0;
+    int32_t constructed = 0;
+    int8_t windowMode = 0;
+    int8_t bypass = 0;
+    float paramA = 1.0f, paramB = 1.0f;
+    float inPeak = 0, outPeak = 0;
+    float inSum = 1e-9f, lastOutSum = 1e-9f, outSum = 1e-9f;
+    char programName[32] = "Default";
+    int32_t hop = kHop, hopPos = 0;
+    float gain = 1.0f;
+    int32_t autoGain = 0;
+
+    const float* analysisWindow() const { return analysis; }
+    const float* synthesisWindow() const { return synthesis; }
+
+private:
+    void analyse(int channel);
+    void synthesise(int channel);
+
+    std::unique_ptr<float[]> storage;
+    float* analysis = nullptr;
+    float* synthesis = nullptr;
+    // The windows again as the transform holds a frame: even samples, then odd ones.
+    float* analysisEven = nullptr;
+    float* analysisOdd = nullptr;
+    float* synthesisEven = nullptr;
+    float* synthesisOdd = nullptr;
+    // Rings of one frame each, advanced a hop at a time: the input history (the hop being filled takes the
+    // oldest hop's place) and the overlap-add output (its current hop starts at olaStart).
+    float* history[2] = {};
+    float* olaOut[2] = {};
+    int32_t historyStart = 0;
+    int32_t olaStart = 0;
+    float* splitReal = nullptr;
+    float* splitImag = nullptr;
+    FFTSetup fftSetup = nullptr;
+};

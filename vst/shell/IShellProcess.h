@@ -1,0 +1,17 @@
+#pragma once
+// What a VST/RTAS editor holds of its RTAS process: control access as user edits, gestures, host idle and the
+// bundle's resource file. Each build's own interface adds its effect.
+#include <cstdint>
+
+class IShellProcess {
+public:
+    virtual ~IShellProcess() = default;
+    virtual int32_t setControlValue(int32_t index, int32_t value) = 0;
+    virtual int32_t getControlValue(int32_t index, int32_t* value) = 0;
+    virtual int32_t getControlDefaultValue(int32_t index, int32_t* value) = 0;
+    virtual int32_t touchControl(int32_t index) = 0;
+    virtual int32_t releaseControl(int32_t index) = 0;
+    virtual void runHostIdle() = 0;
+    virtual int16_t useResourceFile() = 0;
+    virtual void restoreResourceFile(int16_t previous) = 0;
+};
