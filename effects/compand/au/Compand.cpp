@@ -36,15 +36,6 @@ constexpr OSType code(const char (&s)[5]) {
 // A switch parameter as the core's integer setting; values that are no number read as 0.
 std::int32_t setting(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<std::int32_t>(v) : 0; }
 
-// Peak hold: the largest magnitude of a buffer (values that are no number are passed over).
-float raisePeak(float peak, const float* x, UInt32 frames) {
-    for (UInt32 i = 0; i < frames; ++i) {
-        const float a = std::fabs(x[i]);
-        if (a > peak) peak = a;
-    }
-    return peak;
-}
-
 }  // namespace
 
 Compand::Compand(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
@@ -250,18 +241,18 @@ ComponentResult Compand::ProcessBufferLists(AudioUnitRenderActionFlags&, const A
         auto* out1 = static_cast<float*>(outBuffer.mBuffers[1].mData);
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
         outBuffer.mBuffers[1].mDataByteSize = frames * sizeof(float);
-        inPeakL_ = raisePeak(inPeakL_, in0, frames);
-        inPeakR_ = raisePeak(inPeakR_, in1, frames);
+        inPeakL_ = CompandCore::raisePeak(inPeakL_, in0, frames);
+        inPeakR_ = CompandCore::raisePeak(inPeakR_, in1, frames);
         core_.CompProcess(in0, in1, out0, out1, static_cast<long>(frames), 2);
-        outPeakL_ = raisePeak(outPeakL_, out0, frames);
-        outPeakR_ = raisePeak(outPeakR_, out1, frames);
+        outPeakL_ = CompandCore::raisePeak(outPeakL_, out0, frames);
+        outPeakR_ = CompandCore::raisePeak(outPeakR_, out1, frames);
     } else {
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
-        const float inPeak = raisePeak(0.0f, in0, frames);
+        const float inPeak = CompandCore::raisePeak(0.0f, in0, frames);
         if (inPeak > inPeakL_) inPeakL_ = inPeak;
         if (inPeak > inPeakR_) inPeakR_ = inPeak;
         core_.CompProcess(in0, nullptr, out0, nullptr, static_cast<long>(frames), 1);
-        const float outPeak = raisePeak(0.0f, out0, frames);
+        const float outPeak = CompandCore::raisePeak(0.0f, out0, frames);
         if (outPeak > outPeakL_) outPeakL_ = outPeak;
         if (outPeak > outPeakR_) outPeakR_ = outPeak;
     }

@@ -35,19 +35,19 @@ private:
 // none exceeds full scale.
 inline float cleanLevel(float c) { return c <= 1.0f ? c : (c <= FLT_MAX ? 1.0f : 0.0f); }
 
-// One envelope step for a detected level c; returns the lookup value.
+// One envelope step for a detected level c; returns the lookup value. At or above the envelope the
+// ramp caps the rise (or the envelope snaps to a level under the ramp); below it the envelope
+// holds its decay. Either way envelope and ramp leave equal. Written as selects: noise flips the
+// comparisons at random, and a mispredicted branch costs more than the whole step.
 inline float envelopeStep(float c, float& E, float& A) {
-    if (c >= E) {
-        if (c > A) {
-            E = A;
-            return A;
-        }
-        const float snap = c > kMinSnap ? c : kMinSnap;
-        E = A = snap;
-        return c;
-    }
-    A = E;
-    return E;
+    const float snap = c > kMinSnap ? c : kMinSnap;
+    const bool rising = c >= E;
+    const bool aboveRamp = c > A;
+    const float held = aboveRamp ? A : snap;
+    const float m = rising ? held : E;
+    const float v = rising && !aboveRamp ? c : m;
+    E = A = m;
+    return v;
 }
 
 // Interpolated table gain for lookup value v, averaged with the previous gain. v is limited to
@@ -129,6 +129,23 @@ void CompandCore::CompTerm() {
     window.reset();
     sqrtTable.reset();
     gainTable.reset();
+}
+
+float CompandCore::raisePeak(float peak, const float* x, std::size_t n) {
+    // Eight running maxima the compiler can keep in one vector register.
+    float m[8] = {peak, peak, peak, peak, peak, peak, peak, peak};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            const float a = std::fabs(x[i + k]);
+            m[k] = a > m[k] ? a : m[k];
+        }
+    for (; i < n; ++i) {
+        const float a = std::fabs(x[i]);
+        m[0] = a > m[0] ? a : m[0];
+    }
+    for (int k = 1; k < 8; ++k) m[0] = m[k] > m[0] ? m[k] : m[0];
+    return m[0];
 }
 
 void CompandCore::clearRMS() {

@@ -61,6 +61,10 @@ public:
     void CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
                      long mode);
 
+    // The largest magnitude in x[0..n) if it exceeds `peak`, else `peak` (values that are no number
+    // are passed over): the meters' peak hold.
+    static float raisePeak(float peak, const float* x, std::size_t n);
+
     // Clears the RMS window and its running sum (envelopes, ramps and gains are kept).
     void clearRMS();
 

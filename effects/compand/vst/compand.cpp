@@ -17,14 +17,6 @@ constexpr CompandProgram kDefaultProgram = {
     0.0f, 0.0f, 0.9285714f, 0.33333334f, 0.19191919f, 0.21052632f, 0.0f, 0.0f, "empty",
 };
 
-float raisePeak(float peak, const float* x, VstInt32 frames) {
-    for (VstInt32 i = 0; i < frames; ++i) {
-        const float a = std::fabs(x[i]);
-        if (a > peak) peak = a;
-    }
-    return peak;
-}
-
 void copyText(char* out, const char* text) { std::snprintf(out, compand::kTextBytes, "%s", text); }
 
 }  // namespace
@@ -251,17 +243,17 @@ void compand::processReplacing(float** inputs, float** outputs, VstInt32 frames)
     if (frames <= 0 || !inputs || !outputs) return;
     core.rebuildIfPending();
     if (stereo == 1) {
-        inPeakL = raisePeak(inPeakL, inputs[0], frames);
-        inPeakR = raisePeak(inPeakR, inputs[1], frames);
+        inPeakL = CompandCore::raisePeak(inPeakL, inputs[0], frames);
+        inPeakR = CompandCore::raisePeak(inPeakR, inputs[1], frames);
         core.CompProcess(inputs[0], inputs[1], outputs[0], outputs[1], frames, 2);
-        outPeakL = raisePeak(outPeakL, outputs[0], frames);
-        outPeakR = raisePeak(outPeakR, outputs[1], frames);
+        outPeakL = CompandCore::raisePeak(outPeakL, outputs[0], frames);
+        outPeakR = CompandCore::raisePeak(outPeakR, outputs[1], frames);
     } else {
-        inPeakL = raisePeak(inPeakL, inputs[0], frames);
-        inPeakR = raisePeak(inPeakR, inputs[0], frames);
+        inPeakL = CompandCore::raisePeak(inPeakL, inputs[0], frames);
+        inPeakR = CompandCore::raisePeak(inPeakR, inputs[0], frames);
         core.CompProcess(inputs[0], nullptr, outputs[0], nullptr, frames, 1);
-        outPeakL = raisePeak(outPeakL, outputs[0], frames);
-        outPeakR = raisePeak(outPeakR, outputs[0], frames);
+        outPeakL = CompandCore::raisePeak(outPeakL, outputs[0], frames);
+        outPeakR = CompandCore::raisePeak(outPeakR, outputs[0], frames);
     }
     meterCounter += frames;
     if (meterCounter > static_cast<std::int32_t>(sampleRate * 0.1f)) {
