@@ -56,8 +56,10 @@ void compand::ensureSampleRate() {
 }
 
 void compand::setSampleRate(float rate) {
+    const float before = sampleRate;
     AudioEffectX::setSampleRate(rate);
-    if (!(sampleRate > 0)) return;
+    // The RTAS process passes its rate before every block: recompute only on a change.
+    if (!(sampleRate > 0) || sampleRate == before) return;
     core.attackCoef = CompandCore::attackCoefficient(attackMs, sampleRate);
     core.releaseCoef = CompandCore::releaseCoefficient(releaseS, sampleRate);
 }
