@@ -22,17 +22,21 @@ struct DemoRecipe {
 const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
     {"halvorn-au", {"--preset", "0"}},
+    {"compand-au", {"--set", "ratio=-9", "--set", "threshold=-30"}},
+    {"compand-vst", {"--set", "ratio=0.7", "--set", "threshold=0.5"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
 // with settings in the RTAS controls' own names and ranges.
 const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
+    {"compand-vst", {"--type", "1", "--set", "Ratio=-9", "--set", "Threshold=-30"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
+    {"compand-au", {"--size", "420x285", "--set", "ratio=-9", "--set", "threshold=-30"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
