@@ -64,12 +64,7 @@ OSStatus CompandEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     fore = kDefaultFore;
     hilite = kDefaultHilite;
     applyScheme();
-    TBEditor::CreateUI(inXOffset, inYOffset);
-    if (!eventListener) {
-        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f, 0.05f,
-                              &eventListener);
-        AddListenerEvents();
-    }
+    TBEditor::CreateUI(inXOffset, inYOffset);  // makes the event listener and adds our events
     updateDisplays();
 
     if (ControlRef pane = GetCarbonPane()) {
@@ -142,35 +137,6 @@ void CompandEditor::HandlePropertyChange(AudioUnitProperty property) {
     if (property.mPropertyID == kDisplayProperty) updateDisplays();
 }
 
-void CompandEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value) {
-    if (parameter.mParameterID > kRmsOrPeak) return;
-    updateControl(value, static_cast<long>(parameter.mParameterID));
-}
-
-TBControl* CompandEditor::controlFor(long id) const {
-    switch (id) {
-    case kRatio: return ratioKnob;
-    case kThreshold: return thresholdKnob;
-    case kAttack: return attackKnob;
-    case kRelease: return releaseKnob;
-    case kMakeupGain: return makeupKnob;
-    case kSoftKnee: return kneeKnob;
-    case kStereoLinked: return linkButton;
-    case kRmsOrPeak: return detectorButton;
-    default: return nullptr;
-    }
-}
-
-void CompandEditor::updateControl(float value, long id) {
-    TBControl* c = controlFor(id);
-    if (!c) return;
-    // Showing the unit's value is no edit: nothing goes back to the unit while it is shown.
-    updating = true;
-    c->setValue(AUParameterValueToLinear(value, &c->parameter));
-    updating = false;
-    c->redraw();
-}
-
 void CompandEditor::updateDisplays() {
     DisplayRecord record{};
     UInt32 size = sizeof record;
@@ -183,8 +149,7 @@ void CompandEditor::updateDisplays() {
 }
 
 void CompandEditor::handleControlValueChange(TBControl* control, long value) {
-    if (!control || updating) return;
-    if (control == colourButton) {
+    if (control && control == colourButton) {
         if (value < 1) {
             back = kDefaultBack;
             fore = kDefaultFore;
@@ -202,7 +167,8 @@ void CompandEditor::handleControlValueChange(TBControl* control, long value) {
         else DrawControls(GetCarbonWindow());
         return;
     }
-    control->parameter.SetValue(eventListener, control, AUParameterValueFromLinear(control->getValue(), &control->parameter));
+    // The bound knobs and switches: the base writes what the user's hand does to them.
+    TBEditor::handleControlValueChange(control, value);
 }
 
 void CompandEditor::resetRMS() {

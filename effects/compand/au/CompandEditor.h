@@ -30,16 +30,11 @@ public:
     using TBEditor::HandleEvent;
     void updateDisplays() override;
     void handleControlValueChange(TBControl* control, long value) override;
-    void HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) override;
     void HandlePropertyChange(AudioUnitProperty property) override;
     void AddListenerEvents() override;
 
-    void updateControl(float value, long parameterID);
     void resetRMS();
     void resetPeak();
-
-    // The control of a parameter id, null for ids without one.
-    TBControl* controlFor(long parameterID) const;
 
     SInt32 inputChannels = 0;
     RGBColor back = kDefaultBack, fore = kDefaultFore, hilite = kDefaultHilite;
