@@ -24,6 +24,8 @@ const DemoRecipe kRecipes[] = {
     {"halvorn-au", {"--preset", "0"}},
     {"quenmire-vst", {"--set", "filter depth=1", "--set", "filter lfo=0.1"}},
     {"halvorn-vst", {"--program", "0"}},
+    {"compand-au", {"--set", "ratio=-9", "--set", "threshold=-30"}},
+    {"compand-vst", {"--set", "ratio=0.7", "--set", "threshold=0.5"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
@@ -31,11 +33,13 @@ const DemoRecipe kRecipes[] = {
 const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
     {"quenmire-vst", {"--set", "lfo speed=1"}},
+    {"compand-vst", {"--type", "1", "--set", "Ratio=-9", "--set", "Threshold=-30"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
+    {"compand-au", {"--size", "420x285", "--set", "ratio=-9", "--set", "threshold=-30"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.

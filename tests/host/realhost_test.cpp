@@ -63,7 +63,9 @@ TEST(RealVst2Host, QtractorScansEveryBundle) {
         ASSERT_TRUE(ours) << error;
         auto f = fields(lines[k]);
         ASSERT_GE(f.size(), 9u);
-        EXPECT_EQ(f[1], ours->effectName());
+        // A plug-in that names no effect is listed under its file's name.
+        const std::string stem = std::filesystem::path(paths[k]).stem().string();
+        EXPECT_EQ(f[1], ours->effectName().empty() ? stem : ours->effectName());
         EXPECT_EQ(f[2], std::to_string(ours->numInputs()) + ":" + std::to_string(ours->numOutputs()));
         EXPECT_EQ(f[4].substr(0, f[4].find(':')), std::to_string(ours->numParams()));
         EXPECT_EQ(f[6], paths[k]);

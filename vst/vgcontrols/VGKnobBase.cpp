@@ -12,8 +12,20 @@ VGKnobBase::~VGKnobBase() = default;
 void VGKnobBase::mouse(CDrawContext* context, CPoint& where, long buttons)
 {
     if (!bMouseEnabled || !context || !(buttons & kLButton)) return;
-    if (listener && (buttons & kVGModifierMask))
+    if (vgKnobCommandClickDefault()) {
+        if (buttons == (kLButton | kControl)) {
+            const float before = value;
+            value = getDefaultValue();
+            bounceValue();
+            if (value != before) {
+                setDirty();
+                if (listener) listener->valueChanged(context, this);
+            }
+            return;
+        }
+    } else if (listener && (buttons & kVGModifierMask)) {
         if (listener->controlModifierClicked(context, this, buttons)) return;
+    }
 
     const long fine = vgFineDragModifier();
     auto coefFor = [&](long b) {

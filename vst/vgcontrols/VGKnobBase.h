@@ -28,3 +28,11 @@ long vgFineDragModifier();
 
 #define TAMBLOR_VG_FINE_DRAG_MODIFIER(bits) \
     long vgFineDragModifier() { return (bits); }
+
+// Whether a knob's Command-click (exactly the left button with kControl) returns it to its default
+// value without a drag, in place of offering modifier clicks to the listener: no, unless the
+// module says so with TAMBLOR_VG_KNOB_COMMAND_CLICK_DEFAULT() in one of its sources.
+bool vgKnobCommandClickDefault();
+
+#define TAMBLOR_VG_KNOB_COMMAND_CLICK_DEFAULT() \
+    bool vgKnobCommandClickDefault() { return true; }

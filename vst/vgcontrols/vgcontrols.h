@@ -7,6 +7,7 @@
 #include "VGGrommetKnob.h"
 #include "VGKnobBase.h"
 #include "VGLogo.h"
+#include "VGMagicEye.h"
 #include "VGSimpleLabel.h"
 #include "VGSpect.h"
 #include "VGTargetButton.h"

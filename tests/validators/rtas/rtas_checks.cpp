@@ -211,13 +211,23 @@ std::string latencyConstant(const std::string& path) {
 std::string rendersLikeVst(const std::string& path) {
     if (!RtasModule::exports(path, "VSTPluginMain")) return "";
     std::string error;
-    auto p = make(path, error);
-    if (!p) return error;
     host::Vst2HostSettings settings;
     settings.sampleRate = kRate;
     settings.blockSize = 256;
     auto v = host::Vst2Plugin::load(path, error, settings);
     if (!v) return error;
+    // The type with the effect's own channel counts, where there is one (a mono type may run the
+    // effect on another path than a VST host's).
+    auto m = RtasModule::load(path, error);
+    if (!m) return error;
+    int32_t typeIndex = 0;
+    for (size_t t = 0; t < m->types().size(); ++t)
+        if (m->types()[t].inputChannels == v->numInputs() && m->types()[t].outputChannels == v->numOutputs()) {
+            typeIndex = int32_t(t);
+            break;
+        }
+    auto p = RtasProcess::create(m, typeIndex, kRate, error);
+    if (!p) return error;
     v->open();
     v->setSampleRate(kRate);
     v->setBlockSize(256);

@@ -1,0 +1,272 @@
+#include "Compand.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace compand;
+
+namespace {
+
+struct ParameterDef {
+    CFStringRef name;
+    AudioUnitParameterUnit unit;
+    float minValue, maxValue, defaultValue;
+};
+
+const ParameterDef& parameterDef(AudioUnitParameterID id) {
+    static const ParameterDef defs[kNumParams] = {
+        {CFSTR("ratio"), kAudioUnitParameterUnit_Generic, -39.0f, 3.0f, 0.0f},
+        {CFSTR("threshold"), kAudioUnitParameterUnit_Decibels, -60.0f, 0.0f, -40.0f},
+        {CFSTR("attack"), kAudioUnitParameterUnit_Milliseconds, 1.0f, 100.0f, 20.0f},
+        {CFSTR("release"), kAudioUnitParameterUnit_Seconds, 0.1f, 2.0f, 0.5f},
+        {CFSTR("makeup gain"), kAudioUnitParameterUnit_Decibels, 0.0f, 60.0f, 0.0f},
+        {CFSTR("soft knee"), kAudioUnitParameterUnit_Generic, 0.0f, 1.0f, 0.0f},
+        {CFSTR("stereo linked"), kAudioUnitParameterUnit_Boolean, 0.0f, 1.0f, 0.0f},
+        {CFSTR("rms or peak level"), kAudioUnitParameterUnit_Boolean, 0.0f, 1.0f, 0.0f},
+        {CFSTR("analysis window"), kAudioUnitParameterUnit_Milliseconds, 10.0f, 1000.0f, 100.0f},
+    };
+    return defs[id];
+}
+
+constexpr OSType code(const char (&s)[5]) {
+    return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
+           (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
+}
+
+// A switch parameter as the core's integer setting; values that are no number read as 0.
+std::int32_t setting(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<std::int32_t>(v) : 0; }
+
+}  // namespace
+
+Compand::Compand(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
+    static const AudioUnitParameterID order[] = {kAnalysisWindow, kRatio,    kThreshold,    kRelease,  kAttack,
+                                                 kMakeupGain,     kSoftKnee, kStereoLinked, kRmsOrPeak, kAnalysisWindow};
+    for (AudioUnitParameterID id : order) {
+        AudioUnitParameterInfo info{};
+        GetParameterInfo(kAudioUnitScope_Global, id, info);
+        Globals()->SetParameter(id, info.defaultValue);
+    }
+}
+
+Compand::~Compand() = default;
+
+ComponentResult Compand::Initialize() {
+    const ComponentResult result = AUInlineEffectBase::Initialize();
+    if (result != noErr) return result;
+    if (GetNumberOfInputs() == 0) return kAudioUnitErr_InvalidElement;
+    const UInt32 channels = GetInput(0)->NumberChannels();
+    // With no channel the render would still read buffer 0.
+    if (channels == 0) return kAudioUnitErr_FormatNotSupported;
+    core_.CompInit();
+    record_ = std::make_unique<DisplayRecord>();
+    channels_ = channels;
+    stereo_ = channels == 2;
+    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
+    meterCounter_ = 0;
+    lastRatio_ = lastAttack_ = lastRelease_ = lastMakeup_ = lastThreshold_ = lastKnee_ = kUnseen;
+    return noErr;
+}
+
+void Compand::Cleanup() {
+    core_.CompTerm();
+    if (record_) record_->newData = 0;
+    record_.reset();
+    channels_ = 0;
+    AUInlineEffectBase::Cleanup();
+}
+
+ComponentResult Compand::Reset(AudioUnitScope, AudioUnitElement) {
+    if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
+    meterCounter_ = 0;
+    core_.clearRMS();
+    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
+    PropertyChanged(kDisplayProperty, kAudioUnitScope_Global, 0);
+    return noErr;
+}
+
+ComponentResult Compand::ChangeStreamFormat(AudioUnitScope inScope, AudioUnitElement inElement,
+                                            const CAStreamBasicDescription& inPrevFormat,
+                                            const CAStreamBasicDescription& inNewFormat) {
+    ComponentResult result = AUInlineEffectBase::ChangeStreamFormat(inScope, inElement, inPrevFormat, inNewFormat);
+    if (result != noErr) return result;
+    if (IsInitialized() && inScope == kAudioUnitScope_Input &&
+        inPrevFormat.NumberChannels() != inNewFormat.NumberChannels()) {
+        // Our own cleanup and initialise, so the channel count and the tables follow the format. A
+        // failed initialise leaves the unit uninitialised: it refuses to render rather than run on
+        // freed tables.
+        DoCleanup();
+        result = DoInitialize();
+        if (result != noErr) {
+            AUInlineEffectBase::ChangeStreamFormat(inScope, inElement, inNewFormat, inPrevFormat);
+            return result;
+        }
+    }
+    return noErr;
+}
+
+ComponentResult Compand::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
+                                          AudioUnitParameterInfo& outParameterInfo) {
+    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
+    if (inScope != kAudioUnitScope_Global) return noErr;
+    if (inParameterID >= kNumParams) return kAudioUnitErr_InvalidParameter;
+    const ParameterDef& p = parameterDef(inParameterID);
+    FillInParameterName(outParameterInfo, p.name, false);
+    outParameterInfo.unit = p.unit;
+    outParameterInfo.minValue = p.minValue;
+    outParameterInfo.maxValue = p.maxValue;
+    outParameterInfo.defaultValue = p.defaultValue;
+    return noErr;
+}
+
+void Compand::GetUIComponentDescs(ComponentDescription* inDescArray) {
+    if (!inDescArray) return;
+    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, code("tbcp"), code("TMBR"), 0, 0};
+}
+
+// ---- custom properties ----------------------------------------------------------------------
+
+ComponentResult Compand::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         UInt32& outDataSize, Boolean& outWritable) {
+    switch (inID) {
+    case kDisplayProperty: outDataSize = sizeof(DisplayRecord); outWritable = false; return noErr;
+    case kResetRMSProperty:
+    case kResetPeakProperty: outDataSize = 1; outWritable = true; return noErr;
+    case kChannelCountProperty: outDataSize = sizeof(UInt32); outWritable = false; return noErr;
+    default: return AUInlineEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
+    }
+}
+
+ComponentResult Compand::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                     void* outData) {
+    switch (inID) {
+    case kDisplayProperty: {
+        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
+        if (!IsInitialized() || !record_) return kAudioUnitErr_Uninitialized;
+        DisplayRecord& r = *record_;
+        r.inPeakL = inPeakL_;
+        r.inPeakR = inPeakR_;
+        r.gainL = core_.gain[0];
+        r.gainR = core_.gain[1];
+        r.outPeakL = outPeakL_;
+        r.outPeakR = outPeakR_;
+        r.channels = static_cast<SInt32>(channels_);
+        r.sampleRate = static_cast<Float32>(GetSampleRate());
+        r.newData = 1;
+        std::memcpy(outData, &r, sizeof r);
+        return noErr;
+    }
+    case kResetRMSProperty:
+    case kResetPeakProperty: return noErr;
+    case kChannelCountProperty: {
+        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
+        const UInt32 channels = channels_;
+        std::memcpy(outData, &channels, sizeof channels);
+        return noErr;
+    }
+    default: return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
+    }
+}
+
+ComponentResult Compand::SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                     const void* inData, UInt32 inDataSize) {
+    switch (inID) {
+    case kDisplayProperty:
+    case kChannelCountProperty: return kAudioUnitErr_PropertyNotWritable;
+    case kResetRMSProperty:
+    case kResetPeakProperty: return noErr;
+    default: return AUInlineEffectBase::SetProperty(inID, inScope, inElement, inData, inDataSize);
+    }
+}
+
+// ---- rendering ------------------------------------------------------------------------------
+
+void Compand::readParameters() {
+    const AUElement* g = Globals();
+    core_.detectorMode = setting(g->GetParameter(kRmsOrPeak));
+    core_.linked = setting(g->GetParameter(kStereoLinked));
+    const double rate = GetSampleRate();
+    // Values that are no number are passed over: stored in the table, the gain or the envelope they
+    // would stay there for good.
+    const float makeup = g->GetParameter(kMakeupGain);
+    if (std::isfinite(makeup) && makeup != lastMakeup_) {
+        lastMakeup_ = makeup;
+        core_.makeup = CompandCore::makeupFromDb(makeup);
+    }
+    const float threshold = g->GetParameter(kThreshold), knee = g->GetParameter(kSoftKnee);
+    bool thresholdChanged = false;
+    if (std::isfinite(threshold) && threshold != lastThreshold_) {
+        lastThreshold_ = threshold;
+        thresholdChanged = true;
+    }
+    if (std::isfinite(knee) && knee != lastKnee_) {
+        lastKnee_ = knee;
+        thresholdChanged = true;
+    }
+    if (thresholdChanged) {
+        // The rebuild starts from the parameter, not from the core's rewritten threshold.
+        if (lastThreshold_ != kUnseen) core_.threshold = lastThreshold_;
+        if (lastKnee_ != kUnseen) core_.softKnee = lastKnee_;
+        core_.thresholdPending = true;
+    }
+    const float ratio = g->GetParameter(kRatio);
+    if (std::isfinite(ratio) && ratio != lastRatio_) {
+        lastRatio_ = ratio;
+        core_.ratio = CompandCore::ratioFromParameter(ratio);
+        core_.tablePending = true;
+    }
+    const float attack = g->GetParameter(kAttack);
+    if (std::isfinite(attack) && attack != lastAttack_) {
+        lastAttack_ = attack;
+        core_.attackCoef = CompandCore::attackCoefficient(attack, rate);
+    }
+    const float release = g->GetParameter(kRelease);
+    if (std::isfinite(release) && release != lastRelease_) {
+        lastRelease_ = release;
+        core_.releaseCoef = CompandCore::releaseCoefficient(release, rate);
+    }
+}
+
+ComponentResult Compand::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
+                                            AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
+    if (!core_.initialized()) return kAudioUnitErr_Uninitialized;
+    readParameters();
+    core_.rebuildIfPending();
+    if (inBuffer.mNumberBuffers < channels_ || outBuffer.mNumberBuffers < channels_)
+        return kAudioUnitErr_FormatNotSupported;
+    const UInt32 frames = inFramesToProcess;
+    const auto* in0 = static_cast<const float*>(inBuffer.mBuffers[0].mData);
+    auto* out0 = static_cast<float*>(outBuffer.mBuffers[0].mData);
+    if (stereo_) {
+        const auto* in1 = static_cast<const float*>(inBuffer.mBuffers[1].mData);
+        auto* out1 = static_cast<float*>(outBuffer.mBuffers[1].mData);
+        outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
+        outBuffer.mBuffers[1].mDataByteSize = frames * sizeof(float);
+        inPeakL_ = CompandCore::raisePeak(inPeakL_, in0, frames);
+        inPeakR_ = CompandCore::raisePeak(inPeakR_, in1, frames);
+        core_.CompProcess(in0, in1, out0, out1, static_cast<long>(frames), 2);
+        outPeakL_ = CompandCore::raisePeak(outPeakL_, out0, frames);
+        outPeakR_ = CompandCore::raisePeak(outPeakR_, out1, frames);
+    } else {
+        outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
+        const float inPeak = CompandCore::raisePeak(0.0f, in0, frames);
+        if (inPeak > inPeakL_) inPeakL_ = inPeak;
+        if (inPeak > inPeakR_) inPeakR_ = inPeak;
+        core_.CompProcess(in0, nullptr, out0, nullptr, static_cast<long>(frames), 1);
+        const float outPeak = CompandCore::raisePeak(0.0f, out0, frames);
+        if (outPeak > outPeakL_) outPeakL_ = outPeak;
+        if (outPeak > outPeakR_) outPeakR_ = outPeak;
+    }
+    meterCounter_ += frames;
+    double window = std::trunc(static_cast<double>(Globals()->GetParameter(kAnalysisWindow)) * GetSampleRate() * 0.001);
+    if (!(window >= 0.0)) window = 0.0;
+    if (window > 4294967295.0) window = 4294967295.0;
+    if (meterCounter_ > static_cast<UInt32>(window)) {
+        PropertyChanged(kDisplayProperty, kAudioUnitScope_Global, 0);
+        meterCounter_ = 0;
+        inPeakL_ *= 0.7f;
+        inPeakR_ *= 0.7f;
+        outPeakL_ *= 0.7f;
+        outPeakR_ *= 0.7f;
+    }
+    return noErr;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The compander AudioUnit: the compander core driven from the render call, nine parameters, peak
+// meters, and the display record its view reads through property 64000.
+#include <AUInlineEffectBase.h>
+
+#include <memory>
+
+#include "CompandCore.h"
+#include "CompandIds.h"
+
+class Compand : public AUInlineEffectBase {
+public:
+    explicit Compand(ComponentInstance inInstance);
+    ~Compand() override;
+
+    ComponentResult Version() override { return 0x60002; }
+    ComponentResult Initialize() override;
+    void Cleanup() override;
+    ComponentResult Reset(AudioUnitScope inScope, AudioUnitElement inElement) override;
+    ComponentResult GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                    UInt32& outDataSize, Boolean& outWritable) override;
+    ComponentResult GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                void* outData) override;
+    ComponentResult SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                const void* inData, UInt32 inDataSize) override;
+    ComponentResult GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
+                                     AudioUnitParameterInfo& outParameterInfo) override;
+    int GetNumCustomUIComponents() override { return 1; }
+    void GetUIComponentDescs(ComponentDescription* inDescArray) override;
+    ComponentResult ChangeStreamFormat(AudioUnitScope inScope, AudioUnitElement inElement,
+                                       const CAStreamBasicDescription& inPrevFormat,
+                                       const CAStreamBasicDescription& inNewFormat) override;
+    ComponentResult ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& inBuffer,
+                                       AudioBufferList& outBuffer, UInt32 inFramesToProcess) override;
+
+    // The value no parameter can take: after Initialize every parameter reads as changed.
+    static constexpr float kUnseen = 747.0f;
+
+    CompandCore& core() { return core_; }
+    UInt32 channelCount() const { return channels_; }
+
+private:
+    void readParameters();
+
+    CompandCore core_;
+    UInt32 channels_ = 0;
+    bool stereo_ = false;
+    float inPeakL_ = 0, inPeakR_ = 0, outPeakL_ = 0, outPeakR_ = 0;
+    UInt32 meterCounter_ = 0;
+    // Last values seen of the parameters the core reads; threshold and knee have their own, as the
+    // core rewrites its threshold in every rebuild.
+    float lastRatio_ = kUnseen, lastAttack_ = kUnseen, lastRelease_ = kUnseen, lastMakeup_ = kUnseen;
+    float lastThreshold_ = kUnseen, lastKnee_ = kUnseen;
+    std::unique_ptr<compand::DisplayRecord> record_;
+};

@@ -1,0 +1,328 @@
+#include "CompandCore.h"
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define COMPAND_HAS_MXCSR 1
+#endif
+
+namespace {
+
+constexpr float kTopIndex = 8191.0f;
+constexpr float kMinSnap = 0.00001f;
+// Legitimate table entries stay within a few tens of dB of unity; a bound keeps an absurd setting
+// from putting an infinite or undefined gain into the smoother, which would keep it for good.
+constexpr float kMaxTableGain = 1.0e4f;
+
+// In silence the envelope decays through the subnormal range, which is very slow on x86: flush
+// subnormals to zero while the core runs and restore the caller's mode afterwards.
+class FlushDenormals {
+public:
+#ifdef COMPAND_HAS_MXCSR
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+#endif
+};
+
+// The detector level as the envelope may use it: a level that is not finite counts as silence, and
+// none exceeds full scale.
+inline float cleanLevel(float c) { return c <= 1.0f ? c : (c <= FLT_MAX ? 1.0f : 0.0f); }
+
+// One envelope step for a detected level c; returns the lookup value. At or above the envelope the
+// ramp caps the rise (or the envelope snaps to a level under the ramp); below it the envelope
+// holds its decay. Either way envelope and ramp leave equal. Written as selects: noise flips the
+// comparisons at random, and a mispredicted branch costs more than the whole step.
+inline float envelopeStep(float c, float& E, float& A) {
+    const float snap = c > kMinSnap ? c : kMinSnap;
+    const bool rising = c >= E;
+    const bool aboveRamp = c > A;
+    const float held = aboveRamp ? A : snap;
+    const float m = rising ? held : E;
+    const float v = rising && !aboveRamp ? c : m;
+    E = A = m;
+    return v;
+}
+
+// Interpolated table gain for lookup value v, averaged with the previous gain. v is limited to
+// 0..1 first (an undefined v counts as 0), so no index leaves the table.
+inline float smoothedGain(const float* table, float v, float scale, float G) {
+    v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+    const float g = v * scale;
+    const int index = static_cast<int>(g);
+    const float frac = g - static_cast<float>(index);
+    if (index >= CompandCore::kGainTableSize - 1) return G * 0.5f + table[CompandCore::kGainTableSize - 1] * 0.5f;
+    return (table[index] + frac * (table[index + 1] - table[index]) + G) * 0.5f;
+}
+
+// The RMS detector's running state, held in locals by the per-sample loops.
+struct RmsState {
+    std::int32_t position;
+    std::int32_t length;
+    float sum;
+    float scale;
+    float* window;
+    const float* sqrtTable;
+};
+
+inline float rmsStep(RmsState& s, float x) {
+    float sq = x * x;
+    if (!(sq <= CompandCore::kMaxSquare)) sq = std::fabs(x) <= FLT_MAX ? CompandCore::kMaxSquare : 0.0f;
+    if (s.position >= s.length || s.position < 0) s.position = 0;
+    s.sum = s.sum - s.window[s.position] + sq;
+    s.window[s.position] = sq;
+    ++s.position;
+    const float scaled = s.sum * s.scale;
+    const int index = scaled > 0.0f ? (scaled < 65535.0f ? static_cast<int>(scaled) : 65535) : 0;
+    return s.sqrtTable[index];
+}
+
+// 20·log10 of every table level (i + 1)/8192, the same for every instance.
+const float* tableLevelsDb() {
+    static const float* levels = [] {
+        static float db[CompandCore::kGainTableSize];
+        for (int i = 0; i < CompandCore::kGainTableSize; ++i) {
+            const float L = static_cast<float>(i + 1) * (1.0f / 8192.0f);
+            db[i] = static_cast<float>(20.0 * std::log10(static_cast<double>(L)));
+        }
+        return db;
+    }();
+    return levels;
+}
+
+}  // namespace
+
+std::uint64_t CompandCore::systemMicroseconds(void*) {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+CompandCore::CompandCore(Options options) : options_(options) {}
+
+void CompandCore::CompInit() {
+    windowLength = kWindowLength;
+    indexScale = kIndexScale;
+    window.reset(new float[kWindowLength]);
+    sqrtTable.reset(new float[kSqrtTableSize]);
+    gainTable.reset(new float[kGainTableSize]);
+    envelope[0] = envelope[1] = 0.0f;
+    attackRamp[0] = attackRamp[1] = 1.0f;
+    std::memset(window.get(), 0, sizeof(float) * kWindowLength);
+    for (int i = 0; i < kSqrtTableSize; ++i)
+        sqrtTable[i] = static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(i))) * 0.00390625);
+    // Unity until the first rebuild, so a deferred rebuild never leaves the table unset.
+    for (int i = 0; i < kGainTableSize; ++i) gainTable[i] = 1.0f;
+    rmsPosition = 0;
+    rmsSum = 0.0f;
+    gain[0] = gain[1] = 1.0f;
+    thresholdRebuilt = tableRebuilt = false;
+    lastThresholdRebuild = lastTableRebuild = 0;
+}
+
+void CompandCore::CompTerm() {
+    window.reset();
+    sqrtTable.reset();
+    gainTable.reset();
+}
+
+float CompandCore::raisePeak(float peak, const float* x, std::size_t n) {
+    // Eight running maxima the compiler can keep in one vector register.
+    float m[8] = {peak, peak, peak, peak, peak, peak, peak, peak};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            const float a = std::fabs(x[i + k]);
+            m[k] = a > m[k] ? a : m[k];
+        }
+    for (; i < n; ++i) {
+        const float a = std::fabs(x[i]);
+        m[0] = a > m[0] ? a : m[0];
+    }
+    for (int k = 1; k < 8; ++k) m[0] = m[k] > m[0] ? m[k] : m[0];
+    return m[0];
+}
+
+void CompandCore::clearRMS() {
+    rmsPosition = 0;
+    rmsSum = 0.0f;
+    if (window) std::memset(window.get(), 0, sizeof(float) * kWindowLength);
+}
+
+float CompandCore::CompRMSDetect(float x) {
+    RmsState s{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
+    const float level = rmsStep(s, x);
+    rmsPosition = s.position;
+    rmsSum = s.sum;
+    return level;
+}
+
+bool CompandCore::mayRebuild(bool& rebuilt, std::uint64_t& last) {
+    if (!options_.rebuildLimit) return true;
+    const std::uint64_t now = clock_(clockContext_);
+    if (rebuilt && now - last < kRebuildInterval) return false;
+    rebuilt = true;
+    last = now;
+    return true;
+}
+
+void CompandCore::CompSetThreshold() {
+    if (!gainTable || !mayRebuild(thresholdRebuilt, lastThresholdRebuild)) return;
+    thresholdLevel = static_cast<float>(std::pow(10.0, static_cast<double>(threshold * 0.05f)));
+    if (softKnee != 0.0f) {
+        upperKneeLevel = static_cast<float>(std::pow(10.0, static_cast<double>((6.0f * softKnee + threshold) * 0.05f)));
+        const float upperDb = static_cast<float>(20.0 * std::log10(static_cast<double>(upperKneeLevel)));
+        lowerKneeLevel = static_cast<float>(std::pow(10.0, static_cast<double>((upperDb - 12.0f * softKnee) * 0.05f)));
+    } else {
+        upperKneeLevel = lowerKneeLevel = thresholdLevel;
+    }
+    threshold = static_cast<float>(20.0 * std::log10(static_cast<double>(thresholdLevel)));
+    lowerKneeDb = static_cast<float>(20.0 * std::log10(static_cast<double>(lowerKneeLevel)));
+    thresholdPending = false;
+    tablePending = true;
+    CompInitGainTable();
+}
+
+void CompandCore::CompInitGainTable() {
+    if (!gainTable || !mayRebuild(tableRebuilt, lastTableRebuild)) return;
+    const float* levelsDb = tableLevelsDb();
+    const float U = upperKneeLevel, W = lowerKneeLevel, Wd = lowerKneeDb, T = threshold, R = ratio, K = softKnee;
+    const float Ud = static_cast<float>(20.0 * std::log10(static_cast<double>(U)));
+    const float kneeDb = 12.0f * K;
+    for (int i = 0; i < kGainTableSize; ++i) {
+        const float L = static_cast<float>(i + 1) * (1.0f / 8192.0f);
+        const float Ld = levelsDb[i];
+        float exponent;
+        if (R <= 1.0f) {
+            if (L <= W) {
+                gainTable[i] = 1.0f;
+                continue;
+            }
+            exponent = L <= U ? (T - Ld) * (1.0f - R) * ((Ld - Wd) / kneeDb) * 0.05f : (T - Ld) * (1.0f - R) * 0.05f;
+        } else {
+            if (L > U) {
+                gainTable[i] = 1.0f;
+                continue;
+            }
+            exponent = L > W ? (Ld - T) * (R - 1.0f) * ((Ud - Ld) / kneeDb) * 0.05f : (Ld - T) * (R - 1.0f) * 0.05f;
+        }
+        float entry = static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
+        if (!(entry <= kMaxTableGain)) entry = entry > kMaxTableGain ? kMaxTableGain : 1.0f;
+        gainTable[i] = entry;
+    }
+    tablePending = false;
+}
+
+void CompandCore::rebuildIfPending() {
+    if (thresholdPending) CompSetThreshold();
+    else if (tablePending) CompInitGainTable();
+}
+
+float CompandCore::ratioFromParameter(double r) { return static_cast<float>(r <= 0.0 ? 1.0 / (1.0 - r) : r + 1.0); }
+
+float CompandCore::attackCoefficient(double ms, double sampleRate) {
+    const double c = ms != 0.0 ? std::pow(10.0, 1.0 / (ms * 0.001 * sampleRate)) : std::pow(10.0, 1.0 / sampleRate);
+    // A vanishing attack time gives an infinite factor; the largest float grows the ramp as fast.
+    return c <= FLT_MAX ? static_cast<float>(c) : FLT_MAX;
+}
+
+float CompandCore::releaseCoefficient(double seconds, double sampleRate) {
+    if (seconds == 0.0) return 0.0f;
+    const double c = std::pow(static_cast<double>(0.1f), 1.0 / (seconds * sampleRate));
+    // A negative time would make the envelope grow without end and stay saturated after the time
+    // is mended; holding is the slowest release there is.
+    return c <= 1.0 ? static_cast<float>(c) : 1.0f;
+}
+
+float CompandCore::makeupFromDb(double db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
+
+template <bool Rms>
+void CompandCore::processMono(const float* in, float* out, long frames) {
+    const float* table = gainTable.get();
+    const float rel = releaseCoef, att = attackCoef, mk = makeup;
+    float E = envelope[0], A = attackRamp[0], G = gain[0];
+    RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
+    for (long i = 0; i < frames; ++i) {
+        E *= rel;
+        A *= att;
+        const float x = in[i];
+        const float c = cleanLevel(Rms ? rmsStep(rms, x) : CompPeakDetect(x));
+        const float v = envelopeStep(c, E, A);
+        G = smoothedGain(table, v, kTopIndex, G);
+        out[i] = x * G * mk;
+    }
+    envelope[0] = E;
+    attackRamp[0] = A;
+    gain[0] = G;
+    rmsPosition = rms.position;
+    rmsSum = rms.sum;
+}
+
+template <bool Rms, bool Linked>
+void CompandCore::processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames) {
+    const float* table = gainTable.get();
+    const float rel = releaseCoef, att = attackCoef, mk = makeup, scale = options_.stereoLookupScale;
+    float EL = envelope[0], AL = attackRamp[0], GL = gain[0];
+    float ER = envelope[1], AR = attackRamp[1], GR = gain[1];
+    RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
+    for (long i = 0; i < frames; ++i) {
+        EL *= rel;
+        AL *= att;
+        ER *= rel;
+        AR *= att;
+        const float xL = inL[i], xR = inR[i];
+        if (Linked) {
+            envelopeStep(cleanLevel(Rms ? rmsStep(rms, xL) : CompPeakDetect(xL)), EL, AL);
+            envelopeStep(cleanLevel(Rms ? rmsStep(rms, xR) : CompPeakDetect(xR)), ER, AR);
+            if (ER > EL) EL = ER;
+            else ER = EL;
+            GL = GR = smoothedGain(table, EL, scale, GL);
+            outL[i] = xL * GL * mk;
+            outR[i] = xR * GL * mk;
+        } else {
+            const float vL = envelopeStep(cleanLevel(Rms ? rmsStep(rms, xL) : CompPeakDetect(xL)), EL, AL);
+            GL = smoothedGain(table, vL, scale, GL);
+            outL[i] = xL * GL * mk;
+            const float vR = envelopeStep(cleanLevel(Rms ? rmsStep(rms, xR) : CompPeakDetect(xR)), ER, AR);
+            GR = smoothedGain(table, vR, scale, GR);
+            outR[i] = xR * GR * mk;
+        }
+    }
+    envelope[0] = EL;
+    attackRamp[0] = AL;
+    gain[0] = GL;
+    envelope[1] = ER;
+    attackRamp[1] = AR;
+    gain[1] = GR;
+    rmsPosition = rms.position;
+    rmsSum = rms.sum;
+}
+
+void CompandCore::CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                              long frames, long mode) {
+    if (frames <= 0 || (mode != 1 && mode != 2)) return;
+    if (bypass) {
+        if (outLeft != inLeft) std::memmove(outLeft, inLeft, sizeof(float) * static_cast<size_t>(frames));
+        if (mode == 2 && outRight != inRight)
+            std::memmove(outRight, inRight, sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
+    if (!gainTable) return;
+    FlushDenormals flush;
+    const bool rms = detectorMode == 1;
+    if (mode == 1) {
+        if (rms) processMono<true>(inLeft, outLeft, frames);
+        else processMono<false>(inLeft, outLeft, frames);
+    } else if (linked != 0) {
+        if (rms) processStereo<true, true>(inLeft, inRight, outLeft, outRight, frames);
+        else processStereo<false, true>(inLeft, inRight, outLeft, outRight, frames);
+    } else {
+        if (rms) processStereo<true, false>(inLeft, inRight, outLeft, outRight, frames);
+        else processStereo<false, false>(inLeft, inRight, outLeft, outRight, frames);
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The broadband compander: peak or 64-sample RMS detector, attack ramp and release envelope per
+// channel, an 8192-entry gain table from threshold, ratio and soft knee, and the per-sample gain
+// computer for mono, linked and unlinked stereo. Plain per-instance state: the per-sample path
+// allocates, locks and calls nothing. Both compander builds drive one of these; what differs between
+// them is set in Options.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// What differs between the two builds that carry the core.
+struct CompandOptions {
+    bool rebuildLimit = true;        // at most one rebuild of each kind per 100 ms
+    float stereoLookupScale = 8191;  // the stereo paths' table lookup scale (the mono path uses 8191)
+};
+
+class CompandCore {
+public:
+    static constexpr int kWindowLength = 64;
+    static constexpr int kSqrtTableSize = 65536;
+    static constexpr int kGainTableSize = 8192;
+    static constexpr float kIndexScale = 1023.984375f;  // 65535 / 64
+    static constexpr std::uint64_t kRebuildInterval = 100000;  // microseconds
+    // The RMS window holds squares of at most this much: a larger square cannot move the saturated
+    // level, and keeping it finite keeps the running sum finite.
+    static constexpr float kMaxSquare = 64.0f;
+
+    using Options = CompandOptions;
+
+    // A monotonic clock in microseconds; `context` is passed through.
+    using Clock = std::uint64_t (*)(void* context);
+    static std::uint64_t systemMicroseconds(void*);
+
+    explicit CompandCore(Options options = Options());
+    CompandCore(const CompandCore&) = delete;
+    CompandCore& operator=(const CompandCore&) = delete;
+
+    void setClock(Clock clock, void* context) {
+        clock_ = clock;
+        clockContext_ = context;
+    }
+    const Options& options() const { return options_; }
+
+    // Allocates the window and both tables (throws std::bad_alloc), fills the square-root table and
+    // sets envelopes, ramps and window to their starting values. Also zeroes the RMS position and
+    // sum, sets both smoothed gains to 1 and clears both rebuild times, so the first block rebuilds.
+    void CompInit();
+    void CompTerm();
+    bool initialized() const { return gainTable != nullptr; }
+
+    static float CompPeakDetect(float x) { return x < 0 ? -x : x; }
+    float CompRMSDetect(float x);
+
+    void CompSetThreshold();
+    void CompInitGainTable();
+    // Runs whichever rebuild is pending (the threshold's, which includes the table's, first).
+    void rebuildIfPending();
+
+    // mode 1: the left pointers only; mode 2: both channels; anything else does nothing. Input and
+    // output may be the same buffers.
+    void CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
+                     long mode);
+
+    // The largest magnitude in x[0..n) if it exceeds `peak`, else `peak` (values that are no number
+    // are passed over): the meters' peak hold.
+    static float raisePeak(float peak, const float* x, std::size_t n);
+
+    // Clears the RMS window and its running sum (envelopes, ramps and gains are kept).
+    void clearRMS();
+
+    // ---- coefficients from parameter values
+    static float ratioFromParameter(double r);
+    static float attackCoefficient(double ms, double sampleRate);
+    static float releaseCoefficient(double seconds, double sampleRate);
+    static float makeupFromDb(double db);
+
+    // ---- settings
+    float threshold = -40.0f;  // dB; rewritten by CompSetThreshold
+    float softKnee = 0.0f;
+    float ratio = 1.0f;
+    float attackCoef = 1.0f;
+    float releaseCoef = 0.0f;
+    float makeup = 1.0f;
+    std::int32_t detectorMode = 0;  // 1 = RMS
+    std::int32_t linked = 0;
+    bool bypass = false;  // copy input to output instead of processing
+
+    // ---- threshold levels
+    float thresholdLevel = 0.01f;
+    float upperKneeLevel = 0.01f;
+    float lowerKneeLevel = 0.01f;
+    float lowerKneeDb = -40.0f;
+
+    // ---- RMS detector
+    std::int32_t windowLength = kWindowLength;
+    std::int32_t rmsPosition = 0;
+    float rmsSum = 0.0f;
+    float indexScale = kIndexScale;
+    std::unique_ptr<float[]> window;
+    std::unique_ptr<float[]> sqrtTable;
+    std::unique_ptr<float[]> gainTable;
+
+    // ---- per channel: envelope, attack ramp, smoothed gain
+    float envelope[2] = {0.0f, 0.0f};
+    float attackRamp[2] = {1.0f, 1.0f};
+    float gain[2] = {1.0f, 1.0f};
+
+    // ---- rebuild bookkeeping
+    bool thresholdPending = true;
+    bool tablePending = true;
+    bool thresholdRebuilt = false;  // false: never rebuilt since CompInit
+    bool tableRebuilt = false;
+    std::uint64_t lastThresholdRebuild = 0;
+    std::uint64_t lastTableRebuild = 0;
+
+private:
+    // True when a rebuild of this kind may run now (and records the time).
+    bool mayRebuild(bool& rebuilt, std::uint64_t& last);
+    template <bool Rms>
+    void processMono(const float* in, float* out, long frames);
+    template <bool Rms, bool Linked>
+    void processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames);
+
+    Options options_;
+    Clock clock_ = &systemMicroseconds;
+    void* clockContext_ = nullptr;
+};

@@ -1,0 +1,182 @@
+#include "CompandEditor.h"
+
+#include <TBBottomLabel.h>
+#include <TBButtonOne.h>
+#include <TBButtonTwo.h>
+#include <TBKnobOne.h>
+#include <TBLabel.h>
+#include <TBLogo.h>
+#include <TBMagicEye.h>
+
+#include <cstdlib>
+
+using namespace compand;
+
+namespace {
+
+UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
+
+void show(TBMagicEye* eye, float channels, float left, float right) {
+    if (!eye) return;
+    eye->setChannels(channels);
+    eye->setLeft(left);
+    eye->setRight(right);
+    eye->redraw();
+}
+
+}  // namespace
+
+CompandEditor::CompandEditor(ComponentInstance inInstance) : TBEditor(inInstance) {}
+
+CompandEditor::~CompandEditor() {
+    delete linkButton;
+    delete detectorButton;
+    delete colourButton;
+    delete logo;
+    delete inputEye;
+    delete gainEye;
+    delete outputEye;
+    for (TBLabel* l : labels) delete l;
+    delete ratioKnob;
+    delete thresholdKnob;
+    delete attackKnob;
+    delete releaseKnob;
+    delete kneeKnob;
+    delete makeupKnob;
+    delete bottomLabel;
+}
+
+void CompandEditor::applyScheme() {
+    setBackColor(back);
+    setForeColor(fore);
+    setHiliteColor(hilite);
+}
+
+OSStatus CompandEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
+    UInt32 channels = 0, size = sizeof channels;
+    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
+        noErr)
+        channels = 0;
+    inputChannels = static_cast<SInt32>(channels);
+    if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
+
+    back = kDefaultBack;
+    fore = kDefaultFore;
+    hilite = kDefaultHilite;
+    applyScheme();
+    TBEditor::CreateUI(inXOffset, inYOffset);  // makes the event listener and adds our events
+    updateDisplays();
+
+    if (ControlRef pane = GetCarbonPane()) {
+        Rect area;
+        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
+        SetControlBounds(pane, &area);
+    }
+
+    linkButton = new TBButtonOne(this, 5, 250, 85, 18, kStereoLinked);
+    linkButton->setNameStr("stereo link");
+    detectorButton = new TBButtonOne(this, 105, 250, 85, 18, kRmsOrPeak);
+    detectorButton->setNameStr("peak level");
+    detectorButton->setOnStr("rms level");
+    colourButton = new TBButtonTwo(this, 395, 250, 18, 18, -1);
+    colourButton->setNameStr("");
+    logo = new TBLogo(this, 5, 5, 410, 25);
+    logo->setNameStr("+ c o m p a n d ");
+    static const char* const kCaptions[6] = {"ratio", "threshold", "attack", "release", "soft knee", "makeup gain"};
+    for (int i = 0; i < 6; ++i) {
+        labels[i] = new TBLabel(this, 5 + 70 * i, 230, 60, 15);
+        labels[i]->setNameStr(kCaptions[i]);
+    }
+    bottomLabel = new TBBottomLabel(this, 0, 275, 420, 10);
+    bottomLabel->setNameStr("compand - tamblor");
+    auto knob = [this](long x, long id, const char* unit) {
+        auto* k = new TBKnobOne(this, x, 170, 60, 60, id);
+        k->setLabelStr(unit);
+        return k;
+    };
+    ratioKnob = knob(5, kRatio, "");
+    ratioKnob->setRatio(1);
+    thresholdKnob = knob(75, kThreshold, " dB");
+    attackKnob = knob(145, kAttack, " ms");
+    releaseKnob = knob(215, kRelease, " s");
+    kneeKnob = knob(285, kSoftKnee, "");
+    makeupKnob = knob(355, kMakeupGain, " dB");
+    inputEye = new TBMagicEye(this, 5, 35, 130, 130, 0);
+    inputEye->setLabelStr("");
+    gainEye = new TBMagicEye(this, 145, 35, 130, 130, 1);
+    gainEye->setLabelStr("");
+    gainEye->setLeft(1.0f);
+    gainEye->setRight(1.0f);
+    gainEye->redraw();
+    outputEye = new TBMagicEye(this, 285, 35, 130, 130, 0);
+    outputEye->setLabelStr("");
+
+    updateDisplays();
+    return noErr;
+}
+
+bool CompandEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
+    if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlDraw) {
+        ControlRef control = nullptr;
+        if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
+                              &control) == noErr &&
+            control && control == GetCarbonPane())
+            return true;  // the pane paints nothing: the controls cover it
+    }
+    return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
+}
+
+void CompandEditor::AddListenerEvents() {
+    AudioUnitEvent e{};
+    e.mEventType = kAudioUnitEvent_PropertyChange;
+    e.mArgument.mProperty = {GetEditAudioUnit(), kDisplayProperty, kAudioUnitScope_Global, 0};
+    AUEventListenerAddEventType(eventListener, this, &e);
+}
+
+void CompandEditor::HandlePropertyChange(AudioUnitProperty property) {
+    if (property.mPropertyID == kDisplayProperty) updateDisplays();
+}
+
+void CompandEditor::updateDisplays() {
+    DisplayRecord record{};
+    UInt32 size = sizeof record;
+    if (AudioUnitGetProperty(GetEditAudioUnit(), kDisplayProperty, kAudioUnitScope_Global, 0, &record, &size) != noErr)
+        return;
+    const float channels = static_cast<float>(record.channels);
+    show(inputEye, channels, record.inPeakL, record.inPeakR);
+    show(gainEye, channels, record.gainL, record.gainR);
+    show(outputEye, channels, record.outPeakL, record.outPeakR);
+}
+
+void CompandEditor::handleControlValueChange(TBControl* control, long value) {
+    if (control && control == colourButton) {
+        if (value < 1) {
+            back = kDefaultBack;
+            fore = kDefaultFore;
+            hilite = kDefaultHilite;
+        } else {
+            RGBColor* scheme[3] = {&back, &fore, &hilite};
+            for (RGBColor* c : scheme) {
+                c->red = randomComponent();
+                c->green = randomComponent();
+                c->blue = randomComponent();
+            }
+        }
+        applyScheme();
+        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
+        else DrawControls(GetCarbonWindow());
+        return;
+    }
+    // The bound knobs and switches: the base writes what the user's hand does to them.
+    TBEditor::handleControlValueChange(control, value);
+}
+
+void CompandEditor::resetRMS() {
+    UInt8 one = 1;
+    AudioUnitSetProperty(GetEditAudioUnit(), kResetRMSProperty, kAudioUnitScope_Global, 0, &one, 1);
+}
+
+void CompandEditor::resetPeak() {
+    UInt8 one = 1;
+    AudioUnitSetProperty(GetEditAudioUnit(), kResetPeakProperty, kAudioUnitScope_Global, 0, &one, 1);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The compander's view: six knobs and two switches bound to the unit's parameters, a colour-scheme
+// button, and three magic eyes (input level, gain reduction, output level) fed from the unit's
+// display record.
+#include <TBEditor.h>
+
+#include "CompandIds.h"
+
+class TBButtonOne;
+class TBButtonTwo;
+class TBLogo;
+class TBLabel;
+class TBBottomLabel;
+class TBKnobOne;
+class TBMagicEye;
+
+class CompandEditor : public TBEditor {
+public:
+    static constexpr int kWidth = 420;
+    static constexpr int kHeight = 285;
+    static constexpr RGBColor kDefaultBack{0x0D00, 0x0000, 0x2700};
+    static constexpr RGBColor kDefaultFore{0x9000, 0x0800, 0x0000};
+    static constexpr RGBColor kDefaultHilite{0x5000, 0xBD00, 0xD800};
+
+    explicit CompandEditor(ComponentInstance inInstance);
+    ~CompandEditor() override;
+
+    OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
+    bool HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) override;
+    using TBEditor::HandleEvent;
+    void updateDisplays() override;
+    void handleControlValueChange(TBControl* control, long value) override;
+    void HandlePropertyChange(AudioUnitProperty property) override;
+    void AddListenerEvents() override;
+
+    void resetRMS();
+    void resetPeak();
+
+    SInt32 inputChannels = 0;
+    RGBColor back = kDefaultBack, fore = kDefaultFore, hilite = kDefaultHilite;
+
+    TBButtonOne* linkButton = nullptr;
+    TBButtonOne* detectorButton = nullptr;
+    TBButtonTwo* colourButton = nullptr;
+    TBLogo* logo = nullptr;
+    TBLabel* labels[6] = {};
+    TBBottomLabel* bottomLabel = nullptr;
+    TBKnobOne* ratioKnob = nullptr;
+    TBKnobOne* thresholdKnob = nullptr;
+    TBKnobOne* attackKnob = nullptr;
+    TBKnobOne* releaseKnob = nullptr;
+    TBKnobOne* kneeKnob = nullptr;
+    TBKnobOne* makeupKnob = nullptr;
+    TBMagicEye* inputEye = nullptr;
+    TBMagicEye* gainEye = nullptr;
+    TBMagicEye* outputEye = nullptr;
+
+private:
+    void applyScheme();
+};

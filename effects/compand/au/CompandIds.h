@@ -1,0 +1,44 @@
+#pragma once
+// What the compander unit and its view share: parameter ids, custom property ids and the display
+// record the view reads for its meters.
+#include <AudioUnit/AudioUnit.h>
+
+namespace compand {
+
+enum Param : AudioUnitParameterID {
+    kRatio = 0,
+    kThreshold = 1,
+    kAttack = 2,
+    kRelease = 3,
+    kMakeupGain = 4,
+    kSoftKnee = 5,
+    kStereoLinked = 6,
+    kRmsOrPeak = 7,
+    kAnalysisWindow = 8,
+    kNumParams = 9,
+};
+
+enum Property : AudioUnitPropertyID {
+    kDisplayProperty = 64000,       // DisplayRecord, read-only
+    kResetRMSProperty = 64001,      // one byte, accepted and ignored
+    kResetPeakProperty = 64002,     // one byte, accepted and ignored
+    kChannelCountProperty = 64003,  // UInt32, read-only
+};
+
+// Property 64000, native byte order. In mono both peak fields of a pair carry the one channel and
+// the right gain stays 1.
+struct DisplayRecord {
+    Float32 inPeakL;
+    Float32 inPeakR;
+    Float32 gainL;
+    Float32 gainR;
+    Float32 outPeakL;
+    Float32 outPeakR;
+    SInt32 channels;
+    Float32 sampleRate;
+    UInt8 newData;
+    UInt8 padding[3];
+};
+static_assert(sizeof(DisplayRecord) == 36, "the display record is 36 bytes");
+
+}  // namespace compand

@@ -1,0 +1,199 @@
+#include "CCompandVSTEditor.h"
+
+#include <cstdlib>
+
+#include "ControlValue.h"
+#include "ICompandProcess.h"
+#include "compand.h"
+
+namespace {
+
+const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
+
+struct KnobSpec {
+    VstInt32 index;
+    long left, labelLeft, labelRight;
+    float displayMax, displayMin;
+};
+// In the order they are made; the makeup label is wider than its knob.
+const KnobSpec kKnobs[6] = {
+    {compand::kRatio, 5, 5, 71, 3, -39},         {compand::kThreshold, 75, 75, 141, 0, -60},
+    {compand::kAttack, 145, 145, 211, 100, 1},   {compand::kRelease, 215, 215, 281, 2, 0.1f},
+    {compand::kSoftKnee, 285, 285, 351, 1, 0},   {compand::kMakeupGain, 355, 350, 429, 60, 0},
+};
+
+// Normalised defaults of the parameters 2 to 9, as the first program holds them.
+float defaultValue(VstInt32 index) {
+    switch (index) {
+    case compand::kRatio: return 0.9285714f;
+    case compand::kThreshold: return 0.33333334f;
+    case compand::kAttack: return 0.19191919f;
+    case compand::kRelease: return 0.21052632f;
+    default: return 0.0f;
+    }
+}
+
+}  // namespace
+
+CCompandVSTEditor::CCompandVSTEditor(ICompandProcess* process, compand* fx) : AEffGUIEditor(fx), ownerProcess(process) {
+    setDefaultPalette();
+    rect = ERect{0, 0, kHeight, kWidth};
+}
+
+CCompandVSTEditor::~CCompandVSTEditor() = default;
+
+void CCompandVSTEditor::setDefaultPalette() {
+    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
+}
+
+CControl* CCompandVSTEditor::controlFor(VstInt32 index) const {
+    if (index == compand::kRmsOrPeak) return detectorButton;
+    if (index == compand::kStereoLinked) return linkButton;
+    for (int k = 0; k < 6; ++k)
+        if (kKnobs[k].index == index) return knobs[k];
+    return nullptr;
+}
+
+bool CCompandVSTEditor::open(void* window) {
+    auto* fx = static_cast<compand*>(effect);
+    if (!fx) return false;
+    if (frame) close();  // a second open without a close: the old frame goes first
+    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    inIdle = false;
+    setDefaultPalette();
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
+    frame->setBackgroundColor(kWhiteCColor);
+
+    logo = new VGLogo(CRect(5, 5, 419, 31), this, kTagLogo, palette);
+    logo->setLabelText("+ c o m p a n d");
+    frame->addView(logo);
+    auto eye = [&](long left) {
+        auto* e = new VGMagicEye(CRect(left, 35, left + 134, 169), this, kTagNone, palette);
+        e->setUnitText("");
+        frame->addView(e);
+        return e;
+    };
+    inputEye = eye(5);
+    gainEye = eye(145);
+    gainEye->setLeft(1.0f);
+    gainEye->setRight(1.0f);
+    gainEye->setOrientation(true);
+    outputEye = eye(285);
+
+    char text[64];
+    for (int k = 0; k < 6; ++k) {
+        const KnobSpec& s = kKnobs[k];
+        VGGrommetKnob* knob = new VGGrommetKnob(CRect(s.left, 170, s.left + 66, 236), this, s.index, palette, nullptr);
+        knob->setDisplayMax(s.displayMax);
+        knob->setDisplayMin(s.displayMin);
+        if (s.index == compand::kRatio) knob->setRatioMode(1);
+        knob->setValue(fx->getParameter(s.index));
+        text[0] = 0;
+        fx->getParameterLabel(s.index, text);
+        knob->setUnitText(text);
+        frame->addView(knob);
+        knobs[k] = knob;
+        labels[k] = new VGSimpleLabel(CRect(s.labelLeft, 236, s.labelRight, 251), this, kTagNone, palette);
+        text[0] = 0;
+        fx->getParameterName(s.index, text);
+        labels[k]->setLabelText(text);
+        frame->addView(labels[k]);
+    }
+    linkButton = new VGTextButton(CRect(5, 250, 90, 268), this, compand::kStereoLinked, palette);
+    linkButton->setLabelText("stereo link");
+    linkButton->setOnText("stereo link");
+    linkButton->setValue(fx->getParameter(compand::kStereoLinked));
+    frame->addView(linkButton);
+    detectorButton = new VGTextButton(CRect(105, 250, 190, 268), this, compand::kRmsOrPeak, palette);
+    detectorButton->setLabelText("peak level");
+    detectorButton->setOnText("rms level");
+    detectorButton->setValue(fx->getParameter(compand::kRmsOrPeak));
+    frame->addView(detectorButton);
+    colourButton = new VGTargetButton(CRect(395, 250, 412, 267), this, kTagColour, palette);
+    colourButton->setLabelText("");
+    frame->addView(colourButton);
+    bottomLabel = new VGBottomLabel(CRect(0, 275, 424, 285), this, kTagNone, palette);
+    bottomLabel->setLabelText("compand  -  compressor and expander  -  tamblor audio tools");
+    frame->addView(bottomLabel);
+
+    // Each control gets its parameter's default, so a Command-click on a knob and an Option-click
+    // on a switch land on a value the effect and the drawing agree on.
+    for (VstInt32 index = compand::kRatio; index <= compand::kStereoLinked; ++index) {
+        float d = defaultValue(index);
+        int32_t v = 0;
+        if (ownerProcess && ownerProcess->getControlDefaultValue(index, &v) == 0) d = controlLongToFloat(v);
+        controlFor(index)->setDefaultValue(d);
+    }
+    isOpen = true;
+    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    return true;
+}
+
+void CCompandVSTEditor::close() {
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    logo = nullptr;
+    inputEye = gainEye = outputEye = nullptr;
+    for (int k = 0; k < 6; ++k) knobs[k] = nullptr, labels[k] = nullptr;
+    linkButton = detectorButton = nullptr;
+    colourButton = nullptr;
+    bottomLabel = nullptr;
+    AEffGUIEditor::close();
+}
+
+void CCompandVSTEditor::idle() {
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    auto* fx = static_cast<compand*>(effect);
+    if (frame && fx) {
+        struct {
+            VGMagicEye* eye;
+            int left;
+        } eyes[3] = {{gainEye, compand::kGainL}, {outputEye, compand::kOutPeakL}, {inputEye, compand::kInPeakL}};
+        for (auto& e : eyes) {
+            e.eye->setLeft(fx->getMeter(e.left));
+            e.eye->setRight(fx->getMeter(e.left + 1));
+            e.eye->setDirty(true);
+        }
+    }
+    inIdle = false;
+}
+
+void CCompandVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
+
+void CCompandVSTEditor::doIdleStuff() {
+    if (ownerProcess) ownerProcess->runHostIdle();
+}
+
+void CCompandVSTEditor::valueChanged(CDrawContext*, CControl* control) {
+    if (!control) return;
+    const long tag = control->getTag();
+    if (tag >= compand::kRatio && tag <= compand::kStereoLinked) {
+        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
+    } else if (tag == kTagColour) {
+        if (control->getValue() > 0.5f) {
+            for (int i = 0; i < 3; ++i)
+                palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
+        } else {
+            setDefaultPalette();
+        }
+        if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
+    }
+}
+
+void CCompandVSTEditor::setParameter(VstInt32 index, float value) {
+    if (!frame) return;
+    auto* fx = static_cast<compand*>(effect);
+    fx->setParameter(index, value);
+    if (CControl* c = controlFor(index)) c->setValue(fx->getParameter(index));
+}
+
+void CCompandVSTEditor::beginControlEdit(VstInt32 index) {
+    if (ownerProcess) ownerProcess->touchControl(index);
+}
+
+void CCompandVSTEditor::endControlEdit(VstInt32 index) {
+    if (ownerProcess) ownerProcess->releaseControl(index);
+}
