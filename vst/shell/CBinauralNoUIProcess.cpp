@@ -190,36 +190,11 @@ void CBinauralNoUIProcessRTAS::renderAudio(float** inputs, float** outputs, int3
     effect->setSampleRate(float(GetSampleRate()));
     effect->setBypass(IsBypassed());
     effect->processReplacing(inputs, outputs, frames);
-    int32_t meters = std::min<int32_t>(GetNumOutputs(), kMaxMeters);
-    for (int32_t c = 0; c < meters; ++c) {
-        float peak = currentPeak[c];
-        for (int32_t i = 0; i < frames; ++i) {
-            float a = std::fabs(outputs[c][i]);
-            if (std::isnan(a)) a = INFINITY;
-            peak = std::max(peak, a);
-        }
-        currentPeak[c] = peak;
-    }
+    meters.collect(outputs, GetNumOutputs(), frames);
 }
 
 int32_t CBinauralNoUIProcessRTAS::getMeters(int32_t* values, int32_t* clips) {
-    int32_t meters = std::clamp<int32_t>(GetNumChannels(), 0, kMaxMeters);
-    for (int32_t i = 0; i < meters; ++i) {
-        float v = std::max(heldPeak[i], currentPeak[i]);
-        if (!std::isfinite(v) || std::isnan(currentPeak[i])) v = 2.0f;  // a broken sample shows as a clip once, then decays
-        heldPeak[i] = float(double(v) * 0.7);
-        if (std::fabs(v) > 1.0f) {
-            clips[i] = 1;
-            SetClipped();
-            values[i] = INT32_MAX;
-        } else {
-            clips[i] = 0;
-            double scaled = double(v) * 2147483648.0;
-            values[i] = scaled >= 2147483647.0 ? INT32_MAX : int32_t(scaled);
-        }
-        currentPeak[i] = 0;
-    }
-    return meters;
+    return meters.read(*this, GetNumChannels(), values, clips);
 }
 
 int32_t CBinauralNoUIProcessRTAS::getLatency(int32_t* samples) {

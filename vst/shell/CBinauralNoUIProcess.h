@@ -6,6 +6,7 @@
 #include "CProcess.h"
 #include "IBinauralCustomUI.h"
 #include "IBinauralProcess.h"
+#include "ShellMeters.h"
 
 class binaural;
 class CBinauralNoUIView;
@@ -66,7 +67,7 @@ protected:
 
 class CBinauralNoUIProcessRTAS : public CBinauralNoUIProcess, public CEffectProcessRTAS {
 public:
-    static constexpr int kMaxMeters = 48;
+    static constexpr int kMaxMeters = ShellMeters::kMaxMeters;
     CBinauralNoUIProcessRTAS();
     ~CBinauralNoUIProcessRTAS() override;
 
@@ -79,8 +80,7 @@ public:
 
 protected:
     CHostTempoSource* tempoSource = nullptr;
-    float currentPeak[kMaxMeters] = {};
-    float heldPeak[kMaxMeters] = {};
+    ShellMeters meters;
 };
 
 CProcess* createBinauralNoUIProcessRTAS();
