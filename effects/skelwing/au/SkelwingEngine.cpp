@@ -6,6 +6,11 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace skw {
 
 const char* const kRatioNames[kNumRatios] = {
@@ -135,15 +140,85 @@ inline float readHead(const float* line, int32_t r, float f, int32_t mask) {
     return ((c3 * f + c2) * f + c1) * f + y0;
 }
 
-// One channel's feedback, DC blocker and saturated line write; returns the output sample.
-inline float channel(float* line, int32_t w, float x, float wet, float feedbackGain, float mixShare, float r,
-                     float& previousIn, float& previousOut) {
-    const float s = x + feedbackGain * wet;
-    const float d = s - previousIn + r * previousOut;
-    previousIn = s;
-    previousOut = d;
-    line[w] = float(std::atan(double(d)) + 0.000001);
-    return float(double(wet) * double(mixShare) + double(x) * (1.0 - double(mixShare)));
+// Both heads of both channels crossfaded: wet = 0.5 (h1 (1 + w1) + h2 (1 + w2)) per channel, with g = 1 + w.
+// The four Catmull-Rom reads run side by side, each lane with the same operations in the same order as
+// readHead, so the result is the same to the bit.
+template <bool Stereo>
+inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, float f1, float f2, float g1, float g2,
+                      int32_t mask, float& wet1, float& wet2) {
+#if defined(__SSE2__)
+    auto taps = [mask](const float* line, int32_t r) {
+        const int32_t start = (r - 1) & mask;
+        if (start <= mask - 3) return _mm_loadu_ps(line + start);
+        return _mm_setr_ps(line[start], line[r & mask], line[(r + 1) & mask], line[(r + 2) & mask]);
+    };
+    __m128 ym1 = taps(l1, r1), y0 = taps(l1, r2);
+    __m128 y1 = Stereo ? taps(l2, r1) : ym1, y2 = Stereo ? taps(l2, r2) : y0;
+    _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);  // lanes: channel 1 head 1, head 2, channel 2 head 1, head 2
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 f = _mm_setr_ps(f1, f2, f1, f2);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y1, ym1));
+    const __m128 c3 =
+        _mm_add_ps(_mm_sub_ps(y0, y1), _mm_mul_ps(half, _mm_sub_ps(_mm_sub_ps(y2, _mm_sub_ps(ym1, y0)), y1)));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(ym1, y0), c1), c3);
+    __m128 h = _mm_add_ps(_mm_mul_ps(c3, f), c2);
+    h = _mm_add_ps(_mm_mul_ps(h, f), c1);
+    h = _mm_add_ps(_mm_mul_ps(h, f), y0);
+    alignas(16) float weighted[4];
+    _mm_store_ps(weighted, _mm_mul_ps(h, _mm_setr_ps(g1, g2, g1, g2)));
+    wet1 = 0.5f * (weighted[0] + weighted[1]);
+    if constexpr (Stereo) wet2 = 0.5f * (weighted[2] + weighted[3]);
+#else
+    wet1 = 0.5f * (readHead(l1, r1, f1, mask) * g1 + readHead(l1, r2, f2, mask) * g2);
+    if constexpr (Stereo) wet2 = 0.5f * (readHead(l2, r1, f1, mask) * g1 + readHead(l2, r2, f2, mask) * g2);
+#endif
+}
+
+// The arctangent of the line write, for two values at once (both channels): the reduction to
+// |t| <= tan(pi/8) and a polynomial good to 1e-12 relative, so the single-precision sum written to the line
+// is the double-precision arctangent's (at most one unit in the last place off, where the two round apart).
+inline void atanPair(double x0, double x1, double& r0, double& r1) {
+    constexpr double c[8] = {0.9999999999992447,  -0.33333333276922494, 0.19999993053555815, -0.14285386553752139,
+                             0.11103456908947464, -0.08992552906150912, 0.06974197686595265, -0.03765510601291402};
+    constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
+    constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.41421356237309503;
+#if defined(__SSE2__)
+    const __m128d x = _mm_set_pd(x1, x0);
+    const __m128d signMask = _mm_set1_pd(-0.0);
+    const __m128d a = _mm_andnot_pd(signMask, x);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d big = _mm_cmpgt_pd(a, _mm_set1_pd(kTan3PiOver8));
+    const __m128d mid = _mm_andnot_pd(big, _mm_cmpgt_pd(a, _mm_set1_pd(kTanPiOver8)));
+    auto pick = [](__m128d m, __m128d yes, __m128d no) { return _mm_or_pd(_mm_and_pd(m, yes), _mm_andnot_pd(m, no)); };
+    // big: -1/a around pi/2; mid: (a-1)/(a+1) around pi/4; else a itself.
+    const __m128d num = pick(big, _mm_set1_pd(-1.0), pick(mid, _mm_sub_pd(a, one), a));
+    const __m128d den = pick(big, a, pick(mid, _mm_add_pd(a, one), one));
+    const __m128d base = pick(big, _mm_set1_pd(kPiOver2), _mm_and_pd(mid, _mm_set1_pd(kPiOver4)));
+    const __m128d t = _mm_div_pd(num, den);
+    const __m128d z = _mm_mul_pd(t, t);
+    // Estrin's scheme: a short chain of dependent steps, so neighbouring samples overlap.
+    auto pair = [&](int k) { return _mm_add_pd(_mm_set1_pd(c[k]), _mm_mul_pd(_mm_set1_pd(c[k + 1]), z)); };
+    const __m128d z2 = _mm_mul_pd(z, z);
+    const __m128d low = _mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2)));
+    const __m128d high = _mm_add_pd(pair(4), _mm_mul_pd(z2, pair(6)));
+    const __m128d p = _mm_add_pd(low, _mm_mul_pd(_mm_mul_pd(z2, z2), high));
+    const __m128d r = _mm_or_pd(_mm_add_pd(base, _mm_mul_pd(t, p)), _mm_and_pd(signMask, x));
+    r0 = _mm_cvtsd_f64(r);
+    r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+#else
+    auto one = [&](double v) {
+        const double a = std::fabs(v);
+        double t = a, base = 0;
+        if (a > kTan3PiOver8) t = -1.0 / a, base = kPiOver2;
+        else if (a > kTanPiOver8) t = (a - 1.0) / (a + 1.0), base = kPiOver4;
+        const double z = t * t;
+        double p = c[7];
+        for (int k = 6; k >= 0; --k) p = p * z + c[k];
+        return std::copysign(base + t * p, v);
+    };
+    r0 = one(x0);
+    r1 = one(x1);
+#endif
 }
 
 }  // namespace
@@ -163,7 +238,6 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     const int32_t windowMask = windowLength - 1;
     const float r = float(1.0 - 126.0 / sampleRate);
     const float inc = headIncrement;
-    const float* win = window;
     float* l1 = line1;
     float* l2 = line2;
 
@@ -172,26 +246,32 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     float off1 = headOffset1, off2 = headOffset2, wp1 = windowPos1, wp2 = windowPos2;
     int32_t w = writeIndex, r1 = readIndex1, r2 = readIndex2;
     float d1o = dc1Out, d1i = dc1In, d2o = dc2Out, d2i = dc2In;
-    // The delay in samples only changes while the time glides.
-    float uTime = std::nanf(""), uPlain = 0;
+    // The delay in samples, and the sweep span from it, only change while the time glides or the loop
+    // depth moves: both are worked out again only then.
+    float uTime = std::nanf(""), u = 0;
+    float spanU = std::nanf(""), spanDepth = std::nanf(""), c = 0, twoC = 0, toWindow = 0;
 
     for (int32_t i = 0; i < frames; ++i) {
         const float x1 = in1[i];
         const float x2 = Stereo ? in2[i] : 0.0f;
         if (tc != uTime) {
             uTime = tc;
-            if constexpr (kNatural) uPlain = float(double(tc) * sampleRate * 0.001);
-            else uPlain = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
-        }
-        float u = uPlain;
-        if (lockUnit > 0) {
-            // The delay becomes the lock unit divided or multiplied by a whole number.
-            if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
-            else u = std::trunc(u / lockUnit) * lockUnit;
+            if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
+            else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
+            if (lockUnit > 0) {
+                // The delay becomes the lock unit divided or multiplied by a whole number.
+                if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
+                else u = std::trunc(u / lockUnit) * lockUnit;
+            }
         }
         if (depth < kDepthFloor) depth = kDepthFloor;
-        const float c = u * depth * kDepthScale;
-        const float twoC = 2.0f * c;
+        if (u != spanU || depth != spanDepth) {
+            spanU = u;
+            spanDepth = depth;
+            c = u * depth * kDepthScale;
+            twoC = 2.0f * c;
+            toWindow = 1.0f / twoC;
+        }
 
         off1 += inc;
         off2 = off1 + c;
@@ -200,7 +280,6 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
         while (off1 <= -c) off1 += twoC;
         while (off2 <= -c) off2 += twoC;
 
-        const float toWindow = 1.0f / twoC;
         wp1 = (c + off1) * n * toWindow;
         wp2 = (c + off2) * n * toWindow;
         while (wp1 >= n) wp1 -= n;
@@ -213,16 +292,32 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
         const float f1 = 1.0f - (len1 - float(i1)), f2 = 1.0f - (len2 - float(i2));
         r1 = (w - i1) & mask;
         r2 = (w - i2) & mask;
-        const float g1 = 1.0f + win[int32_t(wp1) & windowMask];
-        const float g2 = 1.0f + win[int32_t(wp2) & windowMask];
+        const float g1 = 1.0f + windowValue(int32_t(wp1) & windowMask);
+        const float g2 = 1.0f + windowValue(int32_t(wp2) & windowMask);
 
         const float feedbackGain = kFeedbackScale * fb;
-        const float mixShare = mix * kMixScale;
-        const float wet1 = 0.5f * (readHead(l1, r1, f1, mask) * g1 + readHead(l1, r2, f2, mask) * g2);
-        out1[i] = channel(l1, w, x1, wet1, feedbackGain, mixShare, r, d1i, d1o);
+        const double mixShare = double(mix * kMixScale);
+        float wet1, wet2 = 0;
+        readHeads<Stereo>(l1, l2, r1, r2, f1, f2, g1, g2, mask, wet1, wet2);
+        // Each channel: feedback into the DC blocker, then the saturated line write and the mix.
+        const float s1 = x1 + feedbackGain * wet1;
+        const float d1 = s1 - d1i + r * d1o;
+        d1i = s1;
+        d1o = d1;
+        float d2 = 0;
         if constexpr (Stereo) {
-            const float wet2 = 0.5f * (readHead(l2, r1, f1, mask) * g1 + readHead(l2, r2, f2, mask) * g2);
-            out2[i] = channel(l2, w, x2, wet2, feedbackGain, mixShare, r, d2i, d2o);
+            const float s2 = x2 + feedbackGain * wet2;
+            d2 = s2 - d2i + r * d2o;
+            d2i = s2;
+            d2o = d2;
+        }
+        double a1, a2;
+        atanPair(double(d1), double(d2), a1, a2);
+        l1[w] = float(a1 + 0.000001);
+        out1[i] = float(double(wet1) * mixShare + double(x1) * (1.0 - mixShare));
+        if constexpr (Stereo) {
+            l2[w] = float(a2 + 0.000001);
+            out2[i] = float(double(wet2) * mixShare + double(x2) * (1.0 - mixShare));
         }
 
         w = (w + 1) & mask;

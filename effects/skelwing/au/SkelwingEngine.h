@@ -70,6 +70,13 @@ public:
     void process(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
                  float clockPeriod);
 
+    // The window table's entry i, from the formula that fills it: both halves are exact in single precision
+    // (i / 2^18 has at most 20 significant bits), so the heads' weights come from here without a 4 MiB walk.
+    static float windowValue(int32_t i) {
+        const float x = float(i) * (1.0f / float(1 << 18));
+        return i < kWindowLength / 2 ? x - 1.0f : 3.0f - x;
+    }
+
     // Head increment for the given pitch and octave values (samples per sample).
     float headIncrementFor(float pitchValue, float octaveValue) const;
 

@@ -85,6 +85,16 @@ TEST(SkelwingTables, NotesPickStepAndOctave) {
     }
 }
 
+TEST(SkelwingEngine, WindowIsATriangleTheHeadsReadExactly) {
+    auto e = makeEngine(Scaling::natural);
+    const int32_t n = Engine::kWindowLength;
+    EXPECT_EQ(e->window[0], -1.0f);
+    EXPECT_EQ(e->window[n / 4], 0.0f);
+    EXPECT_EQ(e->window[n / 2], 1.0f);
+    EXPECT_FLOAT_EQ(e->window[n - 1], -0.999996185f);
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(Engine::windowValue(i), e->window[i]) << i;
+}
+
 TEST(SkelwingEngine, HeadIncrementTruncatesTowardZero) {
     Engine natural(Scaling::natural), normalised(Scaling::normalised);
     struct Case {
