@@ -61,12 +61,8 @@ OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset)
     if (channels == 0) return kAudioUnitErr_FailedInitialization;  // no view without an initialised unit
 
     applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    // The base makes the event listener; every control made with a parameter id is bound through it.
     TBEditor::CreateUI(inXOffset, inYOffset);
-    if (!eventListener) {
-        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f, 0.05f,
-                              &eventListener);
-        AddListenerEvents();
-    }
     if (ControlRef pane = GetCarbonPane()) {
         Rect area;
         SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
@@ -118,11 +114,6 @@ bool skelwingView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
 
-void skelwingView::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value)
-{
-    if (parameter.mParameterID < kNumParameters) updateControl(value, long(parameter.mParameterID));
-}
-
 TBControl* skelwingView::controlFor(long id) const
 {
     switch (id) {
@@ -138,14 +129,6 @@ TBControl* skelwingView::controlFor(long id) const
     }
 }
 
-void skelwingView::updateControl(float value, long id)
-{
-    TBControl* c = controlFor(id);
-    if (!c) return;
-    c->setValue(AUParameterValueToLinear(value, &c->parameter));
-    c->redraw();
-}
-
 void skelwingView::handleControlValueChange(TBControl* control, long value)
 {
     if (!control) return;
@@ -159,6 +142,6 @@ void skelwingView::handleControlValueChange(TBControl* control, long value)
         else DrawControls(GetCarbonWindow());
         return;
     }
-    const float linear = control->getValue();
-    control->parameter.SetValue(eventListener, control, AUParameterValueFromLinear(linear, &control->parameter));
+    // Every other control is bound: the base writes the user's edit to the unit.
+    TBEditor::handleControlValueChange(control, value);
 }

@@ -25,9 +25,7 @@ public:
     bool HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) override;
     using TBEditor::HandleEvent;
     void handleControlValueChange(TBControl* control, long value) override;
-    void HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) override;
 
-    void updateControl(float value, long id);
     // The control of a parameter id, null for ids without one (or before CreateUI).
     TBControl* controlFor(long id) const;
 
