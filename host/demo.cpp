@@ -22,17 +22,21 @@ struct DemoRecipe {
 const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
     {"halvorn-au", {"--preset", "0"}},
+    {"skelwing-au", {"--set", "pitch shift=19", "--set", "feedback=40", "--set", "time=250"}},
+    {"skelwing-vst", {"--set", "pitch factor=0.55", "--set", "feedback=0.2"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
 // with settings in the RTAS controls' own names and ranges.
 const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
+    {"skelwing-vst", {"--set", "pitch shift=19"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
+    {"skelwing-au", {"--size", "425x155"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
