@@ -190,12 +190,10 @@ void CBinauralNoUIProcessRTAS::renderAudio(float** inputs, float** outputs, int3
     effect->setSampleRate(float(GetSampleRate()));
     effect->setBypass(IsBypassed());
     effect->processReplacing(inputs, outputs, frames);
-    meters.collect(outputs, GetNumOutputs(), frames);
+    meters.track(outputs, GetNumOutputs(), frames);
 }
 
-int32_t CBinauralNoUIProcessRTAS::getMeters(int32_t* values, int32_t* clips) {
-    return meters.read(*this, GetNumChannels(), values, clips);
-}
+int32_t CBinauralNoUIProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
 
 int32_t CBinauralNoUIProcessRTAS::getLatency(int32_t* samples) {
     *samples = 128;

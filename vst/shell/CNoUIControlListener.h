@@ -1,6 +1,6 @@
 #pragma once
-// The control listener of every VST/RTAS editor: Option without Command resets a control to its default,
-// as an edit of its own.
+// The control listener every VST/RTAS editor derives from: Option without Command resets a control to its
+// default, as an edit of its own.
 #include "vstgui.h"
 
 class CNoUIControlListener : public CControlListener {

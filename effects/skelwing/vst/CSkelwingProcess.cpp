@@ -233,11 +233,11 @@ void CSkelwingProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t 
         float* out[2] = {outputs[0], two ? outputs[1] : outputs[0]};
         effect->processReplacing(in, out, frames);
     }
-    meters.collect(outputs, GetNumOutputs(), frames);
+    meters.track(outputs, GetNumOutputs(), frames);
 }
 
 int32_t CSkelwingProcessRTAS::getMeters(int32_t* values, int32_t* clips) {
-    return meters.read(*this, GetNumChannels(), values, clips);
+    return meters.read(*this, values, clips);
 }
 
 CProcess* createSkelwingProcessRTAS() { return new CSkelwingProcessRTAS; }

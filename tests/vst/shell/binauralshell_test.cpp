@@ -313,7 +313,7 @@ TEST_F(BinauralShell, TempoComesFromAHostInterfaceOfVersionTwo) {
 
 class MeterProbe : public CBinauralNoUIProcessRTAS {
 public:
-    void peak(int i, float v) { meters.setPeak(i, v); }
+    void peak(int i, float v) { meters.peak(i) = v; }
 };
 
 TEST_F(BinauralShell, MetersReportPeaksWithoutOverflow) {
