@@ -29,7 +29,8 @@ test-sanitize: build-sanitize
 	  ctest --test-dir build-sanitize -j $(JOBS) --output-on-failure
 
 bench: build
-	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in build/bench/*/bench_*; do [ -x "$$b" ] && [ "$${b##*/}" != bench_peers ] && "$$b"; done; true
+	@./build/bench/peers/bench_peers
 
 clean:
 	rm -rf build build-sanitize $(DEMO_OUT)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "outputfile.h"
 #include "registry.h"
 
 namespace {
@@ -29,6 +30,7 @@ void usage(FILE* to) {
 int tamblorDemo(int argc, char** argv);  // host/demo.cpp
 
 int main(int argc, char** argv) {
+    tamblor::host::removeTemporaryOutputsOnSignal();
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

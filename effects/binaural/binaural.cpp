@@ -54,6 +54,7 @@ binaural::binaural(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
     needIdle();
     canProcessReplacing();
     setUniqueID(CCONST('c', 'd', 'V', 'r'));
+    programsAreChunks(true);
 
     if (!initDSP()) {
         delete[] programs;
@@ -105,6 +106,33 @@ void binaural::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
 void binaural::setParameter(VstInt32 index, float value) {
     if (!isControl(index) || std::isnan(value)) return;
     const float x = std::clamp(value, 0.0f, 1.0f);
+    if (!settingProgram) {
+        applyParameter(index, x);
+        return;
+    }
+    // Inside a program bracket: keep the value for the bracket's end, change nothing that plays yet.
+    if (!programs || curProgram < 0 || curProgram >= kNumPrograms) return;
+    BinauralProgram& p = programs[curProgram];
+    programWritten = true;
+    switch (index) {
+        case kGain: p.gain = x; return;
+        case kAngle:
+            // A host gives the angle only as its parameter.
+            p.azimuth = x;
+            p.angle = (x - 0.5f) * 360.0f;
+            return;
+        case kLfoTempo: p.lfoSync = x; return;
+        case kLfoDivide: p.lfoDivide = x; return;
+        case kFilterNumber: p.filterSet = x; return;
+        case kLfoSpeed: p.lfoSpeed = x; return;
+        case kLfoPosition: p.lfoPosition = x; return;
+        default: break;
+    }
+    if (index < kPointTime1) p.pointValue[index - kPointValue1] = x;
+    else p.pointTime[index - kPointTime1] = x;
+}
+
+void binaural::applyParameter(VstInt32 index, float x) {
     BinauralProgram* prog = (programs && curProgram >= 0 && curProgram < kNumPrograms) ? &programs[curProgram] : nullptr;
     BinauralProgram scratch;
     BinauralProgram& p = prog ? *prog : scratch;
@@ -119,6 +147,10 @@ void binaural::setParameter(VstInt32 index, float value) {
             azimuth = (x - 0.5f) * 360.0f;
             lfoSpeed = 0;
             recomputeRates();
+            // The LFO stands: the record says so, and where.
+            p.lfoSpeed = 0.5f;
+            p.lfoPosition = lfoPosition;
+            p.angle = azimuth;
             return;
         case kLfoTempo:
             p.lfoSync = x;
@@ -137,6 +169,8 @@ void binaural::setParameter(VstInt32 index, float value) {
             lfoSpeed = (x - 0.5f) * 2.0f;
             recomputeRates();
             deriveAngle();
+            keepAngle(p);
+            if (lfoSpeed == 0) p.lfoPosition = lfoPosition;
             return;
         case kLfoPosition:
             p.lfoPosition = x;
@@ -144,6 +178,8 @@ void binaural::setParameter(VstInt32 index, float value) {
             lfoSpeed = 0;
             recomputeRates();
             deriveAngle();
+            p.lfoSpeed = 0.5f;
+            keepAngle(p);
             return;
         default: break;
     }
@@ -164,7 +200,16 @@ void binaural::setParameter(VstInt32 index, float value) {
         pointTime[k] = t;
     }
     recomputeRates();
-    if (lfoSpeed != 0) deriveAngle();
+    if (lfoSpeed != 0) {
+        deriveAngle();
+        keepAngle(p);
+    }
+}
+
+// An angle the envelope gave: the record keeps it as the angle parameter reads it, and exactly.
+void binaural::keepAngle(BinauralProgram& p) const {
+    p.azimuth = (azimuth + 180.0f) / 360.0f;
+    p.angle = azimuth;
 }
 
 float binaural::getParameter(VstInt32 index) {
@@ -187,23 +232,161 @@ void binaural::setProgram(VstInt32 program) {
     // The index may come from saved state or a host's own bookkeeping: only the bank's slots are taken.
     if (!programs || program < 0 || program >= kNumPrograms) return;
     curProgram = program;
-    BinauralProgram& p = programs[program];
-    for (int k = 0; k < 8; ++k) pointValue[k] = p.pointValue[k];
+    const BinauralProgram saved = programs[program];
+    applyProgram(saved);
+}
+
+// Applies a record to the current program, in the order that makes it play as it was saved: position before
+// speed, so the program's speed stays in force, and the angle last when the LFO stands.
+void binaural::applyProgram(const BinauralProgram& saved) {
+    BinauralProgram& p = programs[curProgram];
+    for (int k = 0; k < 8; ++k) {
+        pointValue[k] = saved.pointValue[k];
+        p.pointValue[k] = saved.pointValue[k];
+    }
     p.pointTime[0] = 0;
     pointTime[0] = 0;
-    for (int k = 1; k < 7; ++k) pointTime[k] = p.pointTime[k];
+    for (int k = 1; k < 7; ++k) p.pointTime[k] = pointTime[k] = saved.pointTime[k];
     p.pointTime[7] = 1;
     pointTime[7] = 1;
-    // Position before speed, so the program's speed stays in force.
-    setParameter(kGain, p.gain);
-    setParameter(kLfoTempo, p.lfoSync);
-    setParameter(kLfoDivide, p.lfoDivide);
-    setParameter(kFilterNumber, p.filterSet);
-    setParameter(kLfoPosition, p.lfoPosition);
-    setParameter(kLfoSpeed, p.lfoSpeed);
-    if (lfoSpeed == 0) setParameter(kAngle, p.azimuth);
-    else deriveAngle();
+    applyParameter(kGain, saved.gain);
+    applyParameter(kLfoTempo, saved.lfoSync);
+    applyParameter(kLfoDivide, saved.lfoDivide);
+    applyParameter(kFilterNumber, saved.filterSet);
+    applyParameter(kLfoPosition, saved.lfoPosition);
+    applyParameter(kLfoSpeed, saved.lfoSpeed);
+    if (lfoSpeed == 0) {
+        applyParameter(kAngle, saved.azimuth);
+        // The exact angle where the LFO stood, which the angle word gives only to within a rounding; a record
+        // whose two angles disagree was edited by its word, which then holds.
+        if (std::fabs(saved.angle - azimuth) <= 1e-3f) azimuth = saved.angle;
+    } else {
+        deriveAngle();
+    }
     recomputeRates();
+    // The record keeps what was applied, word for word.
+    BinauralProgram kept = saved;
+    std::memcpy(kept.name, p.name, sizeof kept.name);
+    kept.pointTime[0] = 0;
+    kept.pointTime[7] = 1;
+    p = kept;
+}
+
+bool binaural::beginSetProgram() {
+    settingProgram = true;
+    programWritten = false;
+    return true;
+}
+
+bool binaural::endSetProgram() {
+    if (!settingProgram) return false;
+    settingProgram = false;
+    // A bracket round a program change alone has nothing more to apply.
+    if (!programWritten || !programs || curProgram < 0 || curProgram >= kNumPrograms) return false;
+    BinauralProgram saved = programs[curProgram];
+    // The times as the parameters would have taken them, one after another, between fixed ends.
+    saved.pointTime[0] = 0;
+    saved.pointTime[7] = 1;
+    for (int k = 1; k < 7; ++k) {
+        float t = saved.pointTime[k];
+        if (t < saved.pointTime[k - 1] + 0.001f) t = saved.pointTime[k - 1] + 0.001f;
+        if (t > saved.pointTime[k + 1] - 0.001f) t = saved.pointTime[k + 1] - 0.001f;
+        saved.pointTime[k] = t;
+    }
+    applyProgram(saved);
+    return true;
+}
+
+// ---- chunks
+//
+// A program chunk is one record, 120 bytes: words 0..23 as little-endian IEEE 754 single-precision
+// floats (the parameter values of the record, word 23 the angle in degrees where the LFO stands), then
+// the 24-byte name, NUL-terminated. A bank chunk is the eight records in program order followed by the
+// current program's index as a little-endian 32-bit integer: 964 bytes. Every field is checked before
+// anything changes; a chunk that fails is refused and leaves the effect as it was.
+
+namespace {
+
+constexpr size_t kRecordWords = 24;
+
+void putWord(unsigned char* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t getWord(const unsigned char* at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+    return v;
+}
+
+void writeRecord(const BinauralProgram& r, unsigned char* at) {
+    float words[kRecordWords];
+    std::memcpy(words, &r, sizeof words);
+    for (size_t w = 0; w < kRecordWords; ++w) {
+        uint32_t bits;
+        std::memcpy(&bits, &words[w], 4);
+        putWord(at + 4 * w, bits);
+    }
+    std::memcpy(at + 4 * kRecordWords, r.name, sizeof r.name);
+}
+
+// Reads and checks one record: every parameter word within 0..1, the point times in order, the angle a
+// finite number of degrees within a half turn, the name terminated.
+bool readRecord(const unsigned char* at, BinauralProgram& r) {
+    float words[kRecordWords];
+    for (size_t w = 0; w < kRecordWords; ++w) {
+        const uint32_t bits = getWord(at + 4 * w);
+        std::memcpy(&words[w], &bits, 4);
+    }
+    for (size_t w = 0; w < 23; ++w)
+        if (!(words[w] >= 0.0f && words[w] <= 1.0f)) return false;
+    if (!(std::fabs(words[23]) <= 180.0f)) return false;
+    std::memcpy(&r, words, sizeof words);
+    for (int k = 1; k < 7; ++k)
+        if (!(r.pointTime[k] > (k == 1 ? 0.0f : r.pointTime[k - 1]))) return false;
+    if (!(r.pointTime[6] < 1.0f)) return false;
+    std::memcpy(r.name, at + 4 * kRecordWords, sizeof r.name);
+    return std::memchr(r.name, 0, sizeof r.name) != nullptr;
+}
+
+}  // namespace
+
+VstInt32 binaural::getChunk(void** data, bool isPreset) {
+    if (!data || !programs || curProgram < 0 || curProgram >= kNumPrograms) return 0;
+    if (isPreset) {
+        writeRecord(programs[curProgram], chunkBuffer);
+        *data = chunkBuffer;
+        return kProgramChunkBytes;
+    }
+    for (int k = 0; k < kNumPrograms; ++k) writeRecord(programs[k], chunkBuffer + size_t(k) * kProgramChunkBytes);
+    putWord(chunkBuffer + size_t(kNumPrograms) * kProgramChunkBytes, uint32_t(curProgram));
+    *data = chunkBuffer;
+    return kBankChunkBytes;
+}
+
+VstInt32 binaural::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
+    if (!data || !programs) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    // The size tells a program from a bank, whatever a host says the chunk is.
+    if (byteSize == kProgramChunkBytes) {
+        if (curProgram < 0 || curProgram >= kNumPrograms) return 0;
+        BinauralProgram r;
+        if (!readRecord(bytes, r)) return 0;
+        settingProgram = false;
+        std::memcpy(programs[curProgram].name, r.name, sizeof r.name);
+        applyProgram(r);
+        return 1;
+    }
+    if (byteSize != kBankChunkBytes) return 0;
+    BinauralProgram bank[kNumPrograms];
+    for (int k = 0; k < kNumPrograms; ++k)
+        if (!readRecord(bytes + size_t(k) * kProgramChunkBytes, bank[k])) return 0;
+    const int32_t current = int32_t(getWord(bytes + size_t(kNumPrograms) * kProgramChunkBytes));
+    if (current < 0 || current >= kNumPrograms) return 0;
+    settingProgram = false;
+    for (int k = 0; k < kNumPrograms; ++k) programs[k] = bank[k];
+    curProgram = current;
+    applyProgram(bank[current]);
+    return 1;
 }
 
 void binaural::setProgramName(char* name) {

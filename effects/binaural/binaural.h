@@ -7,7 +7,9 @@
 #include "audioeffectx.h"
 #include "vdsp.h"
 
-// One program of the bank: 30 four-byte words, the parameter values as the host sets them.
+// One program of the bank: 30 four-byte words, the parameter values as the host sets them. A set that
+// stops the LFO or moves the angle as a side effect writes those words too, so the record always holds what
+// plays when the program is applied again.
 struct BinauralProgram {
     float azimuth;       // word 0
     float lfoSync;       // word 1
@@ -18,7 +20,7 @@ struct BinauralProgram {
     float gain;          // word 6
     float pointTime[8];  // words 7..14
     float pointValue[8]; // words 15..22
-    float unused;        // word 23
+    float angle;         // word 23: the angle in degrees where the LFO stands, kept exactly
     char name[24];       // words 24..29
 };
 static_assert(sizeof(BinauralProgram) == 120);
@@ -69,6 +71,14 @@ public:
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    bool beginSetProgram() override;
+    bool endSetProgram() override;
+
+    // Chunk sizes: one program record, or the bank followed by the current program's index.
+    static constexpr VstInt32 kProgramChunkBytes = VstInt32(sizeof(BinauralProgram));
+    static constexpr VstInt32 kBankChunkBytes = kNumPrograms * kProgramChunkBytes + 4;
 
     // 0 the input peak, 1 the left output peak, 2 the right output peak.
     float getMeterLevel(int which) const;
@@ -126,6 +136,9 @@ public:
     int32_t fftSize = kFFTSize, fftLog2 = kFFTLog2, blockSize = kBlockSize;
 
 private:
+    void applyParameter(VstInt32 index, float x);
+    void applyProgram(const BinauralProgram& saved);
+    void keepAngle(BinauralProgram& p) const;
     void freeDSP();
     void deriveAngle();
     void recomputeRates();
@@ -140,4 +153,10 @@ private:
     // The transforms of every table response cut to 128 taps, in split rows, computed at set-up: the
     // transform is linear, so interpolating these gives the transform of the interpolated response.
     float* tableSpectra = nullptr;  // kHrirResponses rows of N floats
+
+    // Inside a host's program bracket, parameter writes only fill the current program's record; the
+    // bracket's end applies it in the program's own order.
+    bool settingProgram = false;
+    bool programWritten = false;
+    unsigned char chunkBuffer[kBankChunkBytes] = {};
 };

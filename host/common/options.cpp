@@ -4,8 +4,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace tamblor::host {
 
@@ -149,9 +153,16 @@ bool parseMidiEvent(const std::string& text, MidiEventArg& out, std::string& err
     return true;
 }
 
+long long framesAt(double seconds, double sampleRate) {
+    const double f = std::floor(seconds * sampleRate + 0.5);
+    // 2^63 and beyond (and anything not a number) cannot be converted; no file is that long anyway.
+    if (!(f < 9223372036854775808.0)) return LLONG_MAX;
+    return f < 0 ? 0 : (long long)f;
+}
+
 long long midiFrame(const MidiEventArg& e, double sampleRate) {
     if (e.frame >= 0) return e.frame;
-    return (long long)std::floor(e.seconds * sampleRate + 0.5);
+    return framesAt(e.seconds, sampleRate);
 }
 
 bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error) {
@@ -285,8 +296,26 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
     }
     o.output = files.back();
     if (files.size() == 2) o.input = files[0];
+    if (!o.saveState.empty()) {
+        const std::pair<const std::string*, const char*> others[] = {{&o.input, "input"}, {&o.output, "output"}};
+        for (const auto& [path, what] : others)
+            if (!path->empty() && sameFile(o.saveState, *path)) {
+                error = "cannot save the state to '" + o.saveState + "': it is the " + what + " file";
+                return false;
+            }
+    }
     out = std::move(o);
     return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // One of them does not exist yet: the same place by name, after links and "..".
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a), ea);
+    const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b), eb);
+    return !ea && !eb && ca == cb;
 }
 
 }  // namespace tamblor::host

@@ -29,8 +29,13 @@ struct MidiEventArg {
     uint8_t bytes[3] = {0, 0, 0};
 };
 bool parseMidiEvent(const std::string& text, MidiEventArg& out, std::string& error);
-// The frame of an event at a sample rate.
+// Seconds to the nearest frame at a sample rate; times too large for a frame number give LLONG_MAX, past
+// the end of any audio, so range checks refuse them instead of a wrapped conversion placing them at 0.
+long long framesAt(double seconds, double sampleRate);
+// The frame of an event at a sample rate (LLONG_MAX when out of range, as framesAt).
 long long midiFrame(const MidiEventArg& e, double sampleRate);
+// Whether two paths name one file: the same device and inode when both exist, else the same canonical path.
+bool sameFile(const std::string& a, const std::string& b);
 
 // The options of `tamblor process` common to every format.
 struct ProcessOptions {

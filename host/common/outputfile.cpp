@@ -1,5 +1,6 @@
 #include "outputfile.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,12 +8,61 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <fstream>
 
 namespace tamblor::host {
 
 namespace {
 std::atomic<unsigned> gCounter{0};
+
+// The temporary paths a signal handler may remove: fixed storage, so the handler neither allocates nor
+// locks. A slot's path is complete before `used` is set and stays until `used` is cleared.
+struct TempSlot {
+    std::atomic<bool> used{false};
+    char path[4096];
+};
+TempSlot gTemps[16];
+
+std::mutex gTempsLock;  // between threads opening outputs; the handler takes no lock
+
+int registerTemp(const std::string& path) {
+    if (path.size() >= sizeof gTemps[0].path) return -1;
+    std::lock_guard<std::mutex> lock(gTempsLock);
+    for (int i = 0; i < int(std::size(gTemps)); ++i) {
+        if (gTemps[i].used.load(std::memory_order_relaxed)) continue;
+        std::memcpy(gTemps[i].path, path.c_str(), path.size() + 1);
+        gTemps[i].used.store(true, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void unregisterTemp(int slot) {
+    if (slot >= 0) gTemps[slot].used.store(false, std::memory_order_release);
+}
+
+extern "C" void onInterrupt(int sig) {
+    for (auto& t : gTemps)
+        if (t.used.load(std::memory_order_acquire)) unlink(t.path);
+    // SA_RESETHAND restored the default action; the signal is blocked until this handler returns.
+    raise(sig);
+}
+
+}  // namespace
+
+void removeTemporaryOutputsOnSignal() {
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        // A signal the caller's shell ignores (nohup, background jobs) stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -24,10 +74,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     // Keep the extension so that format detection by name still works on the temporary file.
     name += p.extension().string();
     temp_ = (dir / name).string();
+    slot_ = registerTemp(temp_);
 }
 
 OutputFile::~OutputFile() {
     if (!done_) abort();
+    unregisterTemp(slot_);
 }
 
 bool OutputFile::commit(std::string& error) {
@@ -38,6 +90,8 @@ bool OutputFile::commit(std::string& error) {
         return false;
     }
     done_ = true;
+    unregisterTemp(slot_);
+    slot_ = -1;
     return true;
 }
 
@@ -45,6 +99,8 @@ void OutputFile::abort() {
     std::error_code ec;
     std::filesystem::remove(temp_, ec);
     done_ = true;
+    unregisterTemp(slot_);
+    slot_ = -1;
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
@@ -65,7 +121,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size,
     return out.commit(error);
 }
 
-bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, size_t limit) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         error = "cannot read '" + path + "': is a directory";
@@ -76,7 +132,20 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& error
         error = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    auto tooLarge = [&] {
+        error = "cannot read '" + path + "': larger than " + std::to_string(limit >> 20) + " MiB";
+        return false;
+    };
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > limit) return tooLarge();
+    // Pipes and devices have no size to look at: read at most one byte past the limit.
+    std::string data;
+    char buf[65536];
+    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+        data.append(buf, size_t(f.gcount()));
+        if (data.size() > limit) return tooLarge();
+    }
+    out = std::move(data);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // "Write to a temporary file, then rename": an output that appears complete or not at all.
+#include <cstddef>
 #include <string>
 
 namespace tamblor::host {
@@ -19,10 +20,18 @@ public:
 private:
     std::string path_, temp_;
     bool done_ = false;
+    int slot_ = -1;  // where a signal handler finds temp_, -1 when it cannot
 };
 
 // Writes bytes to `path` through an OutputFile.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
-bool readWholeFile(const std::string& path, std::string& out, std::string& error);
+// State files, scripts and automation lists are small; anything larger than this is refused before it is
+// read, so a damaged or hostile file cannot make the host parse for minutes or exhaust memory.
+constexpr size_t kMaxReadFileBytes = size_t(16) << 20;
+bool readWholeFile(const std::string& path, std::string& out, std::string& error, size_t limit = kMaxReadFileBytes);
+
+// Temporary outputs still open are removed when the host is interrupted (SIGINT, SIGTERM, SIGHUP), which
+// then ends by the same signal, so the shell sees the usual status. Installed once by the host's main.
+void removeTemporaryOutputsOnSignal();
 
 }  // namespace tamblor::host

@@ -1,7 +1,9 @@
 #include "processloop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "progress.h"
 
@@ -31,7 +33,10 @@ bool timeMidiEvents(const std::vector<MidiEventArg>& events, double sampleRate, 
     for (const auto& e : events) {
         TimedMidi t{midiFrame(e, sampleRate), {e.bytes[0], e.bytes[1], e.bytes[2]}};
         if (t.frame >= total) {
-            error = "--midi event at frame " + std::to_string(t.frame) + " lies after the end of the audio (" +
+            char when[64];
+            if (t.frame == LLONG_MAX) snprintf(when, sizeof when, "%g s", e.seconds);
+            else snprintf(when, sizeof when, "frame %lld", t.frame);
+            error = "--midi event at " + std::string(when) + " lies after the end of the audio (" +
                     std::to_string(total) + " frames)";
             if (lateFrame) *lateFrame = t.frame;
             return false;

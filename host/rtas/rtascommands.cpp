@@ -253,7 +253,7 @@ int rtasProcess(const CommandLine& cl) {
         int32_t index = p->findControl(a.control), value = 0;
         if (!index) return fail(cl, "unknown control '" + a.control + "' in the automation");
         if (!rtasValueFromText(*p, index, a.value, value, error)) return fail(cl, a.control + ": " + error);
-        long long frame = std::llround(a.seconds * rate);
+        long long frame = framesAt(a.seconds, rate);
         if (frame >= total && total > 0)
             return fail(cl, "automation at " + std::to_string(a.seconds) + " s lies after the end of the audio");
         changes.push_back({frame, index, value});
@@ -261,8 +261,7 @@ int rtasProcess(const CommandLine& cl) {
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
     if (!o.midi.empty() && !p->module().group().wantsMIDI) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
     std::vector<TimedMidi> timed;
-    if (long long late = 0; !timeMidiEvents(o.midi, rate, total, timed, error, &late))
-        return fail(cl, "--midi event at frame " + std::to_string(late) + " lies after the end of the audio");
+    if (!timeMidiEvents(o.midi, rate, total, timed, error)) return fail(cl, error);
     MidiQueue midi(std::move(timed));
     std::vector<RTASMIDIEvent> pieceEvents;
 

@@ -102,7 +102,11 @@ bool readProgram(Vst2Plugin& p, const std::string& s, size_t& at, std::string& e
             return false;
         }
         p.setProgramName(name);
+        // As hosts restore a program by its parameters: bracketed, so an effect whose parameters act on
+        // each other can apply them together at the end.
+        p.dispatch(effBeginSetProgram);
         for (uint32_t i = 0; i < count; ++i) p.setParam(VstInt32(i), getFloat(s, pos + 4 * i));
+        p.dispatch(effEndSetProgram);
         pos += size_t(count) * 4;
     } else if (kind == kProgramChunk) {
         if (s.size() - pos < 4 || s.size() - pos - 4 < get32(s, pos)) {

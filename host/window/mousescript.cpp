@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +94,12 @@ bool parseMouseScript(const std::string& text, MouseScript& out, std::string* er
 
 bool loadMouseScript(const std::string& path, MouseScript& out, std::string* error)
 {
+    // A directory opens as a stream that reads nothing; it is no script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (error) *error = "cannot read '" + path + "': is a directory";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         if (error) *error = "cannot read mouse script " + path;

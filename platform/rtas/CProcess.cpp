@@ -219,7 +219,9 @@ int32_t CProcess::setChunk(OSType chunkID, const uint8_t* data, int32_t dataSize
             if (c.first == index) return kRTASErrBadChunk;
         changes.emplace_back(index, value);
     }
+    beginControlsUpdate();
     for (const auto& c : changes) HostSetControlValue(c.first, c.second);
+    endControlsUpdate();
     return kRTASNoErr;
 }
 

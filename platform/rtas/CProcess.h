@@ -31,6 +31,10 @@ public:
     virtual void createControls() {}
     virtual int32_t prepareHostTempo();  // start-up, before any render: MIDI start-up, then real-time start-up
     virtual void updateControlValueInAlgorithm(int32_t /*index*/) {}
+    // Around a whole set of control values reaching the algorithm (the starting values at set-up, a restored
+    // controls state): a plug-in whose controls act on each other can apply them together at the end.
+    virtual void beginControlsUpdate() {}
+    virtual void endControlsUpdate() {}
     virtual int32_t updateControlGraphic(int32_t /*index*/, int32_t /*value*/) { return 0; }
     virtual void renderAudio(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) {}
     virtual int32_t getMeters(int32_t* /*values*/, int32_t* /*clips*/) { return 0; }

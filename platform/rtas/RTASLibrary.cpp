@@ -77,7 +77,9 @@ int32_t createProcess(RTASCreateProcess* r) {
     p->buildControls();
     // The controls' starting values reach the algorithm before anything else, so the plug-in starts where
     // the host's controls say it is.
+    p->beginControlsUpdate();
     for (int32_t k = 1; k <= p->GetNumControls(); ++k) p->updateControlValueInAlgorithm(k);
+    p->endControlsUpdate();
     p->prepareHostTempo();
     r->instance = handle;
     l.slots[slot].store(p.release(), std::memory_order_release);

@@ -1,11 +1,16 @@
 // The tamblor command as a user runs it, on the fixture plug-in: info, process, errors, state files, demo.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "audiofile.h"
 #include "fixtures.h"
@@ -45,6 +50,11 @@ Result runTamblor(const std::vector<std::string>& args, const std::string& envir
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 double peak(const AudioBuffer& b) {
@@ -130,6 +140,91 @@ TEST(TamblorCommand, ErrorsAreOneLineAndLeaveNoOutput) {
     fs::remove_all(dir);
 }
 
+TEST(TamblorCommand, HostileFilesAndTimesAreRefusedBeforeAnythingIsWritten) {
+    const std::string dir = scratchDir("hostile");
+    const std::string ok = vst2Fixture("ok"), in = dir + "/in.wav", out = dir + "/out.wav";
+    AudioBuffer signal;
+    signal.resize(2, 4410);
+    for (size_t i = 0; i < 4410; ++i) signal.channels[0][i] = signal.channels[1][i] = 0.25f * std::sin(0.01f * float(i));
+    std::string error;
+    ASSERT_TRUE(writeAudioFile(in, signal, error)) << error;
+    const std::string inBytes = readFile(in);
+    fs::create_hard_link(in, dir + "/linked.wav");
+    fs::create_symlink(in, dir + "/symlinked.wav");
+    fs::create_directory(dir + "/sub");
+    {
+        // Larger than any state file: refused before it is parsed.
+        std::FILE* f = std::fopen((dir + "/huge.fxb").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        fs::resize_file(dir + "/huge.fxb", (16u << 20) + 1);
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"process", ok, in, out, "--save-state", in}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", dir + "/sub/../in.wav"}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", dir + "/linked.wav"}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", dir + "/symlinked.wav"}, "it is the input file"},
+        {{"process", ok, in, out, "--save-state", out}, "it is the output file"},
+        {{"process", ok, in, out, "--save-state", dir + "/sub/../out.wav"}, "it is the output file"},
+        {{"process", ok, out, "--save-state", "./" + fs::relative(out).string()}, "it is the output file"},
+        {{"process", ok, in, out, "--midi", "1e15:on,1,60,1"}, "lies after the end of the audio"},
+        {{"process", ok, in, out, "--midi", "1e300:on,1,60,1"}, "lies after the end of the audio"},
+        {{"process", ok, in, out, "--midi", "99999999999999999f:on,1,60,1"}, "lies after the end of the audio"},
+        {{"process", ok, in, out, "--load-state", dir + "/huge.fxb"}, "larger than 16 MiB"},
+        {{"info", ok, "--load-state", dir + "/huge.fxb"}, "larger than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        Result r = runTamblor(c.args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_FALSE(fs::exists(out)) << c.message;
+        EXPECT_EQ(readFile(in), inBytes) << c.message;
+    }
+    // A state file beside the audio is fine.
+    Result r = runTamblor({"process", ok, in, out, "--save-state", dir + "/s.fxp"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir + "/s.fxp"));
+    fs::remove_all(dir);
+}
+
+TEST(TamblorCommand, InterruptedProcessRemovesItsTemporaryOutput) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string dir = scratchDir("interrupted");
+        const std::string ok = vst2Fixture("ok"), out = dir + "/out.wav";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(TAMBLOR_EXE, TAMBLOR_EXE, "process", ok.c_str(), out.c_str(), "--seconds", "3600", (char*)nullptr);
+            _exit(127);
+        }
+        // Wait until the long job has its temporary file, then interrupt it as a user or a system would.
+        bool started = false;
+        for (int tries = 0; tries < 3000 && !started; ++tries) {
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().find(".tmp") != std::string::npos && fs::file_size(e.path()) > 0)
+                    started = true;
+            if (!started) usleep(10000);
+        }
+        EXPECT_TRUE(started) << "no temporary output appeared";
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left[0];
+        fs::remove_all(dir);
+    }
+}
+
 TEST(TamblorCommand, StateFilesCarrySettings) {
     const std::string dir = scratchDir("state");
     const std::string ok = vst2Fixture("ok");
@@ -149,6 +244,44 @@ TEST(TamblorCommand, StateFilesCarrySettings) {
     ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error));
     ASSERT_TRUE(readAudioFile(dir + "/c.wav", c, error));
     EXPECT_EQ(a.channels, c.channels);
+    fs::remove_all(dir);
+}
+
+// binaural-vst's settings act on each other ("angle" stops the LFO, "lfo position" moves the angle): a program
+// or bank file brings back what played, and plays the same.
+TEST(TamblorCommand, BinauralStateFilesPlayBackAsSaved) {
+    const std::string bundle = tamblor::test::bundlePath("binaural-vst");
+    if (!fs::exists(bundle)) GTEST_SKIP() << "binaural-vst is not built";
+    const std::string dir = scratchDir("binaural-state");
+    struct Case {
+        const char* name;
+        std::vector<std::string> sets;
+        const char* expect;  // a line of `info` after loading
+    } cases[] = {
+        {"angle", {"--set", "angle=0.75"}, " 90.0 \xC2\xB0"},
+        {"speed-then-angle", {"--set", "lfo speed=0.9", "--set", "gain=0.6", "--set", "angle=0.25"}, "-90.0 \xC2\xB0"},
+        {"running", {"--set", "point 3 value=0.9", "--set", "lfo position=0.3", "--set", "lfo speed=0.8"}, "0.60 Hz"},
+    };
+    for (const auto& c : cases)
+        for (const char* ext : {".fxp", ".fxb"}) {
+            SCOPED_TRACE(std::string(c.name) + ext);
+            const std::string state = dir + "/" + c.name + ext;
+            std::vector<std::string> args = {"process", bundle, dir + "/a.wav", "--seconds", "1"};
+            args.insert(args.end(), c.sets.begin(), c.sets.end());
+            args.insert(args.end(), {"--save-state", state});
+            Result r = runTamblor(args);
+            ASSERT_EQ(r.status, 0) << r.out;
+            r = runTamblor({"info", bundle, "--load-state", state});
+            ASSERT_EQ(r.status, 0) << r.out;
+            EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+            ASSERT_EQ(runTamblor({"process", bundle, dir + "/b.wav", "--seconds", "1", "--load-state", state}).status, 0);
+            AudioBuffer a, b;
+            std::string error;
+            ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error)) << error;
+            ASSERT_TRUE(readAudioFile(dir + "/b.wav", b, error)) << error;
+            ASSERT_EQ(a.channels.size(), b.channels.size());
+            for (size_t ch = 0; ch < a.channels.size(); ++ch) ASSERT_EQ(a.channels[ch], b.channels[ch]) << ch;
+        }
     fs::remove_all(dir);
 }
 

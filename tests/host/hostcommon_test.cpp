@@ -1,8 +1,10 @@
 // The host code every format shares: options, MIDI events, channel mapping, sound files,
 // the built-in signal, atomic output, the progress line and the block loop of the process command.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -122,6 +124,16 @@ TEST(HostOptions, MidiEvents) {
     EXPECT_EQ(midiFrame(e, 48000), 24000);
     ASSERT_TRUE(parseMidiEvent("77f:on,1,60,100", e, error));
     EXPECT_EQ(midiFrame(e, 48000), 77);
+    // Times no frame number can hold stay past the end of any audio instead of wrapping to frame 0.
+    for (const char* huge : {"1e15:on,1,60,100", "1e300:on,1,60,100", "9.3e18f:on,1,60,1"}) {
+        if (!parseMidiEvent(huge, e, error)) continue;  // a frame count that large is refused when parsed
+        EXPECT_EQ(midiFrame(e, 44100), LLONG_MAX) << huge;
+        std::vector<TimedMidi> timed;
+        EXPECT_FALSE(timeMidiEvents({e}, 44100, 1000, timed, error)) << huge;
+        EXPECT_NE(error.find("lies after the end of the audio (1000 frames)"), std::string::npos) << error;
+    }
+    EXPECT_EQ(framesAt(1e300, 44100), LLONG_MAX);
+    EXPECT_EQ(framesAt(2e14, 44100), 8820000000000000000LL);
     for (const char* bad : {"on,1,60,100", "-1:on,1,60,1", "0:on,0,60,1", "0:on,17,60,1", "0:on,1,128,1",
                             "0:cc,1,7", "0:0x40,1,2", "0:0x90,200", "0:", "x:on,1,1,1"})
         EXPECT_FALSE(parseMidiEvent(bad, e, error)) << bad;

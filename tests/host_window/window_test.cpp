@@ -53,6 +53,10 @@ TEST(HostWindowScript, RejectsBadLinesWithTheirNumber)
     std::string err;
     EXPECT_FALSE(loadMouseScript("/nonexistent/script.txt", s, &err));
     EXPECT_FALSE(err.empty());
+    // A directory reads as nothing, which is no script either.
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(loadMouseScript(dir, s, &err));
+    EXPECT_EQ(err, "cannot read '" + dir + "': is a directory");
 }
 
 // A client whose press handler polls like an editor's drag loop.

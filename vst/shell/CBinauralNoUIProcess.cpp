@@ -158,7 +158,39 @@ void CBinauralNoUIProcess::buildControls() {
 void CBinauralNoUIProcess::updateControlValueInAlgorithm(int32_t index) {
     if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
     int32_t v = 0;
-    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
+    if (GetControlValue(index, &v) != kRTASNoErr) return;
+    effect->setParameter(index, controlLongToFloat(v));
+    if (!restoringControls) followSideEffects(index);
+}
+
+// The angle stops the LFO, and the speed and the position move the angle; a point time is held between its
+// neighbours. The controls follow the effect, so that the controls state a host saves plays back as it sounded.
+void CBinauralNoUIProcess::followSideEffects(int32_t index) {
+    auto follow = [this](int32_t j) {
+        CPluginControl* c = GetControl(j);
+        if (!c) return;
+        const int32_t now = controlFloatToLong(effect->getParameter(j));
+        if (now != c->GetValue()) updateControlGraphic(j, c->SetValue(now));
+    };
+    for (int32_t j : {int32_t(binaural::kAngle), int32_t(binaural::kLfoSpeed), int32_t(binaural::kLfoPosition)})
+        if (j != index) follow(j);
+    if (index > binaural::kPointTime1 && index < binaural::kPointTime8) {
+        int32_t v = 0;
+        if (GetControlValue(index, &v) == kRTASNoErr && effect->getParameter(index) != controlLongToFloat(v))
+            follow(index);
+    }
+}
+
+// A whole controls state (set-up, a restored project) reaches the effect as one program, applied in the
+// program's own order at the end, so it plays as it was saved whatever order the controls come in.
+void CBinauralNoUIProcess::beginControlsUpdate() {
+    restoringControls = true;
+    if (effect) effect->beginSetProgram();
+}
+
+void CBinauralNoUIProcess::endControlsUpdate() {
+    restoringControls = false;
+    if (effect) effect->endSetProgram();
 }
 
 int32_t CBinauralNoUIProcess::setControlValue(int32_t index, int32_t value) { return SetControlValue(index, value); }

@@ -39,6 +39,8 @@ public:
     int32_t chooseControl(PlugInPoint where, int32_t* index) override;
     void buildControls() override;
     void updateControlValueInAlgorithm(int32_t index) override;
+    void beginControlsUpdate() override;
+    void endControlsUpdate() override;
 
 protected:
     // IBinauralProcess
@@ -54,6 +56,7 @@ protected:
     binaural* getAudioEffect() override { return effect; }
 
     void makeCustomUI();
+    void followSideEffects(int32_t index);
     void readViewRect();
     CBinauralNoUIView* liveView();
 
@@ -63,6 +66,7 @@ protected:
     PlugInRect viewRect{0, 0, 0, 0};
     CBinauralNoUIView* view = nullptr;
     std::weak_ptr<const void> viewAlive;  // the library owns the view and may delete it at any close
+    bool restoringControls = false;
 };
 
 class CBinauralNoUIProcessRTAS : public CBinauralNoUIProcess, public CEffectProcessRTAS {

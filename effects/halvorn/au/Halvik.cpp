@@ -192,11 +192,11 @@ ComponentResult Halvik::SaveState(CFPropertyListRef* outData) {
 }
 
 ComponentResult Halvik::RestoreState(CFPropertyListRef inData) {
-    const ComponentResult result = AUBase::RestoreState(inData);
-    if (result != noErr) return result;
+    // The curves are read into copies first, so a refused state leaves the unit as it was.
+    if (!inData || CFGetTypeID(inData) != CFDictionaryGetTypeID()) return kAudioUnitErr_InvalidPropertyValue;
     auto dict = static_cast<CFDictionaryRef>(inData);
-    const std::pair<CFStringRef, float*> curves[] = {{tweakLeftKey(), core_.tweakL.data()},
-                                                     {tweakRightKey(), core_.tweakR.data()}};
+    std::array<float, halvik::kBins> left{}, right{};
+    const std::pair<CFStringRef, float*> curves[] = {{tweakLeftKey(), left.data()}, {tweakRightKey(), right.data()}};
     for (const auto& [key, curve] : curves) {
         const void* value = CFDictionaryGetValue(dict, key);
         if (!value || CFGetTypeID(value) != CFDataGetTypeID()) return kAudioUnitErr_InvalidPropertyValue;
@@ -205,6 +205,10 @@ ComponentResult Halvik::RestoreState(CFPropertyListRef inData) {
         if (length <= 0 || !resampleCurve(CFDataGetBytePtr(data), static_cast<size_t>(length), curve))
             return kAudioUnitErr_InvalidPropertyValue;
     }
+    const ComponentResult result = AUBase::RestoreState(inData);
+    if (result != noErr) return result;
+    core_.tweakL = left;
+    core_.tweakR = right;
     parameterUpdate();
     return noErr;
 }

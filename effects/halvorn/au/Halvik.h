@@ -6,17 +6,6 @@
 
 class Halvik : public Spect {
 public:
-    enum : AudioUnitPropertyID {
-        kResetDoneProperty = 64100,
-        kLearnDoneProperty = 64101,
-        kSpectrumInLProperty = 64102,
-        kSpectrumInRProperty = 64103,
-        kSpectrumOutLProperty = 64104,
-        kSpectrumOutRProperty = 64105,
-        kTweakLProperty = 64106,
-        kTweakRProperty = 64107,
-        kTiltProperty = 64108,
-    };
     static constexpr UInt32 kSpectrumBytes = sizeof(float) * SpectEngine::kFrameSize;
     static constexpr UInt32 kCurveBytes = static_cast<UInt32>(halvik::kCurveBytes);
 

@@ -6,27 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "HalvikIds.h"
 #include "SpectDisplayRecord.h"
 #include "SpectEngine.h"
 
 namespace halvik {
 
-enum Param : int {
-    kThreshold = 0,
-    kAttack,
-    kRelease,
-    kRatio,
-    kLearnPeak,
-    kLearnAvg,
-    kReset,
-    kInvert,
-    kGain,
-    kLogScale,
-    kTilt,
-    kStereoLink,
-    kAnalysisWindow,
-    kNumParams
-};
 
 // Unit codes as the AudioUnit parameter info carries them.
 enum Unit : uint32_t { kUnitGeneric = 0, kUnitBoolean = 2, kUnitSeconds = 4, kUnitDecibels = 13, kUnitMilliseconds = 24 };

@@ -16,6 +16,8 @@
 
 #include "SpectDisplayRecord.h"
 
+using namespace halvik;
+
 namespace {
 
 constexpr long kNoLog = 0;
@@ -101,13 +103,13 @@ OSStatus HalvikEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
         b->setNameStr(name);
         return b;
     };
-    learnPeakButton = textButton(5, 73, kLearnPeakParam, "learnpeak");
-    learnAverageButton = textButton(83, 91, kLearnAverageParam, "learnaverage");
-    resetButton = textButton(179, 49, kResetParam, "reset");
-    logButton = textButton(233, 52, kLogParam, "linear");
+    learnPeakButton = textButton(5, 73, kLearnPeak, "learnpeak");
+    learnAverageButton = textButton(83, 91, kLearnAvg, "learnaverage");
+    resetButton = textButton(179, 49, kReset, "reset");
+    logButton = textButton(233, 52, kLogScale, "linear");
     logButton->setOnStr("log");
-    invertButton = textButton(368, 53, kInvertParam, "invert");
-    linkButton = textButton(290, 73, kLinkParam, "stereolink");
+    invertButton = textButton(368, 53, kInvert, "invert");
+    linkButton = textButton(290, 73, kStereoLink, "stereolink");
     colourButton = add(new TBTargetButton(this, 420, 335, 15, 15, -1));
     colourButton->setNameStr("");
     logo = add(new TBLogo(this, 5, 5, 430, 25));
@@ -125,13 +127,13 @@ OSStatus HalvikEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
         k->setLabelStr(unit);
         return k;
     };
-    thresholdKnob = knob(5, kThresholdParam, " dB");
-    ratioKnob = knob(75, kRatioParam, " ");
+    thresholdKnob = knob(5, kThreshold, " dB");
+    ratioKnob = knob(75, kRatio, " ");
     ratioKnob->setRatio(1);
-    attackKnob = knob(145, kAttackParam, " s", true);
-    releaseKnob = knob(215, kReleaseParam, " s", true);
-    tiltKnob = knob(285, kTiltParam, " dB");
-    gainKnob = knob(355, kGainParam, " dB");
+    attackKnob = knob(145, kAttack, " s", true);
+    releaseKnob = knob(215, kRelease, " s", true);
+    tiltKnob = knob(285, kTilt, " dB");
+    gainKnob = knob(355, kGain, " dB");
     meter = add(new TBVertMeter(this, 420, 40, 15, 205));
     spectView = add(new TBSpect(this, 5, 35, 410, 210, &group, 1));
 
@@ -161,18 +163,18 @@ void HalvikEditor::HandlePropertyChange(AudioUnitProperty property)
 TBControl* HalvikEditor::controlFor(long id) const
 {
     switch (id) {
-    case kThresholdParam: return static_cast<TBControl*>(thresholdKnob);
-    case kAttackParam: return static_cast<TBControl*>(attackKnob);
-    case kReleaseParam: return static_cast<TBControl*>(releaseKnob);
-    case kRatioParam: return static_cast<TBControl*>(ratioKnob);
-    case kLearnPeakParam: return static_cast<TBControl*>(learnPeakButton);
-    case kLearnAverageParam: return static_cast<TBControl*>(learnAverageButton);
-    case kResetParam: return static_cast<TBControl*>(resetButton);
-    case kInvertParam: return static_cast<TBControl*>(invertButton);
-    case kGainParam: return static_cast<TBControl*>(gainKnob);
-    case kLogParam: return static_cast<TBControl*>(logButton);
-    case kTiltParam: return static_cast<TBControl*>(tiltKnob);
-    case kLinkParam: return static_cast<TBControl*>(linkButton);
+    case kThreshold: return static_cast<TBControl*>(thresholdKnob);
+    case kAttack: return static_cast<TBControl*>(attackKnob);
+    case kRelease: return static_cast<TBControl*>(releaseKnob);
+    case kRatio: return static_cast<TBControl*>(ratioKnob);
+    case kLearnPeak: return static_cast<TBControl*>(learnPeakButton);
+    case kLearnAvg: return static_cast<TBControl*>(learnAverageButton);
+    case kReset: return static_cast<TBControl*>(resetButton);
+    case kInvert: return static_cast<TBControl*>(invertButton);
+    case kGain: return static_cast<TBControl*>(gainKnob);
+    case kLogScale: return static_cast<TBControl*>(logButton);
+    case kTilt: return static_cast<TBControl*>(tiltKnob);
+    case kStereoLink: return static_cast<TBControl*>(linkButton);
     default: return nullptr;
     }
 }
@@ -223,9 +225,9 @@ void HalvikEditor::writeEditedCurves()
             return curve && (read.size() < n || std::memcmp(curve, read.data(), n * sizeof(float)) != 0);
         };
         if (changed(group.curveL, readCurveL_))
-            AudioUnitSetProperty(GetEditAudioUnit(), kCurveLProperty, kAudioUnitScope_Global, 0, group.curveL, bytes);
+            AudioUnitSetProperty(GetEditAudioUnit(), kTweakLProperty, kAudioUnitScope_Global, 0, group.curveL, bytes);
         if (group.channels == 2 && changed(group.curveR, readCurveR_))
-            AudioUnitSetProperty(GetEditAudioUnit(), kCurveRProperty, kAudioUnitScope_Global, 0, group.curveR, bytes);
+            AudioUnitSetProperty(GetEditAudioUnit(), kTweakRProperty, kAudioUnitScope_Global, 0, group.curveR, bytes);
     }
     group.edited = 0;
 }
@@ -288,12 +290,12 @@ bool HalvikEditor::readDisplay()
     };
     get(kSpectrumInLProperty, group.inputSpectrumL, spectrumBytes);
     get(kSpectrumOutLProperty, group.outputSpectrumL, spectrumBytes);
-    if (get(kCurveLProperty, group.curveL, curveBytes)) readCurveL_.assign(group.curveL, group.curveL + n + 1);
+    if (get(kTweakLProperty, group.curveL, curveBytes)) readCurveL_.assign(group.curveL, group.curveL + n + 1);
     get(kTiltProperty, group.binWeights, curveBytes);
     if (stereo) {
         get(kSpectrumInRProperty, group.inputSpectrumR, spectrumBytes);
         get(kSpectrumOutRProperty, group.outputSpectrumR, spectrumBytes);
-        if (get(kCurveRProperty, group.curveR, curveBytes)) readCurveR_.assign(group.curveR, group.curveR + n + 1);
+        if (get(kTweakRProperty, group.curveR, curveBytes)) readCurveR_.assign(group.curveR, group.curveR + n + 1);
     }
 
     if (meter) {
@@ -301,8 +303,8 @@ bool HalvikEditor::readDisplay()
         static_cast<TBControl*>(meter)->redraw();
     }
     if (record.learning == 0) {
-        completeLearn(learnPeakButton, kLearnPeakParam);
-        completeLearn(learnAverageButton, kLearnAverageParam);
+        completeLearn(learnPeakButton, kLearnPeak);
+        completeLearn(learnAverageButton, kLearnAvg);
     }
     if (spectView) {
         group.valid = record.valid != 0;

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "HalvikIds.h"
+
 class TBSpect;
 class TBTextButton;
 class TBTargetButton;
@@ -18,35 +20,6 @@ class TBVertMeter;
 
 class HalvikEditor : public TBEditor {
 public:
-    // The unit's view properties.
-    enum : AudioUnitPropertyID {
-        kDisplayProperty = 64000,
-        kChannelCountProperty = 64003,
-        kResetDoneProperty = 64100,
-        kLearnDoneProperty = 64101,
-        kSpectrumInLProperty = 64102,
-        kSpectrumInRProperty = 64103,
-        kSpectrumOutLProperty = 64104,
-        kSpectrumOutRProperty = 64105,
-        kCurveLProperty = 64106,
-        kCurveRProperty = 64107,
-        kTiltProperty = 64108,
-    };
-    // The unit's parameters that have a control.
-    enum : AudioUnitParameterID {
-        kThresholdParam = 0,
-        kAttackParam = 1,
-        kReleaseParam = 2,
-        kRatioParam = 3,
-        kLearnPeakParam = 4,
-        kLearnAverageParam = 5,
-        kResetParam = 6,
-        kInvertParam = 7,
-        kGainParam = 8,
-        kLogParam = 9,
-        kTiltParam = 10,
-        kLinkParam = 11,
-    };
     static constexpr int kWidth = 440;
     static constexpr int kHeight = 370;
     static constexpr RGBColor kDefaultBack{0x2B00, 0xA500, 0x6800};

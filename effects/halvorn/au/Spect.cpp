@@ -4,6 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+using halvik::kChannelCountProperty;
+using halvik::kDisplayProperty;
+
 namespace {
 
 enum : AudioUnitPropertyID { kFlagProperty1 = 64001, kFlagProperty2 = 64002 };

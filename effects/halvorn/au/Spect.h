@@ -3,15 +3,11 @@
 // a hook per hop (processSpect) and a display refresh (updateGUIData) announced as property 64000.
 #include <AUEffectBase.h>
 
+#include "HalvikIds.h"
 #include "SpectEngine.h"
 
 class Spect : public AUEffectBase, protected SpectEngine::Client {
 public:
-    enum : AudioUnitPropertyID {
-        kDisplayProperty = 64000,
-        kChannelCountProperty = 64003,
-    };
-
     explicit Spect(ComponentInstance inInstance);
     ~Spect() override;
 

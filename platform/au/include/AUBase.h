@@ -127,8 +127,10 @@ public:
     // A new mutable dictionary: "version", "type", "subtype", "manufacturer", "data" (the
     // parameters), "name" (the present preset's name). The caller releases it.
     virtual ComponentResult SaveState(CFPropertyListRef* outData);
-    // Checks the whole dictionary (kind, identity of this unit, every key's type and length)
-    // before changing anything; refuses with kAudioUnitErr_InvalidPropertyValue otherwise.
+    // Checks the whole dictionary (kind, identity of this unit, every key's type and length, every
+    // value finite) before changing anything; refuses with kAudioUnitErr_InvalidPropertyValue
+    // otherwise. Values beyond a parameter's declared range are clamped into it. A subclass that
+    // restores more checks its own part first and applies it only after this returns noErr.
     virtual ComponentResult RestoreState(CFPropertyListRef inData);
 
     // ---- presets

@@ -312,13 +312,24 @@ ComponentResult AUBase::RestoreState(CFPropertyListRef plist) {
     if (count > kMaxParameterId || n != 8 + (size_t)count * 8) return kAudioUnitErr_InvalidPropertyValue;
     CFTypeRef name = CFDictionaryGetValue(d, CFSTR("name"));
     if (name && CFGetTypeID(name) != CFStringGetTypeID()) return kAudioUnitErr_InvalidPropertyValue;
-    // Everything checked: apply. Parameters this unit does not have are skipped.
+    // A value that is not a number has no place on any control: the state is damaged. A finite one
+    // beyond the declared range is brought into it. Parameters this unit does not have are skipped.
+    std::vector<std::pair<AudioUnitParameterID, float>> values;
+    values.reserve(count);
     for (UInt32 i = 0; i < count; ++i) {
         UInt32 id = getBE32(p + 8 + 8 * i), bits = getBE32(p + 12 + 8 * i);
         float v;
         memcpy(&v, &bits, 4);
-        if (mGlobals.HasParameter(id)) mGlobals.SetParameter(id, v);
+        if (!std::isfinite(v)) return kAudioUnitErr_InvalidPropertyValue;
+        if (!mGlobals.HasParameter(id)) continue;
+        AudioUnitParameterInfo info{};
+        if (GetParameterInfo(kAudioUnitScope_Global, id, info) == noErr && std::isfinite(info.minValue) &&
+            std::isfinite(info.maxValue) && info.minValue <= info.maxValue)
+            v = std::clamp(v, info.minValue, info.maxValue);
+        values.emplace_back(id, v);
     }
+    // Everything checked: apply.
+    for (auto [id, v] : values) mGlobals.SetParameter(id, v);
     if (name) {
         AUPreset preset{-1, (CFStringRef)name};
         SetAFactoryPresetAsCurrent(preset);

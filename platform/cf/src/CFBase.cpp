@@ -29,13 +29,29 @@ Dictionary::~Dictionary() {
     }
 }
 
+CFHashCode Dictionary::hashOf(const void* key) const {
+    if (!keyCallbacks || !kcb.equal) return (CFHashCode)(uintptr_t)key;  // keys compare by identity
+    return kcb.hash ? kcb.hash(key) : 0;
+}
+
 long Dictionary::find(const void* key) const {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const void* k = entries[i].first;
-        if (k == key) return (long)i;
-        if (keyCallbacks && kcb.equal && kcb.equal(k, key)) return (long)i;
+    auto [b, e] = index.equal_range(hashOf(key));
+    for (auto it = b; it != e; ++it) {
+        const void* k = entries[it->second].first;
+        if (k == key || (keyCallbacks && kcb.equal && kcb.equal(k, key))) return (long)it->second;
     }
     return -1;
+}
+
+void Dictionary::append(const void* key, const void* value) {
+    index.emplace(hashOf(key), entries.size());
+    entries.emplace_back(key, value);
+}
+
+void Dictionary::erase(size_t i) {
+    entries.erase(entries.begin() + (long)i);
+    index.clear();
+    for (size_t j = 0; j < entries.size(); ++j) index.emplace(hashOf(entries[j].first), j);
 }
 
 CFStringRef makeString(std::string s) {
@@ -137,6 +153,8 @@ CFHashCode CFHash(CFTypeRef cf) {
     case kTypeString: return std::hash<std::string>()(static_cast<String*>(o)->utf8);
     case kTypeNumber: {
         auto* n = static_cast<Number*>(o);
+        // 2.0 and 2 are equal, so they hash alike.
+        if (n->isFloat && n->d == std::trunc(n->d) && std::fabs(n->d) < 9.2e18) return std::hash<int64_t>()((int64_t)n->d);
         return n->isFloat ? std::hash<double>()(n->d) : std::hash<int64_t>()(n->i);
     }
     case kTypeData: return std::hash<std::string>()(std::string(static_cast<Data*>(o)->bytes.begin(), static_cast<Data*>(o)->bytes.end()));
@@ -369,7 +387,10 @@ CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacit
         d->vcb = *vcb;
         d->valueCallbacks = true;
     }
-    if (capacity > 0) d->entries.reserve((size_t)capacity);
+    if (capacity > 0) {
+        d->entries.reserve((size_t)capacity);
+        d->index.reserve((size_t)capacity);
+    }
     return reinterpret_cast<CFMutableDictionaryRef>(static_cast<Object*>(d));
 }
 
@@ -437,7 +458,7 @@ static void dictPut(CFMutableDictionaryRef dict, const void* key, const void* va
         return;
     }
     if (d->keyCallbacks && d->kcb.retain) key = d->kcb.retain(nullptr, key);
-    d->entries.emplace_back(key, value);
+    d->append(key, value);
 }
 
 void CFDictionarySetValue(CFMutableDictionaryRef d, const void* key, const void* value) { dictPut(d, key, value, true, true); }
@@ -449,7 +470,7 @@ void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key) {
     long i = d->find(key);
     if (i < 0) return;
     auto [k, v] = d->entries[(size_t)i];
-    d->entries.erase(d->entries.begin() + i);
+    d->erase((size_t)i);
     if (d->keyCallbacks && d->kcb.release) d->kcb.release(nullptr, k);
     if (d->valueCallbacks && d->vcb.release) d->vcb.release(nullptr, v);
 }

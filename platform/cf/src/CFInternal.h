@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tamblor::cf {
@@ -67,7 +68,13 @@ struct Dictionary : Object {
     CFDictionaryValueCallBacks vcb{};
     bool keyCallbacks = false, valueCallbacks = false;
     std::vector<std::pair<const void*, const void*>> entries;  // insertion order
+    // Key hash to entry index, so lookups and inserts stay constant time however many keys a
+    // (possibly hostile) property list holds.
+    std::unordered_multimap<CFHashCode, size_t> index;
     long find(const void* key) const;
+    CFHashCode hashOf(const void* key) const;
+    void append(const void* key, const void* value);
+    void erase(size_t i);
 };
 
 inline Object* obj(CFTypeRef cf) { return const_cast<Object*>(static_cast<const Object*>(cf)); }

@@ -70,7 +70,8 @@ TEST_F(BinauralParams, StartsAtTheDefaults) {
     EXPECT_EQ(e->uniqueID, 0x63645672);
     EXPECT_EQ(e->flags & (effFlagsCanReplacing | effFlagsHasVu | effFlagsCanMono),
               effFlagsCanReplacing | effFlagsHasVu | effFlagsCanMono);
-    EXPECT_EQ(e->flags & (effFlagsHasEditor | effFlagsProgramChunks), 0);
+    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+    EXPECT_EQ(e->flags & effFlagsProgramChunks, effFlagsProgramChunks);
 }
 
 TEST_F(BinauralParams, ProgramsReadInitWithTheirNumberUntilRenamed) {

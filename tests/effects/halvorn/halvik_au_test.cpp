@@ -534,6 +534,83 @@ TEST_F(HalvornAU, RestoredCurvesOfAnyLengthAreResampledOrRefused) {
     CFRelease(saved);
 }
 
+// The saved state with parameter `id` stored as `value`.
+void setSavedValue(CFMutableDictionaryRef state, AudioUnitParameterID id, float value) {
+    auto data = static_cast<CFDataRef>(CFDictionaryGetValue(state, CFSTR("data")));
+    std::vector<UInt8> bytes(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data));
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8) {
+        const UInt32 saved = UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 | UInt32(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (saved != id) continue;
+        UInt32 bits;
+        std::memcpy(&bits, &value, 4);
+        for (size_t k = 0; k < 4; ++k) bytes[at + 4 + k] = UInt8(bits >> (24 - 8 * k));
+    }
+    CFDataRef changed = CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
+    CFDictionarySetValue(state, CFSTR("data"), changed);
+    CFRelease(changed);
+}
+
+TEST_F(HalvornAU, RefusedStateLeavesParametersAndCurvesAsTheyWere) {
+    // What a good state from another session would bring: other parameters and other curves.
+    Unit other;
+    ASSERT_EQ(other.start(2), noErr);
+    ASSERT_EQ(other.writeCurve(64106, std::vector<float>(kBins, 3.0f)), noErr);
+    ASSERT_EQ(other.writeCurve(64107, std::vector<float>(kBins, 5.0f)), noErr);
+    for (AudioUnitParameterID id : {0u, 3u, 8u}) ASSERT_EQ(other.set(id, -1.0f), noErr);
+    CFPropertyListRef good = saveState(other);
+
+    const struct {
+        const char* what;
+        CFStringRef key;
+        CFTypeRef replacement;  // for `key`, when set
+        AudioUnitParameterID id;
+        float value;  // parameter `id` saved as this when `damageValue`
+        bool damageValue;
+    } cases[] = {
+        {"a curve of the wrong type", CFSTR("tweak right"), CFSTR("not a curve"), 0, 0, false},
+        {"the gain not a number", nullptr, nullptr, 8, NAN, true},
+        {"the threshold infinite", nullptr, nullptr, 0, -INFINITY, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(unit->start(2), noErr);
+        ASSERT_EQ(unit->writeCurve(64106, std::vector<float>(kBins, 9.0f)), noErr);
+        ASSERT_EQ(unit->set(0, -42.0f), noErr);
+        ASSERT_EQ(unit->set(8, 6.0f), noErr);
+        CFPropertyListRef before = saveState(*unit);
+        CFMutableDictionaryRef bad = CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(good));
+        if (c.key) CFDictionarySetValue(bad, c.key, c.replacement);
+        if (c.damageValue) setSavedValue(bad, c.id, c.value);
+        EXPECT_EQ(restoreState(*unit, bad), kAudioUnitErr_InvalidPropertyValue);
+        CFRelease(bad);
+        CFPropertyListRef after = saveState(*unit);
+        EXPECT_EQ(xml(after), xml(before));
+        EXPECT_EQ(unit->get(8), 6.0f);
+        EXPECT_EQ(unit->curve(64106), std::vector<float>(kBins, 9.0f));
+        CFRelease(after);
+        CFRelease(before);
+    }
+    CFRelease(good);
+}
+
+TEST_F(HalvornAU, RestoredValuesBeyondTheirRangeAreClampedAndPlayFinite) {
+    ASSERT_EQ(unit->start(2), noErr);
+    CFPropertyListRef saved = saveState(*unit);
+    CFMutableDictionaryRef state = CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(saved));
+    setSavedValue(state, 8, 1e30f);     // gain, -24..24 dB
+    setSavedValue(state, 0, -1e30f);    // threshold, -120..0 dB
+    setSavedValue(state, 12, 5000.0f);  // analysis window, 30..1000 ms
+    ASSERT_EQ(restoreState(*unit, state), noErr);
+    CFRelease(state);
+    CFRelease(saved);
+    EXPECT_EQ(unit->get(8), 24.0f);
+    EXPECT_EQ(unit->get(0), -120.0f);
+    EXPECT_EQ(unit->get(12), 1000.0f);
+    const auto out = unit->render({noise(7, 8192, 0.5f), noise(8, 8192, 0.5f)}, 512);
+    for (const auto& channel : out)
+        for (float v : channel) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f) << v;
+}
+
 // ---- audio ---------------------------------------------------------------------------------
 
 TEST_F(HalvornAU, PassesAudioThroughDelayedByOneFrame) {

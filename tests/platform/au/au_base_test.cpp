@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "au_test_units.h"
 #include "testsupport.h"
@@ -303,14 +304,14 @@ CFPropertyListRef classInfo(AudioUnit u) {
 TEST(AUBaseState, ClassInfoRoundTripIsByteIdentical) {
     GainUnit a;
     AudioUnitSetParameter(a.unit(), 0, kAudioUnitScope_Global, 0, 0.3125f, 0);
-    AudioUnitSetParameter(a.unit(), 1, kAudioUnitScope_Global, 0, NAN, 0);
+    AudioUnitSetParameter(a.unit(), 1, kAudioUnitScope_Global, 0, 20000.0f, 0);
     CFPropertyListRef saved = classInfo(a.unit());
     std::string xml = xmlOf(saved);
     ASSERT_FALSE(xml.empty());
     GainUnit b;
     EXPECT_EQ(AudioUnitSetProperty(b.unit(), kAudioUnitProperty_ClassInfo, 0, 0, &saved, sizeof saved), noErr);
     EXPECT_EQ(param(b.unit(), 0), 0.3125f);
-    EXPECT_TRUE(std::isnan(param(b.unit(), 1)));
+    EXPECT_EQ(param(b.unit(), 1), 20000.0f);
     CFPropertyListRef again = classInfo(b.unit());
     EXPECT_EQ(xmlOf(again), xml);
     CFRelease(again);
@@ -366,6 +367,62 @@ TEST(AUBaseState, BadClassInfoIsRefusedAndChangesNothing) {
     EXPECT_EQ(xmlOf(after), xmlOf(before));
     CFRelease(after);
     CFRelease(before);
+    CFRelease(good);
+}
+
+// The class info of a unit with its parameter `id` set to `value` in the saved bytes.
+CFPropertyListRef withSavedValue(CFPropertyListRef good, AudioUnitParameterID id, float value) {
+    CFDataRef data = (CFDataRef)CFDictionaryGetValue((CFDictionaryRef)good, CFSTR("data"));
+    std::vector<UInt8> bytes(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data));
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8) {
+        UInt32 saved = UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 | UInt32(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (saved != id) continue;
+        UInt32 bits;
+        std::memcpy(&bits, &value, 4);
+        for (int k = 0; k < 4; ++k) bytes[at + 4 + size_t(k)] = UInt8(bits >> (24 - 8 * k));
+    }
+    CFMutableDictionaryRef d = mutableCopy(good);
+    CFDataRef changed = CFDataCreate(nullptr, bytes.data(), (CFIndex)bytes.size());
+    CFDictionarySetValue(d, CFSTR("data"), changed);
+    CFRelease(changed);
+    return d;
+}
+
+TEST(AUBaseState, RestoredValuesAreRefusedWhenNotFiniteAndClampedToTheirRange) {
+    GainUnit a;
+    CFPropertyListRef good = classInfo(a.unit());
+    const struct {
+        AudioUnitParameterID id;
+        float saved;
+        ComponentResult result;
+        float restored;  // when accepted
+    } cases[] = {
+        {0, 1.5f, noErr, 1.5f},
+        {0, 2.0f, noErr, 2.0f},
+        {0, 1e30f, noErr, 2.0f},
+        {0, -1e30f, noErr, 0.0f},
+        {0, -0.5f, noErr, 0.0f},
+        {1, 1e9f, noErr, 20000.0f},
+        {1, 0.0f, noErr, 20.0f},
+        {0, NAN, kAudioUnitErr_InvalidPropertyValue, 0},
+        {0, INFINITY, kAudioUnitErr_InvalidPropertyValue, 0},
+        {1, -INFINITY, kAudioUnitErr_InvalidPropertyValue, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parameter " << c.id << " saved as " << c.saved);
+        GainUnit b;
+        AudioUnitSetParameter(b.unit(), 0, kAudioUnitScope_Global, 0, 0.25f, 0);
+        AudioUnitSetParameter(b.unit(), 1, kAudioUnitScope_Global, 0, 440.0f, 0);
+        CFPropertyListRef state = withSavedValue(good, c.id, c.saved);
+        EXPECT_EQ(AudioUnitSetProperty(b.unit(), kAudioUnitProperty_ClassInfo, 0, 0, &state, sizeof state), c.result);
+        CFRelease(state);
+        if (c.result == noErr) {
+            EXPECT_EQ(param(b.unit(), c.id), c.restored);
+        } else {
+            EXPECT_EQ(param(b.unit(), 0), 0.25f) << "a refused state changes nothing";
+            EXPECT_EQ(param(b.unit(), 1), 440.0f) << "a refused state changes nothing";
+        }
+    }
     CFRelease(good);
 }
 

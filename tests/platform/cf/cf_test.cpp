@@ -55,6 +55,75 @@ TEST(CFObjects, RetainCountsAndContainersOwnTheirValues) {
     CFRelease(s);
 }
 
+std::atomic<long> gKeyCompares{0};
+Boolean countingEqual(const void* a, const void* b) {
+    ++gKeyCompares;
+    return CFEqual(a, b);
+}
+CFHashCode typeHash(const void* v) { return CFHash(v); }
+
+TEST(CFObjects, DictionaryFindsKeysWithoutComparingAgainstEveryOne) {
+    // A saved state can hold tens of thousands of keys: inserting and finding each must not walk the others.
+    CFDictionaryKeyCallBacks keys = kCFTypeDictionaryKeyCallBacks;
+    keys.equal = countingEqual;
+    keys.hash = typeHash;
+    CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &keys, &kCFTypeDictionaryValueCallBacks);
+    const long n = 80000;
+    std::vector<CFStringRef> names;
+    for (long i = 0; i < n; ++i) names.push_back(CFStringCreateWithCString(nullptr, ("key " + std::to_string(i)).c_str(), kCFStringEncodingUTF8));
+    gKeyCompares = 0;
+    for (long i = 0; i < n; ++i) {
+        CFNumberRef v = CFNumberCreate(nullptr, kCFNumberLongType, &i);
+        CFDictionarySetValue(d, names[size_t(i)], v);
+        CFRelease(v);
+    }
+    EXPECT_EQ(CFDictionaryGetCount(d), n);
+    EXPECT_LT(gKeyCompares.load(), n) << "inserting distinct keys";
+    gKeyCompares = 0;
+    for (long i = n - 1; i >= 0; --i) {
+        CFStringRef copy = CFStringCreateWithCString(nullptr, ("key " + std::to_string(i)).c_str(), kCFStringEncodingUTF8);
+        auto v = (CFNumberRef)CFDictionaryGetValue(d, copy);
+        long got = -1;
+        ASSERT_NE(v, nullptr) << i;
+        CFNumberGetValue(v, kCFNumberLongType, &got);
+        EXPECT_EQ(got, i);
+        CFRelease(copy);
+    }
+    EXPECT_LT(gKeyCompares.load(), 2 * n) << "finding every key by value";
+    // Removing keys leaves the others findable, in their insertion order.
+    for (long i = 0; i < 10; ++i) CFDictionaryRemoveValue(d, names[size_t(i * 2)]);
+    EXPECT_EQ(CFDictionaryGetCount(d), n - 10);
+    EXPECT_FALSE(CFDictionaryContainsKey(d, names[4]));
+    EXPECT_TRUE(CFDictionaryContainsKey(d, names[5]));
+    EXPECT_TRUE(CFDictionaryContainsKey(d, names[size_t(n - 1)]));
+    std::vector<const void*> order(size_t(n - 10));
+    CFDictionaryGetKeysAndValues(d, order.data(), nullptr);
+    EXPECT_EQ(order[0], names[1]);
+    EXPECT_EQ(order.back(), names[size_t(n - 1)]);
+    for (CFStringRef k : names) CFRelease(k);
+    CFRelease(d);
+}
+
+TEST(CFObjects, EqualNumbersAreOneKey) {
+    CFMutableDictionaryRef d =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    SInt32 two = 2;
+    double twoReal = 2.0, half = 0.5;
+    CFNumberRef a = CFNumberCreate(nullptr, kCFNumberSInt32Type, &two), b = CFNumberCreate(nullptr, kCFNumberFloat64Type, &twoReal),
+                c = CFNumberCreate(nullptr, kCFNumberFloat64Type, &half);
+    ASSERT_TRUE(CFEqual(a, b));
+    EXPECT_EQ(CFHash(a), CFHash(b));
+    CFDictionarySetValue(d, a, kCFBooleanTrue);
+    CFDictionarySetValue(d, b, kCFBooleanFalse);  // replaces: 2 and 2.0 are one key
+    CFDictionarySetValue(d, c, kCFBooleanTrue);
+    EXPECT_EQ(CFDictionaryGetCount(d), 2);
+    EXPECT_EQ(CFDictionaryGetValue(d, a), kCFBooleanFalse);
+    CFRelease(a);
+    CFRelease(b);
+    CFRelease(c);
+    CFRelease(d);
+}
+
 TEST(CFObjects, ArrayWithoutCallbacksHoldsPlainPointers) {
     static int records[3];
     CFMutableArrayRef a = CFArrayCreateMutable(nullptr, 10, nullptr);
@@ -216,6 +285,27 @@ TEST(CFPropertyList, MalformedInputsAreRefused) {
     std::string deep = "<plist>";
     for (int i = 0; i < 5000; ++i) deep += "<array>";
     EXPECT_EQ(parse(deep), nullptr);
+}
+
+TEST(CFPropertyList, ManyKeysLoadAndTheLastOfARepeatedKeyWins) {
+    for (int n : {40000, 80000}) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n";
+        for (int i = 0; i < n; ++i) xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>\n";
+        xml += "<key>k7</key><integer>-7</integer>\n</dict>\n</plist>\n";
+        CFPropertyListRef p = parse(xml);
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(CFDictionaryGetCount((CFDictionaryRef)p), n);
+        SInt64 v = 0;
+        CFNumberGetValue((CFNumberRef)CFDictionaryGetValue((CFDictionaryRef)p, CFSTR("k7")), kCFNumberSInt64Type, &v);
+        EXPECT_EQ(v, -7);
+        std::string lastName = "k";
+        lastName += std::to_string(n - 1);
+        CFStringRef last = CFStringCreateWithCString(nullptr, lastName.c_str(), kCFStringEncodingUTF8);
+        CFNumberGetValue((CFNumberRef)CFDictionaryGetValue((CFDictionaryRef)p, last), kCFNumberSInt64Type, &v);
+        EXPECT_EQ(v, n - 1);
+        CFRelease(last);
+        CFRelease(p);
+    }
 }
 
 TEST(CFPropertyList, RandomMutationsNeverCrash) {

@@ -83,6 +83,7 @@ const Fault kFaults[] = {
     {"locks", "realtime-safe"},
     {"midi", "midi"},
     {"state-lossy", "state-roundtrip"},
+    {"params-interact", "state-playback"},
     {"state-trusting", "state-fuzz"},
     {"program-forgets", "programs"},
 };

@@ -15,15 +15,14 @@ struct KnownFinding {
     const char* check;
     const char* reason;
 };
+// Empty for now; kept so a finding can be recorded with its reason when one turns up.
 const KnownFinding kKnownFindings[] = {
-    {"binaural-vst", "state-roundtrip",
-     "parameters interact (\"lfo position\" stops the LFO, \"angle\" reads above 1 until the engine normalises "
-     "it), so restoring a program parameter by parameter, as VST hosts do, does not give back the saved values"},
+    {nullptr, nullptr, nullptr},
 };
 
 const KnownFinding* knownFinding(const std::string& bundle, const std::string& check) {
     for (const auto& k : kKnownFindings)
-        if (bundle == k.bundle && check == k.check) return &k;
+        if (k.bundle && bundle == k.bundle && check == k.check) return &k;
     return nullptr;
 }
 

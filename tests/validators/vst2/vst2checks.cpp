@@ -737,6 +737,79 @@ Problems stateRoundTrip(const std::string& path) {
     return p;
 }
 
+// --- 15b. a restored session plays as it was saved ----------------------------------------------------------
+// Saves the state as a host does (the chunk where the plug-in offers program chunks, else every parameter's
+// value), restores it into a new instance as a host does (the chunk; else every parameter in index order, with
+// and without the program bracket some hosts send), and compares what both instances render from there.
+Problems statePlayback(const std::string& path) {
+    Problems p;
+    auto a = load(path, p);
+    if (!a) return p;
+    start(*a);
+    // As a user sets a plug-in up, in an order of their own: here from the last parameter to the first,
+    // the reverse of the order in which hosts restore them.
+    {
+        std::mt19937 rng(kSeed + 11);
+        std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+        for (VstInt32 i = a->numParams() - 1; i >= 0; --i) a->setParam(i, dist(rng));
+    }
+    const bool chunks = a->programsAreChunks();
+    std::string bankImage, programImage, error;
+    std::vector<float> values;
+    if (chunks) {
+        if (!host::saveFxState(*a, true, bankImage, error) || !host::saveFxState(*a, false, programImage, error)) {
+            p.push_back("saving the state: " + error);
+            return p;
+        }
+    } else {
+        for (VstInt32 i = 0; i < a->numParams(); ++i) values.push_back(a->getParam(i));
+    }
+    const Channels in = makeInput(size_t(a->numInputs()), 8192, Signal::Noise);
+    const Channels reference = run(*a, in, {512});
+
+    struct Form {
+        const char* name;
+        std::function<bool(Vst2Plugin&)> restore;
+        double tolerance;  // parameter values pass through the host's floats; a chunk is the state itself
+    };
+    std::vector<Form> forms;
+    if (chunks) {
+        forms.push_back({"the bank chunk", [&](Vst2Plugin& b) { return host::loadFxState(b, bankImage, error); }, 0.0});
+        forms.push_back(
+            {"the program chunk", [&](Vst2Plugin& b) { return host::loadFxState(b, programImage, error); }, 0.0});
+    } else {
+        auto setAll = [&](Vst2Plugin& b) {
+            for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
+        };
+        forms.push_back({"every parameter in index order", [&](Vst2Plugin& b) {
+                             setAll(b);
+                             return true;
+                         },
+                         1e-4});
+        forms.push_back({"every parameter inside the program bracket", [&](Vst2Plugin& b) {
+                             b.dispatch(effBeginSetProgram);
+                             setAll(b);
+                             b.dispatch(effEndSetProgram);
+                             return true;
+                         },
+                         1e-4});
+    }
+    for (const Form& f : forms) {
+        auto b = load(path, p);
+        if (!b) return p;
+        start(*b);
+        if (!f.restore(*b)) {
+            p.push_back("restoring " + std::string(f.name) + ": " + error);
+            continue;
+        }
+        const double d = maxDifference(reference, run(*b, in, {512}));
+        if (d > f.tolerance)
+            p.push_back("restored from " + std::string(f.name) + ", it renders up to " + str(d) +
+                        " away from the instance that saved it");
+    }
+    return p;
+}
+
 // --- 16. hostile state ---------------------------------------------------------------------------------------
 Problems stateFuzz(const std::string& path) {
     Problems p;
@@ -842,6 +915,7 @@ const std::vector<Check> kChecks = {
     {"realtime-safe", "no heap allocation and no mutex lock inside render calls", noAllocation},
     {"midi", "random, stray and out-of-range MIDI, events on the last frame", midi},
     {"state-roundtrip", "bank and program state restore into a new instance byte-identically", stateRoundTrip},
+    {"state-playback", "a state restored as hosts restore it renders what the saving instance renders", statePlayback},
     {"state-fuzz", "empty, truncated, oversized, damaged and foreign states leave the instance working", stateFuzz},
     {"programs", "every program loads with its name; switching back restores values", programs},
 };

@@ -214,8 +214,10 @@ TEST_F(BinauralShell, ControlKReachesParameterK) {
         set(id, c.index, controlFloatToLong(c.value));
         EXPECT_NEAR(fx->getParameter(c.index), c.expected, c.tolerance);
         for (int k = 0; k < 25; ++k) {
-            // The angle and the position stop the LFO; the position also moves the angle along the envelope.
-            if (k == c.index || ((c.index == 3 || c.index == 8) && k == 7) || (c.index == 8 && k == 3)) continue;
+            // The angle and the position stop the LFO; the speed and the position move the angle along the
+            // envelope.
+            if (k == c.index || ((c.index == 3 || c.index == 8) && k == 7) || ((c.index == 7 || c.index == 8) && k == 3))
+                continue;
             EXPECT_EQ(fx->getParameter(k), before[k]) << "parameter " << k;
         }
         RTASInstance del{sizeof del, id};
@@ -293,6 +295,64 @@ TEST_F(BinauralShell, RendersLikeTheVstEffect) {
         ASSERT_EQ(l[size_t(i)], vl[size_t(i)]) << i;
         ASSERT_EQ(r[size_t(i)], vr[size_t(i)]) << i;
     }
+}
+
+// A new RTAS instance starts where a new VST instance does: the controls' starting values arrive together.
+TEST_F(BinauralShell, ADefaultInstanceRendersLikeADefaultVstEffect) {
+    int32_t id = create();
+    EXPECT_EQ(effectOf(id)->azimuth, 0.0f);
+    auto silentHost = [](AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) -> VstIntPtr { return 0; };
+    binaural vst(silentHost);
+    const int frames = 4096;
+    std::vector<float> in(frames), l(frames), r(frames), vl(frames), vr(frames);
+    Noise(5).fill(in);
+    render(id, in.data(), l.data(), r.data(), frames);
+    float* ins[] = {in.data()};
+    float* outs[] = {vl.data(), vr.data()};
+    vst.processReplacing(ins, outs, frames);
+    EXPECT_EQ(l, vl);
+    EXPECT_EQ(r, vr);
+}
+
+// A project reopens as it was saved: an angle set directly after the LFO ran, or an LFO still running.
+TEST_F(BinauralShell, AProjectPlaysBackAsSaved) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, float>> controls;  // index, value 0..1, in the user's order
+    } cases[] = {
+        {"angle after a running LFO", {{7, 0.9f}, {2, 0.6f}, {3, 0.75f}}},
+        {"LFO running", {{11, 0.9f}, {8, 0.3f}, {7, 0.8f}}},
+        {"position after the points", {{10, 0.8f}, {8, 0.45f}, {12, 0.2f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t a = create(), b = create();
+        for (const auto& [index, value] : c.controls) set(a, index, controlFloatToLong(value));
+        std::vector<uint8_t> saved = state(a);
+        RTASChunk r{sizeof r, b, RTAS_CONTROLS_STATE_CHUNK, int32_t(saved.size()), saved.data()};
+        ASSERT_EQ(Dispatcher(kRTASSelSetChunk, &r), kRTASNoErr);
+        const binaural &fa = *effectOf(a), &fb = *effectOf(b);
+        EXPECT_NEAR(fb.azimuth, fa.azimuth, 1e-3);
+        EXPECT_EQ(fb.lfoSpeed, fa.lfoSpeed);
+        EXPECT_EQ(fb.lfoPosition, fa.lfoPosition);
+        const int frames = 8192;
+        std::vector<float> in(frames), la(frames), ra(frames), lb(frames), rb(frames);
+        Noise(9).fill(in);
+        render(a, in.data(), la.data(), ra.data(), frames);
+        render(b, in.data(), lb.data(), rb.data(), frames);
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_NEAR(lb[size_t(i)], la[size_t(i)], 1e-4) << i;
+            ASSERT_NEAR(rb[size_t(i)], ra[size_t(i)], 1e-4) << i;
+        }
+    }
+    int32_t ninety = create(), reopened = create();
+    set(ninety, 7, controlFloatToLong(0.9f));
+    set(ninety, 3, controlFloatToLong(0.75f));
+    std::vector<uint8_t> saved = state(ninety);
+    RTASChunk r{sizeof r, reopened, RTAS_CONTROLS_STATE_CHUNK, int32_t(saved.size()), saved.data()};
+    ASSERT_EQ(Dispatcher(kRTASSelSetChunk, &r), kRTASNoErr);
+    EXPECT_NEAR(effectOf(reopened)->azimuth, 90.0f, 1e-3);
+    EXPECT_EQ(effectOf(reopened)->lfoSpeed, 0.0f);
 }
 
 TEST_F(BinauralShell, TempoComesFromAHostInterfaceOfVersionTwo) {
