@@ -26,6 +26,8 @@ const DemoRecipe kRecipes[] = {
     {"halvorn-vst", {"--program", "0"}},
     {"compand-au", {"--set", "ratio=-9", "--set", "threshold=-30"}},
     {"compand-vst", {"--set", "ratio=0.7", "--set", "threshold=0.5"}},
+    {"skelwing-au", {"--set", "pitch shift=19", "--set", "feedback=40", "--set", "time=250"}},
+    {"skelwing-vst", {"--set", "pitch factor=0.55", "--set", "feedback=0.2"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
@@ -34,12 +36,14 @@ const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
     {"quenmire-vst", {"--set", "lfo speed=1"}},
     {"compand-vst", {"--type", "1", "--set", "Ratio=-9", "--set", "Threshold=-30"}},
+    {"skelwing-vst", {"--set", "pitch shift=19"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
     {"compand-au", {"--size", "420x285", "--set", "ratio=-9", "--set", "threshold=-30"}},
+    {"skelwing-au", {"--size", "425x155"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.

@@ -68,6 +68,10 @@ TEST(RealVst2Host, QtractorScansEveryBundle) {
         EXPECT_EQ(f[1], ours->effectName().empty() ? stem : ours->effectName());
         EXPECT_EQ(f[2], std::to_string(ours->numInputs()) + ":" + std::to_string(ours->numOutputs()));
         EXPECT_EQ(f[4].substr(0, f[4].find(':')), std::to_string(ours->numParams()));
+        // A bundle that takes MIDI is seen with one MIDI input.
+        if (ours->canDo("receiveVstMidiEvent") == 1) {
+            EXPECT_EQ(f[3].substr(0, f[3].find(':')), "1");
+        }
         EXPECT_EQ(f[6], paths[k]);
         char id[16];
         std::snprintf(id, sizeof id, "0x%08x", unsigned(ours->uniqueId()));

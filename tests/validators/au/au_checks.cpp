@@ -397,6 +397,10 @@ Planar runSplit(const Target& t, const std::vector<size_t>& pattern, bool unitBu
     for (auto& p : u->parameters()) u->setParameter(p.id, inRangeValue(rng, p));
     std::srand(t.seed);
     Planar out;
+    // A unit may glide to its settings from where it starts by host block (part of some effects' design);
+    // what must not depend on the host's blocks is the processing from then on. Every variant starts with
+    // the same second in the same blocks.
+    renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 44100, t.seed + 1), out, {4096}, f);
     renderAll(*u, makeInput(Signal::Noise, u->inputChannels(), 16384, t.seed), out, pattern, f, unitBuffers);
     return out;
 }

@@ -311,16 +311,29 @@ std::string blockSplit(const std::string& path) {
     std::vector<float> in = noise(6000, 21);
     std::vector<std::vector<float>> whole, split, inPlace;
     std::string error;
-    auto a = make(path, error);
+    // An effect may ramp to its settings from where it starts by host block (part of some effects' design);
+    // what must not depend on the host's blocks is the processing from then on. Every instance starts with
+    // the same second in the same blocks.
+    const std::vector<float> warm = noise(44100, 22);
+    std::vector<std::vector<float>> warmOut;
+    auto warmed = [&](std::unique_ptr<RtasProcess> p) {
+        if (!p) return p;
+        if (std::string why = renderAll(*p, warm, 4096, warmOut); !why.empty()) {
+            error = why;
+            p.reset();
+        }
+        return p;
+    };
+    auto a = warmed(make(path, error));
     if (!a) return error;
     if (std::string why = renderAll(*a, in, in.size(), whole); !why.empty()) return why;
     for (size_t pattern : {1, 13, 137}) {
-        auto b = make(path, error);
+        auto b = warmed(make(path, error));
         if (!b) return error;
         if (std::string why = renderAll(*b, in, pattern, split); !why.empty()) return why;
         if (split != whole) return Fail() << "blocks of " << pattern << " differ from one block";
     }
-    auto c = make(path, error);
+    auto c = warmed(make(path, error));
     if (!c) return error;
     if (std::string why = renderAll(*c, in, 256, inPlace, true); !why.empty()) return why;
     if (inPlace != whole) return "in-place rendering differs from separate buffers";

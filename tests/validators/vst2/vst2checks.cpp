@@ -523,6 +523,10 @@ Problems blockSplit(const std::string& path) {
         if (!v) return p;
         start(*v, 44100, 8192);
         randomise(*v, kSeed);
+        // An effect may ramp to its settings from where it starts by host block (part of some effects'
+        // design); what must not depend on the host's blocks is the processing from then on. Every pattern
+        // starts with the same second in the same blocks.
+        run(*v, makeInput(size_t(v->numInputs()), 44100, Signal::Noise, kSeed + 1), {4096});
         Channels in = makeInput(size_t(v->numInputs()), frames, Signal::Noise);
         Channels out = run(*v, in, pattern);
         if (reference.empty()) {

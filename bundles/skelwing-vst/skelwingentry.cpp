@@ -1,0 +1,12 @@
+// The bundle's factory, called by the VST entry glue.
+#include <new>
+
+#include "Skelwing.h"
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+    try {
+        return new Skelwing(audioMaster);
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // no half-built effect reaches the host
+    }
+}

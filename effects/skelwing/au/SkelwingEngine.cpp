@@ -1,0 +1,409 @@
+#include "SkelwingEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace skw {
+
+const char* const kRatioNames[kNumRatios] = {
+    "1:1",  "100c", "16:15", "10:9", "200c",  "9:8",  "8:7",  "7:6",  "300c", "6:5",  "5:4",  "400c",
+    "9:7",  "4:3",  "500c",  "7:5",  "600c",  "10:7", "700c", "3:2",  "14:9", "11:7", "800c", "8:5",
+    "5:3",  "900c", "12:7",  "7:4",  "16:9",  "1000c", "9:5", "13:7", "15:8", "1100c", "2:1",
+};
+
+const uint8_t kJustSteps[12] = {0, 2, 5, 9, 10, 13, 15, 19, 23, 24, 27, 32};
+const uint8_t kTetSteps[12] = {0, 1, 4, 8, 11, 14, 16, 18, 22, 25, 29, 33};
+
+void buildRatioTable(float (&ratio)[kNumRatios]) {
+    // The table is made from the names the views show, so the two can never disagree.
+    for (int k = 0; k < kNumRatios; ++k) {
+        const char* name = kRatioNames[k];
+        char* end = nullptr;
+        const double a = std::strtod(name, &end);
+        if (*end == ':') ratio[k] = float(a / std::strtod(end + 1, nullptr));
+        else ratio[k] = float(std::exp2(a / 1200.0));
+    }
+}
+
+NoteChoice chooseNote(int note, float tuning) {
+    note &= 0x7F;
+    const int pitchClass = note % 12;
+    const int octave = std::clamp(note / 12 - 5, -3, 3);
+    const int step = tuning < 0.5f ? kJustSteps[pitchClass] : kTetSteps[pitchClass];
+    return {step, octave};
+}
+
+float ValueRange::clamp(float v) const {
+    if (std::isnan(v)) return def;
+    return std::min(std::max(v, min), max);
+}
+
+const EngineRanges& rangesFor(Scaling scaling) {
+    static const EngineRanges natural{{1, 5000, 1000}, {0, 34, 0},   {0, 200, 0}, {-3, 3, 0},
+                                      {0, 100, 50},    {0, 100, 100}, {0, 1, 0}};
+    static const EngineRanges normalised{{0, 1, 0.3f}, {0, 1, 0},     {0, 1, 0}, {0, 1, 0.5f},
+                                         {0, 1, 0.25f}, {0, 1, 0.5f}, {0, 1, 0}};
+    return scaling == Scaling::natural ? natural : normalised;
+}
+
+Engine::Engine(Scaling scaling) : scaling_(scaling) {
+    buildRatioTable(ratio);
+    startValues();
+}
+
+Engine::~Engine() { release(); }
+
+void Engine::release() {
+    std::free(line1);
+    std::free(line2);
+    std::free(window);
+    line1 = line2 = window = nullptr;
+}
+
+void Engine::allocate() {
+    release();
+    lineLength = kLineLength;
+    lineMask = kLineMask;
+    windowLength = kWindowLength;
+    writeIndex = readIndex1 = readIndex2 = 0;
+    line1 = static_cast<float*>(std::calloc(size_t(kLineLength), sizeof(float)));
+    line2 = static_cast<float*>(std::calloc(size_t(kLineLength), sizeof(float)));
+    window = static_cast<float*>(std::malloc(size_t(kWindowLength) * sizeof(float)));
+    if (!ready()) {
+        release();
+        throw std::bad_alloc();
+    }
+    // A triangle from -1 up to 1 at the middle and back.
+    const int32_t n = kWindowLength;
+    for (int32_t i = 0; i < n / 2; ++i) window[i] = float(double(float(i) / float(n)) * 4.0 - 1.0);
+    for (int32_t i = n / 2; i < n; ++i) window[i] = float(double(float(i) / float(n)) * -4.0 + 3.0);
+    startValues();
+    buildRatioTable(ratio);
+}
+
+void Engine::startValues() {
+    timeTarget = timeCurrent = 0.3f;
+    feedbackTarget = feedbackCurrent = 0.5f;
+    mixTarget = mixCurrent = 0.5f;
+    depthTarget = depthCurrent = 0.25f;
+    dc1Out = dc1In = dc2Out = dc2In = 0;
+    timeStep = 0;
+    // The normalised octave 0.5 is octave 0.
+    octave = scaling_ == Scaling::natural ? 0.0f : 0.5f;
+    pitch = 0;
+    timeLock = 0;
+    headIncrement = 0;
+    windowPos1 = windowPos2 = 0;
+    headOffset1 = headOffset2 = 0;
+}
+
+void Engine::clearAudio() {
+    if (line1) std::memset(line1, 0, size_t(kLineLength) * sizeof(float));
+    if (line2) std::memset(line2, 0, size_t(kLineLength) * sizeof(float));
+    dc1Out = dc1In = dc2Out = dc2In = 0;
+}
+
+float Engine::headIncrementFor(float pitchValue, float octaveValue) const {
+    int index;
+    int octaves;
+    if (scaling_ == Scaling::natural) {
+        index = int(std::trunc(pitchValue));
+        octaves = int(std::trunc(octaveValue));
+    } else {
+        index = int(std::trunc(35.0f * pitchValue));
+        const float o = 6.0f * octaveValue - 3.0f;
+        octaves = int(std::trunc(o));
+    }
+    index = std::clamp(index, 0, kNumRatios - 1);
+    return float(double(ratio[index]) * std::exp2(double(octaves)) - 1.0);
+}
+
+namespace {
+
+// Catmull-Rom between y0 = line[r] and y1 = line[r + 1]; f = 1 gives y1.
+inline float readHead(const float* line, int32_t r, float f, int32_t mask) {
+    const float ym1 = line[(r - 1) & mask];
+    const float y0 = line[r & mask];
+    const float y1 = line[(r + 1) & mask];
+    const float y2 = line[(r + 2) & mask];
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c3 = (y0 - y1) + 0.5f * (y2 - (ym1 - y0) - y1);
+    const float c2 = (ym1 - y0) + c1 - c3;
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
+// Both heads of both channels crossfaded: wet = 0.5 (h1 (1 + w1) + h2 (1 + w2)) per channel, with g = 1 + w.
+// The four Catmull-Rom reads run side by side, each lane with the same operations in the same order as
+// readHead, so the result is the same to the bit.
+template <bool Stereo>
+inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, float f1, float f2, float g1, float g2,
+                      int32_t mask, float& wet1, float& wet2) {
+#if defined(__SSE2__)
+    auto taps = [mask](const float* line, int32_t r) {
+        const int32_t start = (r - 1) & mask;
+        if (start <= mask - 3) return _mm_loadu_ps(line + start);
+        return _mm_setr_ps(line[start], line[r & mask], line[(r + 1) & mask], line[(r + 2) & mask]);
+    };
+    __m128 ym1 = taps(l1, r1), y0 = taps(l1, r2);
+    __m128 y1 = Stereo ? taps(l2, r1) : ym1, y2 = Stereo ? taps(l2, r2) : y0;
+    _MM_TRANSPOSE4_PS(ym1, y0, y1, y2);  // lanes: channel 1 head 1, head 2, channel 2 head 1, head 2
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 f = _mm_setr_ps(f1, f2, f1, f2);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y1, ym1));
+    const __m128 c3 =
+        _mm_add_ps(_mm_sub_ps(y0, y1), _mm_mul_ps(half, _mm_sub_ps(_mm_sub_ps(y2, _mm_sub_ps(ym1, y0)), y1)));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(ym1, y0), c1), c3);
+    __m128 h = _mm_add_ps(_mm_mul_ps(c3, f), c2);
+    h = _mm_add_ps(_mm_mul_ps(h, f), c1);
+    h = _mm_add_ps(_mm_mul_ps(h, f), y0);
+    alignas(16) float weighted[4];
+    _mm_store_ps(weighted, _mm_mul_ps(h, _mm_setr_ps(g1, g2, g1, g2)));
+    wet1 = 0.5f * (weighted[0] + weighted[1]);
+    if constexpr (Stereo) wet2 = 0.5f * (weighted[2] + weighted[3]);
+#else
+    wet1 = 0.5f * (readHead(l1, r1, f1, mask) * g1 + readHead(l1, r2, f2, mask) * g2);
+    if constexpr (Stereo) wet2 = 0.5f * (readHead(l2, r1, f1, mask) * g1 + readHead(l2, r2, f2, mask) * g2);
+#endif
+}
+
+// The arctangent of the line write, for two values at once (both channels): the reduction to
+// |t| <= tan(pi/8) and a polynomial good to 1e-12 relative, so the single-precision sum written to the line
+// is the double-precision arctangent's (at most one unit in the last place off, where the two round apart).
+inline void atanPair(double x0, double x1, double& r0, double& r1) {
+    constexpr double c[8] = {0.9999999999992447,  -0.33333333276922494, 0.19999993053555815, -0.14285386553752139,
+                             0.11103456908947464, -0.08992552906150912, 0.06974197686595265, -0.03765510601291402};
+    constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
+    constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.41421356237309503;
+#if defined(__SSE2__)
+    const __m128d x = _mm_set_pd(x1, x0);
+    const __m128d signMask = _mm_set1_pd(-0.0);
+    const __m128d a = _mm_andnot_pd(signMask, x);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d big = _mm_cmpgt_pd(a, _mm_set1_pd(kTan3PiOver8));
+    const __m128d mid = _mm_andnot_pd(big, _mm_cmpgt_pd(a, _mm_set1_pd(kTanPiOver8)));
+    auto pick = [](__m128d m, __m128d yes, __m128d no) { return _mm_or_pd(_mm_and_pd(m, yes), _mm_andnot_pd(m, no)); };
+    // big: -1/a around pi/2; mid: (a-1)/(a+1) around pi/4; else a itself.
+    const __m128d num = pick(big, _mm_set1_pd(-1.0), pick(mid, _mm_sub_pd(a, one), a));
+    const __m128d den = pick(big, a, pick(mid, _mm_add_pd(a, one), one));
+    const __m128d base = pick(big, _mm_set1_pd(kPiOver2), _mm_and_pd(mid, _mm_set1_pd(kPiOver4)));
+    const __m128d t = _mm_div_pd(num, den);
+    const __m128d z = _mm_mul_pd(t, t);
+    // Estrin's scheme: a short chain of dependent steps, so neighbouring samples overlap.
+    auto pair = [&](int k) { return _mm_add_pd(_mm_set1_pd(c[k]), _mm_mul_pd(_mm_set1_pd(c[k + 1]), z)); };
+    const __m128d z2 = _mm_mul_pd(z, z);
+    const __m128d low = _mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2)));
+    const __m128d high = _mm_add_pd(pair(4), _mm_mul_pd(z2, pair(6)));
+    const __m128d p = _mm_add_pd(low, _mm_mul_pd(_mm_mul_pd(z2, z2), high));
+    const __m128d r = _mm_or_pd(_mm_add_pd(base, _mm_mul_pd(t, p)), _mm_and_pd(signMask, x));
+    r0 = _mm_cvtsd_f64(r);
+    r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+#else
+    auto one = [&](double v) {
+        const double a = std::fabs(v);
+        double t = a, base = 0;
+        if (a > kTan3PiOver8) t = -1.0 / a, base = kPiOver2;
+        else if (a > kTanPiOver8) t = (a - 1.0) / (a + 1.0), base = kPiOver4;
+        const double z = t * t;
+        double p = c[7];
+        for (int k = 6; k >= 0; --k) p = p * z + c[k];
+        return std::copysign(base + t * p, v);
+    };
+    r0 = one(x0);
+    r1 = one(x1);
+#endif
+}
+
+}  // namespace
+
+template <bool Stereo, Scaling S>
+void Engine::run(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
+                 float lockUnit, const float* steps) {
+    constexpr bool kNatural = S == Scaling::natural;
+    constexpr float kDepthFloor = kNatural ? 1.0f : 0.01f;
+    constexpr float kDepthScale = kNatural ? 0.01f : 1.0f;
+    constexpr float kFeedbackScale = kNatural ? 0.01f : 2.0f;
+    constexpr float kMixScale = kNatural ? 0.01f : 1.0f;
+
+    const float feedbackStep = steps[0], mixStep = steps[1], depthStep = steps[2], timeGoal = steps[3];
+    const float n = float(windowLength);
+    const int32_t mask = lineMask;
+    const int32_t windowMask = windowLength - 1;
+    const float r = float(1.0 - 126.0 / sampleRate);
+    const float inc = headIncrement;
+    float* l1 = line1;
+    float* l2 = line2;
+
+    float tc = timeCurrent, ts = timeStep;
+    float fb = feedbackCurrent, mix = mixCurrent, depth = depthCurrent;
+    float off1 = headOffset1, off2 = headOffset2, wp1 = windowPos1, wp2 = windowPos2;
+    int32_t w = writeIndex, r1 = readIndex1, r2 = readIndex2;
+    float d1o = dc1Out, d1i = dc1In, d2o = dc2Out, d2i = dc2In;
+    // The delay in samples, and the sweep span from it, only change while the time glides or the loop
+    // depth moves: both are worked out again only then.
+    float uTime = std::nanf(""), u = 0;
+    float spanU = std::nanf(""), spanDepth = std::nanf(""), c = 0, twoC = 0, toWindow = 0;
+
+    for (int32_t i = 0; i < frames; ++i) {
+        const float x1 = in1[i];
+        const float x2 = Stereo ? in2[i] : 0.0f;
+        if (tc != uTime) {
+            uTime = tc;
+            if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
+            else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
+            if (lockUnit > 0) {
+                // The delay becomes the lock unit divided or multiplied by a whole number.
+                if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
+                else u = std::trunc(u / lockUnit) * lockUnit;
+            }
+        }
+        if (depth < kDepthFloor) depth = kDepthFloor;
+        if (u != spanU || depth != spanDepth) {
+            spanU = u;
+            spanDepth = depth;
+            c = u * depth * kDepthScale;
+            twoC = 2.0f * c;
+            toWindow = 1.0f / twoC;
+        }
+
+        off1 += inc;
+        off2 = off1 + c;
+        while (off1 > c) off1 -= twoC;
+        while (off2 > c) off2 -= twoC;
+        while (off1 <= -c) off1 += twoC;
+        while (off2 <= -c) off2 += twoC;
+
+        wp1 = (c + off1) * n * toWindow;
+        wp2 = (c + off2) * n * toWindow;
+        while (wp1 >= n) wp1 -= n;
+        while (wp1 < 0) wp1 += n;
+        while (wp2 >= n) wp2 -= n;
+        while (wp2 < 0) wp2 += n;
+
+        const float len1 = u - off1 + 2.0f, len2 = u - off2 + 2.0f;
+        const int32_t i1 = int32_t(len1), i2 = int32_t(len2);
+        const float f1 = 1.0f - (len1 - float(i1)), f2 = 1.0f - (len2 - float(i2));
+        r1 = (w - i1) & mask;
+        r2 = (w - i2) & mask;
+        const float g1 = 1.0f + windowValue(int32_t(wp1) & windowMask);
+        const float g2 = 1.0f + windowValue(int32_t(wp2) & windowMask);
+
+        const float feedbackGain = kFeedbackScale * fb;
+        const double mixShare = double(mix * kMixScale);
+        float wet1, wet2 = 0;
+        readHeads<Stereo>(l1, l2, r1, r2, f1, f2, g1, g2, mask, wet1, wet2);
+        // Each channel: feedback into the DC blocker, then the saturated line write and the mix.
+        const float s1 = x1 + feedbackGain * wet1;
+        const float d1 = s1 - d1i + r * d1o;
+        d1i = s1;
+        d1o = d1;
+        float d2 = 0;
+        if constexpr (Stereo) {
+            const float s2 = x2 + feedbackGain * wet2;
+            d2 = s2 - d2i + r * d2o;
+            d2i = s2;
+            d2o = d2;
+        }
+        double a1, a2;
+        atanPair(double(d1), double(d2), a1, a2);
+        l1[w] = float(a1 + 0.000001);
+        out1[i] = float(double(wet1) * mixShare + double(x1) * (1.0 - mixShare));
+        if constexpr (Stereo) {
+            l2[w] = float(a2 + 0.000001);
+            out2[i] = float(double(wet2) * mixShare + double(x2) * (1.0 - mixShare));
+        }
+
+        w = (w + 1) & mask;
+        fb += feedbackStep;
+        mix += mixStep;
+        depth += depthStep;
+        // The glide stops on reaching or passing its goal, and at once if the step points away from it.
+        const float next = tc + ts;
+        if ((timeGoal - next) * ts <= 0.0f) {
+            tc = timeGoal;
+            ts = 0.0f;
+        } else {
+            tc = next;
+        }
+    }
+
+    timeCurrent = tc;
+    timeStep = ts;
+    feedbackCurrent = fb;
+    mixCurrent = mix;
+    depthCurrent = depth;
+    headOffset1 = off1;
+    headOffset2 = off2;
+    windowPos1 = wp1;
+    windowPos2 = wp2;
+    writeIndex = w;
+    readIndex1 = r1;
+    readIndex2 = r2;
+    dc1Out = d1o;
+    dc1In = d1i;
+    dc2Out = d2o;
+    dc2In = d2i;
+}
+
+void Engine::process(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
+                     float clockPeriod) {
+    if (!ready()) return;
+    const EngineRanges& range = rangesFor(scaling_);
+    // Host values outside the ranges would stall the head wrap (no span) or read past the window: every
+    // value is brought back into its range here, and a value that is not a number counts as its default.
+    const float timeGoal = range.time.clamp(timeTarget);
+    const float feedbackGoal = range.feedback.clamp(feedbackTarget);
+    const float mixGoal = range.mix.clamp(mixTarget);
+    const float depthGoal = range.depth.clamp(depthTarget);
+    if (!std::isfinite(timeCurrent)) timeCurrent = timeGoal;
+    if (!std::isfinite(timeStep)) timeStep = 0;
+    if (!std::isfinite(feedbackCurrent)) feedbackCurrent = feedbackGoal;
+    if (!std::isfinite(mixCurrent)) mixCurrent = mixGoal;
+    if (!std::isfinite(depthCurrent)) depthCurrent = depthGoal;
+
+    const double k = frames > 0 ? 1.0 / double(frames) : 0.0;
+    float steps[4];
+    steps[0] = float((double(feedbackGoal) - feedbackCurrent) * k);
+    steps[1] = float((double(mixGoal) - mixCurrent) * k);
+    if (scaling_ == Scaling::natural) {
+        // A glide that would reach the goal in 0.1 s, and a loop-depth move over 0.5 s, both measured afresh
+        // from what is left at every block.
+        timeStep = float((double(timeGoal) - timeCurrent) / (0.1 * sampleRate));
+        steps[2] = float((double(depthGoal) - depthCurrent) / (0.5 * sampleRate));
+    } else {
+        steps[2] = float((double(depthGoal) - depthCurrent) * k);
+    }
+    steps[3] = timeGoal;
+
+    headIncrement = headIncrementFor(range.pitch.clamp(pitch), range.octave.clamp(octave));
+    // The lock unit is tempo ÷ 60 × S samples. Without a usable tempo there is no unit and the lock stays
+    // open (a zero unit would make the delay zero or not a number).
+    float lockUnit = 0;
+    if (range.lock.clamp(timeLock) >= 0.5f) {
+        const float unit = float(double(clockPeriod) * sampleRate);
+        if (std::isfinite(unit) && unit > 0) lockUnit = unit;
+    }
+
+    if (frames > 0) {
+        const bool stereo = in2 && out2;
+        if (scaling_ == Scaling::natural) {
+            if (stereo) run<true, Scaling::natural>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+            else run<false, Scaling::natural>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+        } else {
+            if (stereo) run<true, Scaling::normalised>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+            else run<false, Scaling::normalised>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+        }
+    }
+    depthCurrent = depthGoal;
+    feedbackCurrent = feedbackGoal;
+    mixCurrent = mixGoal;
+}
+
+}  // namespace skw

@@ -1,0 +1,159 @@
+#include "skelwing.h"
+
+#include <AudioToolbox/AudioToolbox.h>
+
+#include <cstring>
+
+using namespace skw;
+
+namespace {
+
+struct ParameterRow {
+    CFStringRef (*name)();
+    AudioUnitParameterUnit unit;
+    float min, max, def;
+    UInt32 extraFlags;
+};
+
+constexpr UInt32 kLogDisplay = kAudioUnitParameterFlag_DisplayLogarithmic;
+
+const ParameterRow kParameters[kNumParameters] = {
+    {[] { return CFSTR("time"); }, kAudioUnitParameterUnit_Milliseconds, 1, 5000, 1000, kLogDisplay},
+    {[] { return CFSTR("pitch shift"); }, kAudioUnitParameterUnit_Generic, 0, 34, 0, 0},
+    {[] { return CFSTR("feedback"); }, kAudioUnitParameterUnit_Percent, 0, 200, 0, 0},
+    {[] { return CFSTR("octave"); }, kAudioUnitParameterUnit_Generic, -3, 3, 0, 0},
+    {[] { return CFSTR("loop depth"); }, kAudioUnitParameterUnit_Percent, 0, 100, 50, 0},
+    {[] { return CFSTR("mix"); }, kAudioUnitParameterUnit_Percent, 0, 100, 100, 0},
+    {[] { return CFSTR("time lock"); }, kAudioUnitParameterUnit_Boolean, 0, 1, 0, 0},
+    {[] { return CFSTR("MIDI just/12tet"); }, kAudioUnitParameterUnit_Boolean, 0, 1, 0, 0},
+};
+
+constexpr OSType code(const char (&s)[5]) {
+    return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
+           (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
+}
+
+}  // namespace
+
+skelwing::skelwing(ComponentInstance inInstance) : AUMIDIEffectBase(inInstance, false) {
+    for (ParameterID id : {kTime, kFeedback, kMix, kTimeLock, kMidiTuning, kOctave, kPitchShift, kLoopDepth})
+        Globals()->SetParameter(id, kParameters[id].def);
+}
+
+skelwing::~skelwing() = default;
+
+ComponentResult skelwing::Initialize() {
+    const ComponentResult result = AUMIDIEffectBase::Initialize();
+    if (result != noErr) return result;
+    inputChannels_ = GetInput(0)->NumberChannels();  // throws kAudioUnitErr_InvalidElement without an input
+    engine_.allocate();
+    return noErr;
+}
+
+void skelwing::Cleanup() {
+    engine_.release();
+    AUMIDIEffectBase::Cleanup();
+}
+
+ComponentResult skelwing::Reset(AudioUnitScope, AudioUnitElement) {
+    // After Cleanup the lines are gone: there is nothing to clear.
+    if (!IsInitialized() || !engine_.ready()) return kAudioUnitErr_Uninitialized;
+    engine_.clearAudio();
+    return noErr;
+}
+
+ComponentResult skelwing::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
+                                          AudioUnitElement inElement, UInt32& outDataSize, Boolean& outWritable) {
+    if (inID == kChannelCountProperty) {
+        outDataSize = sizeof(UInt32);
+        outWritable = false;
+        return noErr;
+    }
+    return AUMIDIEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
+}
+
+ComponentResult skelwing::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                      void* outData) {
+    if (inID == kChannelCountProperty) {
+        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
+        std::memcpy(outData, &inputChannels_, sizeof inputChannels_);
+        return noErr;
+    }
+    return AUMIDIEffectBase::GetProperty(inID, inScope, inElement, outData);
+}
+
+ComponentResult skelwing::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
+                                           AudioUnitParameterInfo& outParameterInfo) {
+    if (inScope != kAudioUnitScope_Global || inParameterID >= kNumParameters) return kAudioUnitErr_InvalidParameter;
+    const ParameterRow& p = kParameters[inParameterID];
+    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable | p.extraFlags;
+    FillInParameterName(outParameterInfo, p.name(), false);
+    outParameterInfo.unit = p.unit;
+    outParameterInfo.minValue = p.min;
+    outParameterInfo.maxValue = p.max;
+    outParameterInfo.defaultValue = p.def;
+    return noErr;
+}
+
+ComponentResult skelwing::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*) {
+    return kAudioUnitErr_InvalidProperty;
+}
+
+void skelwing::GetUIComponentDescs(ComponentDescription* inDescArray) {
+    if (inDescArray) inDescArray[0] = ComponentDescription{code("auvw"), code("+skw"), code("TMBR"), 0, 0};
+}
+
+UInt32 skelwing::SupportedNumChannels(const AUChannelInfo** outInfo) {
+    if (outInfo) *outInfo = channelInfo_;
+    return 2;
+}
+
+float skelwing::getMIDIClockPeriod() {
+    Float64 beat = 0, tempo = 0;
+    if (CallHostBeatAndTempo(&beat, &tempo) != noErr) return 0.0f;
+    return float(tempo * 0.016666668f);
+}
+
+ComponentResult skelwing::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
+                                             AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
+    const UInt32 buffers = inBuffer.mNumberBuffers;
+    if (buffers != 1 && buffers != 2) return kAudioUnitErr_FormatNotSupported;
+    if (outBuffer.mNumberBuffers < 1) return kAudioUnitErr_FormatNotSupported;
+    if (!engine_.ready()) return kAudioUnitErr_Uninitialized;
+
+    const AUElement* g = Globals();
+    engine_.timeTarget = g->GetParameter(kTime);
+    engine_.feedbackTarget = g->GetParameter(kFeedback);
+    engine_.mixTarget = g->GetParameter(kMix);
+    engine_.timeLock = g->GetParameter(kTimeLock);
+    engine_.octave = g->GetParameter(kOctave);
+    engine_.pitch = g->GetParameter(kPitchShift);
+    engine_.depthTarget = g->GetParameter(kLoopDepth);
+
+    const auto* in1 = static_cast<const float*>(inBuffer.mBuffers[0].mData);
+    auto* out1 = static_cast<float*>(outBuffer.mBuffers[0].mData);
+    const float* in2 = nullptr;
+    float* out2 = nullptr;
+    if (inputChannels_ == 2) {
+        // Channel 2 takes the second buffer of each list where there is one (never past the list's end).
+        in2 = static_cast<const float*>(inBuffer.mBuffers[buffers == 2 ? 1 : 0].mData);
+        out2 = static_cast<float*>(outBuffer.mBuffers[buffers == 2 && outBuffer.mNumberBuffers >= 2 ? 1 : 0].mData);
+    }
+    outBuffer.mBuffers[0].mDataByteSize = inFramesToProcess * UInt32(sizeof(float));
+    engine_.process(in1, out1, in2, out2, int32_t(inFramesToProcess), GetSampleRate(), getMIDIClockPeriod());
+    return noErr;
+}
+
+OSStatus skelwing::HandleNoteOn(UInt8, UInt8 inNoteNumber, UInt8 inVelocity, UInt32) {
+    engine_.midiTuning = Globals()->GetParameter(kMidiTuning);
+    if (inVelocity == 0) return noErr;
+    const NoteChoice note = chooseNote(inNoteNumber, engine_.midiTuning);
+    // Set through the toolbox so listeners (the view among them) see the change. The octave sits just
+    // off the whole number on the side that truncation toward zero keeps.
+    AudioUnitParameter parameter{GetComponentInstance(), kPitchShift, kAudioUnitScope_Global, 0};
+    AUParameterSet(nullptr, nullptr, &parameter, float(note.step) + 0.1f, 0);
+    parameter.mParameterID = kOctave;
+    AUParameterSet(nullptr, nullptr, &parameter,
+                   note.octave >= 0 ? float(note.octave) + 0.1f : float(note.octave) - 0.0001f, 0);
+    return noErr;
+}

@@ -1,0 +1,147 @@
+#include "skelwingView.h"
+
+#include <TBBottomLabel.h>
+#include <TBGrommetKnob.h>
+#include <TBLogo.h>
+#include <TBPaneDraw.h>
+#include <TBSimpleLabel.h>
+#include <TBTargetButton.h>
+#include <TBTextButton.h>
+
+#include <cstdlib>
+
+#include "SkelwingEngine.h"
+#include "SkelwingIDs.h"
+
+using namespace skw;
+
+namespace {
+
+constexpr long kNoLog = 0, kLog = 1;
+
+UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 65535); }
+
+}  // namespace
+
+skelwingView::skelwingView(ComponentInstance inInstance) : TBEditor(inInstance) {}
+
+skelwingView::~skelwingView()
+{
+    TBControl* owned[] = {static_cast<TBControl*>(logo),        static_cast<TBControl*>(bottomLabel),
+                          static_cast<TBControl*>(colourButton), static_cast<TBControl*>(timeLockButton),
+                          static_cast<TBControl*>(midiButton),   static_cast<TBControl*>(timeKnob),
+                          static_cast<TBControl*>(feedbackKnob), static_cast<TBControl*>(octaveKnob),
+                          static_cast<TBControl*>(mixKnob),      static_cast<TBControl*>(pitchKnob),
+                          static_cast<TBControl*>(depthKnob)};
+    for (TBControl* c : owned) delete c;
+    for (TBSimpleLabel*& l : labels) {
+        delete static_cast<TBControl*>(l);
+        l = nullptr;
+    }
+    logo = nullptr;
+    bottomLabel = nullptr;
+    colourButton = nullptr;
+    timeLockButton = midiButton = nullptr;
+    timeKnob = feedbackKnob = octaveKnob = mixKnob = pitchKnob = depthKnob = nullptr;
+}
+
+void skelwingView::applyColours(RGBColor back, RGBColor fore, RGBColor hilite)
+{
+    setBackColor(back);
+    setForeColor(fore);
+    setHiliteColor(hilite);
+}
+
+OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset)
+{
+    UInt32 channels = 0, size = sizeof channels;
+    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
+        noErr)
+        channels = 0;
+    if (channels == 0) return kAudioUnitErr_FailedInitialization;  // no view without an initialised unit
+
+    applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    // The base makes the event listener; every control made with a parameter id is bound through it.
+    TBEditor::CreateUI(inXOffset, inYOffset);
+    if (ControlRef pane = GetCarbonPane()) {
+        Rect area;
+        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
+        SetControlBounds(pane, &area);
+    }
+
+    logo = new TBLogo(this, 5, 5, 415, 26);
+    logo->setNameStr("+ s k e l w i n g");
+
+    auto knob = [this](long x, long id, long log, const char* unit) {
+        auto* k = new TBGrommetKnob(this, x, 36, 64, 64, id, log);
+        k->setLabelStr(unit);
+        return k;
+    };
+    timeKnob = knob(6, kTime, kLog, " ms");
+    pitchKnob = knob(76, kPitchShift, kNoLog, "");
+    for (int i = 0; i < kNumRatios; ++i) pitchKnob->setIndexString(kRatioNames[i], i);
+    pitchKnob->setIndexText(1);
+    feedbackKnob = knob(146, kFeedback, kNoLog, " %");
+    octaveKnob = knob(216, kOctave, kNoLog, "");
+    octaveKnob->setIntegerIncrement(1);
+    depthKnob = knob(286, kLoopDepth, kNoLog, " %");
+    mixKnob = knob(356, kMix, kNoLog, " %");
+
+    static const char* const kCaptions[6] = {"time", "pitch shift", "feedback", "octave", "loop depth", "mix"};
+    for (int i = 0; i < 6; ++i) {
+        labels[i] = new TBSimpleLabel(this, 6 + 70 * i, 102, 64, 14);
+        labels[i]->setNameStr(kCaptions[i]);
+    }
+
+    timeLockButton = new TBTextButton(this, 5, 122, 75, 18, kTimeLock);
+    timeLockButton->setNameStr("time lock");
+    timeLockButton->setOnStr("time lock");
+    midiButton = new TBTextButton(this, 85, 122, 80, 18, kMidiTuning);
+    midiButton->setNameStr("MIDI just");
+    midiButton->setOnStr("MIDI 12tet");
+    colourButton = new TBTargetButton(this, 400, 122, 18, 18, -1);
+    colourButton->setNameStr("");
+    bottomLabel = new TBBottomLabel(this, 0, 145, 425, 10);
+    bottomLabel->setNameStr("skelwing pitch-shifting delay - tamblor");
+
+    updateDisplays();
+    return noErr;
+}
+
+bool skelwingView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
+{
+    if (tbAnswerPaneDraw(*this, event)) return true;
+    return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
+}
+
+TBControl* skelwingView::controlFor(long id) const
+{
+    switch (id) {
+    case kTime: return static_cast<TBControl*>(timeKnob);
+    case kPitchShift: return static_cast<TBControl*>(pitchKnob);
+    case kFeedback: return static_cast<TBControl*>(feedbackKnob);
+    case kOctave: return static_cast<TBControl*>(octaveKnob);
+    case kLoopDepth: return static_cast<TBControl*>(depthKnob);
+    case kMix: return static_cast<TBControl*>(mixKnob);
+    case kTimeLock: return static_cast<TBControl*>(timeLockButton);
+    case kMidiTuning: return static_cast<TBControl*>(midiButton);
+    default: return nullptr;
+    }
+}
+
+void skelwingView::handleControlValueChange(TBControl* control, long value)
+{
+    if (!control) return;
+    if (control == static_cast<TBControl*>(colourButton)) {
+        if (value <= 0) applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+        else
+            applyColours({randomComponent(), randomComponent(), randomComponent()},
+                         {randomComponent(), randomComponent(), randomComponent()},
+                         {randomComponent(), randomComponent(), randomComponent()});
+        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
+        else DrawControls(GetCarbonWindow());
+        return;
+    }
+    // Every other control is bound: the base writes the user's edit to the unit.
+    TBEditor::handleControlValueChange(control, value);
+}

@@ -1,0 +1,184 @@
+#include "CSkelwingVSTEditor.h"
+
+#include <cstdlib>
+
+#include "ControlValue.h"
+#include "ISkelwingProcess.h"
+#include "Skelwing.h"
+
+// Shift makes this module's knob drags finer.
+TAMBLOR_VG_FINE_DRAG_MODIFIER(kShift)
+
+namespace {
+
+constexpr long kLabelTag = -99;
+constexpr long kLogoTag = -1;
+const CColor kDefaultPalette[4] = {{102, 222, 200, 255}, {154, 233, 126, 255}, {255, 150, 0, 255}, {0, 0, 0, 255}};
+
+struct KnobLayout {
+    long left;
+    VstInt32 index;
+    float displayMin, displayMax;
+};
+const KnobLayout kKnobs[6] = {
+    {5, Skelwing::kTime, 0, 12.28771f},  {75, Skelwing::kPitchFactor, 0, 1}, {145, Skelwing::kFeedback, 0, 200},
+    {215, Skelwing::kOctave, -3, 3},     {285, Skelwing::kLoopDepth, 0, 100}, {355, Skelwing::kMix, 0, 100},
+};
+
+bool isParameterTag(long tag) { return tag >= Skelwing::kTime && tag <= Skelwing::kMidiTuning; }
+
+}  // namespace
+
+CSkelwingVSTEditor::CSkelwingVSTEditor(ISkelwingProcess* process, Skelwing* fx)
+    : AEffGUIEditor(fx), ownerProcess(process) {
+    setDefaultPalette();
+    rect = ERect{0, 0, kHeight, kWidth};
+    if (ownerProcess) {
+        savedResourceFile = ownerProcess->useResourceFile();
+        ownerProcess->restoreResourceFile(savedResourceFile);
+    }
+}
+
+CSkelwingVSTEditor::~CSkelwingVSTEditor() = default;
+
+void CSkelwingVSTEditor::setDefaultPalette() {
+    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
+}
+
+bool CSkelwingVSTEditor::open(void* window) {
+    auto* fx = static_cast<Skelwing*>(effect);
+    if (!fx) return false;
+    if (frame) close();  // a second open without a close: the old frame goes first
+    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    inIdle = false;
+    setDefaultPalette();
+
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
+    frame->setBackgroundColor(CColor{255, 255, 255, 255});
+
+    logo = new VGLogo(CRect(5, 5, 420, 31), this, kLogoTag, palette);
+    logo->setLabelText("+ s k e l w i n g");
+    frame->addView(logo);
+
+    char text[256];
+    for (int i = 0; i < 6; ++i) {
+        const KnobLayout& k = kKnobs[i];
+        knobs[i] = new VGGrommetKnob(CRect(k.left, 36, k.left + 66, 102), this, k.index, palette, fx);
+        knobs[i]->setDisplayMin(k.displayMin);
+        knobs[i]->setDisplayMax(k.displayMax);
+        if (k.index == Skelwing::kOctave) knobs[i]->setIntegerSnap(true);
+        text[0] = 0;
+        fx->getParameterLabel(k.index, text);
+        knobs[i]->setUnitText(text);
+        knobs[i]->setValue(fx->getParameter(k.index));
+        frame->addView(knobs[i]);
+        // The last label stops a pixel short, as the window's layout has it.
+        labels[i] = new VGSimpleLabel(CRect(k.left, 102, k.left + 66, i == 5 ? 117 : 118), this, kLabelTag, palette);
+        text[0] = 0;
+        fx->getParameterName(k.index, text);
+        labels[i]->setLabelText(text);
+        frame->addView(labels[i]);
+    }
+
+    timeLockButton = new VGTextButton(CRect(5, 122, 80, 140), this, Skelwing::kTimeLock, palette);
+    timeLockButton->setLabelText("time lock");
+    timeLockButton->setOnText("time lock");
+    timeLockButton->setValue(fx->getParameter(Skelwing::kTimeLock));
+    frame->addView(timeLockButton);
+    midiButton = new VGTextButton(CRect(85, 122, 165, 140), this, Skelwing::kMidiTuning, palette);
+    midiButton->setLabelText("MIDI just");
+    midiButton->setOnText("MIDI 12tet");
+    midiButton->setValue(fx->getParameter(Skelwing::kMidiTuning));
+    frame->addView(midiButton);
+
+    colourButton = new VGTargetButton(CRect(400, 122, 418, 140), this, kColourTag, palette);
+    colourButton->setValue(0);
+    frame->addView(colourButton);
+    bottomLabel = new VGBottomLabel(CRect(0, 145, 425, 155), this, kLabelTag, palette);
+    bottomLabel->setLabelText("skelwing  -  pitch-shifting delay  -  tamblor audio tools");
+    frame->addView(bottomLabel);
+
+    if (ownerProcess) {
+        for (VstInt32 index : {2, 4, 3, 6, 8, 9, 7, 5}) {
+            int32_t def = 0, cur = 0;
+            if (ownerProcess->getControlDefaultValue(index, &def) || ownerProcess->getControlValue(index, &cur)) continue;
+            CControl* c = controlFor(index);
+            c->setDefaultValue(controlLongToFloat(def));
+            c->setValue(controlLongToFloat(cur));
+        }
+    }
+    opened = true;
+    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    return true;
+}
+
+CControl* CSkelwingVSTEditor::controlFor(VstInt32 index) const {
+    if (!frame) return nullptr;
+    if (index >= Skelwing::kTime && index <= Skelwing::kMix) return knobs[index - Skelwing::kTime];
+    if (index == Skelwing::kTimeLock) return timeLockButton;
+    if (index == Skelwing::kMidiTuning) return midiButton;
+    return nullptr;
+}
+
+void CSkelwingVSTEditor::close() {
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    opened = false;
+    logo = nullptr;
+    bottomLabel = nullptr;
+    colourButton = nullptr;
+    timeLockButton = midiButton = nullptr;
+    for (int i = 0; i < 6; ++i) knobs[i] = nullptr, labels[i] = nullptr;
+    AEffGUIEditor::close();
+}
+
+void CSkelwingVSTEditor::idle() {
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    inIdle = false;
+}
+
+void CSkelwingVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
+
+void CSkelwingVSTEditor::doIdleStuff() {
+    if (ownerProcess) ownerProcess->runHostIdle();
+}
+
+void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
+    if (!control) return;
+    const long tag = control->getTag();
+    if (tag == kColourTag) {
+        if (control->getValue() > 0.5f) {
+            for (int i = 0; i < 3; ++i)
+                palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
+        } else {
+            setDefaultPalette();
+        }
+        if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
+        return;
+    }
+    // The logo and the labels carry no parameter: a click on them changes nothing.
+    if (!isParameterTag(tag)) return;
+    const float value = control->getValue();
+    if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(value));
+    effect->setParameterAutomated(VstInt32(tag), value);
+    control->setDirty(true);
+}
+
+void CSkelwingVSTEditor::setParameter(VstInt32 index, float value) {
+    if (!frame) return;
+    effect->setParameter(index, value);
+    if (CControl* c = controlFor(index)) c->setValue(effect->getParameter(index));
+}
+
+void CSkelwingVSTEditor::beginControlEdit(VstInt32 index) {
+    if (ownerProcess && isParameterTag(index)) ownerProcess->touchControl(index);
+}
+
+void CSkelwingVSTEditor::endControlEdit(VstInt32 index) {
+    if (ownerProcess && isParameterTag(index)) ownerProcess->releaseControl(index);
+}
+
+void CSkelwingVSTEditor::setControlHighlight(int32_t, bool, int32_t) {}
