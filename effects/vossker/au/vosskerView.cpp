@@ -76,11 +76,7 @@ OSStatus vosskerView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
 
     setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
     TBEditor::CreateUI(inXOffset, inYOffset);
-    if (!eventListener) {
-        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f, 0.05f,
-                              &eventListener);
-        AddListenerEvents();
-    }
+    updateDisplays();
     if (ControlRef pane = GetCarbonPane()) {
         Rect area;
         SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
@@ -147,19 +143,9 @@ TBControl* vosskerView::controlFor(long id) const {
     return nullptr;
 }
 
-void vosskerView::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value) {
+void vosskerView::HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) {
     if (parameter.mParameterID >= static_cast<AudioUnitParameterID>(kNumParams)) return;
-    updateControl(value, static_cast<long>(parameter.mParameterID));
-}
-
-void vosskerView::updateControl(float value, long id) {
-    TBControl* c = controlFor(id);
-    if (!c) return;
-    // Showing the unit's value is no edit: nothing goes back to the unit.
-    updating = true;
-    c->setValue(AUParameterValueToLinear(value, &c->parameter));
-    updating = false;
-    c->redraw();
+    TBEditor::HandleParameterChange(parameter, hostTime, value);
 }
 
 void vosskerView::relabelPitches(bool just) {
@@ -174,7 +160,7 @@ void vosskerView::relabelPitches(bool just) {
 }
 
 void vosskerView::handleControlValueChange(TBControl* control, long value) {
-    if (!control || updating) return;
+    if (!control) return;
     if (control == static_cast<TBControl*>(colourButton)) {
         if (value < 1) {
             setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
@@ -187,9 +173,10 @@ void vosskerView::handleControlValueChange(TBControl* control, long value) {
         else DrawControls(GetCarbonWindow());
         return;
     }
-    const float value01 = control->getValue();
-    control->parameter.SetValue(eventListener, control, AUParameterValueFromLinear(value01, &control->parameter));
-    if (control == static_cast<TBControl*>(tuningButton)) {
+    const bool tuningClick = control == static_cast<TBControl*>(tuningButton) && isUserEdit(control);
+    TBEditor::handleControlValueChange(control, value);
+    // Only a click relabels: the captions follow the switch the user pressed, not host changes.
+    if (tuningClick) {
         AudioUnitParameterValue now = 0;
         AudioUnitGetParameter(GetEditAudioUnit(), kTuning, kAudioUnitScope_Global, 0, &now);
         relabelPitches(now > 0.5f);

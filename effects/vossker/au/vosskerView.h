@@ -30,7 +30,6 @@ public:
     void handleControlValueChange(TBControl* control, long value) override;
     void HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) override;
 
-    void updateControl(float value, long id);
     // The control bound to a parameter id, null for ids without one.
     TBControl* controlFor(long id) const;
 

@@ -116,6 +116,7 @@ TEST_F(VosskerViewTest, ControlsBoundAsLaidOut) {
     const float before = view->knobs[0]->getValue();
     view->HandleParameterChange(AudioUnitParameter{au(), 26, kAudioUnitScope_Global, 0}, 0, 0.5f);
     EXPECT_EQ(view->knobs[0]->getValue(), before);
+    ASSERT_EQ(AudioUnitSetParameter(au(), vsk::kTime, kAudioUnitScope_Global, 0, 447.2136f, 0), noErr);
     view->HandleParameterChange(AudioUnitParameter{au(), vsk::kTime, kAudioUnitScope_Global, 0}, 0, 447.2136f);
     EXPECT_NEAR(view->knobs[0]->getValue(), 0.5f, 1e-3f);
 }
