@@ -23,6 +23,7 @@ const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
     {"halvorn-au", {"--preset", "0"}},
     {"vossker-au", {"--set", "density=150", "--set", "grain size=40", "--set", "pitch 7=1", "--set", "feedback=40"}},
+    {"delay-au", {"--preset", "1"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
@@ -35,6 +36,7 @@ const DemoRecipe kRtasWindows[] = {
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
     {"vossker-au", {"--size", "425x290"}},
+    {"delay-au", {"--size", "425x275"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
