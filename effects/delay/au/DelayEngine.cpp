@@ -211,6 +211,22 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         const float inc = static_cast<float>(f / rate_) * kN;
         const float depth = run_[kLfoDepth] * 0.01f;
         const float* table = lfoTable(shape_);
+        // At a few hertz every sample reads a new part of the 4 MiB tables: ask for what the
+        // reads sixteen samples on will need.
+        const int32_t ahead = static_cast<int32_t>(phase_[0] + 16 * inc);
+        const int32_t aheadRight = static_cast<int32_t>(phase_[1] + 16 * inc);
+        __builtin_prefetch(table + (ahead & (kTableLength - 1)));
+        __builtin_prefetch(table + (aheadRight & (kTableLength - 1)));
+        if (tgt_[kTwoHead] > 0.5f) {
+            const float* tri = lfoTable(kTriangle);
+            const int32_t half = kTableLength / 2;
+            __builtin_prefetch(table + ((ahead + half) & (kTableLength - 1)));
+            __builtin_prefetch(table + ((aheadRight + half) & (kTableLength - 1)));
+            __builtin_prefetch(tri + (ahead & (kTableLength - 1)));
+            __builtin_prefetch(tri + (aheadRight & (kTableLength - 1)));
+            __builtin_prefetch(tri + ((ahead + half) & (kTableLength - 1)));
+            __builtin_prefetch(tri + ((aheadRight + half) & (kTableLength - 1)));
+        }
 
         if (!random_) {
             lfo_[0] = table[static_cast<int32_t>(phase_[0])] * depth;

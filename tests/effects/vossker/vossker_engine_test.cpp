@@ -93,6 +93,24 @@ TEST(FeedbackChain, CubicMeetsItsSamplesAndTheGlideStopsOnItsTarget) {
     EXPECT_EQ(g.advance(499.95f, 500.0f), 500.0f);
 }
 
+// The feedback path's arctangent against the C library's, over the whole line and at its edges.
+TEST(FeedbackChain, ArctanMatchesTheLibrary) {
+    double worst = 0;
+    for (double x = -40; x <= 40; x += 0.000731) worst = std::max(worst, std::fabs(delaydsp::arctan(x) - std::atan(x)));
+    for (double x : {0.0, -0.0, 1.0, -1.0, 0.0625, 0.9375, 1e-30, 1e30, -1e30, 1e300, double(INFINITY), double(-INFINITY)})
+        worst = std::max(worst, std::fabs(delaydsp::arctan(x) - std::atan(x)));
+    EXPECT_LT(worst, 1e-14);
+    EXPECT_TRUE(std::isnan(delaydsp::arctan(NAN)));
+    // What the line holds is the float of atan + 1e-6.
+    tamblor::test::Noise noise(11, 4.0f);
+    int differ = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const float v = noise.next();
+        differ += delaydsp::saturate(v) != static_cast<float>(std::atan(double(v)) + 1e-6);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(VosskerEngine, GeneratorAndRatios) {
     uint32_t x = 0;
     const uint32_t expected[] = {907633515u, 2641306770u, 4111285669u};
