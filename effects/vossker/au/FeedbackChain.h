@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace delaydsp {
 
 // Catmull-Rom cubic through y0..y3, between y1 (f = 0) and y2 (f = 1).
@@ -13,6 +15,15 @@ inline float catmullRom(float y0, float y1, float y2, float y3, float f) {
     const float c3 = 1.5f * (y1 - y2) + 0.5f * (y3 - y0);
     const float c2 = y0 - y1 + c1 - c3;
     return ((c3 * f + c2) * f + c1) * f + y1;
+}
+
+// The same cubic on four lanes at once, in the same order of operations.
+inline __m128 catmullRom4(__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 f) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y2, y0));
+    const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y1, y2)), _mm_mul_ps(half, _mm_sub_ps(y3, y0)));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(y0, y1), c1), c3);
+    return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), y1);
 }
 
 // The cubic around line[j] .. line[j + 1] of a power-of-two line.

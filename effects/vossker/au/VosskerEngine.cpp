@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 namespace vsk {
 
 namespace {
@@ -53,9 +55,8 @@ VosskerEngine::VosskerEngine() { run_ = tgt_ = initialValues(); }
 
 bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
     release();
-    lineL_.reset(new (std::nothrow) float[kLineLength]());
-    lineR_.reset(new (std::nothrow) float[kLineLength]());
-    if (!lineL_ || !lineR_) {
+    lines_.reset(new (std::nothrow) float[2 * static_cast<size_t>(kLineLength)]());
+    if (!lines_) {
         release();
         return false;
     }
@@ -75,15 +76,13 @@ bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
 }
 
 void VosskerEngine::release() {
-    lineL_.reset();
-    lineR_.reset();
+    lines_.reset();
 }
 
 void VosskerEngine::reset() {
     if (!allocated()) return;
     slots_ = {};
-    std::memset(lineL_.get(), 0, sizeof(float) * kLineLength);
-    std::memset(lineR_.get(), 0, sizeof(float) * kLineLength);
+    std::memset(lines_.get(), 0, sizeof(float) * 2 * static_cast<size_t>(kLineLength));
     filterL_.clear();
     filterR_.clear();
     dcL_.clear();
@@ -233,8 +232,7 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         return;
     }
     const bool stereo = channels_ == 2 && inR && outR;
-    float* lineL = lineL_.get();
-    float* lineR = lineR_.get();
+    float* lines = lines_.get();
     for (uint32_t i = 0; i < frames; ++i) {
         if (blockLeft_ == 0) startBlock(params, tempo);
 
@@ -248,7 +246,7 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         if (static_cast<float>(lastSpawn_) + interval < static_cast<float>(now_)) spawn(d, grainLength, interval);
 
         const float nowf = static_cast<float>(now_);
-        float wetL = 0, wetR = 0;
+        __m128 wet = _mm_setzero_ps();  // left, right
         for (Grain& g : slots_) {
             if (!g.active) continue;
             if (g.start <= nowf) {
@@ -257,8 +255,19 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
                 const float base = std::floor(pos);
                 const int32_t j = static_cast<int32_t>(base);
                 const float f = pos - base;
-                wetL += static_cast<float>(0.5 * gain * delaydsp::readCubic(lineL, kLineMask, j, f));
-                if (stereo) wetR += static_cast<float>(0.5 * gain * delaydsp::readCubic(lineR, kLineMask, j, f));
+                // The taps j - 1 .. j + 2 of both channels: [L0 R0 L1 R1] and [L2 R2 L3 R3].
+                const int32_t first = (j - 1) & kLineMask;
+                __m128 a, b;
+                if (first <= kLineMask - 3) {
+                    a = _mm_loadu_ps(lines + 2 * static_cast<size_t>(first));
+                    b = _mm_loadu_ps(lines + 2 * static_cast<size_t>(first) + 4);
+                } else {
+                    auto at = [&](int32_t k) { return lines + 2 * static_cast<size_t>((j + k) & kLineMask); };
+                    a = _mm_setr_ps(at(-1)[0], at(-1)[1], at(0)[0], at(0)[1]);
+                    b = _mm_setr_ps(at(1)[0], at(1)[1], at(2)[0], at(2)[1]);
+                }
+                const __m128 value = delaydsp::catmullRom4(a, _mm_movehl_ps(a, a), b, _mm_movehl_ps(b, b), _mm_set1_ps(f));
+                wet = _mm_add_ps(wet, _mm_mul_ps(_mm_set1_ps(static_cast<float>(0.5 * gain)), value));
                 float next = pos + g.increment;
                 while (next > static_cast<float>(kLineLength)) next -= static_cast<float>(kLineLength);
                 while (next < 0) next += static_cast<float>(kLineLength);
@@ -269,14 +278,16 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
             g.cosine = c;
         }
 
+        const float wetL = _mm_cvtss_f32(wet);
+        const float wetR = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
         const float mix = run_[kMix];
         const float fb = 0.01f * run_[kFeedback];
         const float xL = inL[i];
         const float xR = stereo ? inR[i] : 0.0f;
-        lineL[write_] = delaydsp::saturate(dcL_.run(filterL_.run(coef_, fb * wetL + xL), pole_));
+        lines[2 * static_cast<size_t>(write_)] = delaydsp::saturate(dcL_.run(filterL_.run(coef_, fb * wetL + xL), pole_));
         outL[i] = static_cast<float>(static_cast<double>(wetL) * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
         if (stereo) {
-            lineR[write_] = delaydsp::saturate(dcR_.run(filterR_.run(coef_, fb * wetR + xR), pole_));
+            lines[2 * static_cast<size_t>(write_) + 1] = delaydsp::saturate(dcR_.run(filterR_.run(coef_, fb * wetR + xR), pole_));
             outR[i] = static_cast<float>(static_cast<double>(wetR) * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
         }
 

@@ -39,7 +39,7 @@ public:
     // set; false when memory runs out.
     bool allocate(uint32_t channels, double sampleRate);
     void release();
-    bool allocated() const { return lineL_ != nullptr; }
+    bool allocated() const { return lines_ != nullptr; }
     // Clears lines, slots, filters and counters; keeps running values, write index and generator.
     void reset();
 
@@ -68,7 +68,7 @@ public:
     // The window gain a slot has at the present sample count.
     double gain(int slot) const;
     int32_t writeIndex() const { return write_; }
-    const float* line(int channel) const { return channel ? lineR_.get() : lineL_.get(); }
+    float lineSample(int channel, int32_t index) const { return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)]; }
 
     // Lock rule: a delay below the quantum q moves up to q / m, a longer one down to m * q.
     static float lockDelay(float d, float q);
@@ -88,7 +88,9 @@ private:
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
-    std::unique_ptr<float[]> lineL_, lineR_;
+    // Both lines in one array, left and right of each index side by side, so a grain reads both
+    // channels' four taps in two vector loads and interpolates them together.
+    std::unique_ptr<float[]> lines_;
     int32_t write_ = 0;
     int32_t now_ = 0;
     int32_t lastSpawn_ = 0;

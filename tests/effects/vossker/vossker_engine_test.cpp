@@ -292,7 +292,7 @@ TEST(VosskerEngine, FilterAtNyquistStaysBounded) {
     rig.run(v, 4 * 60 * 32000, 0.9f, 0, 4096);
     EXPECT_TRUE(rig.engine.filter().atNyquist);
     float most = 0;
-    for (int32_t i = 0; i < kLineLength; ++i) most = std::max(most, std::fabs(rig.engine.line(0)[i]));
+    for (int32_t i = 0; i < kLineLength; ++i) most = std::max(most, std::fabs(rig.engine.lineSample(0, i)));
     EXPECT_LT(most, 1.3f);
 
     // The last samples written, against a double reference of the DC blocker and atan.
@@ -307,7 +307,7 @@ TEST(VosskerEngine, FilterAtNyquistStaysBounded) {
     for (int i = 0; i < 4096; ++i) {
         z = in[static_cast<size_t>(i)] - prev + pole * z;
         prev = in[static_cast<size_t>(i)];
-        worst = std::max(worst, std::fabs(rig.engine.line(0)[(start + i) & kLineMask] - (std::atan(z) + 1e-6)));
+        worst = std::max(worst, std::fabs(rig.engine.lineSample(0, start + i) - (std::atan(z) + 1e-6)));
     }
     EXPECT_LT(worst, 1e-5);
 }
