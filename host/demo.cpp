@@ -28,6 +28,8 @@ const DemoRecipe kRecipes[] = {
     {"compand-vst", {"--set", "ratio=0.7", "--set", "threshold=0.5"}},
     {"skelwing-au", {"--set", "pitch shift=19", "--set", "feedback=40", "--set", "time=250"}},
     {"skelwing-vst", {"--set", "pitch factor=0.55", "--set", "feedback=0.2"}},
+    {"vossker-au", {"--set", "density=150", "--set", "grain size=40", "--set", "pitch 7=1", "--set", "feedback=40"}},
+    {"delay-au", {"--preset", "1"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
@@ -44,6 +46,8 @@ const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
     {"compand-au", {"--size", "420x285", "--set", "ratio=-9", "--set", "threshold=-30"}},
     {"skelwing-au", {"--size", "425x155"}},
+    {"vossker-au", {"--size", "425x290"}},
+    {"delay-au", {"--size", "425x275"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.

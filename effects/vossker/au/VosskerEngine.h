@@ -1,0 +1,112 @@
+#pragma once
+// The granular delay: eight grain slots read two long delay lines at their own pitch under fade
+// windows; the summed grains feed back through the shared feedback chain. Plain code: the unit
+// hands it the host's parameter values and tempo once per render call.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "FeedbackChain.h"
+#include "VosskerParams.h"
+
+namespace vsk {
+
+constexpr int32_t kLineLength = 1 << 21;
+constexpr int32_t kLineMask = kLineLength - 1;
+constexpr int kNumSlots = 8;
+constexpr int kNumRatios = 26;
+
+struct Grain {
+    float start = 0, length = 0, end = 0, fadeInEnd = 0, fadeOutStart = 0, windowFactor = 0;
+    float offset = 0, position = 0, increment = 0;
+    uint8_t active = 0;
+    // The window's cosine as a rotating phasor: angle 2*pi*windowFactor*(now - start).
+    double cosine = 1, sine = 0, rotCos = 1, rotSin = 0;
+    // The fade-out's angle lies a fixed amount behind: its cosine and sine.
+    double outCos = 1, outSin = 0;
+};
+
+// The ratio table: 0..11 equal-tempered, 12 an octave, 13..24 just intonation, 25 an octave.
+const std::array<float, kNumRatios>& ratioTable();
+
+class VosskerEngine {
+public:
+    using Values = std::array<float, kNumParams>;
+
+    VosskerEngine();
+
+    // Allocates cleared lines and slots and starts the running values from the unit's initial
+    // set; false when memory runs out.
+    bool allocate(uint32_t channels, double sampleRate);
+    void release();
+    bool allocated() const { return lines_ != nullptr; }
+    // Clears lines, slots, filters and counters; keeps running values, write index and generator.
+    void reset();
+
+    // inR/outR are used when the engine runs two channels (they may alias the left ones).
+    // params: the host's values by id; tempo in beats per minute, 0 when the host gives none.
+    void process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
+                 const float* params, double tempo);
+
+    // The generator: state x -> x * 196314165 + 907633515 (mod 2^32).
+    static uint32_t randomULong(uint32_t x) { return x * 196314165u + 907633515u; }
+    void setSeed(uint32_t state) { rng_ = state; }
+    uint32_t seed() const { return rng_; }
+
+    // The host values as the engine plays them: inside their ranges, NaN as the default.
+    static Values clampValues(const float* params);
+
+    // For tests and the view of the engine's state.
+    uint32_t channels() const { return channels_; }
+    const Grain& slot(int i) const { return slots_[static_cast<size_t>(i)]; }
+    int activeGrains() const;
+    float delaySamples() const { return delay_; }
+    float running(int id) const { return run_[static_cast<size_t>(id)]; }
+    const delaydsp::FilterCoefficients& filter() const { return coef_; }
+    int32_t now() const { return now_; }
+    int32_t lastSpawn() const { return lastSpawn_; }
+    // The window gain a slot has at the present sample count.
+    double gain(int slot) const;
+    int32_t writeIndex() const { return write_; }
+    float lineSample(int channel, int32_t index) const { return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)]; }
+
+    // Lock rule: a delay below the quantum q moves up to q / m, a longer one down to m * q.
+    static float lockDelay(float d, float q);
+
+    // The sample counter is moved back by this much whenever it reaches twice it, with every
+    // grain time, so times keep whole-sample precision however long the unit runs.
+    static constexpr int32_t kRebase = 1 << 19;
+
+private:
+    float unitDraw();
+    float bipolarDraw();
+    void startBlock(const float* params, double tempo);
+    void endBlock();
+    void spawn(float d, float grainLength, float interval);
+    void rebase();
+    double gainOf(const Grain& g, float nowf) const;
+
+    uint32_t channels_ = 0;
+    double rate_ = 44100;
+    // Both lines in one array, left and right of each index side by side, so a grain reads both
+    // channels' four taps in two vector loads and interpolates them together.
+    std::unique_ptr<float[]> lines_;
+    int32_t write_ = 0;
+    int32_t now_ = 0;
+    int32_t lastSpawn_ = 0;
+    uint32_t rng_ = 0;
+    int pitchCount_ = 0;
+    std::array<int, 12> pitchList_{};
+    std::array<Grain, kNumSlots> slots_{};
+    Values tgt_{}, run_{}, step_{};
+    delaydsp::Glide glide_;
+    delaydsp::FilterCoefficients coef_;
+    delaydsp::FeedbackFilter filterL_, filterR_;
+    delaydsp::DCBlocker dcL_, dcR_;
+    float pole_ = 0;
+    float quantum_ = 0;
+    float delay_ = 0;
+    uint32_t blockLeft_ = 0;
+};
+
+}  // namespace vsk

@@ -1,0 +1,359 @@
+// The granular delay's engine and the feedback chain it shares: figures, grain life, windows and
+// the long-run and limit cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "FeedbackChain.h"
+#include "VosskerEngine.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace vsk;
+using Values = VosskerEngine::Values;
+
+Values defaults() {
+    Values v{};
+    for (int id = 0; id < kNumParams; ++id) v[static_cast<size_t>(id)] = kParams[id].defaultValue;
+    return v;
+}
+
+// Runs `frames` of `in` (mono when inR is empty) in blocks of `block`.
+struct Rig {
+    explicit Rig(uint32_t channels = 2, double rate = 44100) { EXPECT_TRUE(engine.allocate(channels, rate)); }
+    void run(const Values& v, size_t frames, float level = 0.5f, double tempo = 0, uint32_t block = 256) {
+        std::vector<float> inL(block), inR(block), outL(block), outR(block);
+        for (size_t done = 0; done < frames; done += block) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
+            for (uint32_t i = 0; i < n; ++i) inL[i] = noise.next() * level, inR[i] = noise.next() * level;
+            engine.process(inL.data(), inR.data(), outL.data(), outR.data(), n, v.data(), tempo);
+            for (uint32_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
+            lastL.assign(outL.begin(), outL.begin() + n);
+            lastIn.assign(inL.begin(), inL.begin() + n);
+        }
+    }
+    // One frame at a time, calling `each` after every frame.
+    template <class F>
+    void step(const Values& v, size_t frames, F each, double tempo = 0) {
+        for (size_t k = 0; k < frames; ++k) {
+            float in[2] = {noise.next() * 0.5f, noise.next() * 0.5f}, out[2];
+            engine.process(&in[0], &in[1], &out[0], &out[1], 1, v.data(), tempo);
+            each();
+        }
+    }
+    VosskerEngine engine;
+    tamblor::test::Noise noise{tamblor::test::seed()};
+    float peak = 0;
+    std::vector<float> lastL, lastIn;
+};
+
+TEST(FeedbackChain, FilterCoefficients) {
+    struct Case {
+        float freq, resonance;
+        double rate;
+        float b1, b2;
+    } cases[] = {
+        {1000, 50, 44100, -1.87897301f, 0.898141265f},
+        {5000, 0, 44100, -1.03517127f, 0.367810726f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freq);
+        const auto k = delaydsp::filterCoefficients(c.freq, c.resonance, c.rate);
+        EXPECT_NEAR(k.b1, c.b1, 2e-6);
+        EXPECT_NEAR(k.b2, c.b2, 2e-6);
+        EXPECT_FLOAT_EQ(k.a1, 2 * k.a0);
+        // Unity gain at DC: (a0 + a1 + a0) / (1 + b1 + b2).
+        EXPECT_NEAR((4 * k.a0) / (1 + k.b1 + k.b2), 1.0, 1e-4);
+        EXPECT_TRUE(k.inPath);
+        EXPECT_FALSE(k.atNyquist);
+    }
+    EXPECT_FALSE(delaydsp::filterCoefficients(19500, 50, 44100).inPath);
+    const auto nyquist = delaydsp::filterCoefficients(20000, 50, 32000);
+    EXPECT_TRUE(nyquist.atNyquist);
+    EXPECT_EQ(nyquist.freq, 16000.0f);
+}
+
+TEST(FeedbackChain, CubicMeetsItsSamplesAndTheGlideStopsOnItsTarget) {
+    EXPECT_EQ(delaydsp::catmullRom(0.3f, -0.2f, 0.9f, 0.4f, 0.0f), -0.2f);
+    EXPECT_FLOAT_EQ(delaydsp::catmullRom(0.3f, -0.2f, 0.9f, 0.4f, 1.0f), 0.9f);
+    // A straight line stays straight.
+    EXPECT_NEAR(delaydsp::catmullRom(1, 2, 3, 4, 0.25f), 2.25f, 1e-6);
+
+    // Steps that land exactly on the target stop there instead of running on.
+    delaydsp::Glide g;
+    g.step = 0.25f;
+    float run = 0.5f;
+    for (int i = 0; i < 4; ++i) run = g.advance(run, 1.0f);
+    EXPECT_EQ(run, 1.0f);
+    EXPECT_EQ(g.step, 0.0f);
+    // A step too small to move the value lands on the target rather than stalling short of it.
+    g.step = 1e-6f;
+    EXPECT_EQ(g.advance(499.95f, 500.0f), 500.0f);
+}
+
+// The feedback path's arctangent against the C library's, over the whole line and at its edges.
+TEST(FeedbackChain, ArctanMatchesTheLibrary) {
+    double worst = 0;
+    for (double x = -40; x <= 40; x += 0.000731) worst = std::max(worst, std::fabs(delaydsp::arctan(x) - std::atan(x)));
+    for (double x : {0.0, -0.0, 1.0, -1.0, 0.0625, 0.9375, 1e-30, 1e30, -1e30, 1e300, double(INFINITY), double(-INFINITY)})
+        worst = std::max(worst, std::fabs(delaydsp::arctan(x) - std::atan(x)));
+    EXPECT_LT(worst, 1e-14);
+    EXPECT_TRUE(std::isnan(delaydsp::arctan(NAN)));
+    // What the line holds is the float of atan + 1e-6.
+    tamblor::test::Noise noise(11, 4.0f);
+    int differ = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const float v = noise.next();
+        differ += delaydsp::saturate(v) != static_cast<float>(std::atan(double(v)) + 1e-6);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(VosskerEngine, GeneratorAndRatios) {
+    uint32_t x = 0;
+    const uint32_t expected[] = {907633515u, 2641306770u, 4111285669u};
+    for (uint32_t e : expected) EXPECT_EQ(x = VosskerEngine::randomULong(x), e);
+    const auto& t = ratioTable();
+    EXPECT_EQ(t[6], 1.4142135f);
+    EXPECT_FLOAT_EQ(t[1], 1.05946314f);
+    EXPECT_FLOAT_EQ(t[7], 1.49830711f);
+    EXPECT_EQ(t[13 + 1], 16.0f / 15);
+    EXPECT_EQ(t[13 + 11], 15.0f / 8);
+}
+
+TEST(VosskerEngine, TimeLockAt120Bpm) {
+    const float q = static_cast<float>(delaydsp::beatsPerSecond(120) * 44100.0);
+    EXPECT_EQ(q, 88200.0f);
+    struct Case {
+        float d, locked;
+    } cases[] = {{22052, 29400}, {44102, 88200}, {132302, 88200}, {200000, 176400}};
+    for (const Case& c : cases) EXPECT_EQ(VosskerEngine::lockDelay(c.d, q), c.locked) << c.d;
+    for (double tempo : {0.0, -10.0, double(NAN), double(INFINITY)}) EXPECT_EQ(delaydsp::beatsPerSecond(tempo), 0.0f) << tempo;
+
+    // In the engine: 500 ms locks to 29400 (+2 in the line) with a tempo and stays unlocked without.
+    Values v = defaults();
+    v[kTime] = 500;
+    v[kTimeLock] = 1;
+    Rig rig;
+    rig.run(v, 3 * 44100, 0.5f, 120);
+    EXPECT_EQ(rig.engine.delaySamples(), 29400.0f);
+    rig.run(v, 4096, 0.5f, 0);
+    EXPECT_EQ(rig.engine.delaySamples(), 22052.0f);
+    EXPECT_TRUE(std::isfinite(rig.peak));
+}
+
+TEST(VosskerEngine, NoGrainsWithoutDensity) {
+    Values v = defaults();
+    v[kDensity] = 0;
+    v[kMix] = 30;
+    Rig rig;
+    rig.run(v, 8192);
+    EXPECT_EQ(rig.engine.activeGrains(), 0);
+    for (size_t i = 0; i < rig.lastL.size(); ++i)
+        ASSERT_EQ(rig.lastL[i], static_cast<float>(static_cast<double>(rig.lastIn[i]) * (1 - 0.01 * 30.0))) << i;
+}
+
+// With start variation each grain ends later than the one eight spawns on begins, so the spawn
+// after a full house waits for a slot.
+TEST(VosskerEngine, DenseLongGrainsFillEverySlotAndTheNextSpawnWaits) {
+    Values v = defaults();
+    v[kGrainSize] = 50;
+    v[kDensity] = 200;
+    v[kGStartVari] = 100;
+    Rig rig;
+    rig.run(v, 3 * 44100);
+    int most = 0;
+    bool waited = false;
+    rig.step(v, 44100, [&] {
+        const auto& e = rig.engine;
+        most = std::max(most, e.activeGrains());
+        // A spawn is due (one interval, G / 8, has passed) but every slot is busy.
+        const float g = e.delaySamples() * 50 * 0.01f;
+        if (e.activeGrains() == 8 && static_cast<float>(e.lastSpawn()) + g / 8 < static_cast<float>(e.now()))
+            waited = true;
+    });
+    EXPECT_EQ(most, 8);
+    EXPECT_TRUE(waited);
+}
+
+// Every slot's window against 0.5 - 0.5 cos(2 pi (now - start) w), with the long grain's flat top
+// and its fade-out measured from the fade-out start.
+TEST(VosskerEngine, WindowsShortAndLong) {
+    struct Case {
+        const char* what;
+        float size, density;
+        bool longGrain;
+    } cases[] = {{"short grain, 50 ms", 5, 1, false}, {"long grain, 500 ms", 50, 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values v = defaults();
+        v[kGrainSize] = c.size;
+        v[kDensity] = c.density;  // one grain at a time
+        Rig rig;
+        rig.run(v, 3 * 44100);
+        double worst = 0, top = 0;
+        int checked = 0;
+        rig.step(v, 2 * 44100, [&] {
+            for (int s = 0; s < kNumSlots; ++s) {
+                const Grain& g = rig.engine.slot(s);
+                const double now = rig.engine.now();
+                if (!g.active || g.start > now) continue;
+                const double fade = 0.05 * 44100;
+                double expect;
+                if (!c.longGrain) {
+                    expect = 0.5 - 0.5 * std::cos(2 * M_PI * (now - g.start) / g.length);
+                } else if (now <= g.fadeInEnd) {
+                    expect = 0.5 - 0.5 * std::cos(2 * M_PI * (now - g.start) * 10 / 44100);
+                } else if (now >= g.fadeOutStart) {
+                    expect = 0.5 - 0.5 * std::cos(2 * M_PI * 10 / 44100 * (now - fade - g.fadeOutStart));
+                } else {
+                    expect = 1;
+                }
+                worst = std::max(worst, std::fabs(rig.engine.gain(s) - expect));
+                top = std::max(top, rig.engine.gain(s));
+                ++checked;
+            }
+        });
+        EXPECT_GT(checked, 1000);
+        EXPECT_LT(worst, 1e-6);
+        EXPECT_NEAR(top, 1.0, 1e-5);
+        EXPECT_EQ(rig.engine.slot(0).fadeInEnd == rig.engine.slot(0).fadeOutStart, !c.longGrain);
+    }
+}
+
+TEST(VosskerEngine, ReversalAndPitchClasses) {
+    struct Case {
+        float reversal;
+        bool allReversed, noneReversed;
+    } cases[] = {{100, true, false}, {0, false, true}};
+    for (const Case& c : cases) {
+        Values v = defaults();
+        v[kGrainSize] = 10;
+        v[kDensity] = 200;
+        v[kGReversal] = c.reversal;
+        v[kPitch0] = 0;  // all classes off: unison
+        Rig rig;
+        rig.run(v, 2 * 44100);
+        int seen = 0;
+        rig.step(v, 20000, [&] {
+            for (int s = 0; s < kNumSlots; ++s) {
+                const Grain& g = rig.engine.slot(s);
+                if (!g.active) continue;
+                ++seen;
+                if (c.allReversed) {
+                    ASSERT_EQ(g.increment, -1.0f);
+                }
+                if (c.noneReversed) {
+                    ASSERT_EQ(g.increment, 1.0f);
+                }
+            }
+        });
+        EXPECT_GT(seen, 0);
+    }
+}
+
+TEST(VosskerEngine, HostValuesOutsideTheirRangesAreClamped) {
+    float host[kNumParams];
+    for (int id = 0; id < kNumParams; ++id) host[id] = NAN;
+    host[kFilterFreq] = -5;
+    host[kOctave] = 1e30f;
+    host[kOctVari] = -3;
+    host[kTime] = 1e9f;
+    const Values v = VosskerEngine::clampValues(host);
+    EXPECT_EQ(v[kFilterFreq], 20.0f);
+    EXPECT_EQ(v[kOctave], kOctavePlayMax);
+    EXPECT_EQ(v[kOctVari], 0.0f);
+    EXPECT_EQ(v[kTime], 10000.0f);
+    EXPECT_EQ(v[kMix], 100.0f);
+    EXPECT_EQ(v[kPitch0], 1.0f);
+    // MIDI's octaves survive.
+    host[kOctave] = -4.0001f;
+    EXPECT_EQ(VosskerEngine::clampValues(host)[kOctave], -4.0001f);
+
+    // And they play: the extreme values neither hang nor make NaN.
+    Values extreme{};
+    std::copy(std::begin(host), std::end(host), extreme.begin());
+    extreme[kOctave] = 1e30f;
+    extreme[kOctVari] = 1e30f;
+    extreme[kDensity] = 1e9f;
+    Rig rig;
+    rig.run(extreme, 44100);
+    EXPECT_TRUE(std::isfinite(rig.peak));
+}
+
+// At 32 kHz the default 20 kHz is limited to Nyquist, where the low-pass must pass the signal
+// unchanged: the line holds atan of the DC-blocked input and nothing that grows.
+TEST(VosskerEngine, FilterAtNyquistStaysBounded) {
+    Values v = defaults();
+    v[kDensity] = 0;
+    Rig rig(1, 32000);
+    rig.run(v, 4 * 60 * 32000, 0.9f, 0, 4096);
+    EXPECT_TRUE(rig.engine.filter().atNyquist);
+    float most = 0;
+    for (int32_t i = 0; i < kLineLength; ++i) most = std::max(most, std::fabs(rig.engine.lineSample(0, i)));
+    EXPECT_LT(most, 1.3f);
+
+    // The last samples written, against a double reference of the DC blocker and atan.
+    std::vector<float> in(4096), out(4096);
+    tamblor::test::Noise noise(7, 0.9f);
+    noise.fill(in);
+    rig.engine.reset();
+    rig.engine.process(in.data(), nullptr, out.data(), nullptr, 4096, v.data(), 0);
+    const double pole = static_cast<float>(1 - 126.0 / 32000);
+    double z = 0, prev = 0, worst = 0;
+    const int32_t start = (rig.engine.writeIndex() - 4096) & kLineMask;
+    for (int i = 0; i < 4096; ++i) {
+        z = in[static_cast<size_t>(i)] - prev + pole * z;
+        prev = in[static_cast<size_t>(i)];
+        worst = std::max(worst, std::fabs(rig.engine.lineSample(0, start + i) - (std::atan(z) + 1e-6)));
+    }
+    EXPECT_LT(worst, 1e-5);
+}
+
+// Hours of running in a few seconds: the counter is moved back and grains keep coming.
+TEST(VosskerEngine, SampleCounterIsRebased) {
+    Values v = defaults();
+    v[kTime] = 20;
+    v[kDensity] = 200;
+    Rig rig(1);
+    rig.run(v, 5 * static_cast<size_t>(VosskerEngine::kRebase) + 12345, 0.5f, 0, 4096);
+    EXPECT_LT(rig.engine.now(), 2 * VosskerEngine::kRebase);
+    EXPECT_GE(rig.engine.now(), VosskerEngine::kRebase);
+    EXPECT_LT(rig.engine.now() - rig.engine.lastSpawn(), 100);
+    EXPECT_GT(rig.engine.activeGrains(), 0);
+    EXPECT_TRUE(std::isfinite(rig.peak));
+}
+
+// The engine's output depends on the parameter timeline alone, not on how calls slice it.
+TEST(VosskerEngine, SameOutputForAnySlicing) {
+    Values v = defaults();
+    v[kGrainSize] = 30;
+    v[kDensity] = 150;
+    v[kGStartVari] = 40;
+    v[kTimeVari] = 30;
+    v[kOctVari] = 1;
+    v[kPitch0 + 7] = 1;
+    v[kFeedback] = 60;
+    v[kTime] = 150;
+    std::vector<std::vector<float>> outs;
+    for (uint32_t block : {4096u, 1u, 137u}) {
+        VosskerEngine e;
+        ASSERT_TRUE(e.allocate(2, 44100));
+        tamblor::test::Noise noise(3);
+        std::vector<float> inL(30000), inR(30000), outL(30000), outR(30000);
+        noise.fill(inL);
+        noise.fill(inR);
+        for (size_t pos = 0; pos < inL.size(); pos += block) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, inL.size() - pos));
+            e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
+        }
+        outL.insert(outL.end(), outR.begin(), outR.end());
+        outs.push_back(outL);
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_EQ(outs[0], outs[2]);
+}
+
+}  // namespace
