@@ -33,6 +33,7 @@ const DemoRecipe kRtasWindows[] = {
 // Editor options of bundles whose view needs more than the host's default window.
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
+    {"orvane-au", {"--size", "465x430"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
