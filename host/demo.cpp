@@ -28,6 +28,7 @@ const DemoRecipe kRecipes[] = {
 // with settings in the RTAS controls' own names and ranges.
 const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
+    {"orvane-vst", {}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.

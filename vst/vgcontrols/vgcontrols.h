@@ -12,4 +12,6 @@
 #include "VGSpect.h"
 #include "VGTargetButton.h"
 #include "VGTextButton.h"
+#include "VGOrvane.h"
+#include "VGVUBitMeter.h"
 #include "VGVertMeter.h"
