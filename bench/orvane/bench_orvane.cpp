@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrvaneAnalysis.h"
+#include "orvane.h"
 
 namespace {
 
@@ -45,6 +46,26 @@ void BM_OrvaneAnalysisStereo(benchmark::State& state) {
     report(state, block);
 }
 
+VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The VST effect's processReplacing, out of place.
+void BM_OrvaneVstStereo(benchmark::State& state) {
+    const size_t block = static_cast<size_t>(state.range(0));
+    auto l = signal(block, 1), r = signal(block, 2);
+    std::vector<float> ol(block), orr(block);
+    orvane fx(&host);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+    for (auto _ : state) {
+        fx.processReplacing(in, out, VstInt32(block));
+        benchmark::DoNotOptimize(ol.data());
+        benchmark::DoNotOptimize(orr.data());
+    }
+    report(state, block);
+}
+
 void BM_CopyFloorStereo(benchmark::State& state) {
     const size_t block = static_cast<size_t>(state.range(0));
     const auto l = signal(block, 1), r = signal(block, 2);
@@ -62,5 +83,6 @@ void BM_CopyFloorStereo(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OrvaneAnalysisStereo)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+BENCHMARK(BM_OrvaneVstStereo)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_CopyFloorStereo)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK_MAIN();
