@@ -62,7 +62,8 @@ void VGOrvane::draw(CDrawContext* context)
         const double m = (L - R) * 0.7071067812, s = (L + R) * 0.7071067812;
         // Saturating conversions: a sample that is not a number or far over full scale still gives a
         // point (off the control), never an undefined one.
-        const CPoint point(innerRect.left + vgTrunc((m + 1) * 0.5 * iw) - 1, innerRect.top + vgTrunc((s + 1) * 0.5 * ih));
+        const CPoint point(vgTrunc(innerRect.left + std::trunc((m + 1) * 0.5 * iw) - 1),
+                           vgTrunc(innerRect.top + std::trunc((s + 1) * 0.5 * ih)));
         if (i == 0) oc->moveTo(point);
         else oc->lineTo(point);
         M += float(m);
