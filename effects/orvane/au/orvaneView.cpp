@@ -51,12 +51,8 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset)
     if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
 
     applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    // Also makes the event listener and adds the property events.
     TBEditor::CreateUI(inXOffset, inYOffset);
-    if (!eventListener) {
-        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f,
-                              0.05f, &eventListener);
-        AddListenerEvents();
-    }
     updateDisplays();
 
     // Tall enough for the controls under the scope, down to the bottom label.
@@ -144,9 +140,11 @@ void orvaneView::HandlePropertyChange(AudioUnitProperty property)
     if (property.mPropertyID == kHistoryLProperty || property.mPropertyID == kHistoryRProperty) updateDisplays();
 }
 
-void orvaneView::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value)
+void orvaneView::HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value)
 {
-    if (parameter.mParameterID == kSamplesParam) updateControl(value, kSamplesParam);
+    // The slider shows the unit's value; the scope follows it.
+    TBEditor::HandleParameterChange(parameter, hostTime, value);
+    updateControl(value, long(parameter.mParameterID));
 }
 
 void orvaneView::showSampleCount()
@@ -158,13 +156,9 @@ void orvaneView::showSampleCount()
     scope->setSamples(samples);
 }
 
-void orvaneView::updateControl(float value, long id)
+void orvaneView::updateControl(float /*value*/, long id)
 {
-    if (id != kSamplesParam || !samplesSlider) return;
-    TBControl* slider = samplesSlider;
-    slider->setValue(AUParameterValueToLinear(value, &slider->parameter));
-    slider->redraw();
-    showSampleCount();
+    if (id == kSamplesParam) showSampleCount();
 }
 
 void orvaneView::updateDisplays()
@@ -224,8 +218,7 @@ void orvaneView::handleControlValueChange(TBControl* control, long value)
         else DrawControls(GetCarbonWindow());
         return;
     }
-    if (!control->bound) return;
-    control->parameter.SetValue(eventListener, control,
-                                AUParameterValueFromLinear(control->getValue(), &control->parameter));
+    // The slider's and the meters' own bindings: the base writes what the user's hand does.
+    TBEditor::handleControlValueChange(control, value);
     if (control == static_cast<TBControl*>(samplesSlider)) showSampleCount();
 }

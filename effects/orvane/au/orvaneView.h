@@ -40,6 +40,7 @@ public:
     void HandlePropertyChange(AudioUnitProperty property) override;
     void AddListenerEvents() override;
 
+    // The scope's part of a parameter change: parameter 0, as the unit holds it, becomes its count.
     void updateControl(float value, long id);
 
     UInt32 inputChannels = 0;

@@ -484,11 +484,12 @@ TEST_F(OrvaneViewTest, SliderAndHostSetTheSampleCount)
     struct {
         float value;
         int count;
-    } cases[] = {{300.f, 300}, {10000.f, 512}, {std::numeric_limits<float>::infinity(), 512}, {10.f, 10}};
+    } cases[] = {{300.f, 300}, {10000.f, 512}, {std::numeric_limits<float>::infinity(), 512}, {-5.f, 0}, {10.f, 10}};
     for (auto& k : cases) {
         unit.set(0, k.value);
         pump();
         EXPECT_EQ(view->scope->sampleCount, k.count) << k.value;
+        EXPECT_EQ(unit.get(0), k.value) << "the view writes nothing back";
         const float f = view->samplesSlider->getValue();
         EXPECT_TRUE(f >= 0.f && f <= 1.f) << k.value;
     }
