@@ -41,6 +41,17 @@ float OrvaneAnalysis::effectDecay(uint32_t n, double sampleRate)
     return static_cast<float>(std::pow(0.001, decayExponent(n, sampleRate)));
 }
 
+float OrvaneAnalysis::decayFor(uint32_t n, double sampleRate, float (*formula)(uint32_t, double))
+{
+    if (n != decayFrames_ || !(sampleRate == decayRate_) || formula != decayFormula_) {
+        decayFrames_ = n;
+        decayRate_ = sampleRate;
+        decayFormula_ = formula;
+        decay_ = formula(n, sampleRate);
+    }
+    return decay_;
+}
+
 int32_t OrvaneAnalysis::toInteger(float x)
 {
     const double d = static_cast<double>(x) * 2147483648.0;

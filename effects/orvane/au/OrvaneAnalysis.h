@@ -26,6 +26,10 @@ public:
     static float unitDecay(uint32_t n, double sampleRate);
     static float effectDecay(uint32_t n, double sampleRate);
 
+    // One of the two above, worked out again only when the block length or the rate changes (a
+    // host's blocks are mostly of one length).
+    float decayFor(uint32_t n, double sampleRate, float (*formula)(uint32_t, double));
+
     // trunc(x * 2^31); every |x| >= 1 gives -2^31 (so +1.0 and -1.0 agree), and so does NaN.
     static int32_t toInteger(float x);
 
@@ -39,6 +43,11 @@ public:
     int32_t prevR;
 
 private:
+    uint32_t decayFrames_ = 0;
+    double decayRate_ = 0.0;
+    float (*decayFormula_)(uint32_t, double) = nullptr;
+    float decay_ = 1.f;
+
     static void shiftHistory(float* history, const float* in, uint32_t n);
     // Peak, toggle counts of bits 8..31 and the last integer of one channel's block.
     static float measure(const float* in, uint32_t n, float peak, int32_t& prev, uint32_t* counts);

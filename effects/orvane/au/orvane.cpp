@@ -101,7 +101,7 @@ ComponentResult orvane::ProcessBufferLists(AudioUnitRenderActionFlags&, const Au
     const UInt32 n = inFramesToProcess;
     const auto* left = static_cast<const float*>(inBuffer.mBuffers[0].mData);
     const auto* right = static_cast<const float*>(inBuffer.mBuffers[1].mData);
-    analysis_.process(left, right, n, OrvaneAnalysis::unitDecay(n, GetSampleRate()));
+    analysis_.process(left, right, n, analysis_.decayFor(n, GetSampleRate(), &OrvaneAnalysis::unitDecay));
     for (UInt32 c = 0; c < 2; ++c) {
         void* out = outBuffer.mBuffers[c].mData;
         const void* in = inBuffer.mBuffers[c].mData;

@@ -192,6 +192,21 @@ TEST(OrvaneAnalysis, PeakIsASignedMaximumThatDecays)
     EXPECT_EQ(a.peakL, 0.f);
 }
 
+TEST(OrvaneAnalysis, DecayFollowsTheBlockLengthAndRate)
+{
+    OrvaneAnalysis a;
+    struct {
+        uint32_t n;
+        double rate;
+        float (*formula)(uint32_t, double);
+    } steps[] = {{512, 44100.0, &OrvaneAnalysis::unitDecay},   {512, 44100.0, &OrvaneAnalysis::unitDecay},
+                 {64, 44100.0, &OrvaneAnalysis::unitDecay},    {64, 96000.0, &OrvaneAnalysis::unitDecay},
+                 {64, 96000.0, &OrvaneAnalysis::effectDecay},  {0, 96000.0, &OrvaneAnalysis::effectDecay},
+                 {64, 0.0, &OrvaneAnalysis::effectDecay},      {64, double(kNaN), &OrvaneAnalysis::effectDecay},
+                 {512, 44100.0, &OrvaneAnalysis::unitDecay}};
+    for (auto& k : steps) EXPECT_EQ(a.decayFor(k.n, k.rate, k.formula), k.formula(k.n, k.rate)) << k.n << " " << k.rate;
+}
+
 TEST(OrvaneAnalysis, EmptyBlocksAndRatesWithoutTime)
 {
     OrvaneAnalysis a;
@@ -206,7 +221,7 @@ TEST(OrvaneAnalysis, EmptyBlocksAndRatesWithoutTime)
         EXPECT_EQ(OrvaneAnalysis::unitDecay(0, rate), 1.f);
         EXPECT_EQ(OrvaneAnalysis::effectDecay(512, rate), 1.f);
     }
-    a.process(nullptr, nullptr, 0, OrvaneAnalysis::unitDecay(0, 0.0));
+    a.process(nullptr, nullptr, 0, a.decayFor(0, 0.0, &OrvaneAnalysis::unitDecay));
     EXPECT_EQ(a.bitLevelsL[23], level) << "an empty block keeps the levels";
     EXPECT_EQ(a.peakL, peak);
     EXPECT_EQ(a.historyL[511], -0.5f);
