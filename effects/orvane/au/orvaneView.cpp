@@ -5,6 +5,7 @@
 #include <TBButtonTwo.h>
 #include <TBLogo.h>
 #include <TBOrvane.h>
+#include <TBPaneDraw.h>
 #include <TBSliderTwo.h>
 #include <TBVUBitMeter.h>
 
@@ -90,38 +91,8 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset)
 
 bool orvaneView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
 {
-    if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlDraw) {
-        ControlRef control = nullptr;
-        if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
-                              &control) == noErr &&
-            control && control == GetCarbonPane()) {
-            // The pane itself paints nothing: the controls cover it.
-            CGrafPtr port = nullptr;
-            GrafPtr saved = nullptr;
-            const bool given = GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr,
-                                                 &port) == noErr &&
-                               port;
-            if (given) {
-                GetPort(&saved);
-                SetPort(reinterpret_cast<GrafPtr>(port));
-            } else {
-                GrafPtr current = nullptr;
-                GetPort(&current);
-                port = reinterpret_cast<CGrafPtr>(current);
-            }
-            CGContextRef context = nullptr;
-            if (QDBeginCGContext(port, &context) == noErr && context) {
-                SyncCGContextOriginWithPort(context, port);
-                CGContextSaveGState(context);
-                CGContextSetRGBFillColor(context, 1, 1, 1, 1);
-                CGContextRestoreGState(context);
-                CGContextSynchronize(context);
-                QDEndCGContext(port, &context);
-            }
-            if (given) SetPort(saved);
-            return true;
-        }
-    }
+    // The pane itself paints nothing: the controls cover it.
+    if (tbTakePaneDraw(GetCarbonPane(), event, TBPaneFinish::synchronize)) return true;
     return TBEditor::HandleEvent(inHandlerRef, event);
 }
 

@@ -10,6 +10,7 @@
 #include <TBButtonOne.h>
 #include <TBButtonTwo.h>
 #include <TBOrvane.h>
+#include <TBPaneDraw.h>
 #include <TBSliderTwo.h>
 #include <TBVUBitMeter.h>
 
@@ -549,4 +550,40 @@ TEST_F(OrvaneViewTest, ColourButtonDrawsOrRestoresTheScheme)
     EXPECT_EQ(view->getBackColor().blue, orvaneView::kDefaultBack.blue);
     EXPECT_EQ(view->getForeColor().red, orvaneView::kDefaultFore.red);
     EXPECT_EQ(view->getHiliteColor().green, orvaneView::kDefaultHilite.green);
+}
+
+TEST_F(OrvaneViewTest, PaneDrawIsTakenAndPaintsNothing)
+{
+    ASSERT_EQ(unit.start(), noErr);
+    ASSERT_EQ(open(), noErr);
+    GrafPtr before = nullptr;
+    GetPort(&before);
+    CGrafPtr other = GetWindowPort(window);
+    struct Case {
+        UInt32 cls, kind;
+        ControlRef control;
+        bool withPort;
+        bool taken;
+    } cases[] = {
+        {kEventClassControl, kEventControlDraw, view->GetCarbonPane(), false, true},
+        {kEventClassControl, kEventControlDraw, view->GetCarbonPane(), true, true},
+        {kEventClassControl, kEventControlDraw, view->scope->controlRef, false, false},
+        {kEventClassControl, kEventControlClick, view->GetCarbonPane(), false, false},
+        {kEventClassMouse, kEventControlDraw, view->GetCarbonPane(), false, false},
+        {kEventClassControl, kEventControlDraw, nullptr, false, false},
+    };
+    for (const Case& k : cases) {
+        EventRef e = nullptr;
+        ASSERT_EQ(CreateEvent(nullptr, k.cls, k.kind, 0, 0, &e), noErr);
+        if (k.control) SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof k.control, &k.control);
+        if (k.withPort) SetEventParameter(e, kEventParamGrafPort, typeGrafPtr, sizeof other, &other);
+        EXPECT_EQ(tbTakePaneDraw(view->GetCarbonPane(), e, TBPaneFinish::synchronize), k.taken);
+        if (k.taken) {
+            EXPECT_TRUE(view->HandleEvent(nullptr, e));
+        }
+        GrafPtr after = nullptr;
+        GetPort(&after);
+        EXPECT_EQ(after, before) << "the port is given back";
+        ReleaseEvent(e);
+    }
 }
