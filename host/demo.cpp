@@ -39,6 +39,7 @@ const DemoRecipe kRtasWindows[] = {
     {"quenmire-vst", {"--set", "lfo speed=1"}},
     {"compand-vst", {"--type", "1", "--set", "Ratio=-9", "--set", "Threshold=-30"}},
     {"skelwing-vst", {"--set", "pitch shift=19"}},
+    {"orvane-vst", {}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
@@ -48,6 +49,7 @@ const DemoRecipe kEditorOptions[] = {
     {"skelwing-au", {"--size", "425x155"}},
     {"vossker-au", {"--size", "425x290"}},
     {"delay-au", {"--size", "425x275"}},
+    {"orvane-au", {"--size", "465x430"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.

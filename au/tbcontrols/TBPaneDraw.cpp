@@ -1,17 +1,18 @@
 #include "TBPaneDraw.h"
 
-bool tbAnswerPaneDraw(AUCarbonViewBase& view, EventRef event)
+bool tbTakePaneDraw(ControlRef pane, EventRef event, TBPaneFinish finish)
 {
     if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw) return false;
     ControlRef control = nullptr;
     if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control) !=
             noErr ||
-        !control || control != view.GetCarbonPane())
+        !control || control != pane)
         return false;
     CGrafPtr port = nullptr;
     GrafPtr saved = nullptr;
     const bool given =
-        GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr, &port) == noErr && port;
+        GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr, &port) == noErr &&
+        port;
     if (given) {
         GetPort(&saved);
         SetPort(reinterpret_cast<GrafPtr>(port));
@@ -22,12 +23,19 @@ bool tbAnswerPaneDraw(AUCarbonViewBase& view, EventRef event)
     }
     CGContextRef context = nullptr;
     if (QDBeginCGContext(port, &context) == noErr && context) {
+        if (finish == TBPaneFinish::synchronize) SyncCGContextOriginWithPort(context, port);
         CGContextSaveGState(context);
         CGContextSetRGBFillColor(context, 1, 1, 1, 1);
         CGContextRestoreGState(context);
-        CGContextFlush(context);
+        if (finish == TBPaneFinish::synchronize) CGContextSynchronize(context);
+        else CGContextFlush(context);
         QDEndCGContext(port, &context);
     }
     if (given) SetPort(saved);
     return true;
+}
+
+bool tbAnswerPaneDraw(AUCarbonViewBase& view, EventRef event)
+{
+    return tbTakePaneDraw(view.GetCarbonPane(), event, TBPaneFinish::flush);
 }

@@ -424,7 +424,14 @@ Problems parameterRanges(const std::string& path) {
         const std::string tag = "parameter " + std::to_string(i) + " (" + name + ")";
         const float def = v->getParam(i);
         if (!(def >= 0.0f && def <= 1.0f)) {
-            p.push_back(tag + ": default " + str(def) + " outside 0..1");
+            // A placeholder that ignores every write may read a fixed value outside the range (the
+            // phase scope's "ERROR" parameters read -1); anything that moves must stay inside.
+            bool fixed = def == def;
+            for (float x : {0.0f, 1.0f, 0.5f}) {
+                v->setParam(i, x);
+                fixed = fixed && v->getParam(i) == def;
+            }
+            if (!fixed) p.push_back(tag + ": default " + str(def) + " outside 0..1");
             continue;
         }
         for (float x : {0.0f, 1.0f, def}) {

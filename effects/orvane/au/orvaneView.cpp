@@ -1,0 +1,195 @@
+#include "orvaneView.h"
+
+#include <TBBottomLabel.h>
+#include <TBButtonOne.h>
+#include <TBButtonTwo.h>
+#include <TBLogo.h>
+#include <TBOrvane.h>
+#include <TBPaneDraw.h>
+#include <TBSliderTwo.h>
+#include <TBVUBitMeter.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace orvaneids;
+
+namespace {
+
+UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
+
+// A peak as the meter's fraction of full scale: a signal far over full scale, infinite or not a
+// number still gives the meter a value it can hold.
+float meterLevel(float peak)
+{
+    if (!(peak > 0.f)) return 0.f;
+    return peak < 1.f ? peak : 1.f;
+}
+
+}  // namespace
+
+orvaneView::orvaneView(ComponentInstance inInstance) : TBEditor(inInstance) {}
+
+orvaneView::~orvaneView()
+{
+    for (TBControl* c : controls_) delete c;
+}
+
+void orvaneView::applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite)
+{
+    setBackColor(back);
+    setForeColor(fore);
+    setHiliteColor(hilite);
+}
+
+OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset)
+{
+    UInt32 channels = 0, size = sizeof channels;
+    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels,
+                             &size) != noErr)
+        channels = 0;
+    inputChannels = channels;
+    if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
+
+    applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    // Also makes the event listener and adds the property events.
+    TBEditor::CreateUI(inXOffset, inYOffset);
+    updateDisplays();
+
+    // Tall enough for the controls under the scope, down to the bottom label.
+    if (ControlRef pane = GetCarbonPane()) {
+        Rect area;
+        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
+        SetControlBounds(pane, &area);
+    }
+
+    auto add = [this](auto* control) {
+        controls_.push_back(control);
+        return control;
+    };
+    logo = add(new TBLogo(this, 5, 5, 380, 25));
+    logo->setNameStr("+ o r v a n e");
+    leftMeter = add(new TBVUBitMeter(this, 5, 35, 15, 361, kLeftMeterId));
+    scope = add(new TBOrvane(this, 25, 35, 340, 340, historyL, historyR, OrvaneAnalysis::kHistory));
+    showSampleCount();
+    rightMeter = add(new TBVUBitMeter(this, 370, 35, 15, 361, kRightMeterId));
+    samplesSlider = add(new TBSliderTwo(this, 25, 380, 340, 15, kSamplesParam, false, false));
+    samplesSlider->setNameStr("display");
+    samplesSlider->setLabelStr("samples");
+    modeSwitch = add(new TBButtonOne(this, 5, 400, 60, 18, kModeSwitchId));
+    modeSwitch->setNameStr("peak");
+    modeSwitch->setOnStr("bits");
+    static_cast<TBControl*>(modeSwitch)->setValue(0.f);
+    colourButton = add(new TBButtonTwo(this, 370, 400, 15, 15, -1));
+    colourButton->setNameStr("");
+    bottomLabel = add(new TBBottomLabel(this, 0, 420, 390, 10));
+    bottomLabel->setNameStr("orvane phase scope - tamblor");
+
+    updateDisplays();
+    return noErr;
+}
+
+bool orvaneView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
+{
+    // The pane itself paints nothing: the controls cover it.
+    if (tbTakePaneDraw(GetCarbonPane(), event, TBPaneFinish::synchronize)) return true;
+    return TBEditor::HandleEvent(inHandlerRef, event);
+}
+
+void orvaneView::AddListenerEvents()
+{
+    for (AudioUnitPropertyID id : {kHistoryLProperty, kHistoryRProperty}) {
+        AudioUnitEvent e{};
+        e.mEventType = kAudioUnitEvent_PropertyChange;
+        e.mArgument.mProperty = {GetEditAudioUnit(), id, kAudioUnitScope_Global, 0};
+        AUEventListenerAddEventType(eventListener, this, &e);
+    }
+}
+
+void orvaneView::HandlePropertyChange(AudioUnitProperty property)
+{
+    if (property.mPropertyID == kHistoryLProperty || property.mPropertyID == kHistoryRProperty) updateDisplays();
+}
+
+void orvaneView::HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value)
+{
+    // The slider shows the unit's value; the scope follows it.
+    TBEditor::HandleParameterChange(parameter, hostTime, value);
+    updateControl(value, long(parameter.mParameterID));
+}
+
+void orvaneView::showSampleCount()
+{
+    if (!scope) return;
+    AudioUnitParameterValue samples = 0;
+    if (AudioUnitGetParameter(GetEditAudioUnit(), kSamplesParam, kAudioUnitScope_Global, 0, &samples) != noErr) return;
+    // The scope never draws more pairs than its 512-sample copies hold, whatever a host has set.
+    scope->setSamples(samples);
+}
+
+void orvaneView::updateControl(float /*value*/, long id)
+{
+    if (id == kSamplesParam) showSampleCount();
+}
+
+void orvaneView::updateDisplays()
+{
+    if (inUpdate) return;
+    inUpdate = true;
+    AudioUnit unit = GetEditAudioUnit();
+    auto read = [unit](AudioUnitPropertyID id, void* out, UInt32 bytes) {
+        UInt32 size = bytes;
+        AudioUnitGetProperty(unit, id, kAudioUnitScope_Global, 0, out, &size);
+    };
+    read(kBitLevelsLProperty, bitLevelsL, kBitLevelBytes);
+    read(kBitLevelsRProperty, bitLevelsR, kBitLevelBytes);
+    read(kHistoryLProperty, historyL, kHistoryBytes);
+    read(kHistoryRProperty, historyR, kHistoryBytes);
+    read(kPeakLProperty, &peakL, sizeof peakL);
+    read(kPeakRProperty, &peakR, sizeof peakR);
+
+    if (scope) static_cast<TBControl*>(scope)->redraw();
+    struct {
+        TBVUBitMeter* meter;
+        float peak;
+        float* levels;
+    } meters[2] = {{leftMeter, peakL, bitLevelsL}, {rightMeter, peakR, bitLevelsR}};
+    for (auto& m : meters) {
+        if (!m.meter) continue;
+        static_cast<TBControl*>(m.meter)->setValue(meterLevel(m.peak));
+        m.meter->setBitLevels(m.levels);
+        static_cast<TBControl*>(m.meter)->redraw();
+    }
+    inUpdate = false;
+}
+
+void orvaneView::handleControlValueChange(TBControl* control, long value)
+{
+    if (!control) return;
+    if (control == static_cast<TBControl*>(modeSwitch)) {
+        for (TBVUBitMeter* m : {leftMeter, rightMeter})
+            if (m) m->setDecibelsOn(value < 1);
+        control->redraw();
+        // The switch's binding names no parameter of the unit: its value goes nowhere.
+        return;
+    }
+    if (control == static_cast<TBControl*>(colourButton)) {
+        if (value < 1) {
+            applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+        } else {
+            RGBColor c[3];
+            for (RGBColor& x : c) {
+                x.red = randomComponent();
+                x.green = randomComponent();
+                x.blue = randomComponent();
+            }
+            applyColours(c[0], c[1], c[2]);
+        }
+        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
+        else DrawControls(GetCarbonWindow());
+        return;
+    }
+    // The slider's and the meters' own bindings: the base writes what the user's hand does.
+    TBEditor::handleControlValueChange(control, value);
+    if (control == static_cast<TBControl*>(samplesSlider)) showSampleCount();
+}

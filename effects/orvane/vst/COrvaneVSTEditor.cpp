@@ -1,0 +1,197 @@
+#include "COrvaneVSTEditor.h"
+
+#include <cstdlib>
+
+#include "ControlValue.h"
+#include "IOrvaneProcess.h"
+#include "orvane.h"
+
+namespace {
+
+const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
+
+// The scope's sample count for a value of parameter 2, as the effect maps it.
+float samplesOf(float value)
+{
+    return float(int32_t(double(value) * 502 + 1e-4) + 10);
+}
+
+}  // namespace
+
+long CNoUIControlListener::controlModifierClicked(CDrawContext* context, CControl* control, long buttons)
+{
+    if (!control || !(buttons & kAlt) || (buttons & kControl)) return 0;
+    control->beginEdit();
+    control->setValue(control->getDefaultValue());
+    valueChanged(context, control);
+    control->endEdit();
+    return 1;
+}
+
+COrvaneVSTEditor::COrvaneVSTEditor(IOrvaneProcess* process, orvane* fx) : AEffGUIEditor(fx), ownerProcess(process)
+{
+    setDefaultPalette();
+    rect = ERect{0, 0, kHeight, kWidth};
+    if (ownerProcess) {
+        savedResourceFile = ownerProcess->useResourceFile();
+        ownerProcess->restoreResourceFile(savedResourceFile);
+    }
+}
+
+COrvaneVSTEditor::~COrvaneVSTEditor() = default;
+
+void COrvaneVSTEditor::setDefaultPalette()
+{
+    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
+}
+
+bool COrvaneVSTEditor::open(void* window)
+{
+    auto* fx = static_cast<orvane*>(effect);
+    if (!fx) return false;
+    if (frame) close();
+    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    inIdle = false;
+    setDefaultPalette();
+    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
+    frame->setBackgroundColor(CColor{255, 255, 255, 255});
+
+    logo = new VGLogo(CRect(5, 5, 385, 31), this, -1, palette);
+    logo->setLabelText("+ o r v a n e");
+    frame->addView(logo);
+    meterLeft = new VGVUBitMeter(CRect(5, 35, 20, 396), this, kTagLeftMeter, palette);
+    frame->addView(meterLeft);
+    scope = new VGOrvane(CRect(25, 35, 365, 375), this, kTagNone, palette, fx->historyL, fx->historyR,
+                         OrvaneAnalysis::kHistory);
+    scope->setSamples(samplesOf(fx->getParameter(orvane::kDisplay)));
+    frame->addView(scope);
+    meterRight = new VGVUBitMeter(CRect(370, 35, 385, 396), this, kTagRightMeter, palette);
+    frame->addView(meterRight);
+    samplesSlider = new VGSlider(CRect(25, 380, 365, 396), this, kTagSamples, palette);
+    samplesSlider->setLabelText("display");
+    samplesSlider->setUnitText("samples");
+    samplesSlider->setValue(fx->getParameter(orvane::kDisplay));
+    samplesSlider->setValueMin(10.f);
+    samplesSlider->setValueMax(512.f);
+    frame->addView(samplesSlider);
+    modeButton = new VGTextButton(CRect(5, 400, 65, 418), this, kTagMode, palette);
+    modeButton->setLabelText("peak");
+    modeButton->setOnText("bits");
+    modeButton->setValue(0.f);
+    frame->addView(modeButton);
+    colourButton = new VGTargetButton(CRect(370, 400, 387, 417), this, kTagColour, palette);
+    colourButton->setLabelText("");
+    colourButton->setValue(0.f);
+    frame->addView(colourButton);
+    bottomLabel = new VGBottomLabel(CRect(0, 420, 390, 430), this, kTagNone, palette);
+    bottomLabel->setLabelText("orvane  -  phase scope  -  tamblor audio tools");
+    frame->addView(bottomLabel);
+
+    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    return true;
+}
+
+void COrvaneVSTEditor::close()
+{
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    logo = nullptr;
+    scope = nullptr;
+    meterLeft = meterRight = nullptr;
+    modeButton = nullptr;
+    samplesSlider = nullptr;
+    colourButton = nullptr;
+    bottomLabel = nullptr;
+    AEffGUIEditor::close();
+}
+
+void COrvaneVSTEditor::idle()
+{
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    if (frame) {
+        auto* fx = static_cast<orvane*>(effect);
+        scope->setDirty(true);
+        float levelsL[24], levelsR[24];
+        fx->getBitLevels(levelsL, levelsR);
+        meterLeft->setValue(fx->getPeak(0));
+        meterLeft->setBitLevels(levelsL);
+        meterLeft->setDirty(true);
+        meterRight->setValue(fx->getPeak(1));
+        meterRight->setBitLevels(levelsR);
+        meterRight->setDirty(true);
+    }
+    inIdle = false;
+}
+
+void COrvaneVSTEditor::draw(ERect* /*rect*/)
+{
+    if (frame) frame->draw();
+}
+
+void COrvaneVSTEditor::doIdleStuff()
+{
+    if (ownerProcess) ownerProcess->runHostIdle();
+}
+
+void COrvaneVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control)
+{
+    if (!control) return;
+    const float v = control->getValue();
+    switch (control->getTag()) {
+        case kTagSamples:
+            if (ownerProcess) ownerProcess->setControlValue(kTagSamples, controlFloatToLong(v));
+            break;
+        case kTagMode:
+            if (meterLeft) meterLeft->setDecibelsOn(!(v > 0.5f));
+            if (meterRight) meterRight->setDecibelsOn(!(v > 0.5f));
+            break;
+        case kTagColour:
+            if (v > 0.5f) {
+                for (int i = 0; i < 3; ++i) {
+                    palette[i].red = uint8_t(std::rand() % 255);
+                    palette[i].green = uint8_t(std::rand() % 255);
+                    palette[i].blue = uint8_t(std::rand() % 255);
+                    palette[i].alpha = 255;
+                }
+            } else {
+                setDefaultPalette();
+            }
+            if (frame) frame->invalidate(CRect(0, 0, kWidth, kHeight));
+            break;
+        default: break;
+    }
+}
+
+void COrvaneVSTEditor::setParameter(VstInt32 index, float value)
+{
+    if (!frame) return;
+    auto* fx = static_cast<orvane*>(effect);
+    fx->setParameter(index, value);
+    if (index == orvane::kDisplay) {
+        samplesSlider->setValue(value);
+        scope->setSamples(samplesOf(value));
+    }
+}
+
+void COrvaneVSTEditor::beginControlEdit(VstInt32 index)
+{
+    if (ownerProcess) ownerProcess->touchControl(index);
+}
+
+void COrvaneVSTEditor::endControlEdit(VstInt32 index)
+{
+    if (ownerProcess) ownerProcess->releaseControl(index);
+}
+
+void COrvaneVSTEditor::setControlHighlight(int32_t index, bool, int32_t)
+{
+    if (frame && index == kTagSamples && samplesSlider) samplesSlider->setDirty(true);
+}
+
+void COrvaneVSTEditor::getControlIndexFromPoint(int32_t, int32_t, int32_t* index)
+{
+    if (index) *index = 0;
+}
