@@ -8,6 +8,7 @@
 #include "VGKnobBase.h"
 #include "VGLogo.h"
 #include "VGSimpleLabel.h"
+#include "VGSlider.h"
 #include "VGSpect.h"
 #include "VGTargetButton.h"
 #include "VGTextButton.h"
