@@ -82,16 +82,6 @@ VstInt32 hostControlOfTag(VstInt32 tag) {
 uint64_t binauralEditorMicroseconds() { return gClock(); }
 void setBinauralEditorClock(uint64_t (*clock)()) { gClock = clock ? clock : steadyMicroseconds; }
 
-long CNoUIControlListener::controlModifierClicked(CDrawContext* context, CControl* control, long buttons) {
-    if (!control || !(buttons & kAlt) || (buttons & kControl)) return 0;
-    // A reset is an edit like a drag: the host sees it between a touch and a release.
-    control->beginEdit();
-    control->setValue(control->getDefaultValue());
-    valueChanged(context, control);
-    control->endEdit();
-    return 1;
-}
-
 CVSTEditor::CVSTEditor(IBinauralProcess* process, binaural* fx) : AEffGUIEditor(fx), ownerProcess(process) {
     setDefaultPalette();
     rect = ERect{0, 0, kHeight, kWidth};

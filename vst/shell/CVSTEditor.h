@@ -3,18 +3,13 @@
 // to the process as user edits of its host controls; host-side changes come back through setParameter.
 #include <cstdint>
 
+#include "CNoUIControlListener.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
 
 class IBinauralProcess;
 class binaural;
-
-// Option without Command resets a control to its default, as an edit of its own.
-class CNoUIControlListener : public CControlListener {
-public:
-    long controlModifierClicked(CDrawContext* context, CControl* control, long buttons) override;
-};
 
 class CVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
 public:

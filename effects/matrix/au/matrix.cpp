@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "MatrixDSP.h"
+#include "au/MatrixDSP.h"
 
 using namespace matrix_ids;
 

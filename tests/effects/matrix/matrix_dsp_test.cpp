@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "MatrixDSP.h"
+#include "au/MatrixDSP.h"
 #include "testsupport.h"
 
 namespace {

@@ -424,7 +424,15 @@ Problems parameterRanges(const std::string& path) {
         const std::string tag = "parameter " + std::to_string(i) + " (" + name + ")";
         const float def = v->getParam(i);
         if (!(def >= 0.0f && def <= 1.0f)) {
-            p.push_back(tag + ": default " + str(def) + " outside 0..1");
+            // A parameter that carries nothing may read a constant outside 0..1, as long as no value
+            // changes it: a host restoring that constant then changes nothing either.
+            bool inert = true;
+            for (float x : {0.0f, 1.0f, 0.5f, def}) {
+                v->setParam(i, x);
+                const float got = v->getParam(i);
+                inert = inert && (got == def || (std::isnan(got) && std::isnan(def)));
+            }
+            if (!inert || std::isnan(def)) p.push_back(tag + ": default " + str(def) + " outside 0..1");
             continue;
         }
         for (float x : {0.0f, 1.0f, def}) {
