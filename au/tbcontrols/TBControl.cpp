@@ -32,10 +32,7 @@ TBControl::TBControl(TBEditor* ed, long x, long y, long w, long h, long maximum,
         bound = true;
         parameter = CAAUParameter(editor->GetEditAudioUnit(), AudioUnitParameterID(parameterID),
                                   kAudioUnitScope_Global, 0);
-        AudioUnitEvent e{};
-        e.mEventType = kAudioUnitEvent_ParameterValueChange;
-        e.mArgument.mParameter = parameter;
-        if (editor->eventListener) AUEventListenerAddEventType(editor->eventListener, nullptr, &e);
+        editor->bindControl(this);
     }
     editor->EmbedControl(controlRef);
     SetControlReference(controlRef, this);
@@ -46,6 +43,7 @@ TBControl::TBControl(TBEditor* ed, long x, long y, long w, long h, long maximum,
 TBControl::~TBControl()
 {
     if (editor && editor->trackingControl == this) editor->trackingControl = nullptr;
+    if (editor && bound) editor->unbindControl(this);
     if (controlRef) DisposeControl(controlRef);
     controlRef = nullptr;
 }

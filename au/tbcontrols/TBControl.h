@@ -8,7 +8,8 @@ class TBEditor;
 
 class TBControl {
 public:
-    // x, y are relative to the view; parameterID -1 binds nothing.
+    // x, y are relative to the view. A parameterID of 0 or more binds the control to that
+    // parameter (the editor shows the unit's value and writes the user's edits); -1 binds nothing.
     TBControl(TBEditor* editor, long x, long y, long width, long height, long maximum, long parameterID);
     virtual ~TBControl();
     TBControl(const TBControl&) = delete;

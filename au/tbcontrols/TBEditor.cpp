@@ -3,6 +3,7 @@
 
 #include <AUViewEntry.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -124,7 +125,87 @@ OSStatus TBEditor::CreateUI(Float32, Float32)
     if (!windowHandlerRef)
         InstallEventHandler(GetWindowEventTarget(mCarbonWindow), windowEventHandler,
                             UInt32(std::size(kWindowEvents)), kWindowEvents, this, &windowHandlerRef);
+
+    if (!eventListener) {
+        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f, 0.05f,
+                              &eventListener);
+        if (eventListener) AddListenerEvents();
+    }
+    listenToBoundParameters();
     return err;
+}
+
+OSStatus TBEditor::CreateCarbonView(AudioUnit inAudioUnit, WindowRef inWindow, ControlRef inParentControl,
+                                    const Float32Point& inLocation, const Float32Point& inSize,
+                                    ControlRef& outParentControl)
+{
+    OSStatus r = AUCarbonViewBase::CreateCarbonView(inAudioUnit, inWindow, inParentControl, inLocation, inSize,
+                                                    outParentControl);
+    listenToBoundParameters();
+    return r;
+}
+
+void TBEditor::bindControl(TBControl* control)
+{
+    boundControls_.push_back(control);
+    listenToBoundParameters();
+}
+
+void TBEditor::unbindControl(TBControl* control)
+{
+    boundControls_.erase(std::remove(boundControls_.begin(), boundControls_.end(), control), boundControls_.end());
+    if (showing_ == control) showing_ = nullptr;
+}
+
+void TBEditor::listenToBoundParameters()
+{
+    if (!eventListener) return;
+    if (heardBy_ != eventListener) {
+        heardBy_ = eventListener;
+        heardParameters_.clear();
+    }
+    for (const TBControl* c : boundControls_) {
+        const AudioUnitParameterID id = c->parameter.mParameterID;
+        if (std::find(heardParameters_.begin(), heardParameters_.end(), id) != heardParameters_.end()) continue;
+        AudioUnitEvent e{};
+        e.mEventType = kAudioUnitEvent_ParameterValueChange;
+        e.mArgument.mParameter = c->parameter;
+        if (AUEventListenerAddEventType(eventListener, nullptr, &e) == noErr) heardParameters_.push_back(id);
+    }
+}
+
+bool TBEditor::isUserEdit(const TBControl* control) const
+{
+    return control && control == trackingControl && control != showing_;
+}
+
+void TBEditor::showParameterValue(TBControl* control, float value)
+{
+    if (!control) return;
+    const TBControl* outer = showing_;
+    showing_ = control;
+    control->setValue(AUParameterValueToLinear(value, &control->parameter));
+    showing_ = outer;
+    control->redraw();
+}
+
+void TBEditor::handleControlValueChange(TBControl* control, long)
+{
+    if (!control || !control->bound || !isUserEdit(control)) return;
+    control->parameter.SetValue(eventListener, control,
+                                AUParameterValueFromLinear(control->getValue(), &control->parameter));
+}
+
+void TBEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value)
+{
+    if (parameter.mScope != kAudioUnitScope_Global || parameter.mElement != 0) return;
+    // Several changes may come as one late notification: show what the unit holds now.
+    AudioUnitParameterValue now = value;
+    if (AudioUnitGetParameter(GetEditAudioUnit(), parameter.mParameterID, kAudioUnitScope_Global, 0, &now) != noErr)
+        now = value;
+    const std::vector<TBControl*> controls = boundControls_;  // a view may add controls while one redraws
+    for (TBControl* c : controls)
+        if (c->parameter.mParameterID == parameter.mParameterID) showParameterValue(c, now);
 }
 
 void TBEditor::AUEventChange(void* userData, void*, const AudioUnitEvent* event, UInt64 hostTime,
@@ -161,8 +242,9 @@ OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void
         // The gesture opens before the control takes the click: a switch changes its value on the
         // click itself, and a host recording automation must see that change inside the gesture.
         if (tb->bound) editor->TellListener(tb->parameter, kAudioUnitCarbonViewEvent_MouseDownInControl, nullptr);
-        tb->mouseDown(x, y);
+        // Tracked from the click on, so that what mouseDown changes counts as the user's edit.
         editor->trackingControl = tb;
+        tb->mouseDown(x, y);
         return noErr;
     }
     case kEventControlValueFieldChanged:

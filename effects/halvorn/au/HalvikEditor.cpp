@@ -82,12 +82,7 @@ OSStatus HalvikEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
     palette[1] = kDefaultFore;
     palette[3] = kDefaultHilite;
     applyPalette();
-    TBEditor::CreateUI(inXOffset, inYOffset);
-    if (!eventListener) {
-        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f, 0.05f,
-                              &eventListener);
-        AddListenerEvents();
-    }
+    TBEditor::CreateUI(inXOffset, inYOffset);  // also the listener, with AddListenerEvents
     updateDisplays();
 
     if (ControlRef pane = GetCarbonPane()) {
@@ -192,17 +187,6 @@ void HalvikEditor::HandlePropertyChange(AudioUnitProperty property)
     if (property.mPropertyID == kDisplayProperty) updateDisplays();
 }
 
-void HalvikEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value)
-{
-    if (parameter.mParameterID > kLinkParam) return;
-    // The notification may be older than a change this view has made since (the learn and reset
-    // switches are released here): show what the unit holds now.
-    AudioUnitParameterValue now = 0;
-    if (AudioUnitGetParameter(GetEditAudioUnit(), parameter.mParameterID, kAudioUnitScope_Global, 0, &now) == noErr)
-        value = now;
-    updateControl(value, static_cast<long>(parameter.mParameterID));
-}
-
 TBControl* HalvikEditor::controlFor(long id) const
 {
     switch (id) {
@@ -222,18 +206,9 @@ TBControl* HalvikEditor::controlFor(long id) const
     }
 }
 
-void HalvikEditor::updateControl(float value, long id)
-{
-    TBControl* c = controlFor(id);
-    if (!c) return;
-    c->setValue(AUParameterValueToLinear(value, &c->parameter));
-    c->redraw();
-}
-
 void HalvikEditor::handleControlValueChange(TBControl* control, long value)
 {
-    if (!control) return;
-    if (control == colourButton) {
+    if (control && control == colourButton) {
         if (value < 1) {
             palette[0] = kDefaultBack;
             palette[1] = kDefaultFore;
@@ -246,8 +221,7 @@ void HalvikEditor::handleControlValueChange(TBControl* control, long value)
         else DrawControls(GetCarbonWindow());
         return;
     }
-    const float value01 = control->getValue();
-    control->parameter.SetValue(eventListener, control, AUParameterValueFromLinear(value01, &control->parameter));
+    TBEditor::handleControlValueChange(control, value);
 }
 
 void HalvikEditor::resetPeak()

@@ -61,11 +61,9 @@ public:
     using TBEditor::HandleEvent;
     void updateDisplays() override;
     void handleControlValueChange(TBControl* control, long value) override;
-    void HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) override;
     void HandlePropertyChange(AudioUnitProperty property) override;
     void AddListenerEvents() override;
 
-    void updateControl(float value, long id);
     void resetPeak();
     void resetRMS();
 

@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         gTestChannels = 2;
+        gListenerOrder = ListenerOrder::Base;
         carbon::testing::SetSystemVersion(0x1049);
         classesBefore = carbon::testing::RegisteredClassCount();
         controlsBefore = carbon::testing::LiveControlCount();
@@ -67,7 +68,8 @@ protected:
     void TearDown() override
     {
         closeView();
-        if (listener) AUListenerDispose(listener);
+        stopListening();
+        gListenerOrder = ListenerOrder::Base;
         unit.reset();
         carbon::testing::SetSystemVersion(0x1049);
         EXPECT_EQ(carbon::testing::RegisteredClassCount(), classesBefore);
@@ -103,6 +105,12 @@ protected:
             e.mArgument.mParameter = {unit->get(), 0xFFFFFFFFu, kAudioUnitScope_Global, 0};
             AUEventListenerAddEventType(listener, &heard, &e);
         }
+    }
+    void stopListening()
+    {
+        if (listener) AUListenerDispose(listener);
+        listener = nullptr;
+        heard.clear();
     }
     float parameter(AudioUnitParameterID id)
     {
@@ -236,37 +244,73 @@ TEST_F(TBBase, MouseUpOutsideTheWindowEndsTheDragAndItsGesture)
     EXPECT_EQ(carbon::DeliverMouse(window, kEventMouseUp, 20, 20), eventNotHandledErr);
 }
 
-TEST_F(TBBase, HostChangeMovesTheControlAndSettles)
+// A host's value reaches every bound control whoever made the listener and whenever, and the open
+// view writes nothing back: the unit keeps exactly what the host set, even between two steps.
+TEST_F(TBBase, HostValuesReachTheControlsAndStayExact)
+{
+    for (ListenerOrder order : {ListenerOrder::Base, ListenerOrder::ViewFirst, ListenerOrder::ViewAfterControls}) {
+        SCOPED_TRACE(int(order));
+        gListenerOrder = order;
+        ASSERT_EQ(openView(), noErr);
+        EXPECT_EQ(editor->listenerEventsAdded, order == ListenerOrder::ViewAfterControls ? 2 : 1);
+        listen();
+        pump();
+        struct Case {
+            AudioUnitParameterID id;
+            float value;
+        } cases[] = {{kLevel, 0.25f},   {kLevel, 1.0f},       {kLevel, 0.3333f},
+                     {kCutoff, 20.0f},  {kCutoff, 12345.6f},  {kCutoff, 4096.729492f}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.value);
+            TBControl* control = c.id == kLevel ? editor->level : editor->cutoff;
+            AudioUnitParameter p{unit->get(), c.id, kAudioUnitScope_Global, 0};
+            heard.clear();
+            int seen = editor->parameterChanges;
+            ASSERT_EQ(AUParameterSet(nullptr, nullptr, &p, c.value, 0), noErr);
+            ASSERT_TRUE(pumpUntil([&] { return editor->parameterChanges > seen; }));
+            EXPECT_NEAR(control->getValue(), AUParameterValueToLinear(c.value, &p), 0.5 / 16384 + 1e-6);
+            pump();
+            EXPECT_EQ(parameter(c.id), c.value);
+            // the host hears its own change and nothing from the view
+            for (const HeardEvent& e : heard) {
+                EXPECT_EQ(e.type, kAudioUnitEvent_ParameterValueChange);
+                EXPECT_EQ(e.value, c.value);
+            }
+        }
+        stopListening();
+        closeView();
+    }
+}
+
+// Only the user's hand writes: a value the view sets in its own code, or one the host sets while
+// the user holds the control, stays off the unit; the user's next move is written.
+TEST_F(TBBase, OnlyTheUsersEditsAreWritten)
 {
     ASSERT_EQ(openView(), noErr);
     pump();
-    struct Case {
-        AudioUnitParameterID id;
-        float value;
-    } cases[] = {{kLevel, 0.25f},   {kLevel, 1.0f},       {kLevel, 0.3333f},
-                 {kCutoff, 20.0f},  {kCutoff, 12345.6f},  {kCutoff, 4096.729492f}};  // the last is a step's own value
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        TBControl* control = c.id == kLevel ? editor->level : editor->cutoff;
-        AudioUnitParameter p{unit->get(), c.id, kAudioUnitScope_Global, 0};
-        int seen = editor->parameterChanges;
-        ASSERT_EQ(AUParameterSet(nullptr, nullptr, &p, c.value, 0), noErr);
-        pumpUntil([&] { return editor->parameterChanges > seen; });
-        float expect = AUParameterValueToLinear(c.value, &p);
-        EXPECT_NEAR(control->getValue(), expect, 1.0 / 16384);
-        // the view writes its step back once; after that nothing moves
-        SInt32 settled = GetControl32BitValue(control->controlRef);
-        float settledParameter = parameter(c.id);
-        int changes = editor->valueChanges;
-        pump();
-        pump();
-        EXPECT_EQ(GetControl32BitValue(control->controlRef), settled);
-        EXPECT_EQ(parameter(c.id), settledParameter);
-        // the write-back lands on the nearest step, never creeping below it
-        float step = (c.id == kLevel ? 1.0f : 19980.0f) / 16384;
-        EXPECT_LE(std::fabs(settledParameter - c.value), step / 2 + 1e-3f);
-        EXPECT_EQ(editor->valueChanges, changes);
-    }
+    editor->level->setValue(0.125f);
+    editor->handleControlValueChange(editor->level, 2048);
+    EXPECT_EQ(parameter(kLevel), 0.5f);
+    EXPECT_FALSE(editor->isUserEdit(editor->level));
+
+    mouse(kEventMouseDown, editor->level, 10, 5);
+    EXPECT_TRUE(editor->isUserEdit(editor->level));
+    EXPECT_FALSE(editor->isUserEdit(editor->cutoff));
+    AudioUnitParameter p{unit->get(), kLevel, kAudioUnitScope_Global, 0};
+    ASSERT_EQ(AUParameterSet(nullptr, nullptr, &p, 0.3333f, 0), noErr);
+    int seen = editor->parameterChanges;
+    pumpUntil([&] { return editor->parameterChanges > seen; });
+    EXPECT_EQ(parameter(kLevel), 0.3333f);
+    EXPECT_NEAR(editor->level->getValue(), 0.3333f, 1.0 / 16384);
+    mouse(kEventMouseDragged, editor->level, 90, 5);
+    mouse(kEventMouseUp, editor->level, 90, 5);
+    EXPECT_NEAR(parameter(kLevel), 0.9f, 1e-4);
+    // a view showing a value on a control it is dragging does not write it either
+    mouse(kEventMouseDown, editor->level, 10, 5);
+    editor->showParameterValue(editor->level, 0.2f);
+    EXPECT_NEAR(editor->level->getValue(), 0.2f, 1.0 / 16384);
+    mouse(kEventMouseUp, editor->level, 10, 5);
+    EXPECT_NEAR(parameter(kLevel), 0.9f, 1e-4);
 }
 
 TEST_F(TBBase, UnboundAndUndeclaredControlsWriteNothing)

@@ -7,6 +7,7 @@ using tamblor::au::fourcc;
 #include <cstdlib>
 
 int gTestChannels = 2;
+ListenerOrder gListenerOrder = ListenerOrder::Base;
 
 namespace {
 
@@ -119,45 +120,45 @@ OSStatus TBTestView::CreateUI(Float32 x, Float32 y)
         channels = 0;
     if (channels == 0) return kAudioUnitErr_FailedInitialization;
     setBackColor(RGBColor{0x2000, 0x2000, 0x4000});
-    baseResult = TBEditor::CreateUI(x, y);
-    if (!eventListener) {
+    auto makeListener = [this] {
         AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f,
                               0.05f, &eventListener);
         AddListenerEvents();
-    }
+    };
+    if (gListenerOrder == ListenerOrder::ViewFirst) makeListener();
+    baseResult = TBEditor::CreateUI(x, y);
     controls.push_back(level = new TestSlider(this, 10, 10, 100, 20, 16384, kLevel, 2));
     controls.push_back(cutoff = new TestSlider(this, 10, 40, 100, 20, 16384, kCutoff, 2));
     controls.push_back(unbound = new TestSlider(this, 10, 70, 60, 18, 100, -1, 3));
     controls.push_back(undeclared = new TestSlider(this, 10, 100, 60, 18, 100, kUndeclared, 3));
+    if (gListenerOrder == ListenerOrder::ViewAfterControls) {
+        AUListenerDispose(eventListener);
+        eventListener = nullptr;
+        makeListener();
+    }
     updateDisplays();
     return noErr;
 }
 
 void TBTestView::AddListenerEvents()
 {
+    ++listenerEventsAdded;
     AudioUnitEvent e{};
     e.mEventType = kAudioUnitEvent_PropertyChange;
     e.mArgument.mProperty = {GetEditAudioUnit(), kTestDisplayProperty, kAudioUnitScope_Global, 0};
     AUEventListenerAddEventType(eventListener, this, &e);
 }
 
-void TBTestView::handleControlValueChange(TBControl* control, long)
+void TBTestView::handleControlValueChange(TBControl* control, long value)
 {
     ++valueChanges;
-    if (!control) return;
-    float fraction = control->getValue();
-    float value = AUParameterValueFromLinear(fraction, &control->parameter);
-    control->parameter.SetValue(eventListener, control, value);
+    TBEditor::handleControlValueChange(control, value);
 }
 
-void TBTestView::HandleParameterChange(AudioUnitParameter p, UInt64, float value)
+void TBTestView::HandleParameterChange(AudioUnitParameter p, UInt64 hostTime, float value)
 {
     ++parameterChanges;
-    for (TBControl* c : controls)
-        if (c->bound && c->parameter.mParameterID == p.mParameterID) {
-            c->setValue(AUParameterValueToLinear(value, &c->parameter));
-            c->redraw();
-        }
+    TBEditor::HandleParameterChange(p, hostTime, value);
 }
 
 void TBTestView::HandlePropertyChange(AudioUnitProperty) { ++propertyChanges; }

@@ -19,6 +19,11 @@ enum { kLevel = 0, kCutoff = 1, kUndeclared = 901 };
 // What the unit reports as its channel count; a negative value makes the read fail.
 extern int gTestChannels;
 
+// Who makes the view's event listener, and when: the base (the view leaves it alone), the view
+// before the base's CreateUI, or the view after its controls (replacing the base's).
+enum class ListenerOrder { Base, ViewFirst, ViewAfterControls };
+extern ListenerOrder gListenerOrder;
+
 // A slider: a drag sets the value from the mouse's x across the control.
 class TestSlider : public TBQDControl {
 public:
@@ -45,7 +50,7 @@ public:
     TestSlider* unbound = nullptr;    // id -1
     TestSlider* undeclared = nullptr; // id 901, which the unit does not have
     std::vector<TBControl*> controls;
-    int parameterChanges = 0, propertyChanges = 0, valueChanges = 0;
+    int parameterChanges = 0, propertyChanges = 0, valueChanges = 0, listenerEventsAdded = 0;
     OSStatus baseResult = noErr;
 };
 

@@ -248,6 +248,51 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
     EXPECT_STREQ(reinterpret_cast<const char*>(view->attackKnob->valueText), "1.00 s");
 }
 
+// Values a host sets between two knob steps stay exactly as set while the view shows them, and a
+// knob the user turns writes inside its gesture.
+TEST_F(HalvikEditorView, HostValuesStayExactAndTurnsAreWritten)
+{
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
+    pump();
+    const struct {
+        AudioUnitParameterID id;
+        float value;
+    } cases[] = {{0, -82.356f}, {1, 0.0123457f}, {2, 0.777777f}, {3, 3.14159f}, {8, -13.3333f}, {10, 1.23457f}};
+    for (const auto& c : cases) unit.set(c.id, c.value);
+    pump();
+    pump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(unit.get(c.id), c.value);
+        AudioUnitParameter p{unit.au(), c.id, kAudioUnitScope_Global, 0};
+        EXPECT_NEAR(view->controlFor(long(c.id))->getValue(), AUParameterValueToLinear(c.value, &p), 1.0 / 16384);
+    }
+    // The threshold knob, turned upward by the user: a new value, heard inside the gesture.
+    std::vector<AudioUnitEventType> heard;
+    AUEventListenerRef listener = nullptr;
+    ASSERT_EQ(AUEventListenerCreate(
+                  [](void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue) {
+                      static_cast<std::vector<AudioUnitEventType>*>(ref)->push_back(e->mEventType);
+                  },
+                  &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.01f, 0.01f, &listener),
+              noErr);
+    for (AudioUnitEventType t : {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
+                                 kAudioUnitEvent_EndParameterChangeGesture}) {
+        AudioUnitEvent e{};
+        e.mEventType = t;
+        e.mArgument.mParameter = {unit.au(), 0, kAudioUnitScope_Global, 0};
+        AUEventListenerAddEventType(listener, nullptr, &e);
+    }
+    stroke(view->thresholdKnob, 30, 30, 30, 10);
+    pump();
+    AUListenerDispose(listener);
+    EXPECT_GT(unit.get(0), -82.356f);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front(), kAudioUnitEvent_BeginParameterChangeGesture);
+    EXPECT_EQ(heard.back(), kAudioUnitEvent_EndParameterChangeGesture);
+}
+
 // Every control's place, texts and modes, and what the display record holds before the first update.
 TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
 {
