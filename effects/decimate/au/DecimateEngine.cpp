@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace decimator {
 
 namespace {
@@ -80,25 +84,71 @@ void DecimateEngine::setParameters(float depthIn, float averageIn) {
 float DecimateEngine::quantise(float average) const {
     const int32_t y = toInt32(average * kScaleUp);
     const int32_t low = y & maskLow;
-    // The bit between the two masks, as a difference of two masked words (wide: it may be the sign bit).
-    const int64_t step = static_cast<int64_t>(y & maskHigh) - static_cast<int64_t>(low);
+    // The bit between the two masks: (y & maskHigh) - (y & maskLow), which is that bit of y with its
+    // signed weight (the sign bit when p is 0).
+    const int32_t step = y & (maskHigh ^ maskLow);
     const float mixed = static_cast<float>(low) + static_cast<float>(step) * fraction;
     return static_cast<float>(toInt32(mixed)) * kScaleDown;
 }
 
-void DecimateEngine::processBlock() {
-    const int F = groupSize;
-    for (int c = 0; c < kBlockSize; c += F) {
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int i = 0; i < F; ++i) {
-            sumL += inL[c + i];
-            sumR += inR[c + i];
+void DecimateEngine::quantiseAll(const float* in, float* out, int n) const {
+    int i = 0;
+#if defined(__SSE2__)
+    // The same steps as quantise(), four values at a time. Truncation of an out-of-range value gives
+    // 0x80000000: right below the range, turned into 0x7FFFFFFF above it and 0 for NaN.
+    const __m128 up = _mm_set1_ps(kScaleUp), down = _mm_set1_ps(kScaleDown), frac = _mm_set1_ps(fraction);
+    const __m128i low = _mm_set1_epi32(maskLow), bit = _mm_set1_epi32(maskHigh ^ maskLow);
+    if (maskHigh == maskLow || fraction == 0.0f) {
+        // No bit to mix in: the kept bits, converted once (they convert back to themselves).
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + i), up);
+            __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
+            y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)), down));
         }
-        const float l = quantise(sumL * groupScale);
-        const float r = quantise(sumR * groupScale);
-        std::fill_n(outL.begin() + c, F, l);
-        std::fill_n(outR.begin() + c, F, r);
     }
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + i), up);
+        __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
+        y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
+        const __m128 mixed = _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)),
+                                        _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, bit)), frac));
+        const __m128i q = _mm_xor_si128(_mm_cvttps_epi32(mixed), _mm_castps_si128(_mm_cmpge_ps(mixed, up)));
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(q), down));
+    }
+#endif
+    for (; i < n; ++i) out[i] = quantise(in[i]);
+}
+
+void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<float>& out) {
+    const int F = groupSize;
+    if (F == 1) {
+        quantiseAll(in.data(), out.data(), kBlockSize);
+        return;
+    }
+    const int groups = kBlockSize / F;
+    for (int g = 0; g < groups; ++g) {
+        const float* x = in.data() + g * F;
+        float sum;
+        if (F < 8) {
+            sum = x[0];
+            for (int i = 1; i < F; ++i) sum += x[i];
+        } else {
+            // Four running sums keep the adds from waiting on each other.
+            float a[4] = {x[0], x[1], x[2], x[3]};
+            for (int i = 4; i < F; i += 4)
+                for (int k = 0; k < 4; ++k) a[k] += x[i + k];
+            sum = (a[0] + a[1]) + (a[2] + a[3]);
+        }
+        means_[g] = sum * groupScale;
+    }
+    quantiseAll(means_, means_, groups);
+    for (int g = 0; g < groups; ++g) std::fill_n(out.begin() + g * F, F, means_[g]);
+}
+
+void DecimateEngine::processBlock() {
+    processChannel(inL, outL);
+    processChannel(inR, outR);
 }
 
 void DecimateEngine::process(float* left, float* right, uint32_t frames) {

@@ -47,6 +47,13 @@ struct DecimateEngine {
     void processBlock();
     // One group average quantised as the output carries it.
     float quantise(float average) const;
+    // quantise() over n values (out may be in).
+    void quantiseAll(const float* in, float* out, int n) const;
+
+private:
+    // Group means of one channel's block, and the means quantised.
+    float means_[kBlockSize] = {};
+    void processChannel(const std::vector<float>& in, std::vector<float>& out);
 };
 
 }  // namespace decimator

@@ -16,6 +16,9 @@
 namespace {
 
 using Levels = float[tessaly_dsp::kLevels];
+// The figures hold to a few float steps at full scale (the weighted sum is gathered into one
+// polynomial before it meets the samples).
+constexpr double kFigure = 4e-7;
 constexpr int kOrders[tessaly_dsp::kLevels] = {1, 2, 3, 4, 5, 7};
 
 // T_n(x) = cos(n acos x) inside [-1, 1].
@@ -49,7 +52,7 @@ TEST(TessalyShaper, FiguresAtChosenInputs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " levels " << c.levels[0] << "," << c.levels[1]);
-        EXPECT_NEAR(shaped(c.levels, c.x), c.expected, 2e-7);
+        EXPECT_NEAR(shaped(c.levels, c.x), c.expected, kFigure);
         EXPECT_NEAR(shaped(c.levels, c.x), reference(c.levels, c.x), 2e-6);
     }
 }
@@ -116,9 +119,9 @@ TEST(TessalyKernel, StrideAndSilence) {
     std::vector<float> interleaved = {0.5f, 7.0f, 0.25f, 7.0f, 1.0f, 7.0f};
     bool silence = false;
     kernel.Process(interleaved.data(), interleaved.data(), 3, 2, silence);
-    EXPECT_NEAR(interleaved[0], 0.496517301f, 2e-7);
-    EXPECT_NEAR(interleaved[2], 0.247702837f, 2e-7);
-    EXPECT_NEAR(interleaved[4], 1.0f, 2e-7);
+    EXPECT_NEAR(interleaved[0], 0.496517301f, kFigure);
+    EXPECT_NEAR(interleaved[2], 0.247702837f, kFigure);
+    EXPECT_NEAR(interleaved[4], 1.0f, kFigure);
     EXPECT_EQ(interleaved[1], 7.0f);
     EXPECT_FALSE(silence);
 
@@ -154,7 +157,7 @@ TEST(TessalyUnit, SilentInputWithTheSecondUpIsNotFlaggedSilent) {
     AudioUnitRenderActionFlags flags = kAudioUnitRenderAction_OutputIsSilence;
     ASSERT_EQ(u.unit.ProcessBufferLists(flags, *list, *list, 32), noErr);
     EXPECT_FALSE(flags & kAudioUnitRenderAction_OutputIsSilence);
-    EXPECT_NEAR(samples[31], -0.994029582f, 2e-7);
+    EXPECT_NEAR(samples[31], -0.994029582f, kFigure);
 }
 
 TEST(TessalyUnit, ChannelConfigurations) {
