@@ -22,17 +22,24 @@ struct DemoRecipe {
 const DemoRecipe kRecipes[] = {
     {"binaural-vst", {"--set", "lfo speed=0.75"}},
     {"halvorn-au", {"--preset", "0"}},
+    {"decimate-au", {"--set", "depth=2.5", "--set", "average=2"}},
+    {"tessaly-au", {"--set", "3rd harmonic=-12", "--set", "5th harmonic=-18"}},
+    {"matrix-au", {"--set", "side gain=6"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
 // with settings in the RTAS controls' own names and ranges.
 const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
+    {"matrix-vst", {"--set", "Side Gain=6"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
 const DemoRecipe kEditorOptions[] = {
     {"halvorn-au", {"--size", "440x370"}},
+    {"decimate-au", {"--size", "465x370"}},
+    {"tessaly-au", {"--size", "465x370"}},
+    {"matrix-au", {"--size", "465x370"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
