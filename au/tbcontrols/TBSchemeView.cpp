@@ -5,6 +5,7 @@
 #include "TBBottomLabel.h"
 #include "TBButtonTwo.h"
 #include "TBLogo.h"
+#include "TBPaneDraw.h"
 
 namespace {
 constexpr AudioUnitPropertyID kChannelCountProperty = 64000;
@@ -84,35 +85,5 @@ void TBSchemeView::handleControlValueChange(TBControl* control, long value) {
 }
 
 bool TBSchemeView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
-    if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlDraw) {
-        ControlRef control = nullptr;
-        if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
-                              &control) == noErr &&
-            control && control == GetCarbonPane()) {
-            CGrafPtr port = nullptr;
-            GrafPtr saved = nullptr;
-            const bool given = GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr,
-                                                 &port) == noErr &&
-                               port;
-            if (given) {
-                GetPort(&saved);
-                SetPort(reinterpret_cast<GrafPtr>(port));
-            } else {
-                GrafPtr current = nullptr;
-                GetPort(&current);
-                port = reinterpret_cast<CGrafPtr>(current);
-            }
-            CGContextRef context = nullptr;
-            if (QDBeginCGContext(port, &context) == noErr && context) {
-                CGContextSaveGState(context);
-                CGContextSetRGBFillColor(context, 1, 1, 1, 1);
-                CGContextRestoreGState(context);
-                CGContextFlush(context);
-                QDEndCGContext(port, &context);
-            }
-            if (given) SetPort(saved);
-            return true;
-        }
-    }
-    return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
+    return tbAnswerPaneDraw(*this, event) || AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
