@@ -30,6 +30,9 @@ const DemoRecipe kRecipes[] = {
     {"skelwing-vst", {"--set", "pitch factor=0.55", "--set", "feedback=0.2"}},
     {"vossker-au", {"--set", "density=150", "--set", "grain size=40", "--set", "pitch 7=1", "--set", "feedback=40"}},
     {"delay-au", {"--preset", "1"}},
+    {"decimate-au", {"--set", "depth=2.5", "--set", "average=2"}},
+    {"tessaly-au", {"--set", "3rd harmonic=-12", "--set", "5th harmonic=-18"}},
+    {"matrix-au", {"--set", "side gain=6"}},
 };
 
 // VST/RTAS bundles whose editor exists only in their RTAS window: the picture comes from the RTAS back end,
@@ -40,6 +43,7 @@ const DemoRecipe kRtasWindows[] = {
     {"compand-vst", {"--type", "1", "--set", "Ratio=-9", "--set", "Threshold=-30"}},
     {"skelwing-vst", {"--set", "pitch shift=19"}},
     {"orvane-vst", {}},
+    {"matrix-vst", {"--set", "Side Gain=6"}},
 };
 
 // Editor options of bundles whose view needs more than the host's default window.
@@ -50,6 +54,9 @@ const DemoRecipe kEditorOptions[] = {
     {"vossker-au", {"--size", "425x290"}},
     {"delay-au", {"--size", "425x275"}},
     {"orvane-au", {"--size", "465x430"}},
+    {"decimate-au", {"--size", "465x370"}},
+    {"tessaly-au", {"--size", "465x370"}},
+    {"matrix-au", {"--size", "465x370"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.

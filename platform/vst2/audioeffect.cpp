@@ -103,6 +103,8 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
     cEffect.uniqueID = CCONST('N', 'o', 'E', 'f');
     cEffect.version = 1;
     cEffect.processReplacing = &AudioEffectCalls::processReplacing;
+    // Every 2.4 effect processes replacing: an effect that never says so still offers it.
+    cEffect.flags = effFlagsCanReplacing;
     cEffect.processDoubleReplacing = &AudioEffectCalls::processDoubleReplacing;
     std::memset(accumulate_, 0, sizeof accumulate_);
 }

@@ -424,14 +424,15 @@ Problems parameterRanges(const std::string& path) {
         const std::string tag = "parameter " + std::to_string(i) + " (" + name + ")";
         const float def = v->getParam(i);
         if (!(def >= 0.0f && def <= 1.0f)) {
-            // A placeholder that ignores every write may read a fixed value outside the range (the
-            // phase scope's "ERROR" parameters read -1); anything that moves must stay inside.
-            bool fixed = def == def;
-            for (float x : {0.0f, 1.0f, 0.5f}) {
+            // A parameter that carries nothing may read a constant outside 0..1, as long as no value
+            // changes it: a host restoring that constant then changes nothing either.
+            bool inert = true;
+            for (float x : {0.0f, 1.0f, 0.5f, def}) {
                 v->setParam(i, x);
-                fixed = fixed && v->getParam(i) == def;
+                const float got = v->getParam(i);
+                inert = inert && (got == def || (std::isnan(got) && std::isnan(def)));
             }
-            if (!fixed) p.push_back(tag + ": default " + str(def) + " outside 0..1");
+            if (!inert || std::isnan(def)) p.push_back(tag + ": default " + str(def) + " outside 0..1");
             continue;
         }
         for (float x : {0.0f, 1.0f, def}) {

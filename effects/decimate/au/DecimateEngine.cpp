@@ -1,0 +1,174 @@
+#include "DecimateEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace decimator {
+
+namespace {
+
+constexpr float kScaleUp = 2147483648.0f;      // 2^31
+constexpr float kScaleDown = 1.0f / 2147483648.0f;
+
+// The top n bits of a 32-bit word.
+int32_t topBits(int n) {
+    if (n <= 0) return 0;
+    if (n >= 32) return -1;
+    return static_cast<int32_t>(~((uint32_t{1} << (32 - n)) - 1));
+}
+
+}  // namespace
+
+float sanitizeDepth(float depth) {
+    // A NaN depth acts as the default (full 32 bits). Beyond 6 every mask keeps all 32 bits and
+    // below -32 nothing audible is left, so the exponent never grows into an overflowing 2^depth.
+    if (std::isnan(depth)) return 5.0f;
+    return std::clamp(depth, -32.0f, 6.0f);
+}
+
+float sanitizeAverage(float average) {
+    // A group longer than a block would run off the block buffers, and the shift is only defined
+    // for small counts: keep the exponent to 0..8, NaN as the default 0.
+    if (std::isnan(average)) return 0.0f;
+    return std::clamp(average, 0.0f, static_cast<float>(kMaxAverage));
+}
+
+int32_t toInt32(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= kScaleUp) return INT32_MAX;
+    if (v <= -kScaleUp) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void DecimateEngine::initialize() {
+    *this = DecimateEngine{};
+    inL.assign(kBlockSize, 0.0f);
+    inR.assign(kBlockSize, 0.0f);
+    outL.assign(kBlockSize, 0.0f);
+    outR.assign(kBlockSize, 0.0f);
+}
+
+void DecimateEngine::cleanup() {
+    for (auto* v : {&inL, &inR, &outL, &outR}) std::vector<float>().swap(*v);
+}
+
+void DecimateEngine::reset() {
+    for (auto* v : {&inL, &inR, &outL, &outR}) std::fill(v->begin(), v->end(), 0.0f);
+}
+
+void DecimateEngine::setParameters(float depthIn, float averageIn) {
+    const float depth = sanitizeDepth(depthIn);
+    if (depth != lastDepth) {
+        lastDepth = depth;
+        bits = static_cast<float>(std::pow(2.0, static_cast<double>(depth)));
+        const int p = static_cast<int>(bits);  // bits <= 64 here
+        fraction = bits - static_cast<float>(p);
+        maskLow = topBits(p);
+        maskHigh = topBits(p + 1);
+    }
+    const float average = sanitizeAverage(averageIn);
+    if (average != lastAverage) {
+        const int shift = static_cast<int>(average);
+        lastAverage = static_cast<float>(shift);
+        groupSize = 1 << shift;
+        groupSizeF = static_cast<float>(groupSize);
+        groupScale = 1.0f / groupSizeF;
+    }
+}
+
+float DecimateEngine::quantise(float average) const {
+    const int32_t y = toInt32(average * kScaleUp);
+    const int32_t low = y & maskLow;
+    // The bit between the two masks: (y & maskHigh) - (y & maskLow), which is that bit of y with its
+    // signed weight (the sign bit when p is 0).
+    const int32_t step = y & (maskHigh ^ maskLow);
+    const float mixed = static_cast<float>(low) + static_cast<float>(step) * fraction;
+    return static_cast<float>(toInt32(mixed)) * kScaleDown;
+}
+
+void DecimateEngine::quantiseAll(const float* in, float* out, int n) const {
+    int i = 0;
+#if defined(__SSE2__)
+    // The same steps as quantise(), four values at a time. Truncation of an out-of-range value gives
+    // 0x80000000: right below the range, turned into 0x7FFFFFFF above it and 0 for NaN.
+    const __m128 up = _mm_set1_ps(kScaleUp), down = _mm_set1_ps(kScaleDown), frac = _mm_set1_ps(fraction);
+    const __m128i low = _mm_set1_epi32(maskLow), bit = _mm_set1_epi32(maskHigh ^ maskLow);
+    if (maskHigh == maskLow || fraction == 0.0f) {
+        // No bit to mix in: the kept bits, converted once (they convert back to themselves).
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + i), up);
+            __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
+            y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)), down));
+        }
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + i), up);
+        __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
+        y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
+        const __m128 mixed = _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)),
+                                        _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, bit)), frac));
+        const __m128i q = _mm_xor_si128(_mm_cvttps_epi32(mixed), _mm_castps_si128(_mm_cmpge_ps(mixed, up)));
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(q), down));
+    }
+#endif
+    for (; i < n; ++i) out[i] = quantise(in[i]);
+}
+
+void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<float>& out) {
+    const int F = groupSize;
+    if (F == 1) {
+        quantiseAll(in.data(), out.data(), kBlockSize);
+        return;
+    }
+    const int groups = kBlockSize / F;
+    for (int g = 0; g < groups; ++g) {
+        const float* x = in.data() + g * F;
+        float sum;
+        if (F < 8) {
+            sum = x[0];
+            for (int i = 1; i < F; ++i) sum += x[i];
+        } else {
+            // Four running sums keep the adds from waiting on each other.
+            float a[4] = {x[0], x[1], x[2], x[3]};
+            for (int i = 4; i < F; i += 4)
+                for (int k = 0; k < 4; ++k) a[k] += x[i + k];
+            sum = (a[0] + a[1]) + (a[2] + a[3]);
+        }
+        means_[g] = sum * groupScale;
+    }
+    quantiseAll(means_, means_, groups);
+    for (int g = 0; g < groups; ++g) std::fill_n(out.begin() + g * F, F, means_[g]);
+}
+
+void DecimateEngine::processBlock() {
+    processChannel(inL, outL);
+    processChannel(inR, outR);
+}
+
+void DecimateEngine::process(float* left, float* right, uint32_t frames) {
+    uint32_t done = 0;
+    while (done < frames) {
+        const uint32_t n = std::min<uint32_t>(frames - done, static_cast<uint32_t>(kBlockSize - blockPos));
+        // Each pass continues where the last left off in the host's buffer.
+        std::memcpy(inL.data() + blockPos, left + done, n * sizeof(float));
+        std::memcpy(left + done, outL.data() + blockPos, n * sizeof(float));
+        if (right) {
+            std::memcpy(inR.data() + blockPos, right + done, n * sizeof(float));
+            std::memcpy(right + done, outR.data() + blockPos, n * sizeof(float));
+        }
+        done += n;
+        blockPos += static_cast<int32_t>(n);
+        if (blockPos == kBlockSize) {
+            blockPos = 0;
+            processBlock();
+        }
+    }
+}
+
+}  // namespace decimator

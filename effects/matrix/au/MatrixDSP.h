@@ -1,0 +1,38 @@
+#pragma once
+// The mid/side conversions of both matrix builds, plain and float-exact. Each frame reads both
+// samples before it writes either, so the outputs may be the inputs.
+#include <cmath>
+#include <cstdint>
+
+namespace matrix_dsp {
+
+// Left/right to mid/side: M = (L + R)·gm·0.5, S = (L − R)·gs·0.5.
+inline void encode(const float* in0, const float* in1, float* out0, float* out1, uint32_t frames, float gm, float gs) {
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float a = in0[i], b = in1[i];
+        out0[i] = (a + b) * gm * 0.5f;
+        out1[i] = (a - b) * gs * 0.5f;
+    }
+}
+
+// Mid/side to left/right: L = gm·M + gs·S, R = gm·M − gs·S.
+inline void decode(const float* in0, const float* in1, float* out0, float* out1, uint32_t frames, float gm, float gs) {
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float a = in0[i], b = in1[i];
+        out0[i] = gm * a + gs * b;
+        out1[i] = gm * a - gs * b;
+    }
+}
+
+// Above this a gain would leave the float range on a loud sample.
+constexpr float kMaxGainDecibels = 700.0f;
+
+// The linear gain of a level in dB, computed in double and kept as float. A level that is not a
+// finite number counts as 0 dB.
+inline float gainFromDecibels(float decibels) {
+    if (!std::isfinite(decibels)) return 1.0f;
+    if (decibels > kMaxGainDecibels) decibels = kMaxGainDecibels;
+    return static_cast<float>(std::pow(10.0, static_cast<double>(decibels) * 0.05));
+}
+
+}  // namespace matrix_dsp

@@ -1,0 +1,103 @@
+#include "matrix.h"
+
+#include <AUComponentEntry.h>
+
+#include <cstring>
+
+#include "au/MatrixDSP.h"
+
+using namespace matrix_ids;
+
+namespace {
+
+struct ParameterRow {
+    CFStringRef name;
+    AudioUnitParameterUnit unit;
+    float minValue, maxValue;
+};
+
+const ParameterRow& row(AudioUnitParameterID id) {
+    static const ParameterRow rows[kNumParams] = {
+        {CFSTR("mid gain"), kAudioUnitParameterUnit_Decibels, -12.0f, 12.0f},
+        {CFSTR("side gain"), kAudioUnitParameterUnit_Decibels, -12.0f, 12.0f},
+        {CFSTR("encode"), kAudioUnitParameterUnit_Boolean, 0.0f, 1.0f},
+    };
+    return rows[id];
+}
+
+}  // namespace
+
+matrix::matrix(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
+    channelInfo = new AUChannelInfo[1]{{2, 2}};
+    for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, 0.0f);
+}
+
+matrix::~matrix() { delete[] channelInfo; }
+
+UInt32 matrix::SupportedNumChannels(const AUChannelInfo** outInfo) {
+    if (outInfo) *outInfo = channelInfo;
+    return channelInfoCount;
+}
+
+ComponentResult matrix::Initialize() {
+    const ComponentResult result = AUInlineEffectBase::Initialize();
+    if (result != noErr) return result;
+    if (GetNumberOfInputs() == 0) return kAudioUnitErr_InvalidElement;
+    numChannels = GetInput(0)->NumberChannels();
+    return noErr;
+}
+
+ComponentResult matrix::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
+                                         AudioUnitParameterInfo& outParameterInfo) {
+    if (inScope != kAudioUnitScope_Global || inParameterID >= kNumParams) return kAudioUnitErr_InvalidParameter;
+    const ParameterRow& r = row(inParameterID);
+    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
+    FillInParameterName(outParameterInfo, r.name, false);
+    outParameterInfo.unit = r.unit;
+    outParameterInfo.minValue = r.minValue;
+    outParameterInfo.maxValue = r.maxValue;
+    outParameterInfo.defaultValue = 0.0f;
+    return noErr;
+}
+
+ComponentResult matrix::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                        UInt32& outDataSize, Boolean& outWritable) {
+    if (inID == kChannelCountProperty) {
+        outDataSize = sizeof(UInt32);
+        outWritable = false;
+        return noErr;
+    }
+    return AUInlineEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
+}
+
+ComponentResult matrix::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                    void* outData) {
+    if (inID == kChannelCountProperty) {
+        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
+        std::memcpy(outData, &numChannels, sizeof numChannels);
+        return noErr;
+    }
+    return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
+}
+
+void matrix::GetUIComponentDescs(ComponentDescription* inDescArray) {
+    if (!inDescArray) return;
+    using tamblor::au::fourcc;
+    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
+}
+
+ComponentResult matrix::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
+                                           AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
+    if (inBuffer.mNumberBuffers != 2 || outBuffer.mNumberBuffers < 2) return kAudioUnitErr_FormatNotSupported;
+    const bool decoding = GetParameter(kEncodeParam) != 0.0f;
+    const float gm = matrix_dsp::gainFromDecibels(GetParameter(kMidGainParam));
+    const float gs = matrix_dsp::gainFromDecibels(GetParameter(kSideGainParam));
+    outBuffer.mBuffers[0].mDataByteSize = inFramesToProcess * static_cast<UInt32>(sizeof(float));
+    const auto* a = static_cast<const float*>(inBuffer.mBuffers[0].mData);
+    const auto* b = static_cast<const float*>(inBuffer.mBuffers[1].mData);
+    auto* outA = static_cast<float*>(outBuffer.mBuffers[0].mData);
+    auto* outB = static_cast<float*>(outBuffer.mBuffers[1].mData);
+    if (decoding) matrix_dsp::decode(a, b, outA, outB, inFramesToProcess, gm, gs);
+    else matrix_dsp::encode(a, b, outA, outB, inFramesToProcess, gm, gs);
+    return noErr;
+}

@@ -1,0 +1,31 @@
+#include "matrixView.h"
+
+#include <TBButtonOne.h>
+#include <TBSliderTwo.h>
+
+#include "MatrixIds.h"
+
+OSStatus matrixView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
+    numChannels = readChannelCount();
+    if (numChannels == 0) return kAudioUnitErr_FailedInitialization;
+    setDefaultScheme();
+    TBEditor::CreateUI(inXOffset, inYOffset);
+    setViewArea(inXOffset, inYOffset);
+
+    auto slider = [&](long y, long id, const char* name) {
+        TBSliderTwo* s = own(new TBSliderTwo(this, 5, y, 340, 15, id, false, false));
+        s->setNameStr(name);
+        s->setLabelStr("dB");
+        return s;
+    };
+    midSlider = slider(40, matrix_ids::kMidGainParam, "mid gain");
+    sideSlider = slider(60, matrix_ids::kSideGainParam, "side gain");
+    directionButton = own(new TBButtonOne(this, 5, 79, 80, 18, matrix_ids::kEncodeParam));
+    directionButton->setNameStr("lr to ms");
+    directionButton->setOnStr("ms to lr");
+    addLogo(5, 5, 340, 25, "+ m a t r i x");
+    addColourButton(330, 80);
+    addBottomLabel(0, 100, 350, 10, "+matrix mid/side matrix - tamblor");
+    updateDisplays();
+    return noErr;
+}

@@ -1,0 +1,143 @@
+#include "CMatrixVSTEditor.h"
+
+#include <cstdlib>
+
+#include "ControlValue.h"
+#include "IMatrixProcess.h"
+#include "matrix.h"
+
+namespace {
+const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
+}  // namespace
+
+CMatrixVSTEditor::CMatrixVSTEditor(IMatrixProcess* process, matrix* fx) : AEffGUIEditor(fx), ownerProcess(process) {
+    setDefaultPalette();
+    rect = ERect{0, 0, kHeight, kWidth};
+    if (ownerProcess) {
+        savedResourceFile = ownerProcess->useResourceFile();
+        ownerProcess->restoreResourceFile(savedResourceFile);
+    }
+}
+
+CMatrixVSTEditor::~CMatrixVSTEditor() = default;
+
+void CMatrixVSTEditor::setDefaultPalette() {
+    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
+}
+
+bool CMatrixVSTEditor::open(void* window) {
+    auto* fx = static_cast<matrix*>(effect);
+    if (!fx) return false;
+    // A second open without a close first: the old frame goes, or it would stay attached to a window.
+    if (frame) close();
+    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    inIdle = false;
+    setDefaultPalette();
+    frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
+    frame->setBackgroundColor(CColor{255, 255, 255, 255});
+
+    logo = new VGLogo(CRect(5, 5, 345, 31), this, kTagLogo, palette);
+    logo->setLabelText("+ m a t r i x");
+    frame->addView(logo);
+
+    auto slider = [&](long top, long tag, const char* label) {
+        auto* s = new VGSlider(CRect(5, top, 345, top + 16), this, tag, palette);
+        s->setLabelText(label);
+        s->setUnitText("dB");
+        s->setValue(fx->getParameter(tag));
+        s->setValueMax(12);
+        s->setValueMin(-12);
+        frame->addView(s);
+        return s;
+    };
+    midSlider = slider(40, matrix::kMidGain, "mid gain");
+    sideSlider = slider(60, matrix::kSideGain, "side gain");
+
+    encodeButton = new VGTextButton(CRect(5, 79, 85, 97), this, matrix::kEncode, palette);
+    encodeButton->setLabelText("lr to ms");
+    encodeButton->setOnText("ms to lr");
+    encodeButton->setValue(fx->getParameter(matrix::kEncode));
+    frame->addView(encodeButton);
+
+    colourButton = new VGTargetButton(CRect(330, 80, 347, 97), this, kTagColour, palette);
+    frame->addView(colourButton);
+
+    bottomLabel = new VGBottomLabel(CRect(0, 100, 350, 110), this, kTagBottomLabel, palette);
+    bottomLabel->setLabelText("+matrix mid/side matrix - tamblor");
+    frame->addView(bottomLabel);
+
+    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    return true;
+}
+
+void CMatrixVSTEditor::close() {
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    logo = nullptr;
+    midSlider = sideSlider = nullptr;
+    encodeButton = nullptr;
+    colourButton = nullptr;
+    bottomLabel = nullptr;
+    AEffGUIEditor::close();
+}
+
+void CMatrixVSTEditor::idle() {
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    inIdle = false;
+}
+
+void CMatrixVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
+
+void CMatrixVSTEditor::doIdleStuff() {
+    if (ownerProcess) ownerProcess->runHostIdle();
+}
+
+void CMatrixVSTEditor::valueChanged(CDrawContext*, CControl* control) {
+    if (!control) return;
+    const long tag = control->getTag();
+    switch (tag) {
+    case kTagColour:
+        if (control->getValue() > 0.5f) {
+            for (int i = 0; i < 3; ++i) {
+                const uint8_t r = uint8_t(std::rand() % 255), g = uint8_t(std::rand() % 255),
+                              b = uint8_t(std::rand() % 255);
+                palette[i] = CColor{r, g, b, 255};
+            }
+        } else {
+            setDefaultPalette();
+        }
+        if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
+        break;
+    case matrix::kMidGain:
+    case matrix::kSideGain:
+    case matrix::kEncode:
+        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
+        break;
+    default: break;
+    }
+}
+
+void CMatrixVSTEditor::setParameter(VstInt32 index, float value) {
+    if (!frame) return;
+    auto* fx = static_cast<matrix*>(effect);
+    fx->setParameter(index, value);
+    CControl* shown = nullptr;
+    switch (index) {
+    case matrix::kMidGain: shown = midSlider; break;
+    case matrix::kSideGain: shown = sideSlider; break;
+    case matrix::kEncode: shown = encodeButton; break;
+    default: break;
+    }
+    if (shown) shown->setValue(fx->getParameter(index));
+}
+
+void CMatrixVSTEditor::beginControlEdit(VstInt32 index) {
+    if (ownerProcess) ownerProcess->touchControl(index);
+}
+
+void CMatrixVSTEditor::endControlEdit(VstInt32 index) {
+    if (ownerProcess) ownerProcess->releaseControl(index);
+}

@@ -1,0 +1,77 @@
+#include "tessaly.h"
+
+#include <AUComponentEntry.h>
+
+#include <cstring>
+
+using namespace tessaly_ids;
+
+namespace {
+
+CFStringRef parameterName(AudioUnitParameterID id) {
+    static const CFStringRef names[kNumParams] = {CFSTR("fundamental"),  CFSTR("2nd harmonic"), CFSTR("3rd harmonic"),
+                                                  CFSTR("4th harmonic"), CFSTR("5th harmonic"), CFSTR("7th harmonic")};
+    return names[id];
+}
+
+}  // namespace
+
+tessaly::tessaly(ComponentInstance inInstance) : AUEffectBase(inInstance, true) {
+    for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, tessaly_dsp::kDefaultLevels[id]);
+}
+
+ComponentResult tessaly::Initialize() {
+    const ComponentResult result = AUEffectBase::Initialize();
+    if (result != noErr) return result;
+    numChannels = GetNumberOfChannels();
+    return noErr;
+}
+
+void tessaly::tessalyKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
+                                     UInt32 inNumChannels, bool& ioSilence) {
+    float levels[tessaly_dsp::kLevels];
+    for (int k = 0; k < tessaly_dsp::kLevels; ++k) levels[k] = GetParameter(static_cast<AudioUnitParameterID>(k));
+    const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
+    tessaly_dsp::process(w, inSourceP, inDestP, inFramesToProcess, inNumChannels);
+    // The even polynomials turn silence into a constant: the output is silent only when that
+    // constant is 0.
+    if (ioSilence && tessaly_dsp::shape(w, 0.0f) != 0.0f) ioSilence = false;
+}
+
+ComponentResult tessaly::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
+                                          AudioUnitParameterInfo& outParameterInfo) {
+    if (inScope != kAudioUnitScope_Global || inParameterID >= kNumParams) return kAudioUnitErr_InvalidParameter;
+    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
+    FillInParameterName(outParameterInfo, parameterName(inParameterID), false);
+    outParameterInfo.unit = kAudioUnitParameterUnit_Decibels;
+    outParameterInfo.minValue = -60.0f;
+    outParameterInfo.maxValue = 0.0f;
+    outParameterInfo.defaultValue = tessaly_dsp::kDefaultLevels[inParameterID];
+    return noErr;
+}
+
+ComponentResult tessaly::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         UInt32& outDataSize, Boolean& outWritable) {
+    if (inID == kChannelCountProperty) {
+        outDataSize = sizeof(UInt32);
+        outWritable = false;
+        return noErr;
+    }
+    return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
+}
+
+ComponentResult tessaly::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                     void* outData) {
+    if (inID == kChannelCountProperty) {
+        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
+        std::memcpy(outData, &numChannels, sizeof numChannels);
+        return noErr;
+    }
+    return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
+}
+
+void tessaly::GetUIComponentDescs(ComponentDescription* inDescArray) {
+    if (!inDescArray) return;
+    using tamblor::au::fourcc;
+    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
+}
