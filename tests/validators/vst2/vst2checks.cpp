@@ -786,15 +786,15 @@ Problems statePlayback(const std::string& path) {
         forms.push_back(
             {"the program chunk", [&](Vst2Plugin& b) { return host::loadFxState(b, programImage, error); }, 0.0});
     } else {
-        auto setAll = [&](Vst2Plugin& b) {
+        auto setAll = [&values](Vst2Plugin& b) {
             for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
         };
-        forms.push_back({"every parameter in index order", [&](Vst2Plugin& b) {
+        forms.push_back({"every parameter in index order", [setAll](Vst2Plugin& b) {
                              setAll(b);
                              return true;
                          },
                          1e-4});
-        forms.push_back({"every parameter inside the program bracket", [&](Vst2Plugin& b) {
+        forms.push_back({"every parameter inside the program bracket", [setAll](Vst2Plugin& b) {
                              b.dispatch(effBeginSetProgram);
                              setAll(b);
                              b.dispatch(effEndSetProgram);
