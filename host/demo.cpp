@@ -30,9 +30,9 @@ const DemoRecipe kRtasWindows[] = {
     {"binaural-vst", {"--set", "Envelope Speed=0.5"}},
 };
 
-// Editor options of bundles whose view needs more than the host's default window.
-const DemoRecipe kEditorOptions[] = {
-    {"halvorn-au", {"--size", "440x370"}},
+// Editor options of bundles whose window needs more than the defaults (an AudioUnit view's picture
+// takes the view's own size).
+const std::vector<DemoRecipe> kEditorOptions = {
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.
