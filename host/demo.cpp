@@ -46,17 +46,10 @@ const DemoRecipe kRtasWindows[] = {
     {"matrix-vst", {"--set", "Side Gain=6"}},
 };
 
-// Editor options of bundles whose view needs more than the host's default window.
-const DemoRecipe kEditorOptions[] = {
-    {"halvorn-au", {"--size", "440x370"}},
-    {"compand-au", {"--size", "420x285", "--set", "ratio=-9", "--set", "threshold=-30"}},
-    {"skelwing-au", {"--size", "425x155"}},
-    {"vossker-au", {"--size", "425x290"}},
-    {"delay-au", {"--size", "425x275"}},
-    {"orvane-au", {"--size", "465x430"}},
-    {"decimate-au", {"--size", "465x370"}},
-    {"tessaly-au", {"--size", "465x370"}},
-    {"matrix-au", {"--size", "465x370"}},
+// Editor options of bundles whose window needs more than the defaults (an AudioUnit view's picture
+// takes the view's own size).
+const std::vector<DemoRecipe> kEditorOptions = {
+    {"compand-au", {"--set", "ratio=-9", "--set", "threshold=-30"}},
 };
 
 // The format a bundle is shown in: named by its suffix, else whatever serves it.

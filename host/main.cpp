@@ -12,15 +12,25 @@ namespace {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: tamblor info BUNDLE [--format F] [--set NAME=VALUE]... [--program N] [--load-state FILE]\n"
-                 "       tamblor process BUNDLE [IN.wav] OUT.wav [--format F] [options]\n"
-                 "           --set NAME=VALUE  parameter by name or number, value 0..1 (repeatable)\n"
-                 "           --program N       program or preset, from 0\n"
-                 "           --midi T:EVENT    e.g. 0.5:on,1,60,100  1.0:off,1,60  0:cc,1,7,64  2f:0x90,60,1\n"
-                 "           --tempo BPM  --block N  --rate HZ  --seconds S (built-in signal)\n"
-                 "           --load-state FILE  --save-state FILE (.fxp program, .fxb bank for VST)\n"
-                 "       tamblor editor BUNDLE OUT.png [--format F] [options]\n"
+                 "usage: tamblor info BUNDLE [--format vst|rtas|au] [--set NAME=VALUE]... [--program N] [--load-state FILE]\n"
+                 "       tamblor process BUNDLE [IN.wav] OUT.wav [--format vst|rtas|au] [options]\n"
+                 "       tamblor editor BUNDLE [IN.wav] OUT.png [--format rtas|au] [options]\n"
                  "       tamblor demo [OUTDIR]\n"
+                 "settings (info, process, editor):\n"
+                 "  --set NAME=VALUE     a parameter or control by name or number (repeatable); the value is\n"
+                 "                       vst: 0..1; rtas: in the control's own range, or on/off;\n"
+                 "                       au: in the parameter's own units, one of its value names, or on/off\n"
+                 "  --program N, --preset N   program or factory preset, from 0 (not rtas)\n"
+                 "  --load-state FILE, --save-state FILE   vst: .fxp program or .fxb bank; rtas: the\n"
+                 "                       controls chunk; au: the class info property list\n"
+                 "process:\n"
+                 "  --midi T:EVENT       e.g. 0.5:on,1,60,100  1.0:off,1,60  0:cc,1,7,64  2f:0x90,60,1\n"
+                 "  --tempo BPM  --block N  --rate HZ  --seconds S (length of the built-in signal)\n"
+                 "  rtas: --at SECONDS:CONTROL=VALUE  --automation FILE  --bypass on|off  --type N\n"
+                 "editor:\n"
+                 "  --mouse SCRIPT       lines of press X Y [mods], move X Y [mods], release X Y [mods], idle N\n"
+                 "  rtas: --seconds S  --tempo BPM  --block N  --rate HZ  --type N (IN.wav is played)\n"
+                 "  au: --size WxH (default: the view's own size)  --channels N  --seconds S  --tempo BPM\n"
                  "formats:\n");
     for (const auto& f : tamblor::formats()) std::fprintf(to, "  %-5s %s\n", f.name, f.summary);
 }

@@ -27,8 +27,9 @@ std::string describe(const ComponentDescription& d) {
     return text;
 }
 
-// --load-state, --preset and --set, in that order, as a user would set up a unit.
-bool applySettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
+}  // namespace
+
+bool applyAUSettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
     if (!o.loadState.empty()) {
         std::string xml;
         if (!readWholeFile(o.loadState, xml, error)) return false;
@@ -86,8 +87,6 @@ bool applySettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
     return true;
 }
 
-}  // namespace
-
 bool auProbe(const std::string& bundlePath) { return isAUBundle(bundlePath); }
 
 int auInfo(const CommandLine& cl) {
@@ -98,7 +97,7 @@ int auInfo(const CommandLine& cl) {
     if (!bundle) return fail(cl, error);
     auto u = AUUnit::open(bundle, error);
     if (!u) return fail(cl, error);
-    if (!applySettings(*u, o, error)) return fail(cl, error);
+    if (!applyAUSettings(*u, o, error)) return fail(cl, error);
 
     const ComponentResult version = CallComponentVersion(u->unit());
     std::printf("bundle:     %s\n", cl.bundle.c_str());
@@ -171,12 +170,18 @@ int auProcess(const CommandLine& cl) {
     const size_t nFile = source->channelCount();
     auto [nIn, nOut] = u->chooseChannels((UInt32)nFile);
     ComponentResult r = u->setFormat(rate, nIn, nOut);
-    if (r != noErr) return fail(cl, "the unit refuses " + std::to_string(int(rate)) + " Hz (error " + std::to_string(r) + ")");
+    if (r != noErr) {
+        char what[160];
+        snprintf(what, sizeof what, "the unit refuses a stream of %g Hz with %u channel%s in and %u out", rate,
+                 unsigned(nIn), nIn == 1 ? "" : "s", unsigned(nOut));
+        return fail(cl, std::string(what) + " (error " + std::to_string(r) +
+                            (r == kAudioUnitErr_FormatNotSupported ? ": format not supported)" : ")"));
+    }
     if ((r = u->setMaxFrames(block)) != noErr) return fail(cl, "the unit refuses blocks of " + std::to_string(block));
     u->setTempo(o.tempo);
     if ((r = u->initialize()) != noErr) return fail(cl, "the unit failed to initialise (error " + std::to_string(r) + ")");
     // Settings after Initialize: units may rebuild their tables there.
-    if (!applySettings(*u, o, error)) return fail(cl, error);
+    if (!applyAUSettings(*u, o, error)) return fail(cl, error);
 
     std::vector<TimedMidi> timed;
     if (!timeMidiEvents(o.midi, rate, (long long)source->totalFrames(), timed, error)) return fail(cl, error);

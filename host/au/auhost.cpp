@@ -74,6 +74,10 @@ SInt32 AUBundle::runLoop(double seconds) const {
     return table_ && table_->runLoop ? table_->runLoop(seconds) : kCFRunLoopRunFinished;
 }
 
+SInt32 AUBundle::runLoopAhead(double seconds) const {
+    return table_ && table_->runLoopAhead ? table_->runLoopAhead(seconds) : kCFRunLoopRunFinished;
+}
+
 bool isAUBundle(const std::string& path) {
     std::string where = path.find('/') == std::string::npos ? "./" + path : path;
     void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL);

@@ -34,6 +34,8 @@ public:
     const AUEntry* findEntry(const ComponentDescription& desc) const;
     // Runs the bundle's own run loop on this thread (its views' listeners and timers).
     SInt32 runLoop(double seconds) const;
+    // The same for `seconds` of the loop's clock, without waiting for them.
+    SInt32 runLoopAhead(double seconds) const;
 
 private:
     AUBundle() = default;

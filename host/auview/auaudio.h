@@ -13,6 +13,8 @@ public:
     explicit AUAudioFeed(AUUnit& unit);
     // Renders `seconds` of the signal in blocks; false once the unit refuses a render (then no more).
     bool run(double seconds);
+    // Frames rendered so far.
+    size_t frames() const { return size_t(position_); }
 
 private:
     AUUnit& unit_;

@@ -50,6 +50,11 @@ std::unique_ptr<RtasProcess> rtasOpenProcess(const std::string& bundle, long lon
                                              double sampleRate, std::string& error) {
     auto m = RtasModule::load(bundle, error);
     if (!m) return nullptr;
+    const size_t types = m->types().size();
+    if (requested >= 0 && size_t(requested) >= types) {
+        error = "no effect type " + std::to_string(requested) + " (the plug-in has " + std::to_string(types) + ")";
+        return nullptr;
+    }
     int32_t typeIndex = 0;
     if (requested >= 0) typeIndex = int32_t(requested);
     else

@@ -33,7 +33,7 @@ typedef struct ComponentParameters {
 
 typedef ComponentResult (*ComponentRoutine)(ComponentParameters* params, void* storage);
 
-enum { kTamblorAUABIVersion = 1 };
+enum { kTamblorAUABIVersion = 2 };
 
 typedef struct ComponentInstanceRecord {
     UInt32 abiVersion;         /* kTamblorAUABIVersion */
@@ -243,6 +243,9 @@ typedef struct TamblorAUBundleTable {
     /* Runs the bundle's run loop on the calling thread for up to `seconds` (views' listeners
        and timers live there); returns a kCFRunLoopRun... code. */
     SInt32 (*runLoop)(double seconds);
+    /* The same for `seconds` of the run loop's clock, without waiting: the clock jumps from each
+       timer to the next (a host playing faster than real time). */
+    SInt32 (*runLoopAhead)(double seconds);
 } TamblorAUBundleTable;
 typedef const TamblorAUBundleTable* (*TamblorAUBundleProc)(void);
 #define TAMBLOR_AU_BUNDLE_SYMBOL "TamblorAUBundle"

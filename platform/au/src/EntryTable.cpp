@@ -15,6 +15,7 @@ EntryRegistration::EntryRegistration(const char* name, ComponentRoutine entry, c
 }
 
 static SInt32 runLoop(double seconds) { return CFRunLoopRunInMode(kCFRunLoopDefaultMode, seconds, false); }
+static SInt32 runLoopAhead(double seconds) { return TamblorCFRunLoopRunAhead(kCFRunLoopDefaultMode, seconds); }
 
 const TamblorAUBundleTable* bundleTable() {
     static TamblorAUBundleTable table;
@@ -22,6 +23,7 @@ const TamblorAUBundleTable* bundleTable() {
     table.count = (UInt32)entries().size();
     table.entries = entries().data();
     table.runLoop = &runLoop;
+    table.runLoopAhead = &runLoopAhead;
     return &table;
 }
 

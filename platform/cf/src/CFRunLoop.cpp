@@ -50,7 +50,12 @@ RunLoop::~RunLoop() {
 }
 
 thread_local std::unique_ptr<RunLoop> tCurrent;
+// How far the run loops' clock runs ahead of the system clock: a loop run ahead jumps the clock
+// from one timer to the next instead of waiting for it.
+std::atomic<double> gClockAhead{0};
 std::atomic<RunLoop*> gMain{nullptr};
+
+SInt32 runLoop(CFStringRef mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled, bool ahead);
 
 bool isMainThread() { return (pid_t)syscall(SYS_gettid) == getpid(); }
 
@@ -92,7 +97,7 @@ CFAbsoluteTime CFAbsoluteTimeGetCurrent(void) {
     // Seconds since 2001-01-01, from the system clock (as the platform counts).
     using namespace std::chrono;
     double secs = duration<double>(system_clock::now().time_since_epoch()).count();
-    return secs - 978307200.0;
+    return secs - 978307200.0 + gClockAhead.load();
 }
 
 CFTypeID CFRunLoopGetTypeID(void) { return kTypeRunLoop; }
@@ -128,6 +133,16 @@ void CFRunLoopWakeUp(CFRunLoopRef rlr) {
 }
 
 SInt32 CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled) {
+    return runLoop(mode, seconds, returnAfterSourceHandled, false);
+}
+
+SInt32 TamblorCFRunLoopRunAhead(CFStringRef mode, CFTimeInterval seconds) { return runLoop(mode, seconds, false, true); }
+
+}  // extern "C"
+
+namespace {
+
+SInt32 runLoop(CFStringRef mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled, bool ahead) {
     auto* rl = as<RunLoop>(CFRunLoopGetCurrent(), kTypeRunLoop);
     std::string runMode = modeName(mode);
     if (runMode == "kCFRunLoopCommonModes") runMode = "kCFRunLoopDefaultMode";
@@ -152,7 +167,10 @@ SInt32 CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean retu
             if (f <= now && (!due || f < due->fireDate.load())) due = e.timer;
             if (f < next) next = f;
         }
-        if (!any) return handled ? kCFRunLoopRunHandledSource : kCFRunLoopRunFinished;
+        if (!any) {
+            if (ahead && now < deadline) gClockAhead.store(gClockAhead.load() + (deadline - now));
+            return handled ? kCFRunLoopRunHandledSource : kCFRunLoopRunFinished;
+        }
         if (due) {
             CFRetain(due);
             double f = due->fireDate.load();
@@ -174,11 +192,19 @@ SInt32 CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean retu
             continue;
         }
         if (now >= deadline) return kCFRunLoopRunTimedOut;
+        if (ahead) {
+            gClockAhead.store(gClockAhead.load() + (std::min(next, deadline) - now));
+            continue;
+        }
         auto wait = std::chrono::duration<double>(std::min(next, deadline) - now);
         rl->cv.wait_for(lock, wait, [&] { return rl->stop || rl->wake; });
         rl->wake = false;
     }
 }
+
+}  // namespace
+
+extern "C" {
 
 CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval, CFOptionFlags,
                                        CFIndex, CFRunLoopTimerCallBack callout, CFRunLoopTimerContext* context) {

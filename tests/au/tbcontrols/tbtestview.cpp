@@ -127,6 +127,9 @@ OSStatus TBTestView::CreateUI(Float32 x, Float32 y)
     };
     if (gListenerOrder == ListenerOrder::ViewFirst) makeListener();
     baseResult = TBEditor::CreateUI(x, y);
+    Rect area;
+    SetRect(&area, SInt16(x), SInt16(y), SInt16(x + float(kTestViewWidth)), SInt16(y + float(kTestViewHeight)));
+    SetControlBounds(GetCarbonPane(), &area);
     controls.push_back(level = new TestSlider(this, 10, 10, 100, 20, 16384, kLevel, 2));
     controls.push_back(cutoff = new TestSlider(this, 10, 40, 100, 20, 16384, kCutoff, 2));
     controls.push_back(unbound = new TestSlider(this, 10, 70, 60, 18, 100, -1, 3));

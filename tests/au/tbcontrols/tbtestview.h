@@ -15,6 +15,8 @@ extern "C" ComponentResult TBTestViewEntry(ComponentParameters*, void*);
 
 enum { kTestChannelsProperty = 64000, kTestDisplayProperty = 64001 };
 enum { kLevel = 0, kCutoff = 1, kUndeclared = 901 };
+// The view's own size: its pane takes it whatever size the host offered.
+constexpr int kTestViewWidth = 240, kTestViewHeight = 130;
 
 // What the unit reports as its channel count; a negative value makes the read fail.
 extern int gTestChannels;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "auhost.h"
 #include "auview.h"
 #include "testsupport.h"
 
@@ -46,8 +47,7 @@ bool near(uint32_t a, uint32_t b)
 TEST(HalvikEditorHost, LiveSpectraAndADrawnCurve)
 {
     tamblor::host::AUEditorOptions o;
-    o.output = tempPath("view.png");
-    o.width = 440, o.height = 370;
+    o.output = tempPath("view.png");  // at the view's own size
     o.mouseScript = tempPath("stroke.txt");
     // Across the upper panel, 45 rows into the display.
     std::ofstream(o.mouseScript) << "press 100 80\nmove 200 80\nidle 2\nmove 300 80\nrelease 300 80\nidle 3\n";
@@ -55,6 +55,8 @@ TEST(HalvikEditorHost, LiveSpectraAndADrawnCurve)
     ASSERT_EQ(tamblor::host::runAUEditor(tamblor::test::bundlePath("halvorn-au"), o, errors), 0) << errors;
     Picture p(o.output);
     ASSERT_TRUE(p.ok());
+    EXPECT_EQ(cairo_image_surface_get_width(p.s), 440);
+    EXPECT_EQ(cairo_image_surface_get_height(p.s), 370);
 
     // Spectra fill most of the lower part of each panel.
     int filled = 0, total = 0;
@@ -72,6 +74,37 @@ TEST(HalvikEditorHost, LiveSpectraAndADrawnCurve)
     EXPECT_FALSE(hiliteNear(30, 80));
     std::filesystem::remove(o.output);
     std::filesystem::remove(o.mouseScript);
+}
+
+// Values a host sets between two knob steps are saved exactly as set with the view open, and the
+// switches take "on" as `tamblor process` does.
+TEST(HalvikEditorHost, SettingsSavedExactly)
+{
+    tamblor::host::AUEditorOptions o;
+    o.output = tempPath("exact.png");
+    o.saveState = tempPath("exact.plist");
+    const struct {
+        const char* name;
+        const char* text;
+        AudioUnitParameterID id;
+        float value;
+    } cases[] = {{"threshold", "-82.356", 0, -82.356f}, {"attack", "0.0123457", 1, 0.0123457f},
+                 {"ratio", "3.14159", 3, 3.14159f},     {"gain", "-13.3333", 8, -13.3333f},
+                 {"tilt", "1.23457", 10, 1.23457f},      {"log scale", "on", 9, 1.0f}};
+    for (const auto& c : cases) o.sets.emplace_back(c.name, c.text);
+    std::string errors;
+    ASSERT_EQ(tamblor::host::runAUEditor(tamblor::test::bundlePath("halvorn-au"), o, errors), 0) << errors;
+    std::string error, xml;
+    auto bundle = tamblor::host::AUBundle::load(tamblor::test::bundlePath("halvorn-au"), error);
+    ASSERT_TRUE(bundle) << error;
+    auto unit = tamblor::host::AUUnit::open(bundle, error);
+    ASSERT_TRUE(unit) << error;
+    std::ifstream in(o.saveState);
+    xml.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_TRUE(unit->loadState(xml, error)) << error;
+    for (const auto& c : cases) EXPECT_EQ(unit->getParameter(c.id), c.value) << c.name;
+    std::filesystem::remove(o.output);
+    std::filesystem::remove(o.saveState);
 }
 
 }  // namespace

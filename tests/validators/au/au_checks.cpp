@@ -72,6 +72,13 @@ std::string num(double v) {
     return b;
 }
 
+// Enough digits that two different floats never print alike.
+std::string exact(float v) {
+    char b[64];
+    snprintf(b, sizeof b, "%.9g", (double)v);
+    return b;
+}
+
 std::unique_ptr<AUUnit> openUnit(const Target& t, Failures& f) {
     std::string error;
     auto u = AUUnit::open(t.bundle, error, &t.entry);
@@ -793,15 +800,33 @@ struct OpenView {
     ComponentResult result;
 };
 
+// The bundle's entries of the views the unit names.
+std::vector<const host::AUEntry*> viewEntries(const Target& t, Failures& f) {
+    std::vector<const host::AUEntry*> entries;
+    auto probe = openUnit(t, f);
+    if (!probe) return entries;
+    for (const ComponentDescription& d : probe->views())
+        if (const host::AUEntry* e = t.bundle->findEntry(d)) entries.push_back(e);
+    return entries;
+}
+
+// A unit set up as a stereo host runs it, with the view built over it in a 640 x 640 window.
+struct ViewOnUnit {
+    ViewOnUnit(const Target& t, const host::AUEntry& e, Failures& f) : view(e) {
+        unit = openUnit(t, f);
+        if (!unit || !setup(*unit, f) || view.result != noErr) return;
+        Float32Point where{0, 0}, size{640, 640};
+        built = AudioUnitCarbonViewCreate(&view.record, unit->unit(), win.record(), &where, &size, nullptr) == noErr;
+    }
+    std::unique_ptr<AUUnit> unit;
+    window::HostWindow win{640, 640, 0xff000000u};
+    OpenView view;
+    bool built = false;
+};
+
 Failures views(const Target& t) {
     Failures f;
-    std::vector<const host::AUEntry*> entries;
-    {
-        auto probe = openUnit(t, f);
-        if (!probe) return f;
-        for (const ComponentDescription& d : probe->views())
-            if (const host::AUEntry* e = t.bundle->findEntry(d)) entries.push_back(e);
-    }
+    const std::vector<const host::AUEntry*> entries = viewEntries(t, f);
     for (const host::AUEntry* e : entries) {
         const std::string name = e->name + ": ";
         // Twice, on a unit that is running, with every parameter moved while open.
@@ -866,40 +891,47 @@ struct Heard {
 };
 void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, Float32) { static_cast<Heard*>(ref)->events.push_back(*e); }
 
+// Per parameter: where its first begin, last end, first and last value change fall in `events`.
+struct GestureOrder {
+    int firstBegin = -1, lastEnd = -1, firstValue = -1, lastValue = -1;
+};
+GestureOrder gestureOrder(const std::vector<AudioUnitEvent>& events, AudioUnitParameterID id) {
+    GestureOrder o;
+    for (int i = 0; i < (int)events.size(); ++i) {
+        const AudioUnitEvent& ev = events[(size_t)i];
+        if (ev.mArgument.mParameter.mParameterID != id) continue;
+        if (ev.mEventType == kAudioUnitEvent_BeginParameterChangeGesture && o.firstBegin < 0) o.firstBegin = i;
+        if (ev.mEventType == kAudioUnitEvent_EndParameterChangeGesture) o.lastEnd = i;
+        if (ev.mEventType == kAudioUnitEvent_ParameterValueChange) {
+            if (o.firstValue < 0) o.firstValue = i;
+            o.lastValue = i;
+        }
+    }
+    return o;
+}
+
 Failures viewGestures(const Target& t) {
     Failures f;
-    std::vector<const host::AUEntry*> entries;
-    {
-        auto probe = openUnit(t, f);
-        if (!probe) return f;
-        for (const ComponentDescription& d : probe->views())
-            if (const host::AUEntry* e = t.bundle->findEntry(d)) entries.push_back(e);
-    }
-    for (const host::AUEntry* e : entries) {
-        auto u = openUnit(t, f);
-        if (!u || !setup(*u, f)) return f;
-        window::HostWindow win(640, 640, 0xff000000u);
-        OpenView v(*e);
-        Float32Point where{0, 0}, size{640, 640};
-        if (v.result != noErr ||
-            AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr) != noErr)
-            continue;  // the Views check reports it
+    for (const host::AUEntry* e : viewEntries(t, f)) {
+        ViewOnUnit v(t, *e, f);
+        if (!v.built) continue;  // the Views check reports it
+        AUUnit& u = *v.unit;
         Heard heard;
         AUEventListenerRef l = nullptr;
         AUEventListenerCreate(hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.001f, 0.001f, &l);
-        std::vector<AUUnit::Parameter> params = u->parameters();
+        std::vector<AUUnit::Parameter> params = u.parameters();
         for (const auto& p : params)
             for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
                                             kAudioUnitEvent_EndParameterChangeGesture}) {
                 AudioUnitEvent ev{};
                 ev.mEventType = type;
-                ev.mArgument.mParameter = {u->unit(), p.id, kAudioUnitScope_Global, 0};
+                ev.mArgument.mParameter = {u.unit(), p.id, kAudioUnitScope_Global, 0};
                 AUEventListenerAddEventType(l, nullptr, &ev);
             }
         t.bundle->runLoop(0.06);
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
         heard.events.clear();
-        int edits = 0;
+        int edits = 0, drags = 0;
         for (int y = 12; y < 640 && f.size() < 8; y += 48)
             for (int x = 12; x < 640 && f.size() < 8; x += 48) {
                 window::MouseScript script;
@@ -907,31 +939,61 @@ Failures viewGestures(const Target& t) {
                                    " " + std::to_string(y - 12) + "\nrelease " + std::to_string(x) + " " +
                                    std::to_string(y - 12) + "\n";
                 window::parseMouseScript(text, script);
-                win.play(script, window::HostWindow::Handlers{nullptr, [] {}});
+                v.win.play(script, window::HostWindow::Handlers{nullptr, [] {}});
+                ++drags;
                 CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.002, false);
-                // Per parameter: a change needs a begin before it and an end after it.
+                // A change needs a begin before it and an end after it.
                 for (const auto& p : params) {
-                    int firstBegin = -1, lastEnd = -1, firstValue = -1, lastValue = -1;
-                    for (int i = 0; i < (int)heard.events.size(); ++i) {
-                        const AudioUnitEvent& ev = heard.events[(size_t)i];
-                        if (ev.mArgument.mParameter.mParameterID != p.id) continue;
-                        if (ev.mEventType == kAudioUnitEvent_BeginParameterChangeGesture && firstBegin < 0) firstBegin = i;
-                        if (ev.mEventType == kAudioUnitEvent_EndParameterChangeGesture) lastEnd = i;
-                        if (ev.mEventType == kAudioUnitEvent_ParameterValueChange) {
-                            if (firstValue < 0) firstValue = i;
-                            lastValue = i;
-                        }
-                    }
-                    if (firstValue < 0) continue;
+                    const GestureOrder o = gestureOrder(heard.events, p.id);
+                    if (o.firstValue < 0) continue;
                     ++edits;
-                    CHECK_THAT(firstBegin >= 0 && firstBegin < firstValue && lastEnd > lastValue,
-                               e->name + ": a drag at (" + std::to_string(x) + ", " + std::to_string(y) +
-                                   ") changes parameter " + std::to_string(p.id) + " outside a begin/end gesture");
+                    CHECK_THAT(o.firstBegin >= 0 && o.firstBegin < o.firstValue && o.lastEnd > o.lastValue,
+                               e->name + ": a drag up from (" + std::to_string(x) + ", " + std::to_string(y) +
+                                   ") changes parameter " + std::to_string(p.id) + " \"" + p.name + "\" " +
+                                   (o.firstBegin < 0 ? "with no begin gesture"
+                                    : o.firstBegin > o.firstValue ? "before its begin gesture"
+                                                                  : "after its end gesture"));
                 }
                 heard.events.clear();
             }
         AUListenerDispose(l);
-        (void)edits;
+        // A view whose controls write nothing passes every other check: it must not pass this one.
+        CHECK_THAT(edits > 0 || !f.empty() || params.empty(),
+                   e->name + ": none of " + std::to_string(drags) +
+                       " drags over the view changed a parameter (do its controls write to the unit?)");
+    }
+    return f;
+}
+
+// A value the host sets with the view open stays exactly as set: the view shows it and writes
+// nothing back. Each value lies between two steps of any control, so a view that writes back
+// what its control shows rounds it and is caught.
+Failures viewEcho(const Target& t) {
+    Failures f;
+    for (const host::AUEntry* e : viewEntries(t, f)) {
+        ViewOnUnit v(t, *e, f);
+        if (!v.built) continue;  // the Views check reports it
+        AUUnit& u = *v.unit;
+        t.bundle->runLoop(0.06);
+        for (const auto& p : u.parameters()) {
+            if (!(p.info.flags & kAudioUnitParameterFlag_IsWritable)) continue;
+            const double span = (double)p.info.maxValue - p.info.minValue;
+            if (!(span > 0)) continue;
+            for (double fraction : {0.3765432198}) {
+                const float value = float(p.info.minValue + span * fraction);
+                u.setParameter(p.id, value);
+                const float held = u.getParameter(p.id);  // what the unit itself keeps of it
+                t.bundle->runLoop(0.07);
+                v.win.drawClient();
+                t.bundle->runLoop(0.0);
+                const float now = u.getParameter(p.id);
+                CHECK_THAT(std::memcmp(&now, &held, sizeof now) == 0,
+                           e->name + ": the host set parameter " + std::to_string(p.id) + " \"" + p.name + "\" to " +
+                               exact(held) + "; with the view open it became " + exact(now));
+            }
+            u.setParameter(p.id, p.info.defaultValue);
+            t.bundle->runLoop(0.06);
+        }
     }
     return f;
 }
@@ -946,6 +1008,7 @@ const std::vector<Check>& checks() {
         {"FormatChanges", formatChanges},   {"NoAllocation", noAllocation}, {"Midi", midi},
         {"StateRoundTrip", stateRoundTrip}, {"BadStates", badStates},       {"Presets", presets},
         {"Instances", instances},           {"Views", views},               {"ViewGestures", viewGestures},
+        {"ViewEcho", viewEcho},
     };
     return all;
 }

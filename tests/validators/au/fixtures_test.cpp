@@ -38,6 +38,7 @@ struct Broken {
     const char* entry;
     const char* check;
 };
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.entry << " under " << b.check; }
 
 class AUChecksCatch : public ::testing::TestWithParam<Broken> {};
 
@@ -60,7 +61,8 @@ const Broken kBroken[] = {
     {"FixMidiNaNEntry", "Midi"},              {"FixStateCounterEntry", "StateRoundTrip"},
     {"FixBreaksOnBadStateEntry", "BadStates"}, {"FixRelativePresetEntry", "Presets"},
     {"FixSharedEntry", "Instances"},          {"FixViewOnceUnitEntry", "Views"},
-    {"FixViewNoGestureUnitEntry", "ViewGestures"},
+    {"FixViewNoGestureUnitEntry", "ViewGestures"}, {"FixViewInertUnitEntry", "ViewGestures"},
+    {"FixViewEchoUnitEntry", "ViewEcho"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AUChecksCatch, ::testing::ValuesIn(kBroken),

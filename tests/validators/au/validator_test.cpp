@@ -9,6 +9,7 @@ namespace {
 struct Case {
     std::string bundle, path, check;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.bundle << " (" << c.path << ") under " << c.check; }
 
 std::vector<Case> cases() {
     std::vector<Case> out;

@@ -124,7 +124,8 @@ ComponentResult AUCarbonViewBase::ComponentEntryDispatch(ComponentParameters* pa
         case kComponentCanDoSelect:
         case kComponentVersionSelect:
         case kAudioUnitCarbonViewCreateSelect:
-        case kAudioUnitCarbonViewSetEventListenerSelect: return 1;
+        case kAudioUnitCarbonViewSetEventListenerSelect:
+        case kTamblorAUCarbonViewGetSizeSelect: return 1;
         default: return 0;
         }
     }
@@ -149,6 +150,16 @@ ComponentResult AUCarbonViewBase::ComponentEntryDispatch(ComponentParameters* pa
         if (!p || params->paramSize < sizeof *p) return paramErr;
         This->mEventListener = p->inCallback;
         This->mEventListenerUserData = p->inUserData;
+        return noErr;
+    }
+    case kTamblorAUCarbonViewGetSizeSelect: {
+        auto* p = static_cast<TamblorAUCarbonViewGetSizeParams*>(params->params);
+        if (!p || params->paramSize < sizeof *p || !p->outSize) return paramErr;
+        if (!This->mCarbonPane) return kAudioUnitErr_Uninitialized;
+        Rect r;
+        GetControlBounds(This->mCarbonPane, &r);
+        p->outSize->x = Float32(r.right - r.left);
+        p->outSize->y = Float32(r.bottom - r.top);
         return noErr;
     }
     default: return badComponentSelector;

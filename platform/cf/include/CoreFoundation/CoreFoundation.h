@@ -227,6 +227,10 @@ CFTypeID CFRunLoopGetTypeID(void);
 CFRunLoopRef CFRunLoopGetCurrent(void);
 CFRunLoopRef CFRunLoopGetMain(void);
 SInt32 CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled);
+/* Runs the current thread's loop for `seconds` of its clock without waiting: the clock (that of
+   CFAbsoluteTimeGetCurrent) jumps to each timer's fire date in turn, and to the end. For hosts
+   that play a session faster than real time. */
+SInt32 TamblorCFRunLoopRunAhead(CFStringRef mode, CFTimeInterval seconds);
 void CFRunLoopStop(CFRunLoopRef rl);
 void CFRunLoopWakeUp(CFRunLoopRef rl);
 CFTypeID CFRunLoopTimerGetTypeID(void);

@@ -20,6 +20,9 @@ enum {
     kAudioUnitCarbonViewComponentSubType = 0,
     kAudioUnitCarbonViewCreateSelect = 1,
     kAudioUnitCarbonViewSetEventListenerSelect = 2,
+    /* The size of the built view's pane: a host's window takes it (the host cannot read the pane,
+       which lives in the bundle's own toolbox). */
+    kTamblorAUCarbonViewGetSizeSelect = 0x7101,
 };
 
 /* errors of the view calls */
@@ -51,6 +54,10 @@ typedef struct {
     void* inUserData;
 } AudioUnitCarbonViewSetEventListenerParams;
 
+typedef struct {
+    Float32Point* outSize; /* width in x, height in y */
+} TamblorAUCarbonViewGetSizeParams;
+
 /* Host-side calls: plain dispatches through the view's entry. */
 static inline ComponentResult AudioUnitCarbonViewCreate(ComponentInstance inView, AudioUnit inAudioUnit,
                                                         void* inHostWindow, const Float32Point* inLocation,
@@ -65,6 +72,13 @@ static inline ComponentResult AudioUnitCarbonViewSetEventListener(ComponentInsta
 {
     AudioUnitCarbonViewSetEventListenerParams p = {inCallback, inUserData};
     return CallComponentDispatch(inView, kAudioUnitCarbonViewSetEventListenerSelect, &p, (UInt32)sizeof p);
+}
+
+/* The size of the view's pane once built; kAudioUnitErr_Uninitialized before. */
+static inline ComponentResult TamblorAUCarbonViewGetSize(ComponentInstance inView, Float32Point* outSize)
+{
+    TamblorAUCarbonViewGetSizeParams p = {outSize};
+    return CallComponentDispatch(inView, kTamblorAUCarbonViewGetSizeSelect, &p, (UInt32)sizeof p);
 }
 
 #ifdef __cplusplus

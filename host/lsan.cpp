@@ -1,0 +1,6 @@
+// Under the leak checker: fontconfig (beneath the editors' text) keeps its configuration until the
+// process ends, which is not ours to free and must not fail the command.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

@@ -1,0 +1,124 @@
+// The tamblor command as a user meets it: `tamblor --help` against the README, refusals that name
+// what was refused, and an editor run that ends cleanly (also under the leak checker).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "testsupport.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;  // stdout and stderr
+};
+
+Result run(const std::string& args) {
+    const std::string log = testing::TempDir() + "/tamblor_cli_" + std::to_string(getpid()) + ".log";
+    const int rc = std::system((std::string(TAMBLOR_EXE) + " " + args + " > " + log + " 2>&1").c_str());
+    std::ifstream f(log);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::filesystem::remove(log);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ss.str()};
+}
+
+std::string readme() {
+    std::ifstream f(tamblor::test::sourceDir() + "/README.md");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::set<std::string> options(const std::string& text) {
+    std::set<std::string> out;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), option); m != std::sregex_iterator(); ++m)
+        out.insert(m->str());
+    out.erase("--help");
+    return out;
+}
+
+// The help names the options the README's host section names, and its usage lines are the README's.
+TEST(TamblorHelp, MatchesTheReadme) {
+    const Result help = run("--help");
+    ASSERT_EQ(help.status, 0);
+    const std::string text = readme();
+    const size_t from = text.find("## The host"), to = text.find("\n## ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = text.substr(from, to - from);
+    const std::set<std::string> inReadme = options(section), inHelp = options(help.out);
+    for (const auto& o : inReadme) EXPECT_TRUE(inHelp.count(o)) << "the help leaves out " << o;
+    for (const auto& o : inHelp) EXPECT_TRUE(inReadme.count(o)) << "the README leaves out " << o;
+    // the usage block
+    const size_t block = section.find("```\n"), end = section.find("```", block + 4);
+    std::istringstream lines(section.substr(block + 4, end - block - 4));
+    int usage = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        ++usage;
+        EXPECT_NE(help.out.find(line.substr(std::string("tamblor").size())), std::string::npos) << line;
+    }
+    EXPECT_EQ(usage, 4);
+    // what --set takes, per format
+    for (const char* meaning : {"vst: 0..1", "rtas: in the control's own range", "au: in the parameter's own units"})
+        EXPECT_NE(help.out.find(meaning), std::string::npos) << meaning;
+}
+
+// A refusal names what it refused, as given.
+TEST(TamblorMessages, RefusalsNameWhatWasRefused) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_msgs_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    // A one-hertz stereo file: an AudioUnit cannot run at that rate.
+    {
+        std::ofstream w(dir + "/onehz.wav", std::ios::binary);
+        auto u32 = [&](uint32_t v) { w.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { w.write(reinterpret_cast<const char*>(&v), 2); };
+        w.write("RIFF", 4), u32(36 + 16), w.write("WAVEfmt ", 8), u32(16), u16(1), u16(2), u32(1), u32(4), u16(4),
+            u16(16), w.write("data", 4), u32(16);
+        for (int i = 0; i < 8; ++i) u16(0);
+    }
+    const std::string vst = tamblor::test::bundlePath("binaural-vst"), au = tamblor::test::bundlePath("halvorn-au");
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"process " + vst + " " + dir + "/o.wav --format rtas --seconds 0.1 --type 99999999999",
+         "no effect type 99999999999 (the plug-in has "},
+        {"editor " + vst + " " + dir + "/o.png --format rtas --type 99999999999", "no effect type 99999999999 ("},
+        {"process " + au + " " + dir + "/onehz.wav " + dir + "/o.wav",
+         "the unit refuses a stream of 1 Hz with 2 channels in and 2 out (error -10868: format not supported)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/o.wav"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/o.png"));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A view that draws text through the font library: the editor ends with status 0 and only its own
+// lines, under the leak checker too.
+TEST(TamblorEditor, AudioUnitViewRunEndsCleanly) {
+    const std::string out = testing::TempDir() + "/tamblor_cli_view_" + std::to_string(getpid()) + ".png";
+    const Result r = run("editor " + tamblor::test::bundlePath("halvorn-au") + " " + out + " --format au");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("tamblor editor: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("(au) 440 x 370, "), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    std::filesystem::remove(out);
+}
+
+}  // namespace
