@@ -54,9 +54,12 @@ struct Peer {
     const char* name;
     const char* path;
     const char* package;
+    const char* note = nullptr;  // printed under the table when the peer is timed
 };
 const Peer kPeers[] = {
-    {"ZamHeadX2", "/usr/lib/vst/ZamHeadX2-vst.so", "zam-plugins"},
+    {"ZamHeadX2", "/usr/lib/vst/ZamHeadX2-vst.so", "zam-plugins",
+     "convolves with zita-convolver, whose longer partitions run on threads of its own: the time on the "
+     "calling thread understates its work, the more so at small blocks"},
     {"ZamGrains", "/usr/lib/vst/ZamGrains-vst.so", "zam-plugins"},
     {"ZamDelay", "/usr/lib/vst/ZamDelay-vst.so", "zam-plugins"},
     {"ZamAutoSat", "/usr/lib/vst/ZamAutoSat-vst.so", "zam-plugins"},
@@ -484,6 +487,8 @@ int main(int argc, char** argv) {
             std::printf("%-14s %-5s %-5s %9s   %-28s %-5s %9.2f\n", "", "", "", "", name.c_str(), timed[row].channels.c_str(),
                         timed[row].median());
     }
+    for (const auto& peer : kPeers)
+        if (peer.note && peerRow.count(peer.name)) std::printf("\n%s: %s.\n", peer.name, peer.note);
     if (!skipped.empty()) {
         std::printf("\nskipped:\n");
         for (const auto& s : skipped) std::printf("  %s\n", s.c_str());

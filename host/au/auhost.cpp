@@ -8,27 +8,14 @@
 
 #include <CAStreamBasicDescription.h>
 
+#include "bundlefile.h"
 #include "options.h"
 
 namespace tamblor::host {
 
-std::string fourCCText(OSType code) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = (char)((code >> shift) & 0xFF);
-        s += (c >= 32 && c < 127) ? c : '?';
-    }
-    return s;
-}
-
 std::shared_ptr<AUBundle> AUBundle::load(const std::string& path, std::string& error) {
-    std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-    void* h = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char* e = dlerror();
-        error = "cannot load '" + path + "': " + (e ? e : "unknown error");
-        return nullptr;
-    }
+    void* h = openBundle(path, RTLD_NOW | RTLD_LOCAL, error);
+    if (!h) return nullptr;
     auto proc = reinterpret_cast<TamblorAUBundleProc>(dlsym(h, TAMBLOR_AU_BUNDLE_SYMBOL));
     const TamblorAUBundleTable* table = proc ? proc() : nullptr;
     if (!table || table->abiVersion != kTamblorAUABIVersion || (table->count && !table->entries)) {
@@ -79,12 +66,7 @@ SInt32 AUBundle::runLoopAhead(double seconds) const {
 }
 
 bool isAUBundle(const std::string& path) {
-    std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-    void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!h) return false;
-    bool found = dlsym(h, TAMBLOR_AU_BUNDLE_SYMBOL) != nullptr;
-    dlclose(h);
-    return found;
+    return bundleExports(path, TAMBLOR_AU_BUNDLE_SYMBOL, RTLD_LAZY | RTLD_LOCAL);
 }
 
 // ---------------------------------------------------------------- AUUnit

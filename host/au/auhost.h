@@ -5,13 +5,13 @@
 #include <AudioToolbox/AudioToolbox.h>
 #include <AudioUnit/AudioUnit.h>
 
+#include <tamblor/fourcc.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tamblor::host {
-
-std::string fourCCText(OSType code);  // 'aufx' -> "aufx" (non-printable bytes as '?')
 
 struct AUEntry {
     std::string name;  // the export's name, e.g. "matrixEntry"

@@ -159,14 +159,14 @@ int rtasInfo(const CommandLine& cl) {
     std::printf("bundle:       %s\n", cl.bundle.c_str());
     std::printf("format:       RTAS\n");
     std::printf("plug-in:      %s\n", printable(names).c_str());
-    std::printf("maker:        %s ('%s')\n", trim(g.makerName).c_str(), rtasFourCC(g.manufacturer).c_str());
+    std::printf("maker:        %s ('%s')\n", trim(g.makerName).c_str(), fourCCText(g.manufacturer).c_str());
     std::printf("version:      %d\n", int(g.version));
     std::printf("midi input:   %s\n", g.wantsMIDI ? "yes" : "no");
     std::printf("types:        %zu\n", m->types().size());
     for (size_t t = 0; t < m->types().size(); ++t) {
         const RTASTypeInfo& ti = m->types()[t];
         std::printf("  %zu  product '%s', type '%s', %d in, %d out, page tables \"%s\"%s\n", t,
-                    rtasFourCC(ti.productCode).c_str(), rtasFourCC(ti.typeCode).c_str(), int(ti.inputChannels),
+                    fourCCText(ti.productCode).c_str(), fourCCText(ti.typeCode).c_str(), int(ti.inputChannels),
                     int(ti.outputChannels), ti.pageTables, int32_t(t) == type ? "  *" : "");
     }
     int32_t latency = 0;
@@ -182,7 +182,7 @@ int rtasInfo(const CommandLine& cl) {
         char range[40];
         if (c.info.kind == kRTASControlOnOff) std::snprintf(range, sizeof range, "off/on");
         else std::snprintf(range, sizeof range, "%g..%g", c.info.min, c.info.max);
-        std::printf("  %3d  %-4s  %-20s %-8s %-8s %-16s %6d  %-10s %s\n", int(c.index), rtasFourCC(c.info.id).c_str(),
+        std::printf("  %3d  %-4s  %-20s %-8s %-8s %-16s %6d  %-10s %s\n", int(c.index), fourCCText(c.info.id).c_str(),
                     c.longName.c_str(), c.shortName.c_str(), kindName(c.info.kind), range, int(c.info.numSteps),
                     def.c_str(), c.info.automatable ? "yes" : "no");
     }

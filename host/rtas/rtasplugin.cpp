@@ -5,18 +5,10 @@
 #include <map>
 #include <mutex>
 
+#include "bundlefile.h"
 #include "options.h"
 
 namespace tamblor::host {
-
-std::string rtasFourCC(uint32_t code) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = char((code >> shift) & 0xFF);
-        s += (c >= 32 && c < 127) ? c : '?';
-    }
-    return s;
-}
 
 std::string rtasError(int32_t code) {
     switch (code) {
@@ -42,8 +34,6 @@ std::string rtasError(int32_t code) {
 
 namespace {
 
-std::string dlPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
-
 std::mutex modulesLock;
 std::map<std::string, std::weak_ptr<RtasModule>>& modules() {
     static std::map<std::string, std::weak_ptr<RtasModule>> m;
@@ -53,11 +43,7 @@ std::map<std::string, std::weak_ptr<RtasModule>>& modules() {
 }  // namespace
 
 bool RtasModule::exports(const std::string& path, const char* symbol) {
-    void* h = dlopen(dlPath(path).c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
-    if (!h) return false;
-    bool found = dlsym(h, symbol) != nullptr;
-    dlclose(h);
-    return found;
+    return bundleExports(path, symbol, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
 }
 
 bool RtasModule::exportsEntries(const std::string& path) {
@@ -68,12 +54,8 @@ std::shared_ptr<RtasModule> RtasModule::load(const std::string& path, std::strin
     std::lock_guard<std::mutex> lock(modulesLock);
     if (auto existing = modules()[path].lock()) return existing;
     // Kept mapped after the last instance closes (see exports()).
-    void* h = dlopen(dlPath(path).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!h) {
-        const char* why = dlerror();
-        error = "cannot load '" + path + "': " + (why ? why : "unknown reason");
-        return nullptr;
-    }
+    void* h = openBundle(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE, error);
+    if (!h) return nullptr;
     auto newPlugIn = reinterpret_cast<RTASNewMachOPlugInProc>(dlsym(h, "NewMachOPlugIn"));
     auto dispatcher = reinterpret_cast<RTASDispatcherProc>(dlsym(h, "Dispatcher"));
     auto close = reinterpret_cast<RTASCloseMachOPlugInProc>(dlsym(h, "CloseMachOPlugIn"));
@@ -183,7 +165,7 @@ int32_t RtasProcess::findControl(const std::string& name) {
     if (parseInteger(name, index)) return index >= 1 && index <= (long long)all.size() ? int32_t(index) : 0;
     for (const auto& c : all)
         if (sameName(name, c.longName) || (!c.shortName.empty() && sameName(name, c.shortName)) ||
-            trim(name) == rtasFourCC(c.info.id))
+            trim(name) == fourCCText(c.info.id))
             return c.index;
     return 0;
 }

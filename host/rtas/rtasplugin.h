@@ -1,6 +1,8 @@
 #pragma once
 // The RTAS side of the host: a bundle's plug-in library loaded through its C entries, and the processes
 // (plug-in instances) made from it. Used by the tamblor command and the RTAS validators.
+#include <tamblor/fourcc.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +12,6 @@
 
 namespace tamblor::host {
 
-std::string rtasFourCC(uint32_t code);
 std::string rtasError(int32_t code);  // a readable name for a library result code
 
 // One loaded bundle. The same path is loaded once per host process and shared by its instances.

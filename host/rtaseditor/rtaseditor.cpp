@@ -150,7 +150,7 @@ int rtasEditor(const CommandLine& cl) {
     const auto controls = p->controls();
     auto describe = [&](int32_t index) {
         for (const auto& c : controls)
-            if (c.index == index) return rtasFourCC(c.info.id) + " \"" + c.longName + "\"";
+            if (c.index == index) return fourCCText(c.info.id) + " \"" + c.longName + "\"";
         return std::string("?");
     };
     const auto& host = p->host();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bundlefile.h"
 #include "options.h"
 
 namespace tamblor::host {
@@ -22,15 +23,6 @@ const char* const kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstT
 
 }  // namespace
 
-std::string fourCC(VstInt32 code) {
-    std::string s(4, '?');
-    for (int i = 0; i < 4; ++i) {
-        unsigned char c = (uint32_t(code) >> (24 - 8 * i)) & 0xff;
-        if (c >= 32 && c < 127) s[size_t(i)] = char(c);
-    }
-    return s;
-}
-
 std::unique_ptr<Vst2Plugin> Vst2Plugin::load(const std::string& path, std::string& error,
                                              const Vst2HostSettings& settings) {
     std::error_code ec;
@@ -38,17 +30,10 @@ std::unique_ptr<Vst2Plugin> Vst2Plugin::load(const std::string& path, std::strin
         error = "cannot load '" + path + "': no such file";
         return nullptr;
     }
-    // A path without a slash would make dlopen search the library path instead.
-    std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-    dlerror();
     // Plug-ins stay mapped once loaded, as in most hosts: unloading code that may have left threads,
     // callbacks or static destructors behind is not safe.
-    void* handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle) {
-        const char* why = dlerror();
-        error = "cannot load '" + path + "': " + (why ? why : "not a loadable library");
-        return nullptr;
-    }
+    void* handle = openBundle(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE, error);
+    if (!handle) return nullptr;
     std::shared_ptr<void> library(handle, [](void* h) { dlclose(h); });
     return instantiate(std::move(library), path, error, settings);
 }

@@ -2,6 +2,7 @@
 // The host side of VST 2: loads a Linux VST 2 bundle, answers its requests as a VST 2.4 host does, and
 // drives it (open, sample rate, block size, resume, process, suspend, close).
 #include <aeffectx.h>
+#include <tamblor/fourcc.h>
 
 #include <atomic>
 #include <cstdint>
@@ -140,6 +141,7 @@ private:
     std::vector<char> eventList_;
 };
 
-std::string fourCC(VstInt32 code);  // 'cdVr' -> "cdVr" (non-printable bytes as '?')
+// 'cdVr' -> "cdVr" (non-printable bytes as '?').
+inline std::string fourCC(VstInt32 code) { return fourCCText(uint32_t(code)); }
 
 }  // namespace tamblor::host

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audiofile.h"
+#include "bundlefile.h"
 #include "fxstate.h"
 #include "options.h"
 #include "processloop.h"
@@ -57,12 +58,8 @@ bool applySettings(Vst2Plugin& p, const ProcessOptions& o, std::string& error) {
 }  // namespace
 
 bool vstProbe(const std::string& bundlePath) {
-    std::string where = bundlePath.find('/') == std::string::npos ? "./" + bundlePath : bundlePath;
-    void* h = dlopen(where.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
-    if (!h) return false;
-    bool found = dlsym(h, "VSTPluginMain") || dlsym(h, "main");
-    dlclose(h);
-    return found;
+    const int flags = RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE;
+    return bundleExports(bundlePath, "VSTPluginMain", flags) || bundleExports(bundlePath, "main", flags);
 }
 
 int vstInfo(const CommandLine& cl) {

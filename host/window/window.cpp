@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "outputfile.h"
+
 namespace tamblor::window {
 
 HostWindow::HostWindow(int width, int height, uint32_t background)
@@ -167,11 +169,19 @@ bool writePng(const std::string& path, const unsigned char* pixels, int width, i
     }
     cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
                                                              width, height, stride);
+    // Through a temporary file: a failed or interrupted write leaves neither a partial picture nor
+    // the temporary file behind.
+    host::OutputFile out(path);
     cairo_status_t st = cairo_surface_status(s);
-    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_write_to_png(s, path.c_str());
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_write_to_png(s, out.tempPath().c_str());
     cairo_surface_destroy(s);
     if (st != CAIRO_STATUS_SUCCESS) {
         if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(st);
+        return false;
+    }
+    std::string why;
+    if (!out.commit(why)) {
+        if (error) *error = why;
         return false;
     }
     return true;

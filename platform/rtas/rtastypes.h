@@ -1,14 +1,13 @@
 #pragma once
 // Plain types of the RTAS plug-in library.
+#include <tamblor/fourcc.h>
+
 #include <cstdint>
 
 typedef uint32_t OSType;
 
-// A four-char code read big-endian.
-constexpr OSType FourCC(const char (&s)[5]) {
-    return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
-           OSType(uint8_t(s[3]));
-}
+// A four-char code read big-endian: FourCC("bypa").
+inline constexpr auto& FourCC = tamblor::fourcc;
 
 // Rectangles and points as the host's view calls carry them (16-bit, top-left origin).
 struct PlugInRect {

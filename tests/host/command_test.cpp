@@ -57,6 +57,15 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// The command fails with one line that says `message`, and `output` is not written.
+void expectRefused(const std::vector<std::string>& args, const char* message, const std::string& output) {
+    Result r = runTamblor(args);
+    EXPECT_NE(r.status, 0) << message;
+    EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_FALSE(fs::exists(output)) << message;
+}
+
 double peak(const AudioBuffer& b) {
     double m = 0;
     for (const auto& c : b.channels)
@@ -127,13 +136,7 @@ TEST(TamblorCommand, ErrorsAreOneLineAndLeaveNoOutput) {
         {{"process", ok, out, "--format", "nonesuch"}, "unknown format"},
         {{"info", ok, "--frobnicate"}, "unknown argument"},
     };
-    for (const auto& c : cases) {
-        Result r = runTamblor(c.args);
-        EXPECT_NE(r.status, 0) << c.message;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-        EXPECT_FALSE(fs::exists(out)) << c.message;
-    }
+    for (const auto& c : cases) expectRefused(c.args, c.message, out);
     size_t left = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++left;
     EXPECT_EQ(left, 0u);
@@ -177,11 +180,7 @@ TEST(TamblorCommand, HostileFilesAndTimesAreRefusedBeforeAnythingIsWritten) {
         {{"info", ok, "--load-state", dir + "/huge.fxb"}, "larger than 16 MiB"},
     };
     for (const auto& c : cases) {
-        Result r = runTamblor(c.args);
-        EXPECT_NE(r.status, 0) << c.message;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-        EXPECT_FALSE(fs::exists(out)) << c.message;
+        expectRefused(c.args, c.message, out);
         EXPECT_EQ(readFile(in), inBytes) << c.message;
     }
     // A state file beside the audio is fine.

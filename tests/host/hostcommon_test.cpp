@@ -2,6 +2,8 @@
 // the built-in signal, atomic output, the progress line and the block loop of the process command.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <tamblor/fourcc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,10 +12,12 @@
 #include <filesystem>
 
 #include "audiofile.h"
+#include "bundlefile.h"
 #include "options.h"
 #include "outputfile.h"
 #include "processloop.h"
 #include "progress.h"
+#include "testsupport.h"
 
 using namespace tamblor::host;
 namespace fs = std::filesystem;
@@ -396,4 +400,36 @@ TEST(HostProcessLoop, SourceRateMustMatchTheFile) {
     EXPECT_EQ(signal->sampleRate(), 44100.0);
     EXPECT_EQ(signal->totalFrames(), size_t(44100 * kTestSignalSeconds));
     fs::remove_all(dir);
+}
+
+TEST(HostBundles, FourCharCodesBothWays) {
+    const struct {
+        uint32_t code;
+        const char* text;
+    } cases[] = {
+        {0x61756678u, "aufx"}, {0x544D4252u, "TMBR"}, {0x2B667831u, "+fx1"}, {0x00000000u, "????"},
+        {0x7F20417Eu, "? A~"}, {0xFF616263u, "?abc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tamblor::fourCCText(c.code), c.text) << std::hex << c.code;
+    static_assert(tamblor::fourcc("aufx") == 0x61756678u);
+    static_assert(tamblor::fourcc("\xff""abc") == 0xFF616263u);
+}
+
+TEST(HostBundles, ABareNameIsTheFileHereNotALibraryToSearchFor) {
+    EXPECT_EQ(bundleLoadPath("x.so"), "./x.so");
+    EXPECT_EQ(bundleLoadPath("dir/x.so"), "dir/x.so");
+    EXPECT_EQ(bundleLoadPath("/usr/lib/x.so"), "/usr/lib/x.so");
+    std::string error;
+    EXPECT_EQ(openBundle("/nonexistent/x.so", RTLD_NOW | RTLD_LOCAL, error), nullptr);
+    EXPECT_EQ(error.rfind("cannot load '/nonexistent/x.so': ", 0), 0u) << error;
+    // The C library is on the search path: as a bare name it must not be found there.
+    EXPECT_FALSE(bundleExports("libc.so.6", "malloc", RTLD_LAZY | RTLD_LOCAL));
+    const auto built = tamblor::test::bundles("vst");
+    if (built.empty()) GTEST_SKIP() << "no VST bundle built";
+    const fs::path here = fs::current_path();
+    fs::current_path(fs::path(built[0].path).parent_path());
+    const std::string name = fs::path(built[0].path).filename().string();
+    EXPECT_TRUE(bundleExports(name, "VSTPluginMain", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE)) << name;
+    EXPECT_FALSE(bundleExports(name, "NoSuchEntry", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE));
+    fs::current_path(here);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -138,9 +139,13 @@ TEST(HostWindowPng, WritesWhatTheSurfaceHolds)
     HostWindow w(7, 5, 0xff102030u);
     EXPECT_EQ(w.pixel(3, 2), (Rgba{0x10, 0x20, 0x30, 0xff}));
     EXPECT_EQ(w.pixel(7, 0), Rgba{}) << "outside";
-    auto path = std::filesystem::temp_directory_path() / "tamblor_window_test.png";
+    const auto dir = std::filesystem::temp_directory_path() / ("tamblor_window_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto path = dir / "picture.png";
     std::string err;
     ASSERT_TRUE(w.writePng(path.string(), &err)) << err;
+    // Written through a temporary file that is gone once the picture is in place.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
     ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(s), 7);
@@ -152,4 +157,6 @@ TEST(HostWindowPng, WritesWhatTheSurfaceHolds)
     EXPECT_FALSE(w.writePng("/nonexistent-dir/x.png", &err));
     HostWindow empty(0, 0);
     EXPECT_FALSE(empty.writePng(path.string(), &err));
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a failed write leaves nothing";
+    std::filesystem::remove_all(dir);
 }

@@ -1,15 +1,12 @@
 #include "Halvik.h"
 
+#include <tamblor/fourcc.h>
+
 #include <cstring>
 
 using namespace halvik;
 
 namespace {
-
-constexpr OSType code(const char (&s)[5]) {
-    return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
-           (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
-}
 
 // Names as string objects that live as long as the module.
 CFStringRef parameterName(int id) {
@@ -237,5 +234,6 @@ OSStatus Halvik::NewFactoryPresetSet(const AUPreset& inNewFactoryPreset) {
 
 void Halvik::GetUIComponentDescs(ComponentDescription* inDescArray) {
     if (!inDescArray) return;
-    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, code("tbhv"), code("TMBR"), 0, 0};
+    inDescArray[0] =
+        ComponentDescription{kAudioUnitCarbonViewComponentType, tamblor::fourcc("tbhv"), tamblor::fourcc("TMBR"), 0, 0};
 }

@@ -10,16 +10,14 @@
 #include <AUComponentABI.h>
 #include <MacTypes.h>
 #include <tamblor/export.h>
+#include <tamblor/fourcc.h>
 
 #include <new>
 
 namespace tamblor::au {
 
 // A four-char code read big-endian, as the platform's codes are.
-constexpr OSType fourcc(const char (&s)[5]) {
-    return ((OSType)(unsigned char)s[0] << 24) | ((OSType)(unsigned char)s[1] << 16) |
-           ((OSType)(unsigned char)s[2] << 8) | (OSType)(unsigned char)s[3];
-}
+using ::tamblor::fourcc;
 
 // Adds an entry to this module's table (what the exported TamblorAUBundle returns).
 struct EntryRegistration {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "aeffectx.h"
+#include "bundlefile.h"
 #include "testsupport.h"
 
 namespace {
@@ -31,8 +32,9 @@ protected:
         if (!std::filesystem::exists(path)) GTEST_SKIP() << "binaural-vst not built";
         // Kept loaded: the drawing libraries the bundle brings along allocate in their static
         // initialisers and would be reported as leaks once unloaded.
-        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        ASSERT_NE(lib, nullptr) << dlerror();
+        std::string error;
+        lib = tamblor::host::openBundle(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE, error);
+        ASSERT_NE(lib, nullptr) << error;
         entry = reinterpret_cast<Entry>(dlsym(lib, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
     }

@@ -4,6 +4,7 @@
 
 #include <AudioUnit/AudioUnit.h>
 #include <CAStreamBasicDescription.h>
+#include <tamblor/fourcc.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "SpectDisplayRecord.h"
+#include "bundlefile.h"
 #include "testsupport.h"
 
 namespace {
@@ -20,15 +22,11 @@ namespace {
 constexpr UInt32 kBins = 513;
 constexpr UInt32 kCurveBytes = kBins * 4;
 constexpr UInt32 kSpectrumBytes = 1024 * 4;
-constexpr OSType code(const char (&s)[5]) {
-    return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
-           (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
-}
-
 const TamblorAUBundleTable* bundleTable() {
     static const TamblorAUBundleTable* table = [] {
         const std::string path = tamblor::test::bundlePath("halvorn-au");
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        void* handle = tamblor::host::openBundle(path, RTLD_NOW | RTLD_LOCAL, error);
         if (!handle) return static_cast<const TamblorAUBundleTable*>(nullptr);
         auto proc = reinterpret_cast<TamblorAUBundleProc>(dlsym(handle, TAMBLOR_AU_BUNDLE_SYMBOL));
         return proc ? proc() : nullptr;
@@ -163,20 +161,20 @@ TEST_F(HalvornAU, IdentityViewAndChannelConfigurations) {
     ASSERT_EQ(table->count, 2u) << "the unit and its view";
     EXPECT_STREQ(table->entries[0].name, "HalvikEntry");
     EXPECT_STREQ(table->entries[1].name, "HalvikEditorEntry");
-    EXPECT_EQ(table->entries[1].desc.componentType, code("auvw"));
-    EXPECT_EQ(table->entries[1].desc.componentSubType, code("tbhv"));
-    EXPECT_EQ(table->entries[1].desc.componentManufacturer, code("TMBR"));
-    EXPECT_EQ(table->entries[0].desc.componentType, code("aufx"));
-    EXPECT_EQ(table->entries[0].desc.componentManufacturer, code("TMBR"));
+    EXPECT_EQ(table->entries[1].desc.componentType, tamblor::fourcc("auvw"));
+    EXPECT_EQ(table->entries[1].desc.componentSubType, tamblor::fourcc("tbhv"));
+    EXPECT_EQ(table->entries[1].desc.componentManufacturer, tamblor::fourcc("TMBR"));
+    EXPECT_EQ(table->entries[0].desc.componentType, tamblor::fourcc("aufx"));
+    EXPECT_EQ(table->entries[0].desc.componentManufacturer, tamblor::fourcc("TMBR"));
     EXPECT_EQ(CallComponentVersion(unit->au()), 0x00010300);
 
     ComponentDescription views[2]{};
     UInt32 size = sizeof views;
     ASSERT_EQ(AudioUnitGetProperty(unit->au(), kAudioUnitProperty_GetUIComponentList, 0, 0, views, &size), noErr);
     ASSERT_EQ(size, sizeof(ComponentDescription));
-    EXPECT_EQ(views[0].componentType, code("auvw"));
-    EXPECT_EQ(views[0].componentSubType, code("tbhv"));
-    EXPECT_EQ(views[0].componentManufacturer, code("TMBR"));
+    EXPECT_EQ(views[0].componentType, tamblor::fourcc("auvw"));
+    EXPECT_EQ(views[0].componentSubType, tamblor::fourcc("tbhv"));
+    EXPECT_EQ(views[0].componentManufacturer, tamblor::fourcc("TMBR"));
     EXPECT_EQ(views[0].componentFlags, 0u);
     EXPECT_EQ(views[0].componentFlagsMask, 0u);
 

@@ -1,6 +1,7 @@
 // The binaural plug-in served through the RTAS library: what the host sees, how controls reach the effect,
 // rendering, bypass, latency, meters, tempo and the controls state.
 #include <gtest/gtest.h>
+#include <tamblor/fourcc.h>
 
 #include <cmath>
 #include <cstring>
@@ -158,8 +159,7 @@ TEST_F(BinauralShell, ControlList) {
         info.instance = id;
         info.index = i;
         ASSERT_EQ(Dispatcher(kRTASSelGetControlInfo, &info), kRTASNoErr);
-        char code[5] = {char(info.id >> 24), char(info.id >> 16), char(info.id >> 8), char(info.id), 0};
-        EXPECT_EQ(code, row.id);
+        EXPECT_EQ(tamblor::fourCCText(info.id), row.id);
         EXPECT_EQ(info.name, row.name);
         EXPECT_EQ(info.kind, row.kind);
         EXPECT_EQ(info.min, row.min);

@@ -1,6 +1,7 @@
 #pragma once
 // Scalar types, results and four-char codes shared by the Carbon, QuickDraw and Quartz calls.
 #include <MacTypes.h>
+#include <tamblor/fourcc.h>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,8 +20,4 @@ enum : OSStatus {
 };
 
 // Four-char codes read big-endian, as the toolbox writes them: 'cntl' == CarbonCode("cntl").
-constexpr FourCharCode CarbonCode(const char (&s)[5])
-{
-    return (FourCharCode(UInt8(s[0])) << 24) | (FourCharCode(UInt8(s[1])) << 16) |
-           (FourCharCode(UInt8(s[2])) << 8) | FourCharCode(UInt8(s[3]));
-}
+inline constexpr auto& CarbonCode = tamblor::fourcc;
