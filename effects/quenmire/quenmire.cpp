@@ -382,36 +382,11 @@ void quenmire::getParameterName(VstInt32 index, char* text) {
 }
 
 VstInt32 quenmire::processEvents(VstEvents* events) {
-    if (constructed != 2 || !events) return 1;
-    for (VstInt32 e = 0; e < events->numEvents; ++e) {
-        const VstEvent* ev = events->events[e];
-        if (!ev || ev->type != kVstMidiType) continue;
-        const auto* midi = reinterpret_cast<const VstMidiEvent*>(ev);
-        if ((uint8_t(midi->midiData[0]) & 0xF0) != 0xB0) continue;
-        const float value = float(midi->midiData[2] & 0x7F) / 128.0f;
-        switch (midi->midiData[1] & 0x7F) {
-            case 7: setParameter(kMakeup, value); break;
-            case 75: setParameter(kDepth, value); break;
-            case 76: setParameter(kTilt, value); break;
-            case 77: setParameter(kFilterNumber, value); break;
-            case 78: setParameter(kLfoRate, value); break;
-            default: break;
-        }
-    }
-    return 1;
+    static const ControllerParameter kMap[] = {{7, kMakeup}, {75, kDepth}, {76, kTilt}, {77, kFilterNumber}, {78, kLfoRate}};
+    return controllersToParameters(events, kMap, 5);
 }
 
-VstInt32 quenmire::getChunk(void** data, bool isPreset) {
-    if (!data) return 0;
-    if (isPreset) {
-        chunkCopy[curProgram] = programs[curProgram];
-        *data = &chunkCopy[curProgram];
-        return kRecordSize;
-    }
-    std::copy_n(programs, numPrograms, chunkCopy);
-    *data = chunkCopy;
-    return kRecordSize * numPrograms;
-}
+VstInt32 quenmire::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
 
 // One program block of `size` bytes: its values, its curves resampled to 513 points, its name. Refuses the
 // block when its curve length has no resampling rule or a value is not finite.
