@@ -123,7 +123,6 @@ TEST_F(QuenmireEditor, LayoutTagsAndSetUp) {
         {"logo", CLASS_OF(VGLogo), 5, 5, 435, 31, 1234, "+ q u e n m i r e"},
         {"splash", CLASS_OF(CSplashScreen), 5, 5, 435, 30, 748, nullptr},
         {"spect", CLASS_OF(VGSpect), 5, 35, 415, 245, 1001, nullptr},
-        {"meter", CLASS_OF(VGVertMeter), 420, 35, 437, 253, 1005, nullptr},
         {"learn", CLASS_OF(VGTextButton), 5, 250, 60, 268, 5, "learn"},
         {"reset", CLASS_OF(VGTextButton), 65, 250, 120, 268, 6, "reset"},
         {"linear/log", CLASS_OF(VGTextButton), 125, 250, 180, 268, 7, "linear"},
@@ -142,6 +141,7 @@ TEST_F(QuenmireEditor, LayoutTagsAndSetUp) {
         {"divide label", CLASS_OF(VGSimpleLabel), 215, 335, 281, 350, 1000, "lfo divide"},
         {"tilt label", CLASS_OF(VGSimpleLabel), 285, 335, 351, 350, 1000, "tilt"},
         {"makeup label", CLASS_OF(VGSimpleLabel), 351, 335, 421, 350, 1000, "makeup gain"},
+        {"meter", CLASS_OF(VGVertMeter), 420, 35, 437, 253, 1005, nullptr},
         {"colour", CLASS_OF(VGTargetButton), 420, 335, 437, 352, 1206, nullptr},
         {"credits", CLASS_OF(VGBottomLabel), 0, 360, 440, 370, 999, nullptr},
     };
