@@ -18,13 +18,8 @@
 #include "mousescript.h"
 #include "quenmire.h"
 #include "rtasabi.h"
+#include "rtasinprocess.h"
 #include "window.h"
-
-extern "C" {
-int32_t NewMachOPlugIn(const char* bundlePath, int32_t abiVersion);
-int32_t CloseMachOPlugIn(void);
-int32_t Dispatcher(int32_t selector, void* record);
-}
 
 namespace {
 
@@ -59,11 +54,7 @@ protected:
         setShellEditorClock(nullptr);
         CloseMachOPlugIn();
     }
-    int32_t create(int32_t type) {
-        RTASCreateProcess r{sizeof r, type, 44100, &host, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelCreateProcess, &r), kRTASNoErr);
-        return r.instance;
-    }
+    int32_t create(int32_t type) { return tamblor::test::rtas::create(type, &host); }
     quenmire* effect() { return dynamic_cast<CQuenmireProcessRTAS*>(RTASFindProcess(id))->getEffect(); }
     CVSTEditor* editor() { return dynamic_cast<CVSTEditor*>(effect()->getEditor()); }
     HostWindow* open() {
@@ -78,10 +69,7 @@ protected:
         w->drawClient();
         return w;
     }
-    void idle() {
-        RTASInstance r{sizeof r, id};
-        ASSERT_EQ(Dispatcher(kRTASSelIdle, &r), kRTASNoErr);
-    }
+    void idle() { tamblor::test::rtas::idle(id); }
     void play(HostWindow& w, const std::string& text) {
         MouseScript script;
         std::string error;
@@ -90,15 +78,8 @@ protected:
         h.idle = [this] { idle(); };
         w.play(script, h);
     }
-    void hostSet(int32_t index, int32_t value) {
-        RTASControlValue r{sizeof r, id, index, value};
-        ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
-    }
-    int32_t control(int32_t index) {
-        RTASControlValue r{sizeof r, id, index, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelGetControlValue, &r), kRTASNoErr);
-        return r.value;
-    }
+    void hostSet(int32_t index, int32_t value) { tamblor::test::rtas::set(id, index, value); }
+    int32_t control(int32_t index) { return tamblor::test::rtas::get(id, index); }
 
     std::vector<std::unique_ptr<HostWindow>> windows;
     RTASHostInterface host{};
