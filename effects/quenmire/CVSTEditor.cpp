@@ -9,15 +9,7 @@
 
 namespace {
 
-enum : long {
-    kTagBottomLabel = 999,
-    kTagLabel = 1000,
-    kTagSpect = 1001,
-    kTagMeter = 1005,
-    kTagColour = 1206,
-    kTagLogo = 1234,
-    kTagSplash = 748,
-};
+enum : long { kTagLabel = 1000, kTagSpect = 1001, kTagColour = 1206 };
 
 const CColor kDefaultPalette[4] = {{229, 80, 105, 255}, {217, 0, 13, 255}, {217, 54, 0, 255}, {0, 0, 0, 255}};
 
@@ -54,27 +46,7 @@ CVSTEditor::~CVSTEditor() = default;
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<quenmire*>(effect);
     if (!fx) return false;
-    // A second open without a close first: the old frame goes, or it would stay attached to a window.
-    if (frame) close();
-    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    lastRefresh = shellEditorMicroseconds();
-    setDefaultPalette();
-    inIdle = false;
-
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
-    frame->setBackgroundColor(CColor{0, 0, 0, 255});
-
-    logo = new VGLogo(CRect(5, 5, 435, 31), this, kTagLogo, palette);
-    logo->setLabelText("+ q u e n m i r e");
-    frame->addView(logo);
-    splashBitmap = new CBitmap(129);
-    CRect shown(0, 0, std::max<long>(splashBitmap->getWidth(), 0), std::max<long>(splashBitmap->getHeight(), 0));
-    CPoint offset(0, 0);
-    splash = new CSplashScreen(CRect(5, 5, 435, 30), this, kTagSplash, splashBitmap, shown, offset);
-    frame->addView(splash);
-    splashBitmap->forget();
-    splashBitmap = nullptr;
+    beginOpen(window, CColor{0, 0, 0, 255}, CRect(5, 5, 435, 31), CRect(5, 5, 435, 30), "+ q u e n m i r e");
 
     spectData.bins = fx->halfSize;
     spectData.panes = 2;
@@ -103,49 +75,18 @@ bool CVSTEditor::open(void* window) {
     spect = new VGSpect(CRect(5, 35, 415, 245), this, kTagSpect, palette, &spectData);
     frame->addView(spect);
 
-    meter = new VGVertMeter(CRect(420, 35, 437, 253), this, kTagMeter, palette);
-    meter->setValue(0);
-    frame->addView(meter);
-
-    for (const ShellButton& b : kButtons) controls[b.tag] = addShellButton(frame, this, palette, fx, b);
-    for (const ShellKnob& k : kKnobs) controls[k.tag] = addShellKnob(frame, this, palette, fx, k);
-    for (int i = 0; i < 6; ++i) knobLabels[i] = addShellKnobLabel(frame, this, palette, fx, kKnobs[i]);
-
-    colourButton = new VGTargetButton(CRect(420, 335, 437, 352), this, kTagColour, palette);
-    colourButton->setLabelText("");
-    colourButton->setValue(colourScheme ? 1.0f : 0.0f);
-    frame->addView(colourButton);
-    bottomLabel = new VGBottomLabel(CRect(0, 360, 440, 370), this, kTagBottomLabel, palette);
-    bottomLabel->setLabelText("quenmire  -  spectral morphing filter  -  tamblor audio tools");
-    frame->addView(bottomLabel);
-
-    if (shellProcess) {
-        const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
-                              quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
-                              quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
-        loadShellControls(shellProcess, order, int(std::size(order)),
-                          [this](long i) { return controlForParameter(VstInt32(i)); });
-        shellProcess->restoreResourceFile(savedResourceFile);
-    }
+    addControls(kButtons, 6, kKnobs, 6);
+    const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
+                          quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
+                          quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
+    endOpen(CRect(420, 35, 437, 253), CRect(420, 335, 437, 352), CRect(0, 360, 440, 370),
+            "quenmire  -  spectral morphing filter  -  tamblor audio tools", order, int(std::size(order)));
     return true;
 }
 
-CControl* CVSTEditor::controlForParameter(VstInt32 index) const {
-    return frame && index >= quenmire::kDepth && index <= quenmire::kLfoRate ? controls[index] : nullptr;
-}
-
 void CVSTEditor::close() {
-    delete frame;  // deletes its controls
-    frame = nullptr;
-    logo = nullptr;
-    bottomLabel = nullptr;
-    splash = nullptr;
-    std::fill(std::begin(controls), std::end(controls), nullptr);
-    std::fill(std::begin(knobLabels), std::end(knobLabels), nullptr);
-    meter = nullptr;
     spect = nullptr;
-    colourButton = nullptr;
-    AEffGUIEditor::close();
+    CShellEditor::close();
 }
 
 void CVSTEditor::idle() {

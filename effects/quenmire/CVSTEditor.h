@@ -20,24 +20,12 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
-    CControl* controlForParameter(VstInt32 index) const override;
 
     const VGSpectData& getSpectData() const { return spectData; }
     VGSpect* getSpect() const { return spect; }
-    VGVertMeter* getMeter() const { return meter; }
-    VGTargetButton* getColourButton() const { return colourButton; }
 
 private:
     VGSpectData spectData{};
-    VGLogo* logo = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
-    CBitmap* splashBitmap = nullptr;
-    CSplashScreen* splash = nullptr;
-    // In parameter order 2..13: knobs and buttons, one per parameter.
-    CControl* controls[14] = {};
-    VGSimpleLabel* knobLabels[6] = {};
-    VGVertMeter* meter = nullptr;
     VGSpect* spect = nullptr;
-    VGTargetButton* colourButton = nullptr;
     float unity = 1.0f;
 };

@@ -62,35 +62,38 @@ inline __m128 exp2x4(__m128 x) {
     return _mm_mul_ps(p, scale);
 }
 
-// out[i] = 10^(((1 - x)·a[i] + x·b[i])·k) for i = 0..kBins-1.
-void morphGains(const float* a, const float* b, float x, float k, float* out) {
+// out[i] = 10^(((1 - x)·a[i] + x·b[i])·k) for i = 0..kBins-1, and step[i] = 0.4·out[i]·tilt[i], what the
+// smoothing adds each hop.
+void morphGains(const float* a, const float* b, float x, float k, const float* tilt, float* out, float* step) {
     const float log2of10 = 3.32192809f;
     const __m128 wa = _mm_set1_ps((1.0f - x) * k * log2of10), wb = _mm_set1_ps(x * k * log2of10);
     int i = 0;
     for (; i + 4 <= kBins; i += 4) {
         const __m128 e = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(a + i), wa), _mm_mul_ps(_mm_loadu_ps(b + i), wb));
-        _mm_storeu_ps(out + i, exp2x4(e));
+        const __m128 t = exp2x4(e);
+        _mm_storeu_ps(out + i, t);
+        _mm_storeu_ps(step + i, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.4f), t), _mm_loadu_ps(tilt + i)));
     }
     for (; i < kBins; ++i) {
         alignas(16) float lane[4];
         const float e = ((1.0f - x) * k * log2of10) * a[i] + (x * k * log2of10) * b[i];
         _mm_store_ps(lane, exp2x4(_mm_set1_ps(e)));
         out[i] = lane[0];
+        step[i] = 0.4f * out[i] * tilt[i];
     }
 }
 
-// Smooths the gains towards target·tilt and applies them to one packed spectrum.
-void smoothAndApply(float* gain, const float* target, const float* tilt, const float* in, float* out) {
-    const __m128 keep = _mm_set1_ps(0.6f), take = _mm_set1_ps(0.4f);
+// Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum.
+void smoothAndApply(float* gain, const float* step, const float* in, float* out) {
+    const __m128 keep = _mm_set1_ps(0.6f);
     int k = 0;
     for (; k + 4 <= kBins; k += 4) {
-        const __m128 t = _mm_mul_ps(_mm_mul_ps(take, _mm_loadu_ps(target + k)), _mm_loadu_ps(tilt + k));
-        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), t);
+        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), _mm_loadu_ps(step + k));
         _mm_storeu_ps(gain + k, g);
         _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
     }
     for (; k < kBins; ++k) {
-        const float g = 0.6f * gain[k] + 0.4f * target[k] * tilt[k];
+        const float g = 0.6f * gain[k] + step[k];
         gain[k] = g;
         out[k] = in[k] * g;
     }
@@ -125,7 +128,7 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     const int programCount = numPrograms > 0 ? numPrograms : 1;
     programs = new QuenmireProgram[size_t(programCount)];
     chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount)];
-    binStorage = new (std::nothrow) float[size_t(9 * kBins)]();
+    binStorage = new (std::nothrow) float[size_t(11 * kBins)]();
     if (!chunkCopy || !binStorage) {
         delete[] programs;
         delete[] chunkCopy;
@@ -137,11 +140,13 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
         defaultProgram(chunkCopy[p]);
     }
     float* b = binStorage;
-    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve}) {
+    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve, &stepL, &stepR}) {
         *a = b;
         b += kBins;
     }
     for (float* a : {gainL, gainR, targetL, targetR, accL, accR, tiltCurve}) std::fill_n(a, kBins, 1.0f);
+    std::fill_n(stepL, kBins, 0.4f);
+    std::fill_n(stepR, kBins, 0.4f);
     scaleL = scaleR = 1.0f;
     lfoDirection = 1.0f;
     depth = 1.0f;
@@ -187,6 +192,10 @@ void quenmire::rebuildTiltCurve() {
     const double b = 10.0 * std::log10(512.0);
     for (int i = 0; i < kBins; ++i)
         tiltCurve[i] = float(std::pow(10.0, (double(tiltDb) / b) * (20.0 * std::log10(double(i + 1)) - b)));
+    for (int i = 0; i < kBins; ++i) {
+        stepL[i] = 0.4f * targetL[i] * tiltCurve[i];
+        stepR[i] = 0.4f * targetR[i] * tiltCurve[i];
+    }
 }
 
 void quenmire::rebuildTargets() {
@@ -200,9 +209,13 @@ void quenmire::rebuildTargets() {
         dbDirty = 0;
     }
     const float k = depth * 0.05f;
-    morphGains(p.curves[2], p.curves[6], morph, k, targetL);
-    if (linked) std::copy_n(targetL, kBins, targetR);
-    else morphGains(p.curves[3], p.curves[7], morph, k, targetR);
+    morphGains(p.curves[2], p.curves[6], morph, k, tiltCurve, targetL, stepL);
+    if (linked) {
+        std::copy_n(targetL, kBins, targetR);
+        std::copy_n(stepL, kBins, stepR);
+    } else {
+        morphGains(p.curves[3], p.curves[7], morph, k, tiltCurve, targetR, stepR);
+    }
 }
 
 void quenmire::learnStart() {
@@ -382,36 +395,11 @@ void quenmire::getParameterName(VstInt32 index, char* text) {
 }
 
 VstInt32 quenmire::processEvents(VstEvents* events) {
-    if (constructed != 2 || !events) return 1;
-    for (VstInt32 e = 0; e < events->numEvents; ++e) {
-        const VstEvent* ev = events->events[e];
-        if (!ev || ev->type != kVstMidiType) continue;
-        const auto* midi = reinterpret_cast<const VstMidiEvent*>(ev);
-        if ((uint8_t(midi->midiData[0]) & 0xF0) != 0xB0) continue;
-        const float value = float(midi->midiData[2] & 0x7F) / 128.0f;
-        switch (midi->midiData[1] & 0x7F) {
-            case 7: setParameter(kMakeup, value); break;
-            case 75: setParameter(kDepth, value); break;
-            case 76: setParameter(kTilt, value); break;
-            case 77: setParameter(kFilterNumber, value); break;
-            case 78: setParameter(kLfoRate, value); break;
-            default: break;
-        }
-    }
-    return 1;
+    static const ControllerParameter kMap[] = {{7, kMakeup}, {75, kDepth}, {76, kTilt}, {77, kFilterNumber}, {78, kLfoRate}};
+    return controllersToParameters(events, kMap, 5);
 }
 
-VstInt32 quenmire::getChunk(void** data, bool isPreset) {
-    if (!data) return 0;
-    if (isPreset) {
-        chunkCopy[curProgram] = programs[curProgram];
-        *data = &chunkCopy[curProgram];
-        return kRecordSize;
-    }
-    std::copy_n(programs, numPrograms, chunkCopy);
-    *data = chunkCopy;
-    return kRecordSize * numPrograms;
-}
+VstInt32 quenmire::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
 
 // One program block of `size` bytes: its values, its curves resampled to 513 points, its name. Refuses the
 // block when its curve length has no resampling rule or a value is not finite.
@@ -510,6 +498,6 @@ void quenmire::processSpect() {
         if (++learnFrames > kLearnLimit) paramValue[kLearn] = 0.0f;
     }
     if (dbDirty) rebuildTargets();
-    smoothAndApply(gainL, targetL, tiltCurve, inSpectrum[0], outSpectrum[0]);
-    if (both) smoothAndApply(gainR, targetR, tiltCurve, inSpectrum[1], outSpectrum[1]);
+    smoothAndApply(gainL, stepL, inSpectrum[0], outSpectrum[0]);
+    if (both) smoothAndApply(gainR, stepR, inSpectrum[1], outSpectrum[1]);
 }

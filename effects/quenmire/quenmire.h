@@ -106,5 +106,8 @@ private:
     void applyProgram();
     bool readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgram& out) const;
 
+    // 0.4·target·tilt per bin, what the smoothing adds each hop; follows the targets and the tilt.
+    float* stepL = nullptr;
+    float* stepR = nullptr;
     float* binStorage = nullptr;
 };

@@ -8,6 +8,8 @@
 
 #include <emmintrin.h>
 
+#include "vdsppack.h"
+
 namespace {
 
 constexpr int32_t kN = spect::kFrameSize, kHalf = spect::kHalfSize, kMask = kN - 1;
@@ -22,29 +24,6 @@ inline float finiteAbs(float x) {
 inline float peakOf(float peak, float x) {
     const float a = std::fabs(x);
     return a > peak ? a : peak;
-}
-
-// dst[k] = src[-k] for k in [0, count).
-void reverseCopy(float* dst, const float* src, int32_t count) {
-    int32_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const __m128 v = _mm_loadu_ps(src - k - 3);
-        _mm_storeu_ps(dst + k, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
-    }
-    for (; k < count; ++k) dst[k] = src[-k];
-}
-
-// Reverses [first, last) in place.
-void reverseInPlace(float* first, float* last) {
-    while (last - first >= 8) {
-        const __m128 a = _mm_loadu_ps(first);
-        const __m128 b = _mm_loadu_ps(last - 4);
-        _mm_storeu_ps(first, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
-        _mm_storeu_ps(last - 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
-        first += 4;
-        last -= 4;
-    }
-    std::reverse(first, last);
 }
 
 // The largest of four lanes.
@@ -256,6 +235,20 @@ void spect::getParameterName(VstInt32 index, char* text) {
     if (!text) return;
     if (index == 0) std::strcpy(text, "Param A: ");
     else if (index == 1) std::strcpy(text, "Param B: ");
+}
+
+VstInt32 spect::controllersToParameters(VstEvents* events, const ControllerParameter* map, int count) {
+    if (constructed != 2 || !events) return 1;
+    for (VstInt32 e = 0; e < events->numEvents; ++e) {
+        const VstEvent* ev = events->events[e];
+        if (!ev || ev->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(ev);
+        if ((uint8_t(midi->midiData[0]) & 0xF0) != 0xB0) continue;
+        const float value = float(midi->midiData[2] & 0x7F) / 128.0f;
+        for (int i = 0; i < count; ++i)
+            if (map[i].controller == (midi->midiData[1] & 0x7F)) setParameter(map[i].parameter, value);
+    }
+    return 1;
 }
 
 float spect::getPeak(int index) const { return index == 0 ? inPeak : index == 1 ? outPeak : 0.0f; }

@@ -83,6 +83,25 @@ public:
     const float* analysisWindow() const { return analysis; }
     const float* synthesisWindow() const { return synthesis; }
 
+protected:
+    struct ControllerParameter {
+        int controller;
+        VstInt32 parameter;
+    };
+    // Control changes on any channel set the mapped parameters to data byte 2 / 128; other events and
+    // controllers are ignored, and nothing happens before the subclass is ready. Answers 1.
+    VstInt32 controllersToParameters(VstEvents* events, const ControllerParameter* map, int count);
+    // A subclass's program records served as a chunk: the current record (a preset) or all of them, each first
+    // copied into `copies` so the host reads a stable copy.
+    template <class Record>
+    VstInt32 chunkOfPrograms(const Record* programs, Record* copies, void** data, bool isPreset) {
+        if (!data) return 0;
+        const int32_t first = isPreset ? curProgram : 0, count = isPreset ? 1 : numPrograms;
+        for (int32_t p = first; p < first + count; ++p) copies[p] = programs[p];
+        *data = copies + first;
+        return VstInt32(sizeof(Record)) * count;
+    }
+
 private:
     void analyse(int channel);
     void synthesise(int channel);

@@ -15,6 +15,69 @@ void CShellEditor::setDefaultPalette() {
     for (int i = 0; i < 4; ++i) palette[i] = layout.defaultPalette[i];
 }
 
+void CShellEditor::beginOpen(void* window, CColor background, const CRect& logoRect, const CRect& splashRect,
+                             const char* logoText) {
+    // A second open without a close first: the old frame goes, or it would stay attached to a window.
+    if (frame) close();
+    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
+    AEffGUIEditor::open(window);
+    inIdle = false;
+    lastRefresh = shellEditorMicroseconds();
+    setDefaultPalette();
+    frame = new CFrame(CRect(0, 0, layout.width, layout.height), window, this);
+    frame->setBackgroundColor(background);
+    logo = new VGLogo(logoRect, this, kTagLogo, palette);
+    logo->setLabelText(logoText);
+    frame->addView(logo);
+    CBitmap* bitmap = new CBitmap(129);
+    CRect shown(0, 0, bitmap->getWidth() > 0 ? bitmap->getWidth() : 0, bitmap->getHeight() > 0 ? bitmap->getHeight() : 0);
+    CPoint offset(0, 0);
+    splash = new CSplashScreen(splashRect, this, kTagSplash, bitmap, shown, offset);
+    frame->addView(splash);
+    bitmap->forget();
+}
+
+void CShellEditor::addControls(const ShellButton* buttons, int buttonCount, const ShellKnob* knobs, int knobCount) {
+    for (int i = 0; i < buttonCount; ++i) controls[buttons[i].tag] = addShellButton(frame, this, palette, effect, buttons[i]);
+    for (int i = 0; i < knobCount; ++i) controls[knobs[i].tag] = addShellKnob(frame, this, palette, effect, knobs[i]);
+    for (int i = 0; i < knobCount && i < kMaxKnobs; ++i)
+        knobLabels[i] = addShellKnobLabel(frame, this, palette, effect, knobs[i]);
+}
+
+void CShellEditor::endOpen(const CRect& meterRect, const CRect& colourRect, const CRect& creditsRect,
+                           const char* credits, const long* order, int count) {
+    meter = new VGVertMeter(meterRect, this, kTagMeter, palette);
+    meter->setValue(0);
+    frame->addView(meter);
+    colourButton = new VGTargetButton(colourRect, this, layout.colourTag, palette);
+    colourButton->setLabelText("");
+    colourButton->setValue(colourScheme ? 1.0f : 0.0f);
+    frame->addView(colourButton);
+    bottomLabel = new VGBottomLabel(creditsRect, this, kTagBottomLabel, palette);
+    bottomLabel->setLabelText(credits);
+    frame->addView(bottomLabel);
+    if (!shellProcess) return;
+    loadShellControls(shellProcess, order, count, [this](long i) { return controlForParameter(VstInt32(i)); });
+    shellProcess->restoreResourceFile(savedResourceFile);
+}
+
+void CShellEditor::close() {
+    delete frame;  // deletes its controls
+    frame = nullptr;
+    logo = nullptr;
+    splash = nullptr;
+    bottomLabel = nullptr;
+    meter = nullptr;
+    colourButton = nullptr;
+    for (CControl*& c : controls) c = nullptr;
+    for (VGSimpleLabel*& l : knobLabels) l = nullptr;
+    AEffGUIEditor::close();
+}
+
+CControl* CShellEditor::controlForParameter(VstInt32 index) const {
+    return frame && isEffectControl(index) && index < kMaxControls ? controls[index] : nullptr;
+}
+
 void CShellEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
 
 void CShellEditor::doIdleStuff() {

@@ -6,7 +6,9 @@
 
 #include "CNoUIControlListener.h"
 #include "IShellEditor.h"
+#include "ShellEditorParts.h"
 #include "aeffguieditor.h"
+#include "vgcontrols.h"
 #include "vstgui.h"
 
 class IShellProcess;
@@ -34,8 +36,12 @@ public:
     void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) override;
     ERect& editorRect() override { return rect; }
 
+    void close() override;
+
     // The control that shows an effect parameter, while the window is open.
-    virtual CControl* controlForParameter(VstInt32 index) const = 0;
+    CControl* controlForParameter(VstInt32 index) const;
+    VGVertMeter* getMeter() const { return meter; }
+    VGTargetButton* getColourButton() const { return colourButton; }
 
     // Read access for tests and tools.
     CColor* getPalette() { return palette; }
@@ -43,6 +49,19 @@ public:
     bool getHighlight() const { return highlightOn; }
 
 protected:
+    static constexpr long kTagBottomLabel = 999, kTagMeter = 1005, kTagLogo = 1234, kTagSplash = 748;
+    static constexpr int kMaxControls = 32, kMaxKnobs = 8;
+
+    // The first steps of open: the bundle's resource file made current, the palette reset, the frame with its
+    // background, the logo with its text and the splash bitmap 129 over it.
+    void beginOpen(void* window, CColor background, const CRect& logoRect, const CRect& splashRect, const char* logoText);
+    // The knobs (with their captions under them) and text buttons of the effect's parameters.
+    void addControls(const ShellButton* buttons, int buttonCount, const ShellKnob* knobs, int knobCount);
+    // The last steps: the meter, the colour-scheme button and the credits line, then each control in `order`
+    // takes its host control's default and value, and the resource file is restored.
+    void endOpen(const CRect& meterRect, const CRect& colourRect, const CRect& creditsRect, const char* credits,
+                 const long* order, int count);
+
     bool isEffectControl(long tag) const { return tag >= layout.firstControl && tag <= layout.lastControl; }
     void setDefaultPalette();
     // A switch the effect reads as on goes back to off: on the effect, on its button and at the host.
@@ -57,4 +76,11 @@ protected:
     bool highlightOn = false;
     int16_t highlightColour = 0;
     int16_t savedResourceFile = 0;
+    VGLogo* logo = nullptr;
+    CSplashScreen* splash = nullptr;
+    VGBottomLabel* bottomLabel = nullptr;
+    VGVertMeter* meter = nullptr;
+    VGTargetButton* colourButton = nullptr;
+    CControl* controls[kMaxControls] = {};  // by parameter index
+    VGSimpleLabel* knobLabels[kMaxKnobs] = {};
 };

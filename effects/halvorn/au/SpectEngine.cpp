@@ -7,6 +7,8 @@
 
 #include <xmmintrin.h>
 
+#include "vdsppack.h"
+
 SpectEngine::SpectEngine() : log2Size(static_cast<int32_t>(std::log2(static_cast<double>(kFrameSize)))) {}
 
 SpectEngine::~SpectEngine() { cleanup(); }
@@ -120,29 +122,6 @@ void SpectEngine::copyThrough() {
 }
 
 namespace {
-
-// dst[k] = src[-k] for k in [0, count).
-void reverseCopy(float* dst, const float* src, int32_t count) {
-    int32_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const __m128 v = _mm_loadu_ps(src - k - 3);
-        _mm_storeu_ps(dst + k, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
-    }
-    for (; k < count; ++k) dst[k] = src[-k];
-}
-
-// Reverses [first, last) in place.
-void reverseInPlace(float* first, float* last) {
-    while (last - first >= 8) {
-        const __m128 a = _mm_loadu_ps(first);
-        const __m128 b = _mm_loadu_ps(last - 4);
-        _mm_storeu_ps(first, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
-        _mm_storeu_ps(last - 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
-        first += 4;
-        last -= 4;
-    }
-    std::reverse(first, last);
-}
 
 // Plays n samples of the accumulator into dst, clamped to [-1, 1], and clears them; returns the
 // largest magnitude played and `peak`. A not-a-number passes the clamp and never wins the peak,

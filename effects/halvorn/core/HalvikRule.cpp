@@ -50,7 +50,8 @@ void HalvikRule::buildSteps() {
     for (size_t b = 0; b < coarse_.size(); ++b) {
         const auto index = static_cast<size_t>(coarse_[b].index);
         // A bucket at the sentinel never compares above it, so its upper gain is never read.
-        steps_[b] = Step{coarse_[b].level, gainTable_[index], gainTable_[std::min<size_t>(index + 1, kLevels)], 0.0f};
+        steps_[b] = Step{coarse_[b].level, gainTable_[index], gainTable_[std::min<size_t>(index + 1, kLevels)],
+                         static_cast<float>(index)};
     }
 }
 
@@ -130,36 +131,31 @@ void HalvikRule::learningSwitch(float value, float* const tweak[2], float* const
     }
 }
 
-// In three passes of vector code, the level look-up four bins at a time; nothing branches on the signal.
+// One pass of vector code, four bins at a time, nothing branching on the signal: weighted level, activity,
+// the level look-up, and the gain stepping down towards its target or up towards 1. The bins past the last
+// whole vector take the same steps one at a time.
 template <bool Compress>
 float HalvikRule::binGains(const float* power, const float* curve, float* gains, float last) {
     const float threshold = thresholdPower;
     const float rise = riseFactor, fall = fallFactor;
     const float* tilt = tiltCurve.data();
-    float* lvl = scratchLevel_.data();
-    int32_t* active = scratchActive_.data();
-    if (Compress || nanLevel_ == NaNLevel::Below) {
-        for (int k = 0; k < kBins; ++k) {
-            lvl[k] = power[k] * curve[k];
-            const float cmp = tilt[k] * tilt[k] * lvl[k];
-            active[k] = (Compress ? cmp > threshold : !(cmp >= threshold)) ? -1 : 0;
-        }
-    } else {
-        for (int k = 0; k < kBins; ++k) {
-            lvl[k] = power[k] * curve[k];
-            const float cmp = tilt[k] * tilt[k] * lvl[k];
-            active[k] = cmp < threshold ? -1 : 0;
-        }
-    }
     const float* table = gainTable_.data();
-    float* target = scratchTarget_.data();
-    // target[k] = table[levelIndex(lvl[k])], four bins at a time.
+    const bool nanBelow = nanLevel_ == NaNLevel::Below;
+    auto activeOf = [&](float cmp) {
+        return Compress ? cmp > threshold : (nanBelow ? !(cmp >= threshold) : cmp < threshold);
+    };
+    const __m128 thr = _mm_set1_ps(threshold), riseV = _mm_set1_ps(rise), fallV = _mm_set1_ps(fall);
+    const __m128 one = _mm_set1_ps(1.0f), levels = _mm_set1_ps(float(kLevels));
     const __m128i base = _mm_set1_epi32(coarseBase_);
     const __m128i top = _mm_set1_epi32(static_cast<int32_t>(coarse_.size()) - 1);
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
     int k = 0;
     for (; k + 4 <= kBins; k += 4) {
-        const __m128 level = _mm_loadu_ps(lvl + k);
+        const __m128 t = _mm_loadu_ps(tilt + k);
+        const __m128 level = _mm_mul_ps(_mm_loadu_ps(power + k), _mm_loadu_ps(curve + k));
+        const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
+        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (nanBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+        // The first table step above the level, by its bucket.
         __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(level), 20), base);
         b = _mm_and_si128(b, _mm_cmpgt_epi32(b, _mm_set1_epi32(-1)));
         const __m128i over = _mm_cmpgt_epi32(b, top);
@@ -170,23 +166,33 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
         __m128 s1 = _mm_load_ps(&steps_[static_cast<size_t>(at[1])].level);
         __m128 s2 = _mm_load_ps(&steps_[static_cast<size_t>(at[2])].level);
         __m128 s3 = _mm_load_ps(&steps_[static_cast<size_t>(at[3])].level);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // s0: step levels, s1: gains below, s2: gains above
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // step levels, gains below, gains above, step indices
         const __m128 reached = _mm_cmpge_ps(level, s0);
-        const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, s1), _mm_and_ps(reached, s2));
         const __m128 number = _mm_cmpord_ps(level, level);
-        _mm_storeu_ps(target + k, _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain)));
+        const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, s1), _mm_and_ps(reached, s2));
+        const __m128 target = _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain));
+        const __m128 g = _mm_loadu_ps(gains + k);
+        const __m128 down = _mm_max_ps(target, _mm_mul_ps(g, fallV));
+        const __m128 up = _mm_min_ps(one, _mm_mul_ps(g, riseV));
+        _mm_storeu_ps(gains + k, _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up)));
+        // The target remembered is that of the last active bin that found a step.
+        const __m128 index = _mm_add_ps(s3, _mm_and_ps(reached, one));
+        const int found = _mm_movemask_ps(_mm_and_ps(active, _mm_and_ps(number, _mm_cmplt_ps(index, levels))));
+        if (found) {
+            alignas(16) float targets[4];
+            _mm_store_ps(targets, target);
+            last = targets[31 - __builtin_clz(unsigned(found))];
+        }
     }
-    for (; k < kBins; ++k) target[k] = table[levelIndex(lvl[k])];
-    for (k = 0; k < kBins; ++k) {
+    for (; k < kBins; ++k) {
+        const float level = power[k] * curve[k];
+        const bool active = activeOf(tilt[k] * tilt[k] * level);
+        const int index = levelIndex(level);
+        const float target = table[index];
         const float g = gains[k];
         const float fell = g * fall, rose = g * rise;
-        const float down = fell < target[k] ? target[k] : fell;
-        const float up = rose > 1.0f ? 1.0f : rose;
-        gains[k] = active[k] ? down : up;
-    }
-    // The target remembered is that of the last active bin that found a step.
-    for (k = kBins - 1; k >= 0; --k) {
-        if (active[k] && levelIndex(lvl[k]) < kLevels) return target[k];
+        gains[k] = active ? (fell < target ? target : fell) : (rose > 1.0f ? 1.0f : rose);
+        if (active && index < kLevels) last = target;
     }
     return last;
 }

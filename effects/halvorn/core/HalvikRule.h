@@ -82,13 +82,9 @@ private:
         float level;
         float below;
         float above;
-        float unused;
+        float index;  // the step's table index
     };
     std::array<Step, 512> steps_{};
-    // Work space of the per-bin passes.
-    alignas(16) std::array<float, kBins> scratchLevel_{};
-    alignas(16) std::array<float, kBins> scratchTarget_{};
-    alignas(16) std::array<int32_t, kBins> scratchActive_{};
     int32_t coarseBase_ = 0;
 };
 

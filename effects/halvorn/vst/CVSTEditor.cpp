@@ -9,14 +9,7 @@
 
 namespace {
 
-enum : long {
-    kTagBottomLabel = 999,
-    kTagSpect = 1001,
-    kTagMeter = 1005,
-    kTagColour = 1206,
-    kTagLogo = 1234,
-    kTagSplash = 748,
-};
+enum : long { kTagSpect = 1001, kTagColour = 1206 };
 
 const CColor kDefaultPalette[4] = {{43, 165, 104, 255}, {84, 145, 18, 255}, {0, 99, 148, 255}, {0, 0, 0, 255}};
 
@@ -48,27 +41,7 @@ CVSTEditor::~CVSTEditor() = default;
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<dehiss*>(effect);
     if (!fx) return false;
-    // A second open without a close first: the old frame goes, or it would stay attached to a window.
-    if (frame) close();
-    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
-    lastRefresh = shellEditorMicroseconds();
-    setDefaultPalette();
-
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
-    frame->setBackgroundColor(CColor{255, 255, 255, 255});
-
-    logo = new VGLogo(CRect(5, 5, 440, 31), this, kTagLogo, palette);
-    logo->setLabelText("+ h a l v o r n");
-    frame->addView(logo);
-    splashBitmap = new CBitmap(129);
-    CRect shown(0, 0, std::max<long>(splashBitmap->getWidth(), 0), std::max<long>(splashBitmap->getHeight(), 0));
-    CPoint offset(0, 0);
-    splash = new CSplashScreen(CRect(5, 5, 440, 30), this, kTagSplash, splashBitmap, shown, offset);
-    frame->addView(splash);
-    splashBitmap->forget();
-    splashBitmap = nullptr;
+    beginOpen(window, CColor{255, 255, 255, 255}, CRect(5, 5, 440, 31), CRect(5, 5, 440, 30), "+ h a l v o r n");
 
     const bool two = fx->stereoMode == 1;
     spectData.bins = fx->halfSize;
@@ -97,49 +70,19 @@ bool CVSTEditor::open(void* window) {
     spect->setReciprocal(true);
     frame->addView(spect);
 
-    for (const ShellButton& b : kButtons) controls[b.tag] = addShellButton(frame, this, palette, fx, b);
-    for (const ShellKnob& k : kKnobs) controls[k.tag] = addShellKnob(frame, this, palette, fx, k);
+    addControls(kButtons, 6, kKnobs, 6);
     static_cast<VGGrommetKnob*>(controls[dehiss::kRatio])->setRatioMode(1);
-    for (int i = 0; i < 6; ++i) knobLabels[i] = addShellKnobLabel(frame, this, palette, fx, kKnobs[i]);
-
-    meter = new VGVertMeter(CRect(425, 40, 442, 258), this, kTagMeter, palette);
-    meter->setValue(0);
-    frame->addView(meter);
-    colourButton = new VGTargetButton(CRect(425, 335, 442, 352), this, kTagColour, palette);
-    colourButton->setLabelText("");
-    colourButton->setValue(colourScheme ? 1.0f : 0.0f);
-    frame->addView(colourButton);
-    bottomLabel = new VGBottomLabel(CRect(0, 360, 445, 370), this, kTagBottomLabel, palette);
-    bottomLabel->setLabelText("halvorn  -  spectral compander  -  tamblor audio tools");
-    frame->addView(bottomLabel);
-
-    if (shellProcess) {
-        const long order[] = {dehiss::kThreshold, dehiss::kRatio,      dehiss::kAttack,    dehiss::kRelease,
-                              dehiss::kGain,      dehiss::kTilt,       dehiss::kStereoLink, dehiss::kLearnPeak,
-                              dehiss::kLearnAverage, dehiss::kReset,   dehiss::kInvert,    dehiss::kLogScale};
-        loadShellControls(shellProcess, order, int(std::size(order)),
-                          [this](long i) { return controlForParameter(VstInt32(i)); });
-        shellProcess->restoreResourceFile(savedResourceFile);
-    }
+    const long order[] = {dehiss::kThreshold, dehiss::kRatio,      dehiss::kAttack,    dehiss::kRelease,
+                          dehiss::kGain,      dehiss::kTilt,       dehiss::kStereoLink, dehiss::kLearnPeak,
+                          dehiss::kLearnAverage, dehiss::kReset,   dehiss::kInvert,    dehiss::kLogScale};
+    endOpen(CRect(425, 40, 442, 258), CRect(425, 335, 442, 352), CRect(0, 360, 445, 370),
+            "halvorn  -  spectral compander  -  tamblor audio tools", order, int(std::size(order)));
     return true;
 }
 
-CControl* CVSTEditor::controlForParameter(VstInt32 index) const {
-    return frame && isEffectControl(index) ? controls[index] : nullptr;
-}
-
 void CVSTEditor::close() {
-    delete frame;  // deletes its controls
-    frame = nullptr;
-    logo = nullptr;
-    bottomLabel = nullptr;
-    splash = nullptr;
     spect = nullptr;
-    std::fill(std::begin(controls), std::end(controls), nullptr);
-    std::fill(std::begin(knobLabels), std::end(knobLabels), nullptr);
-    meter = nullptr;
-    colourButton = nullptr;
-    AEffGUIEditor::close();
+    CShellEditor::close();
 }
 
 void CVSTEditor::idle() {

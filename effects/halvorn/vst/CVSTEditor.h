@@ -20,23 +20,13 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
-    CControl* controlForParameter(VstInt32 index) const override;
 
     const VGSpectData& getSpectData() const { return spectData; }
     VGSpect* getSpect() const { return spect; }
 
 private:
     VGSpectData spectData{};
-    VGLogo* logo = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
-    CBitmap* splashBitmap = nullptr;
-    CSplashScreen* splash = nullptr;
     VGSpect* spect = nullptr;
-    // In parameter order 2..13: knobs and buttons, one per parameter.
-    CControl* controls[14] = {};
-    VGSimpleLabel* knobLabels[6] = {};
-    VGVertMeter* meter = nullptr;
-    VGTargetButton* colourButton = nullptr;
     float unity = 1.0f;
     int32_t editedWord = 0;
 };

@@ -241,37 +241,12 @@ void dehiss::getParameterName(VstInt32 index, char* text) {
 }
 
 VstInt32 dehiss::processEvents(VstEvents* events) {
-    if (constructed != 2 || !events) return 1;
-    for (VstInt32 e = 0; e < events->numEvents; ++e) {
-        const VstEvent* ev = events->events[e];
-        if (!ev || ev->type != kVstMidiType) continue;
-        const auto* midi = reinterpret_cast<const VstMidiEvent*>(ev);
-        if ((uint8_t(midi->midiData[0]) & 0xF0) != 0xB0) continue;
-        const float v = float(midi->midiData[2] & 0x7F) / 128.0f;
-        switch (midi->midiData[1] & 0x7F) {
-            case 7: setParameter(kGain, v); break;
-            case 72: setParameter(kRelease, v); break;
-            case 73: setParameter(kAttack, v); break;
-            case 75: setParameter(kThreshold, v); break;
-            case 76: setParameter(kRatio, v); break;
-            case 77: setParameter(kTilt, v); break;
-            default: break;
-        }
-    }
-    return 1;
+    static const ControllerParameter kMap[] = {{7, kGain},      {72, kRelease}, {73, kAttack},
+                                               {75, kThreshold}, {76, kRatio},  {77, kTilt}};
+    return controllersToParameters(events, kMap, 6);
 }
 
-VstInt32 dehiss::getChunk(void** data, bool isPreset) {
-    if (!data) return 0;
-    if (isPreset) {
-        chunkCopy[curProgram] = programs[curProgram];
-        *data = &chunkCopy[curProgram];
-        return kRecordSize;
-    }
-    std::copy_n(programs, numPrograms, chunkCopy);
-    *data = chunkCopy;
-    return kRecordSize * numPrograms;
-}
+VstInt32 dehiss::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
 
 // Chunks shorter than their records are refused; so is a record with a value that is not a number or a curve
 // point that is not finite. Slot values outside 0..1 are held to it. Nothing changes unless all is read.

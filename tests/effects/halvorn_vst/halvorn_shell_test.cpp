@@ -14,23 +14,15 @@
 #include "ShellEditorParts.h"
 #include "dehiss.h"
 #include "rtasabi.h"
+#include "rtasinprocess.h"
 #include "testsupport.h"
 #include "window.h"
-
-extern "C" {
-int32_t NewMachOPlugIn(const char* bundlePath, int32_t abiVersion);
-int32_t CloseMachOPlugIn(void);
-int32_t Dispatcher(int32_t selector, void* record);
-}
 
 namespace {
 
 using tamblor::test::Noise;
 using tamblor::window::HostWindow;
-
-OSType code(const char* s) {
-    return OSType(uint8_t(s[0])) << 24 | OSType(uint8_t(s[1])) << 16 | OSType(uint8_t(s[2])) << 8 | OSType(uint8_t(s[3]));
-}
+using namespace tamblor::test::rtas;
 
 uint64_t gFakeNow = 1000000;
 uint64_t fakeClock() { return gFakeNow; }
@@ -47,44 +39,9 @@ protected:
         setShellEditorClock(nullptr);
         CloseMachOPlugIn();
     }
-    int32_t create(int32_t type = 1) {
-        RTASCreateProcess r{sizeof r, type, 44100, &host, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelCreateProcess, &r), kRTASNoErr);
-        return r.instance;
-    }
+    int32_t create(int32_t type = 1) { return tamblor::test::rtas::create(type, &host); }
     dehiss* effectOf(int32_t id) { return dynamic_cast<CHalvornProcessRTAS*>(RTASFindProcess(id))->getEffect(); }
     CVSTEditor* editorOf(int32_t id) { return dynamic_cast<CVSTEditor*>(effectOf(id)->getEditor()); }
-    void set(int32_t id, int32_t index, int32_t value) {
-        RTASControlValue r{sizeof r, id, index, value};
-        ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
-    }
-    int32_t get(int32_t id, int32_t index) {
-        RTASControlValue r{sizeof r, id, index, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelGetControlValue, &r), kRTASNoErr);
-        return r.value;
-    }
-    int32_t fromNumber(int32_t id, int32_t index, double number) {
-        RTASControlText t{};
-        t.size = sizeof t;
-        t.instance = id;
-        t.index = index;
-        t.number = number;
-        EXPECT_EQ(Dispatcher(kRTASSelControlValueFromNumber, &t), kRTASNoErr);
-        return t.value;
-    }
-    std::vector<uint8_t> chunk(int32_t id, uint32_t chunkID) {
-        RTASChunk r{sizeof r, id, chunkID, 0, nullptr};
-        EXPECT_EQ(Dispatcher(kRTASSelGetChunkSize, &r), kRTASNoErr);
-        std::vector<uint8_t> data(size_t(r.dataSize));
-        r.data = data.data();
-        EXPECT_EQ(Dispatcher(kRTASSelGetChunk, &r), kRTASNoErr);
-        data.resize(size_t(r.dataSize));
-        return data;
-    }
-    int32_t restore(int32_t id, uint32_t chunkID, std::vector<uint8_t>& data) {
-        RTASChunk r{sizeof r, id, chunkID, int32_t(data.size()), data.data()};
-        return Dispatcher(kRTASSelSetChunk, &r);
-    }
     HostWindow* open(int32_t id) {
         RTASRect rect{sizeof rect, id, 0, 0, 0, 0};
         EXPECT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
@@ -95,16 +52,6 @@ protected:
         EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
         windows.back()->drawClient();
         return windows.back().get();
-    }
-    void idle(int32_t id) {
-        RTASInstance r{sizeof r, id};
-        ASSERT_EQ(Dispatcher(kRTASSelIdle, &r), kRTASNoErr);
-    }
-    void render(int32_t id, std::vector<float>& l, std::vector<float>& r, std::vector<float>& ol, std::vector<float>& orr) {
-        const float* ins[] = {l.data(), r.data()};
-        float* outs[] = {ol.data(), orr.data()};
-        RTASRender rr{sizeof rr, id, ins, outs, int32_t(l.size())};
-        ASSERT_EQ(Dispatcher(kRTASSelRender, &rr), kRTASNoErr);
     }
 
     std::vector<std::unique_ptr<HostWindow>> windows;

@@ -18,13 +18,8 @@
 #include "mousescript.h"
 #include "quenmire.h"
 #include "rtasabi.h"
+#include "rtasinprocess.h"
 #include "window.h"
-
-extern "C" {
-int32_t NewMachOPlugIn(const char* bundlePath, int32_t abiVersion);
-int32_t CloseMachOPlugIn(void);
-int32_t Dispatcher(int32_t selector, void* record);
-}
 
 namespace {
 
@@ -59,11 +54,7 @@ protected:
         setShellEditorClock(nullptr);
         CloseMachOPlugIn();
     }
-    int32_t create(int32_t type) {
-        RTASCreateProcess r{sizeof r, type, 44100, &host, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelCreateProcess, &r), kRTASNoErr);
-        return r.instance;
-    }
+    int32_t create(int32_t type) { return tamblor::test::rtas::create(type, &host); }
     quenmire* effect() { return dynamic_cast<CQuenmireProcessRTAS*>(RTASFindProcess(id))->getEffect(); }
     CVSTEditor* editor() { return dynamic_cast<CVSTEditor*>(effect()->getEditor()); }
     HostWindow* open() {
@@ -78,10 +69,7 @@ protected:
         w->drawClient();
         return w;
     }
-    void idle() {
-        RTASInstance r{sizeof r, id};
-        ASSERT_EQ(Dispatcher(kRTASSelIdle, &r), kRTASNoErr);
-    }
+    void idle() { tamblor::test::rtas::idle(id); }
     void play(HostWindow& w, const std::string& text) {
         MouseScript script;
         std::string error;
@@ -90,15 +78,8 @@ protected:
         h.idle = [this] { idle(); };
         w.play(script, h);
     }
-    void hostSet(int32_t index, int32_t value) {
-        RTASControlValue r{sizeof r, id, index, value};
-        ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
-    }
-    int32_t control(int32_t index) {
-        RTASControlValue r{sizeof r, id, index, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelGetControlValue, &r), kRTASNoErr);
-        return r.value;
-    }
+    void hostSet(int32_t index, int32_t value) { tamblor::test::rtas::set(id, index, value); }
+    int32_t control(int32_t index) { return tamblor::test::rtas::get(id, index); }
 
     std::vector<std::unique_ptr<HostWindow>> windows;
     RTASHostInterface host{};
@@ -123,7 +104,6 @@ TEST_F(QuenmireEditor, LayoutTagsAndSetUp) {
         {"logo", CLASS_OF(VGLogo), 5, 5, 435, 31, 1234, "+ q u e n m i r e"},
         {"splash", CLASS_OF(CSplashScreen), 5, 5, 435, 30, 748, nullptr},
         {"spect", CLASS_OF(VGSpect), 5, 35, 415, 245, 1001, nullptr},
-        {"meter", CLASS_OF(VGVertMeter), 420, 35, 437, 253, 1005, nullptr},
         {"learn", CLASS_OF(VGTextButton), 5, 250, 60, 268, 5, "learn"},
         {"reset", CLASS_OF(VGTextButton), 65, 250, 120, 268, 6, "reset"},
         {"linear/log", CLASS_OF(VGTextButton), 125, 250, 180, 268, 7, "linear"},
@@ -142,6 +122,7 @@ TEST_F(QuenmireEditor, LayoutTagsAndSetUp) {
         {"divide label", CLASS_OF(VGSimpleLabel), 215, 335, 281, 350, 1000, "lfo divide"},
         {"tilt label", CLASS_OF(VGSimpleLabel), 285, 335, 351, 350, 1000, "tilt"},
         {"makeup label", CLASS_OF(VGSimpleLabel), 351, 335, 421, 350, 1000, "makeup gain"},
+        {"meter", CLASS_OF(VGVertMeter), 420, 35, 437, 253, 1005, nullptr},
         {"colour", CLASS_OF(VGTargetButton), 420, 335, 437, 352, 1206, nullptr},
         {"credits", CLASS_OF(VGBottomLabel), 0, 360, 440, 370, 999, nullptr},
     };

@@ -11,21 +11,13 @@
 #include "RTASLibrary.h"
 #include "quenmire.h"
 #include "rtasabi.h"
+#include "rtasinprocess.h"
 #include "testsupport.h"
-
-extern "C" {
-int32_t NewMachOPlugIn(const char* bundlePath, int32_t abiVersion);
-int32_t CloseMachOPlugIn(void);
-int32_t Dispatcher(int32_t selector, void* record);
-}
 
 namespace {
 
 using tamblor::test::Noise;
-
-OSType code(const char* s) {
-    return OSType(uint8_t(s[0])) << 24 | OSType(uint8_t(s[1])) << 16 | OSType(uint8_t(s[2])) << 8 | OSType(uint8_t(s[3]));
-}
+using namespace tamblor::test::rtas;
 
 class QuenmireShell : public ::testing::Test {
 protected:
@@ -41,54 +33,10 @@ protected:
     }
     void TearDown() override { CloseMachOPlugIn(); }
 
-    int32_t create(int32_t type = 1) {
-        RTASCreateProcess r{sizeof r, type, 44100, &host, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelCreateProcess, &r), kRTASNoErr);
-        return r.instance;
-    }
+    int32_t create(int32_t type = 1) { return tamblor::test::rtas::create(type, &host); }
     quenmire* effectOf(int32_t id) {
         auto* p = dynamic_cast<CQuenmireProcessRTAS*>(RTASFindProcess(id));
         return p ? p->getEffect() : nullptr;
-    }
-    void set(int32_t id, int32_t index, int32_t value) {
-        RTASControlValue r{sizeof r, id, index, value};
-        ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
-    }
-    int32_t get(int32_t id, int32_t index) {
-        RTASControlValue r{sizeof r, id, index, 0};
-        EXPECT_EQ(Dispatcher(kRTASSelGetControlValue, &r), kRTASNoErr);
-        return r.value;
-    }
-    int32_t fromNumber(int32_t id, int32_t index, double number) {
-        RTASControlText t{};
-        t.size = sizeof t;
-        t.instance = id;
-        t.index = index;
-        t.number = number;
-        EXPECT_EQ(Dispatcher(kRTASSelControlValueFromNumber, &t), kRTASNoErr);
-        return t.value;
-    }
-    std::vector<uint8_t> chunk(int32_t id, uint32_t chunkID, int32_t* err = nullptr) {
-        RTASChunk r{sizeof r, id, chunkID, 0, nullptr};
-        int32_t e = Dispatcher(kRTASSelGetChunkSize, &r);
-        if (err) *err = e;
-        if (e) return {};
-        std::vector<uint8_t> data(size_t(r.dataSize));
-        r.data = data.data();
-        e = Dispatcher(kRTASSelGetChunk, &r);
-        if (err) *err = e;
-        data.resize(size_t(r.dataSize));
-        return data;
-    }
-    int32_t restore(int32_t id, uint32_t chunkID, std::vector<uint8_t> data) {
-        RTASChunk r{sizeof r, id, chunkID, int32_t(data.size()), data.data()};
-        return Dispatcher(kRTASSelSetChunk, &r);
-    }
-    void render(int32_t id, std::vector<float>& l, std::vector<float>& r, std::vector<float>& ol, std::vector<float>& orr) {
-        const float* ins[] = {l.data(), r.data()};
-        float* outs[] = {ol.data(), orr.data()};
-        RTASRender rr{sizeof rr, id, ins, outs, int32_t(l.size())};
-        ASSERT_EQ(Dispatcher(kRTASSelRender, &rr), kRTASNoErr);
     }
 
     double tempo = 120;
@@ -200,9 +148,7 @@ TEST_F(QuenmireShell, CurveItems) {
     quenmire* fx = effectOf(id);
     fx->programCurve(0)[0] = 1.0f;
     fx->programCurve(6)[1] = -2.5f;
-    int32_t err = 0;
-    const auto lf0l = chunk(id, FourCC("LF0L"), &err);
-    ASSERT_EQ(err, kRTASNoErr);
+    const auto lf0l = chunk(id, FourCC("LF0L"));
     ASSERT_EQ(lf0l.size(), 2108u);
     EXPECT_EQ(std::vector<uint8_t>(lf0l.begin() + 56, lf0l.begin() + 60), (std::vector<uint8_t>{0x3F, 0x80, 0, 0}));
     const auto df1l = chunk(id, FourCC("DF1L"));

@@ -1,0 +1,31 @@
+#pragma once
+// Moving the transform's split halves to and from the packed half-complex spectrum of the engines (real
+// parts of bins 0..N/2 in order, then the imaginary parts of bins N/2-1 down to 1): the imaginary half is
+// reversed on the way, four values at a time.
+#include <algorithm>
+#include <cstdint>
+
+#include <emmintrin.h>
+
+// dst[k] = src[-k] for k in [0, count).
+inline void reverseCopy(float* dst, const float* src, int32_t count) {
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 v = _mm_loadu_ps(src - k - 3);
+        _mm_storeu_ps(dst + k, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    for (; k < count; ++k) dst[k] = src[-k];
+}
+
+// Reverses [first, last) in place.
+inline void reverseInPlace(float* first, float* last) {
+    while (last - first >= 8) {
+        const __m128 a = _mm_loadu_ps(first);
+        const __m128 b = _mm_loadu_ps(last - 4);
+        _mm_storeu_ps(first, _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(last - 4, _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 2, 3)));
+        first += 4;
+        last -= 4;
+    }
+    std::reverse(first, last);
+}
