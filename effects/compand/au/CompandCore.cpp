@@ -6,8 +6,8 @@
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define COMPAND_HAS_MXCSR 1
+#include <emmintrin.h>
+#define COMPAND_HAS_SSE 1
 #endif
 
 namespace {
@@ -22,7 +22,7 @@ constexpr float kMaxTableGain = 1.0e4f;
 // subnormals to zero while the core runs and restore the caller's mode afterwards.
 class FlushDenormals {
 public:
-#ifdef COMPAND_HAS_MXCSR
+#ifdef COMPAND_HAS_SSE
     FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
     ~FlushDenormals() { _mm_setcsr(saved_); }
 
@@ -37,14 +37,14 @@ inline float cleanLevel(float c) { return c <= 1.0f ? c : (c <= FLT_MAX ? 1.0f :
 
 // One envelope step for a detected level c; returns the lookup value. At or above the envelope the
 // ramp caps the rise (or the envelope snaps to a level under the ramp); below it the envelope
-// holds its decay. Either way envelope and ramp leave equal. Written as selects: noise flips the
-// comparisons at random, and a mispredicted branch costs more than the whole step.
+// holds its decay. Either way envelope and ramp leave equal. Branches, not masks: the level stays
+// under the envelope most of the time, so they are well predicted and keep the envelope's own
+// recursion short.
 inline float envelopeStep(float c, float& E, float& A) {
     const float snap = c > kMinSnap ? c : kMinSnap;
     const bool rising = c >= E;
     const bool aboveRamp = c > A;
-    const float held = aboveRamp ? A : snap;
-    const float m = rising ? held : E;
+    const float m = rising ? (aboveRamp ? A : snap) : E;
     const float v = rising && !aboveRamp ? c : m;
     E = A = m;
     return v;
@@ -53,10 +53,20 @@ inline float envelopeStep(float c, float& E, float& A) {
 // Interpolated table gain for lookup value v, averaged with the previous gain. v is limited to
 // 0..1 first (an undefined v counts as 0), so no index leaves the table.
 inline float smoothedGain(const float* table, float v, float scale, float G) {
+#ifdef COMPAND_HAS_SSE
+    // Packed conversions write the whole register: the scalar int-to-float form would chain every
+    // sample to the one before through a false dependency.
+    const __m128 g = _mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)),
+                                _mm_set_ss(scale));
+    const __m128i truncated = _mm_cvttps_epi32(g);
+    const int index = _mm_cvtsi128_si32(truncated);
+    const float frac = _mm_cvtss_f32(_mm_sub_ss(g, _mm_cvtepi32_ps(truncated)));
+#else
     v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
     const float g = v * scale;
     const int index = static_cast<int>(g);
     const float frac = g - static_cast<float>(index);
+#endif
     if (index >= CompandCore::kGainTableSize - 1) return G * 0.5f + table[CompandCore::kGainTableSize - 1] * 0.5f;
     return (table[index] + frac * (table[index + 1] - table[index]) + G) * 0.5f;
 }
@@ -211,7 +221,8 @@ void CompandCore::CompInitGainTable() {
             }
             exponent = L > W ? (Ld - T) * (R - 1.0f) * ((Ud - Ld) / kneeDb) * 0.05f : (Ld - T) * (R - 1.0f) * 0.05f;
         }
-        float entry = static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
+        // 10^x as e^(x·ln 10): the same float entry, at a fraction of pow's cost per rebuild.
+        float entry = static_cast<float>(std::exp(static_cast<double>(exponent) * 2.302585092994045684));
         if (!(entry <= kMaxTableGain)) entry = entry > kMaxTableGain ? kMaxTableGain : 1.0f;
         gainTable[i] = entry;
     }
