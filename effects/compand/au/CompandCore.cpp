@@ -276,6 +276,75 @@ void CompandCore::processMono(const float* in, float* out, long frames) {
 
 template <bool Rms, bool Linked>
 void CompandCore::processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames) {
+#ifdef COMPAND_HAS_SSE
+    if constexpr (!Linked) {
+        // Unlinked, both channels' envelopes, ramps and gains ride in lanes 0 and 1 of one register: the
+        // same operations as the scalar steps, two at a time, with masks for the selects (half the
+        // instructions, which is what bounds this loop). Linked stereo keeps the scalar loop: its one
+        // gain and the equalised envelope gain nothing from lanes. The RMS detector stays scalar: both
+        // channels feed its one window, left then right.
+        const float* table = gainTable.get();
+        const float scale = options_.stereoLookupScale;
+        const __m128 rel = _mm_set1_ps(releaseCoef), att = _mm_set1_ps(attackCoef), mk = _mm_set1_ps(makeup);
+        const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+        const __m128 largest = _mm_set1_ps(FLT_MAX), minSnap = _mm_set1_ps(kMinSnap), scalev = _mm_set1_ps(scale);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 E = _mm_setr_ps(envelope[0], envelope[1], 0.0f, 0.0f);
+        __m128 A = _mm_setr_ps(attackRamp[0], attackRamp[1], 0.0f, 0.0f);
+        __m128 G = _mm_setr_ps(gain[0], gain[1], 0.0f, 0.0f);
+        RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
+        for (long i = 0; i < frames; ++i) {
+            const float xL = inL[i], xR = inR[i];
+            const __m128 x = _mm_setr_ps(xL, xR, 0.0f, 0.0f);
+            E = _mm_mul_ps(E, rel);
+            A = _mm_mul_ps(A, att);
+            __m128 c;
+            if (Rms) {
+                const float cL = rmsStep(rms, xL);
+                const float cR = rmsStep(rms, xR);
+                c = _mm_setr_ps(cL, cR, 0.0f, 0.0f);
+            } else {
+                c = _mm_and_ps(x, absMask);
+            }
+            c = _mm_and_ps(_mm_cmple_ps(c, largest), _mm_min_ps(c, one));  // cleanLevel
+            // envelopeStep
+            const __m128 rising = _mm_cmpge_ps(c, E);
+            const __m128 aboveRamp = _mm_cmpgt_ps(c, A);
+            const __m128 snap = _mm_max_ps(c, minSnap);
+            const __m128 held = _mm_or_ps(_mm_and_ps(aboveRamp, A), _mm_andnot_ps(aboveRamp, snap));
+            const __m128 m = _mm_or_ps(_mm_and_ps(rising, held), _mm_andnot_ps(rising, E));
+            A = m;
+            E = m;
+            const __m128 takesLevel = _mm_andnot_ps(aboveRamp, rising);
+            __m128 v = _mm_or_ps(_mm_and_ps(takesLevel, c), _mm_andnot_ps(takesLevel, m));
+            // smoothedGain, both lanes; at the top entry the next one is itself, which gives the
+            // top-entry rule exactly.
+            v = _mm_min_ps(_mm_max_ps(v, zero), one);
+            const __m128 g = _mm_mul_ps(v, scalev);
+            const __m128i truncated = _mm_cvttps_epi32(g);
+            const __m128 frac = _mm_sub_ps(g, _mm_cvtepi32_ps(truncated));
+            const int i0 = _mm_cvtsi128_si32(truncated);
+            const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(truncated, 1));
+            const int top = kGainTableSize - 1;
+            const int j0 = i0 < top ? i0 + 1 : top, j1 = i1 < top ? i1 + 1 : top;
+            const __m128 t0 = _mm_setr_ps(table[i0], table[i1], 0.0f, 0.0f);
+            const __m128 t1 = _mm_setr_ps(table[j0], table[j1], 0.0f, 0.0f);
+            G = _mm_mul_ps(_mm_add_ps(_mm_add_ps(t0, _mm_mul_ps(frac, _mm_sub_ps(t1, t0))), G), half);
+            const __m128 out = _mm_mul_ps(_mm_mul_ps(x, G), mk);
+            outL[i] = _mm_cvtss_f32(out);
+            outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+        }
+        envelope[0] = _mm_cvtss_f32(E);
+        envelope[1] = _mm_cvtss_f32(_mm_shuffle_ps(E, E, 1));
+        attackRamp[0] = _mm_cvtss_f32(A);
+        attackRamp[1] = _mm_cvtss_f32(_mm_shuffle_ps(A, A, 1));
+        gain[0] = _mm_cvtss_f32(G);
+        gain[1] = _mm_cvtss_f32(_mm_shuffle_ps(G, G, 1));
+        rmsPosition = rms.position;
+        rmsSum = rms.sum;
+        return;
+    }
+#endif
     const float* table = gainTable.get();
     const float rel = releaseCoef, att = attackCoef, mk = makeup, scale = options_.stereoLookupScale;
     float EL = envelope[0], AL = attackRamp[0], GL = gain[0];
