@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
+// COMPAND_SCALAR builds the portable loops on x86 too (they give bit-identical output).
+#if (defined(__SSE__) || defined(__x86_64__)) && !defined(COMPAND_SCALAR)
 #include <emmintrin.h>
 #define COMPAND_HAS_SSE 1
 #endif
