@@ -11,6 +11,11 @@
 
 #include "CompandCore.h"
 #include "compand.h"
+#ifdef COMPAND_BENCH_PEER
+#include <filesystem>
+
+#include "vst2plugin.h"
+#endif
 
 namespace {
 
@@ -157,6 +162,40 @@ void BM_RecursionFloorStereo(benchmark::State& state) {
     }
     counters(state, s.block);
 }
+
+#ifdef COMPAND_BENCH_PEER
+// The Debian peer, LSP Compressor Stereo, at its defaults, for the ratio in the same run.
+void BM_PeerLSPCompressorStereo(benchmark::State& state) {
+    const char* path = "/usr/lib/vst/lsp-plugins/compressor-stereo.so";
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError("lsp-plugins-vst is not installed");
+        return;
+    }
+    Source s(size_t(state.range(0)));
+    std::string error;
+    tamblor::host::Vst2HostSettings settings;
+    settings.blockSize = VstInt32(s.block);
+    auto peer = tamblor::host::Vst2Plugin::load(path, error, settings);
+    if (!peer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    peer->open();
+    peer->setSampleRate(44100);
+    peer->setBlockSize(VstInt32(s.block));
+    peer->resume();
+    std::vector<float> ol(s.block), orr(s.block);
+    for (auto _ : state) {
+        s.next();
+        float* in[2] = {s.bl.data(), s.br.data()};
+        float* out[2] = {ol.data(), orr.data()};
+        peer->processReplacing(in, out, VstInt32(s.block));
+        benchmark::DoNotOptimize(ol.data());
+    }
+    counters(state, s.block);
+}
+BENCHMARK(BM_PeerLSPCompressorStereo)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+#endif
 
 BENCHMARK(BM_CompandAUStereo<0, 0>)->Name("BM_CompandAUStereo/peak")->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(BM_CompandAUStereo<1, 1>)->Name("BM_CompandAUStereo/rms_linked")->Arg(64)->Arg(512)->Arg(4096);

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define COMPAND_HAS_MXCSR 1
+// COMPAND_SCALAR builds the portable loops on x86 too (they give bit-identical output).
+#if (defined(__SSE__) || defined(__x86_64__)) && !defined(COMPAND_SCALAR)
+#include <emmintrin.h>
+#define COMPAND_HAS_SSE 1
 #endif
 
 namespace {
@@ -22,7 +23,7 @@ constexpr float kMaxTableGain = 1.0e4f;
 // subnormals to zero while the core runs and restore the caller's mode afterwards.
 class FlushDenormals {
 public:
-#ifdef COMPAND_HAS_MXCSR
+#ifdef COMPAND_HAS_SSE
     FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
     ~FlushDenormals() { _mm_setcsr(saved_); }
 
@@ -37,14 +38,14 @@ inline float cleanLevel(float c) { return c <= 1.0f ? c : (c <= FLT_MAX ? 1.0f :
 
 // One envelope step for a detected level c; returns the lookup value. At or above the envelope the
 // ramp caps the rise (or the envelope snaps to a level under the ramp); below it the envelope
-// holds its decay. Either way envelope and ramp leave equal. Written as selects: noise flips the
-// comparisons at random, and a mispredicted branch costs more than the whole step.
+// holds its decay. Either way envelope and ramp leave equal. Branches, not masks: the level stays
+// under the envelope most of the time, so they are well predicted and keep the envelope's own
+// recursion short.
 inline float envelopeStep(float c, float& E, float& A) {
     const float snap = c > kMinSnap ? c : kMinSnap;
     const bool rising = c >= E;
     const bool aboveRamp = c > A;
-    const float held = aboveRamp ? A : snap;
-    const float m = rising ? held : E;
+    const float m = rising ? (aboveRamp ? A : snap) : E;
     const float v = rising && !aboveRamp ? c : m;
     E = A = m;
     return v;
@@ -53,10 +54,20 @@ inline float envelopeStep(float c, float& E, float& A) {
 // Interpolated table gain for lookup value v, averaged with the previous gain. v is limited to
 // 0..1 first (an undefined v counts as 0), so no index leaves the table.
 inline float smoothedGain(const float* table, float v, float scale, float G) {
+#ifdef COMPAND_HAS_SSE
+    // Packed conversions write the whole register: the scalar int-to-float form would chain every
+    // sample to the one before through a false dependency.
+    const __m128 g = _mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)),
+                                _mm_set_ss(scale));
+    const __m128i truncated = _mm_cvttps_epi32(g);
+    const int index = _mm_cvtsi128_si32(truncated);
+    const float frac = _mm_cvtss_f32(_mm_sub_ss(g, _mm_cvtepi32_ps(truncated)));
+#else
     v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
     const float g = v * scale;
     const int index = static_cast<int>(g);
     const float frac = g - static_cast<float>(index);
+#endif
     if (index >= CompandCore::kGainTableSize - 1) return G * 0.5f + table[CompandCore::kGainTableSize - 1] * 0.5f;
     return (table[index] + frac * (table[index + 1] - table[index]) + G) * 0.5f;
 }
@@ -211,7 +222,8 @@ void CompandCore::CompInitGainTable() {
             }
             exponent = L > W ? (Ld - T) * (R - 1.0f) * ((Ud - Ld) / kneeDb) * 0.05f : (Ld - T) * (R - 1.0f) * 0.05f;
         }
-        float entry = static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
+        // 10^x as e^(x·ln 10): the same float entry, at a fraction of pow's cost per rebuild.
+        float entry = static_cast<float>(std::exp(static_cast<double>(exponent) * 2.302585092994045684));
         if (!(entry <= kMaxTableGain)) entry = entry > kMaxTableGain ? kMaxTableGain : 1.0f;
         gainTable[i] = entry;
     }
@@ -265,6 +277,75 @@ void CompandCore::processMono(const float* in, float* out, long frames) {
 
 template <bool Rms, bool Linked>
 void CompandCore::processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames) {
+#ifdef COMPAND_HAS_SSE
+    if constexpr (!Linked) {
+        // Unlinked, both channels' envelopes, ramps and gains ride in lanes 0 and 1 of one register: the
+        // same operations as the scalar steps, two at a time, with masks for the selects (half the
+        // instructions, which is what bounds this loop). Linked stereo keeps the scalar loop: its one
+        // gain and the equalised envelope gain nothing from lanes. The RMS detector stays scalar: both
+        // channels feed its one window, left then right.
+        const float* table = gainTable.get();
+        const float scale = options_.stereoLookupScale;
+        const __m128 rel = _mm_set1_ps(releaseCoef), att = _mm_set1_ps(attackCoef), mk = _mm_set1_ps(makeup);
+        const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+        const __m128 largest = _mm_set1_ps(FLT_MAX), minSnap = _mm_set1_ps(kMinSnap), scalev = _mm_set1_ps(scale);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 E = _mm_setr_ps(envelope[0], envelope[1], 0.0f, 0.0f);
+        __m128 A = _mm_setr_ps(attackRamp[0], attackRamp[1], 0.0f, 0.0f);
+        __m128 G = _mm_setr_ps(gain[0], gain[1], 0.0f, 0.0f);
+        RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
+        for (long i = 0; i < frames; ++i) {
+            const float xL = inL[i], xR = inR[i];
+            const __m128 x = _mm_setr_ps(xL, xR, 0.0f, 0.0f);
+            E = _mm_mul_ps(E, rel);
+            A = _mm_mul_ps(A, att);
+            __m128 c;
+            if (Rms) {
+                const float cL = rmsStep(rms, xL);
+                const float cR = rmsStep(rms, xR);
+                c = _mm_setr_ps(cL, cR, 0.0f, 0.0f);
+            } else {
+                c = _mm_and_ps(x, absMask);
+            }
+            c = _mm_and_ps(_mm_cmple_ps(c, largest), _mm_min_ps(c, one));  // cleanLevel
+            // envelopeStep
+            const __m128 rising = _mm_cmpge_ps(c, E);
+            const __m128 aboveRamp = _mm_cmpgt_ps(c, A);
+            const __m128 snap = _mm_max_ps(c, minSnap);
+            const __m128 held = _mm_or_ps(_mm_and_ps(aboveRamp, A), _mm_andnot_ps(aboveRamp, snap));
+            const __m128 m = _mm_or_ps(_mm_and_ps(rising, held), _mm_andnot_ps(rising, E));
+            A = m;
+            E = m;
+            const __m128 takesLevel = _mm_andnot_ps(aboveRamp, rising);
+            __m128 v = _mm_or_ps(_mm_and_ps(takesLevel, c), _mm_andnot_ps(takesLevel, m));
+            // smoothedGain, both lanes; at the top entry the next one is itself, which gives the
+            // top-entry rule exactly.
+            v = _mm_min_ps(_mm_max_ps(v, zero), one);
+            const __m128 g = _mm_mul_ps(v, scalev);
+            const __m128i truncated = _mm_cvttps_epi32(g);
+            const __m128 frac = _mm_sub_ps(g, _mm_cvtepi32_ps(truncated));
+            const int i0 = _mm_cvtsi128_si32(truncated);
+            const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(truncated, 1));
+            const int top = kGainTableSize - 1;
+            const int j0 = i0 < top ? i0 + 1 : top, j1 = i1 < top ? i1 + 1 : top;
+            const __m128 t0 = _mm_setr_ps(table[i0], table[i1], 0.0f, 0.0f);
+            const __m128 t1 = _mm_setr_ps(table[j0], table[j1], 0.0f, 0.0f);
+            G = _mm_mul_ps(_mm_add_ps(_mm_add_ps(t0, _mm_mul_ps(frac, _mm_sub_ps(t1, t0))), G), half);
+            const __m128 out = _mm_mul_ps(_mm_mul_ps(x, G), mk);
+            outL[i] = _mm_cvtss_f32(out);
+            outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+        }
+        envelope[0] = _mm_cvtss_f32(E);
+        envelope[1] = _mm_cvtss_f32(_mm_shuffle_ps(E, E, 1));
+        attackRamp[0] = _mm_cvtss_f32(A);
+        attackRamp[1] = _mm_cvtss_f32(_mm_shuffle_ps(A, A, 1));
+        gain[0] = _mm_cvtss_f32(G);
+        gain[1] = _mm_cvtss_f32(_mm_shuffle_ps(G, G, 1));
+        rmsPosition = rms.position;
+        rmsSum = rms.sum;
+        return;
+    }
+#endif
     const float* table = gainTable.get();
     const float rel = releaseCoef, att = attackCoef, mk = makeup, scale = options_.stereoLookupScale;
     float EL = envelope[0], AL = attackRamp[0], GL = gain[0];

@@ -23,7 +23,11 @@ namespace {
 std::shared_ptr<AUBundle> bundle() {
     static std::shared_ptr<AUBundle> b = [] {
         std::string error;
-        return AUBundle::load(tamblor::test::bundlePath("compand-au"), error);
+        auto loaded = AUBundle::load(tamblor::test::bundlePath("compand-au"), error);
+        // Keep the module mapped to the end, as a host does: what its libraries cache for the
+        // process would otherwise read as leaks once it is unloaded.
+        dlopen(tamblor::test::bundlePath("compand-au").c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return loaded;
     }();
     return b;
 }
