@@ -781,12 +781,13 @@ Problems statePlayback(const std::string& path) {
         auto setAll = [&](Vst2Plugin& b) {
             for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
         };
-        forms.push_back({"every parameter in index order", [&](Vst2Plugin& b) {
+        // The forms outlive this block: each keeps its own copy of setAll.
+        forms.push_back({"every parameter in index order", [setAll](Vst2Plugin& b) {
                              setAll(b);
                              return true;
                          },
                          1e-4});
-        forms.push_back({"every parameter inside the program bracket", [&](Vst2Plugin& b) {
+        forms.push_back({"every parameter inside the program bracket", [setAll](Vst2Plugin& b) {
                              b.dispatch(effBeginSetProgram);
                              setAll(b);
                              b.dispatch(effEndSetProgram);
