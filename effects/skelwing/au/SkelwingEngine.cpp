@@ -81,8 +81,13 @@ void Engine::allocate() {
         release();
         throw std::bad_alloc();
     }
-    // Written through here, not left to the system's lazily zeroed pages: the render thread would otherwise
-    // take a page fault every 1024 samples of each line for the first 2^20 samples.
+    // Every page written here, not left to the system's lazily zeroed pages (which a plain zero fill of new
+    // memory may still leave untouched): the render thread would otherwise take a page fault every 1024
+    // samples of each line for the first 2^20 samples.
+    for (float* line : {line1, line2}) {
+        volatile float* page = line;
+        for (int32_t i = 0; i < kLineLength; i += 1024) page[i] = 1.0f;
+    }
     clearAudio();
     // A triangle from -1 up to 1 at the middle and back.
     const int32_t n = kWindowLength;
