@@ -74,13 +74,21 @@ void Engine::allocate() {
     lineMask = kLineMask;
     windowLength = kWindowLength;
     writeIndex = readIndex1 = readIndex2 = 0;
-    line1 = static_cast<float*>(std::calloc(size_t(kLineLength), sizeof(float)));
-    line2 = static_cast<float*>(std::calloc(size_t(kLineLength), sizeof(float)));
+    line1 = static_cast<float*>(std::malloc(size_t(kLineLength) * sizeof(float)));
+    line2 = static_cast<float*>(std::malloc(size_t(kLineLength) * sizeof(float)));
     window = static_cast<float*>(std::malloc(size_t(kWindowLength) * sizeof(float)));
     if (!ready()) {
         release();
         throw std::bad_alloc();
     }
+    // Every page written here, not left to the system's lazily zeroed pages (which a plain zero fill of new
+    // memory may still leave untouched): the render thread would otherwise take a page fault every 1024
+    // samples of each line for the first 2^20 samples.
+    for (float* line : {line1, line2}) {
+        volatile float* page = line;
+        for (int32_t i = 0; i < kLineLength; i += 1024) page[i] = 1.0f;
+    }
+    clearAudio();
     // A triangle from -1 up to 1 at the middle and back.
     const int32_t n = kWindowLength;
     for (int32_t i = 0; i < n / 2; ++i) window[i] = float(double(float(i) / float(n)) * 4.0 - 1.0);

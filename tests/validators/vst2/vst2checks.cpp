@@ -789,6 +789,7 @@ Problems statePlayback(const std::string& path) {
         auto setAll = [&values](Vst2Plugin& b) {
             for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
         };
+        // The forms outlive this block: each keeps its own copy of setAll.
         forms.push_back({"every parameter in index order", [setAll](Vst2Plugin& b) {
                              setAll(b);
                              return true;
