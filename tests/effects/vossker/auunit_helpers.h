@@ -1,5 +1,6 @@
 #pragma once
 // A delay bundle's unit opened as a host opens it, its channel-count property, and noise through it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ inline std::unique_ptr<tamblor::host::AUUnit> open(const std::string& bundleName
     auto bundle = tamblor::host::AUBundle::load(tamblor::test::bundlePath(bundleName), error);
     EXPECT_TRUE(bundle) << error;
     if (!bundle) return nullptr;
+    // Keep the module mapped to the end, as a host does: the constant strings it made for parameter
+    // names live in its own memory and would otherwise read as leaks once it is unloaded.
+    dlopen(tamblor::test::bundlePath(bundleName).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     auto unit = tamblor::host::AUUnit::open(bundle, error);
     EXPECT_TRUE(unit) << error;
     return unit;
