@@ -3,6 +3,8 @@
 // engine and its view.
 #include <cstdint>
 
+#include "DelayParamDef.h"
+
 namespace dly {
 
 enum Param : int {
@@ -24,34 +26,25 @@ enum Param : int {
     kNumParams
 };
 
-// The input channel count, read-only, 4 bytes.
-constexpr uint32_t kChannelCountProperty = 64000;
-
-enum class Unit { Boolean, Indexed, Percent, Hertz, Degrees, Milliseconds };
-
-struct ParamDef {
-    const char* name;
-    Unit unit;
-    float minValue, maxValue, defaultValue;
-    bool logarithmic;
-};
+using delaydsp::kChannelCountProperty;
+using delaydsp::ParamDef;
 
 inline constexpr ParamDef kParams[kNumParams] = {
-    {"time", Unit::Milliseconds, 1, 5000, 1000, true},
-    {"feedback", Unit::Percent, 0, 200, 1, false},
-    {"auto time", Unit::Percent, 0, 100, 0, false},
-    {"fb polarity", Unit::Boolean, 0, 1, 0, false},
-    {"lfo freq", Unit::Hertz, 0.01f, 10, 1, true},
-    {"lfo depth", Unit::Percent, 0, 100, 0, false},
-    {"lfo shape", Unit::Indexed, 0, 6, 3, false},
-    {"lfo phase", Unit::Degrees, -180, 180, 0, false},
-    {"mix", Unit::Percent, 0, 100, 50, false},
-    {"freeze", Unit::Boolean, 0, 1, 0, false},
-    {"time lock", Unit::Boolean, 0, 1, 0, false},
-    {"lfo lock", Unit::Boolean, 0, 1, 0, false},
-    {"filter freq", Unit::Hertz, 20, 20000, 20000, true},
-    {"resonance", Unit::Percent, 0, 100, 50, false},
-    {"two head", Unit::Boolean, 0, 1, 0, false},
+    {"time", delaydsp::kMilliseconds, 1, 5000, 1000, true},
+    {"feedback", delaydsp::kPercent, 0, 200, 1, false},
+    {"auto time", delaydsp::kPercent, 0, 100, 0, false},
+    {"fb polarity", delaydsp::kBoolean, 0, 1, 0, false},
+    {"lfo freq", delaydsp::kHertz, 0.01f, 10, 1, true},
+    {"lfo depth", delaydsp::kPercent, 0, 100, 0, false},
+    {"lfo shape", delaydsp::kIndexed, 0, 6, 3, false},
+    {"lfo phase", delaydsp::kDegrees, -180, 180, 0, false},
+    {"mix", delaydsp::kPercent, 0, 100, 50, false},
+    {"freeze", delaydsp::kBoolean, 0, 1, 0, false},
+    {"time lock", delaydsp::kBoolean, 0, 1, 0, false},
+    {"lfo lock", delaydsp::kBoolean, 0, 1, 0, false},
+    {"filter freq", delaydsp::kHertz, 20, 20000, 20000, true},
+    {"resonance", delaydsp::kPercent, 0, 100, 50, false},
+    {"two head", delaydsp::kBoolean, 0, 1, 0, false},
 };
 
 struct Preset {

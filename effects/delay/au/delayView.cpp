@@ -4,13 +4,9 @@
 #include <TBGrommetKnob.h>
 #include <TBLogo.h>
 #include <TBSimpleLabel.h>
-#include <TBTargetButton.h>
 #include <TBTextButton.h>
 
-#include <cstdlib>
-
 #include "DelayParams.h"
-#include "PaneDraw.h"
 
 using namespace dly;
 
@@ -49,46 +45,12 @@ constexpr SwitchSpec kSwitches[5] = {
     {315, 80, kTwoHead, "one head", "two head"},
 };
 
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
-
 }  // namespace
 
-delayView::delayView(ComponentInstance inInstance) : TBEditor(inInstance) {}
-
-delayView::~delayView() {
-    for (TBControl*& c : controls_) {
-        delete c;
-        c = nullptr;
-    }
-}
-
-void delayView::setColours(RGBColor back, RGBColor fore, RGBColor hilite) {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
-}
+delayView::delayView(ComponentInstance inInstance) : DelayViewBase(inInstance, kWidth, kHeight) {}
 
 OSStatus delayView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
-    UInt32 channels = 0, size = sizeof channels;
-    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
-        noErr)
-        channels = 0;
-    channelCount = channels;
-    if (channelCount == 0) return kAudioUnitErr_FailedInitialization;
-
-    setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-    TBEditor::CreateUI(inXOffset, inYOffset);
-    updateDisplays();
-    if (ControlRef pane = GetCarbonPane()) {
-        Rect area;
-        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
-        SetControlBounds(pane, &area);
-    }
-
-    auto add = [this](auto* control) {
-        controls_.push_back(control);
-        return control;
-    };
+    if (const OSStatus refused = beginUI(inXOffset, inYOffset)) return refused;
     logo = add(new TBLogo(this, 5, 5, 415, 26));
     logo->setNameStr("+ d e l a y");
     for (int i = 0; i < 4; ++i) {
@@ -117,18 +79,12 @@ OSStatus delayView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         switches[i]->setNameStr(s.off);
         switches[i]->setOnStr(s.on);
     }
-    colourButton = add(new TBTargetButton(this, 400, 242, 18, 18, -1));
-    colourButton->setNameStr("");
+    addColourButton(400, 242);
     bottomLabel = add(new TBBottomLabel(this, 0, 265, 425, 10));
     bottomLabel->setNameStr("delay - tamblor");
 
     updateDisplays();
     return noErr;
-}
-
-bool delayView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
-    if (delayview::drawPane(GetCarbonPane(), event)) return true;
-    return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
 
 TBControl* delayView::controlFor(long id) const {
@@ -142,21 +98,4 @@ TBControl* delayView::controlFor(long id) const {
 void delayView::HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) {
     if (parameter.mParameterID >= static_cast<AudioUnitParameterID>(kNumParams)) return;
     TBEditor::HandleParameterChange(parameter, hostTime, value);
-}
-
-void delayView::handleControlValueChange(TBControl* control, long value) {
-    if (!control) return;
-    if (control == static_cast<TBControl*>(colourButton)) {
-        if (value < 1) {
-            setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-        } else {
-            UInt16 c[9];
-            for (UInt16& v : c) v = randomComponent();
-            setColours({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
-        }
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
-        return;
-    }
-    TBEditor::handleControlValueChange(control, value);
 }

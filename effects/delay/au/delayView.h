@@ -1,47 +1,30 @@
 #pragma once
 // The modulated delay's view: four large and six small knobs, five switches and the colour
 // button, each bound to its parameter.
-#include <TBEditor.h>
-
-#include <vector>
+#include "DelayViewBase.h"
 
 class TBTextButton;
-class TBTargetButton;
 class TBLogo;
 class TBSimpleLabel;
 class TBBottomLabel;
 class TBGrommetKnob;
 
-class delayView : public TBEditor {
+class delayView : public DelayViewBase {
 public:
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 275;
-    static constexpr RGBColor kDefaultBack{0x6600, 0xDE00, 0xC800};
-    static constexpr RGBColor kDefaultFore{0x9A00, 0xE900, 0x7E00};
-    static constexpr RGBColor kDefaultHilite{0xFF00, 0x9600, 0x0000};
 
     explicit delayView(ComponentInstance inInstance);
-    ~delayView() override;
 
     OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
-    bool HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) override;
-    using TBEditor::HandleEvent;
-    void handleControlValueChange(TBControl* control, long value) override;
     void HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) override;
 
     // The control bound to a parameter id, null for ids without one.
     TBControl* controlFor(long id) const;
 
-    UInt32 channelCount = 0;
     TBLogo* logo = nullptr;
     TBBottomLabel* bottomLabel = nullptr;
     TBSimpleLabel* labels[10] = {};
     TBGrommetKnob* knobs[10] = {};
     TBTextButton* switches[5] = {};  // polarity, freeze, time lock, lfo lock, head
-    TBTargetButton* colourButton = nullptr;
-
-private:
-    void setColours(RGBColor back, RGBColor fore, RGBColor hilite);
-
-    std::vector<TBControl*> controls_;  // in creation order
 };

@@ -1,28 +1,8 @@
 #include "vossker.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
 using namespace vsk;
 
 namespace {
-
-constexpr OSType code(const char (&s)[5]) {
-    return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
-           (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
-}
-
-AudioUnitParameterUnit unitOf(Unit u) {
-    switch (u) {
-    case Unit::Boolean: return kAudioUnitParameterUnit_Boolean;
-    case Unit::Percent: return kAudioUnitParameterUnit_Percent;
-    case Unit::Hertz: return kAudioUnitParameterUnit_Hertz;
-    case Unit::Milliseconds: return kAudioUnitParameterUnit_Milliseconds;
-    case Unit::Generic: break;
-    }
-    return kAudioUnitParameterUnit_Generic;
-}
 
 // The order in which the constructor sets the defaults.
 constexpr int kDefaultOrder[kNumParams] = {kTime,       kFeedback, kMix,      kTimeLock, kFilterFreq, kResonance,
@@ -33,30 +13,18 @@ constexpr int kDefaultOrder[kNumParams] = {kTime,       kFeedback, kMix,      kT
 
 }  // namespace
 
-vossker::vossker(ComponentInstance inComponentInstance) : AUMIDIEffectBase(inComponentInstance, false) {
-    mChannelInfo = static_cast<AUChannelInfo*>(std::malloc(2 * sizeof(AUChannelInfo)));
-    if (!mChannelInfo) throw std::bad_alloc();
-    mChannelInfo[0] = AUChannelInfo{1, 1};
-    mChannelInfo[1] = AUChannelInfo{2, 2};
+vossker::vossker(ComponentInstance inComponentInstance)
+    : DelayUnit(inComponentInstance, false, kParams, kNumParams) {
     for (int id : kDefaultOrder) SetParameter(static_cast<AudioUnitParameterID>(id), kParams[id].defaultValue);
     // A fixed start, so a session renders the same grains every time it is played.
     engine_.setSeed(0);
 }
 
-vossker::~vossker() { std::free(mChannelInfo); }
-
-ComponentResult vossker::Initialize() {
-    const ComponentResult result = AUMIDIEffectBase::Initialize();
-    if (result != noErr) return result;
-    const UInt32 channels = GetInput(0)->NumberChannels();
-    if (!engine_.allocate(channels, GetSampleRate())) throw std::bad_alloc();
-    mChannelCount = channels;
-    return noErr;
-}
+ComponentResult vossker::Initialize() { return initializeEngine(engine_); }
 
 void vossker::Cleanup() {
     engine_.release();
-    AUMIDIEffectBase::Cleanup();
+    DelayUnit::Cleanup();
 }
 
 ComponentResult vossker::Reset(AudioUnitScope, AudioUnitElement) {
@@ -65,63 +33,9 @@ ComponentResult vossker::Reset(AudioUnitScope, AudioUnitElement) {
     return noErr;
 }
 
-ComponentResult vossker::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                         AudioUnitElement inElement, UInt32& outDataSize, Boolean& outWritable) {
-    if (inID == kChannelCountProperty) {
-        outDataSize = sizeof(UInt32);
-        outWritable = false;
-        return noErr;
-    }
-    return AUMIDIEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-ComponentResult vossker::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                     void* outData) {
-    if (inID == kChannelCountProperty) {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        std::memcpy(outData, &mChannelCount, sizeof mChannelCount);
-        return noErr;
-    }
-    return AUMIDIEffectBase::GetProperty(inID, inScope, inElement, outData);
-}
-
-ComponentResult vossker::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
-                                          AudioUnitParameterInfo& outParameterInfo) {
-    if (inScope != kAudioUnitScope_Global || inParameterID >= static_cast<AudioUnitParameterID>(kNumParams))
-        return kAudioUnitErr_InvalidParameter;
-    const ParamDef& p = kParams[inParameterID];
-    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
-    if (p.logarithmic) outParameterInfo.flags |= kAudioUnitParameterFlag_DisplayLogarithmic;
-    FillInParameterName(outParameterInfo, __CFStringMakeConstantString(p.name), false);
-    outParameterInfo.unit = unitOf(p.unit);
-    outParameterInfo.minValue = p.minValue;
-    outParameterInfo.maxValue = p.maxValue;
-    outParameterInfo.defaultValue = p.defaultValue;
-    return noErr;
-}
-
-ComponentResult vossker::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*) {
-    return kAudioUnitErr_InvalidProperty;
-}
-
 void vossker::GetUIComponentDescs(ComponentDescription* inDescArray) {
-    if (!inDescArray) return;
-    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, code("+vsk"), code("TMBR"), 0, 0};
+    if (inDescArray) inDescArray[0] = viewDescription(0x2B76736B /* '+vsk' */);
 }
-
-UInt32 vossker::SupportedNumChannels(const AUChannelInfo** outInfo) {
-    if (!mChannelInfo) return 0;
-    if (outInfo) *outInfo = mChannelInfo;
-    return 2;
-}
-
-double vossker::hostTempo() {
-    Float64 beat = 0, tempo = 0;
-    if (CallHostBeatAndTempo(&beat, &tempo) != noErr) return 0.0;
-    return tempo;
-}
-
-float vossker::getMIDIClockPeriod() { return delaydsp::beatsPerSecond(hostTempo()); }
 
 UInt32 vossker::randomULong() {
     const UInt32 next = VosskerEngine::randomULong(engine_.seed());
@@ -131,17 +45,7 @@ UInt32 vossker::randomULong() {
 
 ComponentResult vossker::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
                                             AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
-    const UInt32 buffers = inBuffer.mNumberBuffers;
-    if (buffers < 1 || buffers > 2 || outBuffer.mNumberBuffers < buffers) return kAudioUnitErr_FormatNotSupported;
-    float params[kNumParams];
-    for (int id = 0; id < kNumParams; ++id) params[id] = Globals()->GetParameter(static_cast<AudioUnitParameterID>(id));
-    const auto* inL = static_cast<const float*>(inBuffer.mBuffers[0].mData);
-    const auto* inR = static_cast<const float*>(inBuffer.mBuffers[buffers - 1].mData);
-    auto* outL = static_cast<float*>(outBuffer.mBuffers[0].mData);
-    auto* outR = static_cast<float*>(outBuffer.mBuffers[buffers - 1].mData);
-    outBuffer.mBuffers[0].mDataByteSize = 4 * inFramesToProcess;
-    engine_.process(inL, inR, outL, outR, inFramesToProcess, params, hostTempo());
-    return noErr;
+    return render(engine_, inBuffer, outBuffer, inFramesToProcess);
 }
 
 void vossker::setFromNote(AudioUnitParameterID id, AudioUnitParameterValue value) {

@@ -4,12 +4,8 @@
 #include <TBGrommetKnob.h>
 #include <TBLogo.h>
 #include <TBSimpleLabel.h>
-#include <TBTargetButton.h>
 #include <TBTextButton.h>
 
-#include <cstdlib>
-
-#include "PaneDraw.h"
 #include "VosskerParams.h"
 
 using namespace vsk;
@@ -47,46 +43,12 @@ constexpr const char* kRatioCaptions[12] = {"1/1", "16/15", "9/8", "6/5", "5/4",
 constexpr const char* kCentCaptions[12] = {"0",   "100", "200", "300", "400",  "500",
                                            "600", "700", "800", "900", "1000", "1100"};
 
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
-
 }  // namespace
 
-vosskerView::vosskerView(ComponentInstance inInstance) : TBEditor(inInstance) {}
-
-vosskerView::~vosskerView() {
-    for (TBControl*& c : controls_) {
-        delete c;
-        c = nullptr;
-    }
-}
-
-void vosskerView::setColours(RGBColor back, RGBColor fore, RGBColor hilite) {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
-}
+vosskerView::vosskerView(ComponentInstance inInstance) : DelayViewBase(inInstance, kWidth, kHeight) {}
 
 OSStatus vosskerView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
-    UInt32 channels = 0, size = sizeof channels;
-    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
-        noErr)
-        channels = 0;
-    channelCount = channels;
-    if (channelCount == 0) return kAudioUnitErr_FailedInitialization;
-
-    setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-    TBEditor::CreateUI(inXOffset, inYOffset);
-    updateDisplays();
-    if (ControlRef pane = GetCarbonPane()) {
-        Rect area;
-        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
-        SetControlBounds(pane, &area);
-    }
-
-    auto add = [this](auto* control) {
-        controls_.push_back(control);
-        return control;
-    };
+    if (const OSStatus refused = beginUI(inXOffset, inYOffset)) return refused;
     logo = add(new TBLogo(this, 5, 5, 415, 26));
     logo->setNameStr("+ v o s s k e r");
     auto knobRow = [&](int first) {
@@ -119,18 +81,12 @@ OSStatus vosskerView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     lockButton = add(new TBTextButton(this, 75, 254, 75, 18, kTimeLock));
     lockButton->setNameStr("t lock");
     lockButton->setOnStr("t lock");
-    colourButton = add(new TBTargetButton(this, 400, 254, 18, 18, -1));
-    colourButton->setNameStr("");
+    addColourButton(400, 254);
     bottomLabel = add(new TBBottomLabel(this, 0, 280, 425, 10));
     bottomLabel->setNameStr("vossker granular delay - tamblor");
 
     updateDisplays();
     return noErr;
-}
-
-bool vosskerView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
-    if (delayview::drawPane(GetCarbonPane(), event)) return true;
-    return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
 
 TBControl* vosskerView::controlFor(long id) const {
@@ -160,21 +116,8 @@ void vosskerView::relabelPitches(bool just) {
 }
 
 void vosskerView::handleControlValueChange(TBControl* control, long value) {
-    if (!control) return;
-    if (control == static_cast<TBControl*>(colourButton)) {
-        if (value < 1) {
-            setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-        } else {
-            UInt16 c[9];
-            for (UInt16& v : c) v = randomComponent();
-            setColours({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
-        }
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
-        return;
-    }
-    const bool tuningClick = control == static_cast<TBControl*>(tuningButton) && isUserEdit(control);
-    TBEditor::handleControlValueChange(control, value);
+    const bool tuningClick = control && control == static_cast<TBControl*>(tuningButton) && isUserEdit(control);
+    DelayViewBase::handleControlValueChange(control, value);
     // Only a click relabels: the captions follow the switch the user pressed, not host changes.
     if (tuningClick) {
         AudioUnitParameterValue now = 0;

@@ -8,51 +8,17 @@
 
 #include "DelayParams.h"
 #include "auhost.h"
+#include "auunit_helpers.h"
 #include "testsupport.h"
 
 namespace {
 
-using tamblor::host::AUBundle;
 using tamblor::host::AUUnit;
 
-std::unique_ptr<AUUnit> openDelay() {
-    std::string error;
-    auto bundle = AUBundle::load(tamblor::test::bundlePath("delay-au"), error);
-    EXPECT_TRUE(bundle) << error;
-    if (!bundle) return nullptr;
-    auto unit = AUUnit::open(bundle, error);
-    EXPECT_TRUE(unit) << error;
-    return unit;
-}
+std::unique_ptr<AUUnit> openDelay() { return auunit::open("delay-au"); }
 
-UInt32 channelCount(AUUnit& u) {
-    UInt32 value = 0xdead, size = sizeof value;
-    EXPECT_EQ(AudioUnitGetProperty(u.unit(), dly::kChannelCountProperty, kAudioUnitScope_Global, 0, &value, &size),
-              noErr);
-    return value;
-}
-
-// Renders noise in blocks of 512; the largest magnitude, NaN when anything is not finite.
-float renderNoise(AUUnit& u, size_t frames) {
-    const UInt32 n = u.inputChannels();
-    std::vector<std::vector<float>> in(n, std::vector<float>(512)), out(u.outputChannels(), std::vector<float>(512));
-    std::vector<const float*> ip;
-    std::vector<float*> op;
-    for (auto& c : in) ip.push_back(c.data());
-    for (auto& c : out) op.push_back(c.data());
-    tamblor::test::Noise noise(1, 0.7f);
-    float peak = 0;
-    for (size_t done = 0; done < frames; done += 512) {
-        for (auto& c : in) noise.fill(c);
-        if (u.render(ip.data(), n, op.data(), (UInt32)op.size(), 512) != noErr) return NAN;
-        for (auto& c : out)
-            for (float x : c) {
-                if (!std::isfinite(x)) return NAN;
-                peak = std::max(peak, std::fabs(x));
-            }
-    }
-    return peak;
-}
+using auunit::channelCount;
+using auunit::renderNoise;
 
 TEST(DelayAU, ParameterTable) {
     auto u = openDelay();

@@ -8,51 +8,17 @@
 
 #include "VosskerParams.h"
 #include "auhost.h"
+#include "auunit_helpers.h"
 #include "testsupport.h"
 
 namespace {
 
-using tamblor::host::AUBundle;
 using tamblor::host::AUUnit;
 
-std::unique_ptr<AUUnit> openVossker() {
-    std::string error;
-    auto bundle = AUBundle::load(tamblor::test::bundlePath("vossker-au"), error);
-    EXPECT_TRUE(bundle) << error;
-    if (!bundle) return nullptr;
-    auto unit = AUUnit::open(bundle, error);
-    EXPECT_TRUE(unit) << error;
-    return unit;
-}
+std::unique_ptr<AUUnit> openVossker() { return auunit::open("vossker-au"); }
 
-UInt32 channelCount(AUUnit& u) {
-    UInt32 value = 0xdead, size = sizeof value;
-    EXPECT_EQ(AudioUnitGetProperty(u.unit(), vsk::kChannelCountProperty, kAudioUnitScope_Global, 0, &value, &size),
-              noErr);
-    return value;
-}
-
-// Renders `frames` of noise in blocks of 512; returns the largest magnitude (NaN if any).
-float renderNoise(AUUnit& u, size_t frames, uint32_t seed = 1) {
-    const UInt32 n = u.inputChannels();
-    std::vector<std::vector<float>> in(n, std::vector<float>(512)), out(u.outputChannels(), std::vector<float>(512));
-    std::vector<const float*> ip;
-    std::vector<float*> op;
-    for (auto& c : in) ip.push_back(c.data());
-    for (auto& c : out) op.push_back(c.data());
-    tamblor::test::Noise noise(seed, 0.7f);
-    float peak = 0;
-    for (size_t done = 0; done < frames; done += 512) {
-        for (auto& c : in) noise.fill(c);
-        if (u.render(ip.data(), n, op.data(), (UInt32)op.size(), 512) != noErr) return NAN;
-        for (auto& c : out)
-            for (float x : c) {
-                if (!std::isfinite(x)) return NAN;
-                peak = std::max(peak, std::fabs(x));
-            }
-    }
-    return peak;
-}
+using auunit::channelCount;
+using auunit::renderNoise;
 
 TEST(VosskerAU, ParameterTable) {
     auto u = openVossker();

@@ -1,0 +1,104 @@
+#include "DelayViewBase.h"
+
+#include <TBTargetButton.h>
+
+#include <cstdlib>
+
+#include "DelayParamDef.h"
+
+namespace {
+
+UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
+
+}  // namespace
+
+DelayViewBase::DelayViewBase(ComponentInstance inInstance, int width, int height)
+    : TBEditor(inInstance), width_(width), height_(height) {}
+
+DelayViewBase::~DelayViewBase() {
+    for (TBControl*& c : controls_) {
+        delete c;
+        c = nullptr;
+    }
+}
+
+void DelayViewBase::setColours(RGBColor back, RGBColor fore, RGBColor hilite) {
+    setBackColor(back);
+    setForeColor(fore);
+    setHiliteColor(hilite);
+}
+
+OSStatus DelayViewBase::beginUI(Float32 inXOffset, Float32 inYOffset) {
+    UInt32 channels = 0, size = sizeof channels;
+    if (AudioUnitGetProperty(GetEditAudioUnit(), delaydsp::kChannelCountProperty, kAudioUnitScope_Global, 0, &channels,
+                             &size) != noErr)
+        channels = 0;
+    channelCount = channels;
+    if (channelCount == 0) return kAudioUnitErr_FailedInitialization;
+    setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    TBEditor::CreateUI(inXOffset, inYOffset);
+    updateDisplays();
+    if (ControlRef pane = GetCarbonPane()) {
+        Rect area;
+        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + width_), SInt16(inYOffset + height_));
+        SetControlBounds(pane, &area);
+    }
+    return noErr;
+}
+
+void DelayViewBase::addColourButton(long x, long y) {
+    colourButton = add(new TBTargetButton(this, x, y, 18, 18, -1));
+    colourButton->setNameStr("");
+}
+
+void DelayViewBase::handleControlValueChange(TBControl* control, long value) {
+    if (!control) return;
+    if (control != static_cast<TBControl*>(colourButton)) {
+        TBEditor::handleControlValueChange(control, value);
+        return;
+    }
+    if (value < 1) {
+        setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    } else {
+        UInt16 c[9];  // back, fore and hilite, each red, green, blue
+        for (UInt16& v : c) v = randomComponent();
+        setColours({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
+    }
+    if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
+    else DrawControls(GetCarbonWindow());
+}
+
+bool DelayViewBase::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
+    if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlDraw) {
+        ControlRef control = nullptr;
+        if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
+                              &control) == noErr &&
+            control && control == GetCarbonPane()) {
+            // The pane paints nothing of its own: its controls cover it.
+            CGrafPtr port = nullptr;
+            GrafPtr saved = nullptr;
+            const bool given = GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr,
+                                                 &port) == noErr &&
+                               port;
+            if (given) {
+                GetPort(&saved);
+                SetPort(reinterpret_cast<GrafPtr>(port));
+            } else {
+                GrafPtr current = nullptr;
+                GetPort(&current);
+                port = reinterpret_cast<CGrafPtr>(current);
+            }
+            CGContextRef context = nullptr;
+            if (QDBeginCGContext(port, &context) == noErr && context) {
+                CGContextSaveGState(context);
+                CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+                CGContextRestoreGState(context);
+                CGContextFlush(context);
+                QDEndCGContext(port, &context);
+            }
+            if (given) SetPort(saved);
+            return true;
+        }
+    }
+    return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
+}
