@@ -115,39 +115,10 @@ void VGControl::draw(CDrawContext* context)
 
 void VGControl::mouse(CDrawContext* context, CPoint& where, long buttons)
 {
-    if (!bMouseEnabled || !context) return;
-    if (buttons == -1) buttons = context->getMouseButtons();
-    if (listener && (buttons & kVGModifierMask))
-        if (listener->controlModifierClicked(context, this, buttons)) return;
-    if (checkDefaultValue(context, buttons)) return;
-    if (!(buttons & kLButton)) return;
-
+    // Up and down across the height; Shift moves a quarter as far.
     const int32_t mid = size.top + height / 2 - 1;
-    float anchor = value;
-    long remembered = buttons;
-    CPoint pos = where;
-    beginEdit();
-    for (;;) {
-        long b = context->getMouseButtons();
-        if (!(b & kLButton)) break;
-        float target = static_cast<float>(pos.v - mid) / static_cast<float>(height);
-        if (!(b & kShift)) {
-            anchor = value;
-            value = target;
-        } else {
-            // Shift moves a quarter as far, from where the value was when Shift changed.
-            if (b != remembered) {
-                anchor = value;
-                remembered = b;
-            }
-            value = anchor + (target - anchor) * 0.25f;
-        }
-        bounceValue();
-        if (isDirty() && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(pos);
-        doIdleStuff();
-    }
-    endEdit();
+    dragMouse(context, where, buttons,
+              [this, mid](const CPoint& p) { return static_cast<float>(p.v - mid) / static_cast<float>(height); }, 4.f);
 }
 
 void VGControl::toggleMouse(CDrawContext* context, long buttons, bool* flag)

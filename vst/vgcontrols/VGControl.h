@@ -35,6 +35,11 @@ protected:
     // Steps 1-2 and 4-5 of the drawing cycle.
     KTLDrawContext* beginDraw(CDrawContext* context, bool antialias = true);
     void endDraw(CDrawContext* context, COffscreenContext* offscreen);
+    // The drag of VGControl::mouse. `target` maps a mouse position (frame coordinates) to a value;
+    // with Shift held the value moves 1 / `fineDivisor` as far, from where it stood when the
+    // modifiers last changed, so pressing or releasing Shift never jumps.
+    template <class Target>
+    void dragMouse(CDrawContext* context, CPoint& where, long buttons, Target target, float fineDivisor);
     // The click of the switch-like controls; flips `flag` when given, else the value.
     void toggleMouse(CDrawContext* context, long buttons, bool* flag = nullptr);
 
@@ -51,6 +56,42 @@ protected:
     int32_t fontStyle = 0;
     int32_t fontSize = 12;
 };
+
+template <class Target>
+void VGControl::dragMouse(CDrawContext* context, CPoint& where, long buttons, Target target, float fineDivisor)
+{
+    if (!bMouseEnabled || !context) return;
+    if (buttons == -1) buttons = context->getMouseButtons();
+    if (listener && (buttons & kVGModifierMask))
+        if (listener->controlModifierClicked(context, this, buttons)) return;
+    if (checkDefaultValue(context, buttons)) return;
+    if (!(buttons & kLButton)) return;
+
+    float anchor = value;
+    long remembered = buttons;
+    CPoint pos = where;
+    beginEdit();
+    for (;;) {
+        long b = context->getMouseButtons();
+        if (!(b & kLButton)) break;
+        const float t = target(pos);
+        if (!(b & kShift)) {
+            anchor = value;
+            value = t;
+        } else {
+            if (b != remembered) {
+                anchor = value;
+                remembered = b;
+            }
+            value = anchor + (t - anchor) / fineDivisor;
+        }
+        bounceValue();
+        if (isDirty() && listener) listener->valueChanged(context, this);
+        context->getMouseLocation(pos);
+        doIdleStuff();
+    }
+    endEdit();
+}
 
 // Float to int by truncation, saturating, with NaN as 0: drawing never converts out of range.
 int32_t vgTrunc(double v);

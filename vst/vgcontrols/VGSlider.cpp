@@ -71,36 +71,6 @@ void VGSlider::draw(CDrawContext* context)
 
 void VGSlider::mouse(CDrawContext* context, CPoint& where, long buttons)
 {
-    if (!bMouseEnabled || !context) return;
-    if (buttons == -1) buttons = context->getMouseButtons();
-    if (listener && (buttons & kVGModifierMask))
-        if (listener->controlModifierClicked(context, this, buttons)) return;
-    if (checkDefaultValue(context, buttons)) return;
-    if (!(buttons & kLButton)) return;
-
-    float anchor = value;
-    long remembered = buttons;
-    CPoint pos = where;
-    beginEdit();
-    for (;;) {
-        long b = context->getMouseButtons();
-        if (!(b & kLButton)) break;
-        const float target = positionValue(pos.h - size.left);
-        if (!(b & kShift)) {
-            anchor = value;
-            value = target;
-        } else {
-            // From where the value stood when the modifiers last changed, so pressing Shift never jumps.
-            if (b != remembered) {
-                anchor = value;
-                remembered = b;
-            }
-            value = anchor + (target - anchor) / 10.f;
-        }
-        bounceValue();
-        if (isDirty() && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(pos);
-        doIdleStuff();
-    }
-    endEdit();
+    // Along the track; Shift moves a tenth as fast.
+    dragMouse(context, where, buttons, [this](const CPoint& p) { return positionValue(p.h - size.left); }, 10.f);
 }

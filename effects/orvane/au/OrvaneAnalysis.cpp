@@ -7,8 +7,92 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVANE_WIDE 1
+#include <atomic>
+#include <immintrin.h>
+#endif
 
 namespace {
+
+#if ORVANE_WIDE
+std::atomic<bool> gWideAllowed{true};
+
+bool wideAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available && gWideAllowed.load(std::memory_order_relaxed);
+}
+
+// Adds the byte counters into `counts` and clears them. Bytes become 16-bit words summed over the
+// eight lanes: word b of the result is byte b of every lane added up (at most 8 x 255).
+__attribute__((target("avx2"))) void flushWide(__m256i* low, __m256i* high, uint32_t* counts)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v = half ? high[k] : low[k];
+            const __m256i words = _mm256_add_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero));
+            __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+            sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+            const int bit = half ? 4 + k : k;
+            counts[bit] += uint32_t(_mm_extract_epi16(sum, 1));
+            counts[8 + bit] += uint32_t(_mm_extract_epi16(sum, 2));
+            counts[16 + bit] += uint32_t(_mm_extract_epi16(sum, 3));
+        }
+        low[k] = high[k] = zero;
+    }
+}
+
+// Frames 0 .. 8m - 1 of the block, eight at a time: each vector converts its samples and their
+// predecessors, so no lane waits on another. Counting as in the 128-bit path below, folded across the eight lanes at the end.
+__attribute__((target("avx2"))) uint32_t measureWide(const float* in, uint32_t n, float& peak, int32_t prev,
+                                                    uint32_t* counts)
+{
+    uint32_t i = 0;
+    const __m256 scale = _mm256_set1_ps(2147483648.f);
+    const __m256i nibbleOnes = _mm256_set1_epi32(0x11111111);
+    const __m256i nibbleMask = _mm256_set1_epi32(0x0F0F0F0F);
+    __m256 peaks = _mm256_set1_ps(peak);
+    __m256i low[4], high[4];
+    for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm256_setzero_si256();
+    uint32_t spreads = 0;
+    while (n - i >= 8) {
+        const uint32_t group = std::min<uint32_t>((n - i) / 8, 15);
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        for (uint32_t c = 0; c < group; ++c, i += 8) {
+            const __m256 x = _mm256_loadu_ps(in + i);
+            peaks = _mm256_max_ps(x, peaks);
+            const __m256i s = _mm256_cvttps_epi32(_mm256_mul_ps(x, scale));
+            // The first vector's predecessors: the previous block's last sample, then its own.
+            const __m256i before =
+                i ? _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(in + i - 1), scale))
+                  : _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6)),
+                                       _mm256_set1_epi32(prev), 1);
+            const __m256i t = _mm256_xor_si256(s, before);
+            acc0 = _mm256_add_epi32(acc0, _mm256_and_si256(t, nibbleOnes));
+            acc1 = _mm256_add_epi32(acc1, _mm256_and_si256(_mm256_srli_epi32(t, 1), nibbleOnes));
+            acc2 = _mm256_add_epi32(acc2, _mm256_and_si256(_mm256_srli_epi32(t, 2), nibbleOnes));
+            acc3 = _mm256_add_epi32(acc3, _mm256_and_si256(_mm256_srli_epi32(t, 3), nibbleOnes));
+        }
+        const __m256i acc[4] = {acc0, acc1, acc2, acc3};
+        for (int k = 0; k < 4; ++k) {
+            low[k] = _mm256_add_epi8(low[k], _mm256_and_si256(acc[k], nibbleMask));
+            high[k] = _mm256_add_epi8(high[k], _mm256_and_si256(_mm256_srli_epi32(acc[k], 4), nibbleMask));
+        }
+        if (++spreads == 17) {
+            flushWide(low, high, counts);
+            spreads = 0;
+        }
+    }
+    if (spreads) flushWide(low, high, counts);
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, peaks);
+    for (float v : lanes)
+        if (v > peak) peak = v;
+    return i;
+}
+#endif
 
 constexpr double kDecaySeconds = 0.1666;
 
@@ -70,9 +154,24 @@ void OrvaneAnalysis::shiftHistory(float* history, const float* in, uint32_t n)
     std::memcpy(history + (kHistory - n), in, sizeof(float) * n);
 }
 
+void OrvaneAnalysis::allowWideVectors(bool allowed)
+{
+#if ORVANE_WIDE
+    gWideAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
+
 float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, uint32_t* counts)
 {
     uint32_t i = 0;
+#if ORVANE_WIDE
+    if (n >= 8 && wideAvailable()) {
+        i = measureWide(in, n, peak, prev, counts);
+        prev = toInteger(in[i - 1]);
+    }
+#endif
 #if defined(__SSE2__)
     {
         // Four samples at a time. Toggles are counted in nibbles first: nibble m of word k holds
@@ -133,8 +232,8 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         const float x = in[i];
         if (x > peak) peak = x;
         const int32_t s = toInteger(x);
-        const uint32_t t = static_cast<uint32_t>(s ^ prev) >> kLowestBit;
-        for (int k = 0; k < kBits; ++k) counts[k] += (t >> k) & 1u;
+        // Only the bits that toggled.
+        for (uint32_t t = static_cast<uint32_t>(s ^ prev) >> kLowestBit; t; t &= t - 1) ++counts[__builtin_ctz(t)];
         prev = s;
     }
     return peak;

@@ -30,6 +30,10 @@ public:
     // host's blocks are mostly of one length).
     float decayFor(uint32_t n, double sampleRate, float (*formula)(uint32_t, double));
 
+    // Whether the measurement may use 256-bit vectors where the processor has them (it does by
+    // default); tests turn it off to run the 128-bit path on such processors too.
+    static void allowWideVectors(bool allowed);
+
     // trunc(x * 2^31); every |x| >= 1 gives -2^31 (so +1.0 and -1.0 agree), and so does NaN.
     static int32_t toInteger(float x);
 

@@ -131,7 +131,7 @@ TEST(OrvaneAnalysis, MatchesTheReferenceForEveryBlockLength)
     std::normal_distribution<float> gauss(0.f, 0.4f);
     // Noise with full scale, overs, NaN, infinities and long runs where every bit flips (more
     // toggles in one block than a byte counter holds).
-    std::vector<float> left(30000), right(30000);
+    std::vector<float> left(40000), right(40000);
     for (size_t i = 0; i < left.size(); ++i) {
         left[i] = gauss(rng);
         right[i] = (i / 3000) % 2 ? ((i % 2) ? -1.f / 2147483648.f : 0.f) : -left[i] * 0.7f;
@@ -142,8 +142,13 @@ TEST(OrvaneAnalysis, MatchesTheReferenceForEveryBlockLength)
     left[2001] = -kInf;
     right[5000] = 2.5f;
     for (size_t i = 8000; i < 12000; ++i) left[i] = (i % 2) ? 0.5f : -0.5f;
+    for (size_t i = 20000; i < 30000; ++i) left[i] = (i % 2) ? -1.f / 2147483648.f : 0.f;  // every bit, long
 
-    for (uint32_t block : {1u, 3u, 4u, 5u, 64u, 600u, 1023u, 1024u, 1025u, 4096u}) {
+    // Both vector widths, where the processor has the wider one.
+    for (bool wide : {true, false})
+    for (uint32_t block : {1u, 3u, 4u, 5u, 8u, 9u, 17u, 64u, 600u, 1023u, 1024u, 1025u, 4096u, 8191u}) {
+        SCOPED_TRACE(wide ? "256-bit" : "128-bit");
+        OrvaneAnalysis::allowWideVectors(wide);
         OrvaneAnalysis a;
         Reference rl, rr;
         for (size_t pos = 0; pos + block <= left.size(); pos += block) {
@@ -165,6 +170,7 @@ TEST(OrvaneAnalysis, MatchesTheReferenceForEveryBlockLength)
             }
         }
     }
+    OrvaneAnalysis::allowWideVectors(true);
 }
 
 TEST(OrvaneAnalysis, PeakIsASignedMaximumThatDecays)
