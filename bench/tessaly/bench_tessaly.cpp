@@ -1,5 +1,5 @@
-// Throughput of the waveshaper's kernel arithmetic, stereo (the weights once per call and channel, as
-// the kernel does), beside the floor of the block loop.
+// Throughput of the waveshaper's kernel arithmetic, stereo and mono (the weights looked up once per call
+// and channel, as the kernel does), beside the floor of the block loop.
 #include "TessalyShaper.h"
 #include "stereoblock.h"
 
@@ -7,21 +7,18 @@ namespace {
 
 void BM_TessalyStereo(benchmark::State& state) {
     const float levels[tessaly_dsp::kLevels] = {0.0f, -6.0f, -12.0f, -18.0f, -24.0f, -30.0f};
+    tessaly_dsp::WeightCache left, right;
     stereoblock::run(state, [&](float* l, float* r, uint32_t n) {
-        for (float* channel : {l, r}) {
-            const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
-            tessaly_dsp::process(w, channel, channel, n, 1);
-        }
+        tessaly_dsp::process(left.get(levels), l, l, n, 1);
+        tessaly_dsp::process(right.get(levels), r, r, n, 1);
     });
 }
 
 // One channel, as a mono insert runs it.
 void BM_TessalyMono(benchmark::State& state) {
     const float levels[tessaly_dsp::kLevels] = {0.0f, -6.0f, -12.0f, -18.0f, -24.0f, -30.0f};
-    stereoblock::run(state, [&](float* l, float*, uint32_t n) {
-        const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
-        tessaly_dsp::process(w, l, l, n, 1);
-    });
+    tessaly_dsp::WeightCache cache;
+    stereoblock::run(state, [&](float* l, float*, uint32_t n) { tessaly_dsp::process(cache.get(levels), l, l, n, 1); });
 }
 
 void BM_FloorStereo(benchmark::State& state) { stereoblock::floor(state); }

@@ -127,23 +127,68 @@ void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<fl
         return;
     }
     const int groups = kBlockSize / F;
+    const float* x = in.data();
+    float* o = out.data();
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(groupScale);
+    if (F == 2) {
+        // Four pairs at a time: the even samples plus the odd ones.
+        for (int g = 0; g < groups; g += 4) {
+            const __m128 a = _mm_loadu_ps(x + 2 * g), b = _mm_loadu_ps(x + 2 * g + 4);
+            const __m128 sum = _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+                                          _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            _mm_storeu_ps(means_ + g, _mm_mul_ps(sum, scale));
+        }
+    } else if (F == 4) {
+        // Four groups at a time, transposed so each lane adds its group's samples in order.
+        for (int g = 0; g < groups; g += 4) {
+            __m128 r0 = _mm_loadu_ps(x + 4 * g), r1 = _mm_loadu_ps(x + 4 * g + 4), r2 = _mm_loadu_ps(x + 4 * g + 8),
+                   r3 = _mm_loadu_ps(x + 4 * g + 12);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(means_ + g, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(r0, r1), r2), r3), scale));
+        }
+    } else {
+        // Four running sums per group keep the adds from waiting on each other.
+        for (int g = 0; g < groups; ++g) {
+            const float* s = x + g * F;
+            __m128 acc = _mm_loadu_ps(s);
+            for (int i = 4; i < F; i += 4) acc = _mm_add_ps(acc, _mm_loadu_ps(s + i));
+            float a[4];
+            _mm_storeu_ps(a, acc);
+            means_[g] = ((a[0] + a[1]) + (a[2] + a[3])) * groupScale;
+        }
+    }
+    quantiseAll(means_, means_, groups);
+    if (F == 2) {
+        for (int g = 0; g < groups; g += 4) {
+            const __m128 m = _mm_loadu_ps(means_ + g);
+            _mm_storeu_ps(o + 2 * g, _mm_unpacklo_ps(m, m));
+            _mm_storeu_ps(o + 2 * g + 4, _mm_unpackhi_ps(m, m));
+        }
+    } else {
+        for (int g = 0; g < groups; ++g) {
+            const __m128 m = _mm_set1_ps(means_[g]);
+            for (int i = 0; i < F; i += 4) _mm_storeu_ps(o + g * F + i, m);
+        }
+    }
+#else
     for (int g = 0; g < groups; ++g) {
-        const float* x = in.data() + g * F;
+        const float* s = x + g * F;
         float sum;
         if (F < 8) {
-            sum = x[0];
-            for (int i = 1; i < F; ++i) sum += x[i];
+            sum = s[0];
+            for (int i = 1; i < F; ++i) sum += s[i];
         } else {
-            // Four running sums keep the adds from waiting on each other.
-            float a[4] = {x[0], x[1], x[2], x[3]};
+            float a[4] = {s[0], s[1], s[2], s[3]};
             for (int i = 4; i < F; i += 4)
-                for (int k = 0; k < 4; ++k) a[k] += x[i + k];
+                for (int k = 0; k < 4; ++k) a[k] += s[i + k];
             sum = (a[0] + a[1]) + (a[2] + a[3]);
         }
         means_[g] = sum * groupScale;
     }
     quantiseAll(means_, means_, groups);
-    for (int g = 0; g < groups; ++g) std::fill_n(out.begin() + g * F, F, means_[g]);
+    for (int g = 0; g < groups; ++g) std::fill_n(o + g * F, F, means_[g]);
+#endif
 }
 
 void DecimateEngine::processBlock() {

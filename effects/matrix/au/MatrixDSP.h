@@ -8,6 +8,15 @@ namespace matrix_dsp {
 
 // Left/right to mid/side: M = (L + R)·gm·0.5, S = (L − R)·gs·0.5.
 inline void encode(const float* in0, const float* in1, float* out0, float* out1, uint32_t frames, float gm, float gs) {
+    if (in0 == out0 && in1 == out1) {
+        // In place, said so to the compiler, which then takes several frames at a time.
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float a = out0[i], b = out1[i];
+            out0[i] = (a + b) * gm * 0.5f;
+            out1[i] = (a - b) * gs * 0.5f;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         const float a = in0[i], b = in1[i];
         out0[i] = (a + b) * gm * 0.5f;
@@ -17,6 +26,14 @@ inline void encode(const float* in0, const float* in1, float* out0, float* out1,
 
 // Mid/side to left/right: L = gm·M + gs·S, R = gm·M − gs·S.
 inline void decode(const float* in0, const float* in1, float* out0, float* out1, uint32_t frames, float gm, float gs) {
+    if (in0 == out0 && in1 == out1) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float a = out0[i], b = out1[i];
+            out0[i] = gm * a + gs * b;
+            out1[i] = gm * a - gs * b;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i) {
         const float a = in0[i], b = in1[i];
         out0[i] = gm * a + gs * b;

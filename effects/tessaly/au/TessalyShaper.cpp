@@ -25,6 +25,16 @@ Weights weights(const float (&levels)[kLevels]) {
     return w;
 }
 
+const Weights& WeightCache::get(const float (&levels)[kLevels]) {
+    // Compared bit for bit, so a NaN level is recognised again too.
+    if (!valid_ || std::memcmp(levels, levels_, sizeof levels_) != 0) {
+        std::memcpy(levels_, levels, sizeof levels_);
+        weights_ = weights(levels);
+        valid_ = true;
+    }
+    return weights_;
+}
+
 void process(const Weights& w, const float* src, float* dst, uint32_t frames, uint32_t stride) {
     if (stride == 1) {
         // Contiguous samples: the same sum, several samples at a time.

@@ -3,6 +3,7 @@
 // polynomials T1..T5 and T7, normalised by their sum. The weighted sum is gathered into one
 // polynomial per call, so each sample costs a few multiply-adds whatever the levels.
 #include <cstdint>
+#include <cstring>
 
 namespace tessaly_dsp {
 
@@ -30,6 +31,18 @@ inline float shape(const Weights& w, float x) {
     const float odd = w.odd[0] + u * (w.odd[1] + u * (w.odd[2] + u * w.odd[3]));
     return w.norm * (even + x * odd);
 }
+
+// The weights of the levels last asked for: levels rarely change between calls, and six powers
+// cost more than a short block's samples.
+class WeightCache {
+public:
+    const Weights& get(const float (&levels)[kLevels]);
+
+private:
+    float levels_[kLevels] = {};
+    Weights weights_{};
+    bool valid_ = false;
+};
 
 // `frames` samples from src to dst (which may be the same), both stepping by `stride`.
 void process(const Weights& w, const float* src, float* dst, uint32_t frames, uint32_t stride);

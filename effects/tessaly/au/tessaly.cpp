@@ -31,7 +31,7 @@ void tessaly::tessalyKernel::Process(const Float32* inSourceP, Float32* inDestP,
                                      UInt32 inNumChannels, bool& ioSilence) {
     float levels[tessaly_dsp::kLevels];
     for (int k = 0; k < tessaly_dsp::kLevels; ++k) levels[k] = GetParameter(static_cast<AudioUnitParameterID>(k));
-    const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
+    const tessaly_dsp::Weights& w = weights_.get(levels);
     tessaly_dsp::process(w, inSourceP, inDestP, inFramesToProcess, inNumChannels);
     // The even polynomials turn silence into a constant: the output is silent only when that
     // constant is 0.

@@ -16,6 +16,9 @@ public:
         void Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess, UInt32 inNumChannels,
                      bool& ioSilence) override;
         void Reset() override {}
+
+    private:
+        tessaly_dsp::WeightCache weights_;
     };
 
     AUKernelBase* NewKernel() override { return new tessalyKernel(this); }

@@ -62,7 +62,7 @@ TEST(DecimateEngine, MatchesTheModelOverDepthsAndGroupSizes) {
     tamblor::test::Noise noise(tamblor::test::seed(), 0.95f);
     SCOPED_TRACE(tamblor::test::seedText());
     const float depths[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.3f, 3.0f, 4.1f, 4.9f, 5.0f};
-    const float averages[] = {0.0f, 1.0f, 3.7f, 8.0f};
+    const float averages[] = {0.0f, 1.0f, 2.0f, 3.7f, 5.0f, 8.0f};
     for (float depth : depths)
         for (float average : averages) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << " average " << average);
@@ -71,6 +71,9 @@ TEST(DecimateEngine, MatchesTheModelOverDepthsAndGroupSizes) {
             e.setParameters(depth, average);
             std::vector<float> in(2 * kBlockSize), l, r(2 * kBlockSize, 0.0f);
             noise.fill(in);
+            // On a grid of 2^-12, so every group sum is exact in float as in double: the model then
+            // sees the very mean the engine quantises, whatever order it adds in.
+            for (float& x : in) x = std::round(x * 4096.0f) / 4096.0f;
             l = in;
             e.process(l.data(), r.data(), static_cast<uint32_t>(l.size()));
             const int F = 1 << static_cast<int>(average);

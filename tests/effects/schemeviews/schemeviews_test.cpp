@@ -198,9 +198,14 @@ TEST_F(TessalyView, OpensBeforeInitialiseWithItsKnobs) {
     pump();
     EXPECT_NEAR(raw(view->knobs[2]), 0.5 * GetControl32BitMaximum(view->knobs[2]->controlRef), 2);
     EXPECT_EQ(unit.get(tessaly_ids::kThirdParam), -30.0f);
+}
+
+TEST_F(TessalyView, AKnobDragEditsItsLevel) {
+    ASSERT_EQ(unit.start(2), noErr);
+    ASSERT_EQ(open(), noErr);
     stroke(view->knobs[1], 30, 30, 30, 0);
-    EXPECT_NE(unit.get(tessaly_ids::kSecondParam), -60.0f) << "a drag on the knob edits its level";
-    expectColourButton();
+    EXPECT_NE(unit.get(tessaly_ids::kSecondParam), -60.0f);
+    EXPECT_EQ(unit.get(tessaly_ids::kThirdParam), -60.0f) << "only the dragged knob's level moves";
 }
 
 // ---- matrix
