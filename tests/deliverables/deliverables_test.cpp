@@ -131,15 +131,19 @@ TEST(Deliverables, TheReadmeNamesTheMissingOnes) {
     std::stringstream all;
     all << in.rdbuf();
     const std::string text = all.str();
+    std::set<std::string> named, missing;
+    for (const auto& d : deliverables())
+        if (d.expectedMissing) missing.insert(d.name);
     const size_t at = text.find("not built yet:");
+    if (missing.empty()) {
+        EXPECT_EQ(at, std::string::npos) << "every bundle is built, yet the README names some as not built yet";
+        return;
+    }
     ASSERT_NE(at, std::string::npos) << "the README has no \"not built yet:\" sentence";
     const std::string sentence = text.substr(at, text.find('.', at) - at);
-    std::set<std::string> named, missing;
     const std::regex name("[a-z]+-(vst|au)\\b");
     for (auto m = std::sregex_iterator(sentence.begin(), sentence.end(), name); m != std::sregex_iterator(); ++m)
         named.insert(m->str());
-    for (const auto& d : deliverables())
-        if (d.expectedMissing) missing.insert(d.name);
     for (const auto& n : missing) EXPECT_TRUE(named.count(n)) << "the README does not name " << n << " as not built yet";
     for (const auto& n : named) EXPECT_TRUE(missing.count(n)) << "the README names " << n << " as not built yet";
 }
