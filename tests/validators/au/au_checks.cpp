@@ -932,12 +932,14 @@ Failures viewGestures(const Target& t) {
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
         heard.events.clear();
         int edits = 0, drags = 0;
-        for (int y = 12; y < 640 && f.size() < 8; y += 48)
-            for (int x = 12; x < 640 && f.size() < 8; x += 48) {
+        // Rows close enough to meet a thin slider; each drag goes up and to the right, so it moves a vertical
+        // control and a horizontal one alike.
+        for (int y = 12; y < 640 && f.size() < 8; y += 16)
+            for (int x = 12; x < 640 && f.size() < 8; x += 32) {
                 window::MouseScript script;
-                std::string text = "press " + std::to_string(x) + " " + std::to_string(y) + "\nmove " + std::to_string(x) +
-                                   " " + std::to_string(y - 12) + "\nrelease " + std::to_string(x) + " " +
-                                   std::to_string(y - 12) + "\n";
+                std::string text = "press " + std::to_string(x) + " " + std::to_string(y) + "\nmove " +
+                                   std::to_string(x + 12) + " " + std::to_string(y - 12) + "\nrelease " +
+                                   std::to_string(x + 12) + " " + std::to_string(y - 12) + "\n";
                 window::parseMouseScript(text, script);
                 v.win.play(script, window::HostWindow::Handlers{nullptr, [] {}});
                 ++drags;
@@ -948,7 +950,7 @@ Failures viewGestures(const Target& t) {
                     if (o.firstValue < 0) continue;
                     ++edits;
                     CHECK_THAT(o.firstBegin >= 0 && o.firstBegin < o.firstValue && o.lastEnd > o.lastValue,
-                               e->name + ": a drag up from (" + std::to_string(x) + ", " + std::to_string(y) +
+                               e->name + ": a drag up and right from (" + std::to_string(x) + ", " + std::to_string(y) +
                                    ") changes parameter " + std::to_string(p.id) + " \"" + p.name + "\" " +
                                    (o.firstBegin < 0 ? "with no begin gesture"
                                     : o.firstBegin > o.firstValue ? "before its begin gesture"
