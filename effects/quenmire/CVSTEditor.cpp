@@ -6,6 +6,7 @@
 #include "IQuenmireProcess.h"
 #include "ShellEditorParts.h"
 #include "quenmire.h"
+#include "spectrecord.h"
 
 namespace {
 
@@ -48,18 +49,10 @@ bool CVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window, CColor{0, 0, 0, 255}, CRect(5, 5, 435, 31), CRect(5, 5, 435, 30), "+ q u e n m i r e");
 
-    spectData.bins = fx->halfSize;
+    // Both panes from the start: the idle refresh sets one for a mono process.
+    fillSpectRecord(spectData, *fx, 24, -24, &fx->dbDirty);
     spectData.panes = 2;
-    spectData.channels = 2;
-    spectData.spectTopDb = 0;
-    spectData.spectBottomDb = -96;
-    spectData.curveTopDb = 24;
-    spectData.curveBottomDb = -24;
-    spectData.curveMode = 0;
-    spectData.edited = &fx->dbDirty;
-    spectData.spectA1 = fx->inSpectrum[0];
     spectData.spectB1 = fx->inSpectrum[1];
-    spectData.spectA2 = fx->shownSpectrum[0];
     spectData.spectB2 = fx->shownSpectrum[1];
     spectData.curve1 = fx->pageCurveL;
     spectData.curve2 = fx->pageCurveR;
@@ -69,9 +62,6 @@ bool CVSTEditor::open(void* window) {
     spectData.norm = fx->tiltCurve;
     spectData.scale1 = &fx->scaleL;
     spectData.scale2 = &fx->scaleR;
-    spectData.rotation = &fx->displayFlag;
-    spectData.logScale = &fx->logScale;
-    spectData.sampleRate = fx->getSampleRate();
     spect = new VGSpect(CRect(5, 35, 415, 245), this, kTagSpect, palette, &spectData);
     frame->addView(spect);
 

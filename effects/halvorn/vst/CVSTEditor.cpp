@@ -6,6 +6,7 @@
 #include "IHalvornProcess.h"
 #include "ShellEditorParts.h"
 #include "dehiss.h"
+#include "spectrecord.h"
 
 namespace {
 
@@ -44,28 +45,13 @@ bool CVSTEditor::open(void* window) {
     beginOpen(window, CColor{255, 255, 255, 255}, CRect(5, 5, 440, 31), CRect(5, 5, 440, 30), "+ h a l v o r n");
 
     const bool two = fx->stereoMode == 1;
-    spectData.bins = fx->halfSize;
-    spectData.panes = two ? 2 : 1;
-    spectData.channels = 2;
-    spectData.spectTopDb = 0;
-    spectData.spectBottomDb = -96;
-    spectData.curveTopDb = 0;
-    spectData.curveBottomDb = -96;
-    spectData.curveMode = 0;
-    spectData.edited = &editedWord;
-    spectData.spectA1 = fx->inSpectrum[0];
-    spectData.spectA2 = fx->shownSpectrum[0];
-    spectData.spectB1 = fx->inSpectrum[two ? 1 : 0];
-    spectData.spectB2 = fx->shownSpectrum[two ? 1 : 0];
+    fillSpectRecord(spectData, *fx, 0, -96, &editedWord);
     spectData.curve1 = fx->tweakL;
     spectData.curve2 = two ? fx->tweakR : fx->tweakL;
     spectData.overlay1 = spectData.overlay2 = nullptr;
     spectData.gain = &fx->rule.thresholdPower;
     spectData.norm = fx->rule.tiltCurve.data();
     spectData.scale1 = spectData.scale2 = &unity;
-    spectData.rotation = &fx->displayFlag;
-    spectData.logScale = &fx->logScale;
-    spectData.sampleRate = fx->getSampleRate();
     spect = new VGSpect(CRect(5, 35, 420, 245), this, kTagSpect, palette, &spectData);
     spect->setReciprocal(true);
     frame->addView(spect);
