@@ -242,7 +242,9 @@ std::string rendersLikeVst(const std::string& path) {
     std::vector<float> in = noise(8192, 13);
     std::vector<std::vector<float>> out;
     if (std::string why = renderAll(*p, in, 256, out); !why.empty()) return why;
-    std::vector<std::vector<float>> vin(size_t(std::max(v->numInputs(), 1)), in), vout(out.size(), std::vector<float>(in.size()));
+    // The VST effect gets every output it declares, as a VST host gives them; the process's ones are compared.
+    std::vector<std::vector<float>> vin(size_t(std::max(v->numInputs(), 1)), in),
+        vout(std::max(out.size(), size_t(std::max(v->numOutputs(), 0))), std::vector<float>(in.size()));
     for (size_t off = 0; off < in.size(); off += 256) {
         std::vector<float*> ip, op;
         for (auto& c : vin) ip.push_back(c.data() + off);
