@@ -6,6 +6,8 @@
 #include <AudioToolbox/AudioToolbox.h>
 #include <AudioUnit/AudioUnit.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,6 +26,8 @@ std::unique_ptr<AUUnit> openUnit() {
     auto bundle = AUBundle::load(tamblor::test::bundlePath("skelwing-au"), error);
     EXPECT_TRUE(bundle) << error;
     if (!bundle) return nullptr;
+    // Kept mapped to the end, as a host does: the module's constant strings live as long as it does.
+    dlopen(tamblor::test::bundlePath("skelwing-au").c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     auto u = AUUnit::open(bundle, error);
     EXPECT_TRUE(u) << error;
     return u;
