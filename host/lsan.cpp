@@ -4,3 +4,6 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 {
     return "leak:libfontconfig.so\n";
 }
+
+// Nor is a count of the suppressed leaks part of the command's output.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() { return "print_suppressions=0"; }

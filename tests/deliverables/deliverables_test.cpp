@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,7 +103,7 @@ TEST(Deliverables, TheBuildProducedExactlyTheListedBundles) {
 TEST(Deliverables, EveryBuiltBundleServesItsFormats) {
     for (const auto& b : tamblor::test::bundles()) {
         SCOPED_TRACE(b.name);
-        void* h = dlopen(b.path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        void* h = dlopen(b.path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);  // as the hosts load them
         ASSERT_NE(h, nullptr) << dlerror();
         if (b.format == "vst") {
             EXPECT_NE(dlsym(h, "VSTPluginMain"), nullptr) << "no VST 2 entry";
@@ -141,9 +140,19 @@ TEST(Deliverables, TheReadmeNamesTheMissingOnes) {
     }
     ASSERT_NE(at, std::string::npos) << "the README has no \"not built yet:\" sentence";
     const std::string sentence = text.substr(at, text.find('.', at) - at);
-    const std::regex name("[a-z]+-(vst|au)\\b");
-    for (auto m = std::sregex_iterator(sentence.begin(), sentence.end(), name); m != std::sregex_iterator(); ++m)
-        named.insert(m->str());
+    std::string word;
+    for (char c : sentence + " ") {
+        if ((c >= 'a' && c <= 'z') || c == '-') {
+            word += c;
+            continue;
+        }
+        auto endsWith = [&](const char* tail) {
+            const std::string t(tail);
+            return word.size() > t.size() && word.compare(word.size() - t.size(), t.size(), t) == 0;
+        };
+        if (endsWith("-vst") || endsWith("-au")) named.insert(word);
+        word.clear();
+    }
     for (const auto& n : missing) EXPECT_TRUE(named.count(n)) << "the README does not name " << n << " as not built yet";
     for (const auto& n : named) EXPECT_TRUE(missing.count(n)) << "the README names " << n << " as not built yet";
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,9 +40,12 @@ std::string readme() {
 
 std::set<std::string> options(const std::string& text) {
     std::set<std::string> out;
-    const std::regex option("--[a-z][a-z-]*");
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), option); m != std::sregex_iterator(); ++m)
-        out.insert(m->str());
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (end > at + 2 && text[end] == '-')))
+            ++end;
+        if (end > at + 2) out.insert(text.substr(at, end - at));
+    }
     out.erase("--help");
     return out;
 }
