@@ -918,7 +918,8 @@ Failures viewGestures(const Target& t) {
         AUUnit& u = *v.unit;
         Heard heard;
         AUEventListenerRef l = nullptr;
-        AUEventListenerCreate(hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.001f, 0.001f, &l);
+        // No value-change granularity: a held value change would arrive after the end of its own gesture.
+        AUEventListenerCreate(hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.001f, 0.0f, &l);
         std::vector<AUUnit::Parameter> params = u.parameters();
         for (const auto& p : params)
             for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
