@@ -933,10 +933,14 @@ Failures viewGestures(const Target& t) {
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
         heard.events.clear();
         int edits = 0, drags = 0;
-        // Rows close enough to meet a thin slider; each drag goes up and to the right, so it moves a vertical
-        // control and a horizontal one alike.
-        for (int y = 12; y < 640 && f.size() < 8; y += 16)
-            for (int x = 12; x < 640 && f.size() < 8; x += 32) {
+        // Over the view itself, in rows close enough to meet a thin slider; each drag goes up and to the right,
+        // so it moves a vertical control and a horizontal one alike.
+        Float32Point extent{640, 640};
+        if (TamblorAUCarbonViewGetSize(&v.view.record, &extent) != noErr || !(extent.x > 0 && extent.y > 0))
+            extent = Float32Point{640, 640};
+        const int right = std::min(640, int(extent.x)), bottom = std::min(640, int(extent.y) + 12);
+        for (int y = 12; y < bottom && f.size() < 8; y += 16)
+            for (int x = 12; x < right && f.size() < 8; x += 32) {
                 window::MouseScript script;
                 std::string text = "press " + std::to_string(x) + " " + std::to_string(y) + "\nmove " +
                                    std::to_string(x + 12) + " " + std::to_string(y - 12) + "\nrelease " +
