@@ -4,7 +4,9 @@
 // or speeds up mid-run moves them all alike. Absolute times change from machine to machine; the
 // ratios printed in the last columns are what the speed goals are written against.
 //
-//   bench_peers [--block N] [--rounds N] [--seconds S]
+//   bench_peers [--block N] [--rounds N] [--seconds S] [--only BUNDLE[,BUNDLE...]]
+//
+// --only times just the named bundles with their peers and floors (a quicker run while working on one).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -345,6 +347,16 @@ std::unique_ptr<Engine> openOurs(const Built& b, const std::string& format, size
     return std::make_unique<AuEngine>(std::move(u), nIn, nOut);
 }
 
+// True when `name` is one of the comma-separated names in `list` (an empty list takes every name).
+bool listed(const std::string& list, const std::string& name) {
+    if (list.empty()) return true;
+    std::istringstream ls(list);
+    std::string item;
+    while (std::getline(ls, item, ','))
+        if (item == name) return true;
+    return false;
+}
+
 bool parseArg(int& i, int argc, char** argv, const char* name, double& value) {
     if (std::strcmp(argv[i], name) != 0 || i + 1 >= argc) return false;
     value = std::atof(argv[++i]);
@@ -355,12 +367,18 @@ bool parseArg(int& i, int argc, char** argv, const char* name, double& value) {
 
 int main(int argc, char** argv) {
     double block = 512, rounds = 11, seconds = 2;
-    for (int i = 1; i < argc; ++i)
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
+            continue;
+        }
         if (!parseArg(i, argc, argv, "--block", block) && !parseArg(i, argc, argv, "--rounds", rounds) &&
             !parseArg(i, argc, argv, "--seconds", seconds)) {
-            std::fprintf(stderr, "usage: bench_peers [--block N] [--rounds N] [--seconds S]\n");
+            std::fprintf(stderr, "usage: bench_peers [--block N] [--rounds N] [--seconds S] [--only BUNDLE[,BUNDLE...]]\n");
             return 2;
         }
+    }
     const size_t blockFrames = size_t(std::clamp(block, 1.0, 8192.0));
     const int roundCount = int(std::clamp(rounds, 1.0, 1000.0));
     const size_t blocks = std::max<size_t>(1, size_t(std::clamp(seconds, 0.01, 60.0) * kRate) / blockFrames);
@@ -381,6 +399,7 @@ int main(int argc, char** argv) {
     // Ours, in every format each bundle serves.
     const auto built = builtBundles();
     for (const auto& b : built) {
+        if (!listed(only, b.name)) continue;
         std::vector<std::string> formats;
         if (b.format == "au") formats = {"au"};
         else formats = {"vst", "rtas"};
@@ -396,7 +415,7 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& p : kPairings)
-        if (std::none_of(built.begin(), built.end(), [&](const Built& b) { return b.name == p.bundle; }))
+        if (listed(only, p.bundle) && std::none_of(built.begin(), built.end(), [&](const Built& b) { return b.name == p.bundle; }))
             skipped.push_back(std::string(p.bundle) + ": not built yet");
     // The peers and floors the built bundles are paired with (all peers when none is built).
     auto pairingOf = [](const std::string& bundle) -> const Pairing* {
