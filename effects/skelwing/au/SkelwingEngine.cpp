@@ -239,6 +239,10 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     constexpr float kDepthScale = kNatural ? 0.01f : 1.0f;
     constexpr float kFeedbackScale = kNatural ? 0.01f : 2.0f;
     constexpr float kMixScale = kNatural ? 0.01f : 1.0f;
+    // Samples are worked in runs of up to kRun, one stage at a time over the whole run (head positions,
+    // head reads, feedback and DC blocker, line writes), so the long chain from a read to its write no
+    // longer holds up the next sample. A run ends early where a head would read a slot written within it.
+    constexpr int32_t kRun = 64;
 
     const float feedbackStep = steps[0], mixStep = steps[1], depthStep = steps[2], timeGoal = steps[3];
     const float n = float(windowLength);
@@ -259,87 +263,126 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     float uTime = std::nanf(""), u = 0;
     float spanU = std::nanf(""), spanDepth = std::nanf(""), c = 0, twoC = 0, toWindow = 0;
 
-    for (int32_t i = 0; i < frames; ++i) {
-        const float x1 = in1[i];
-        const float x2 = Stereo ? in2[i] : 0.0f;
-        if (tc != uTime) {
-            uTime = tc;
-            if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
-            else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
-            if (lockUnit > 0) {
-                // The delay becomes the lock unit divided or multiplied by a whole number.
-                if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
-                else u = std::trunc(u / lockUnit) * lockUnit;
+    alignas(16) int32_t read1[kRun], read2[kRun];
+    alignas(16) float frac1[kRun], frac2[kRun], gain1[kRun], gain2[kRun];
+    alignas(16) float wet1[kRun], wet2[kRun] = {}, dc1[kRun], dc2[kRun];
+
+    for (int32_t start = 0; start < frames;) {
+        const int32_t limit = std::min(kRun, frames - start);
+        int32_t m = 0;
+        // Head positions. Sample m may join the run only if no tap of its heads lies in the slots the
+        // run writes before it: a distance of at least m + 3, and short of the line length.
+        for (; m < limit; ++m) {
+            if (tc != uTime) {
+                uTime = tc;
+                if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
+                else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
+                if (lockUnit > 0) {
+                    // The delay becomes the lock unit divided or multiplied by a whole number.
+                    if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
+                    else u = std::trunc(u / lockUnit) * lockUnit;
+                }
+            }
+            if (depth < kDepthFloor) depth = kDepthFloor;
+            if (u != spanU || depth != spanDepth) {
+                spanU = u;
+                spanDepth = depth;
+                c = u * depth * kDepthScale;
+                twoC = 2.0f * c;
+                toWindow = 1.0f / twoC;
+            }
+
+            float o1 = off1 + inc;
+            float o2 = o1 + c;
+            while (o1 > c) o1 -= twoC;
+            while (o2 > c) o2 -= twoC;
+            while (o1 <= -c) o1 += twoC;
+            while (o2 <= -c) o2 += twoC;
+
+            const float len1 = u - o1 + 2.0f, len2 = u - o2 + 2.0f;
+            const int32_t i1 = int32_t(len1), i2 = int32_t(len2);
+            if (m > 0 && (std::min(i1, i2) < m + 3 || std::max(i1, i2) > lineLength - kRun - 2)) break;
+            off1 = o1;
+            off2 = o2;
+
+            wp1 = (c + off1) * n * toWindow;
+            wp2 = (c + off2) * n * toWindow;
+            while (wp1 >= n) wp1 -= n;
+            while (wp1 < 0) wp1 += n;
+            while (wp2 >= n) wp2 -= n;
+            while (wp2 < 0) wp2 += n;
+
+            const int32_t wm = (w + m) & mask;
+            read1[m] = r1 = (wm - i1) & mask;
+            read2[m] = r2 = (wm - i2) & mask;
+            frac1[m] = 1.0f - (len1 - float(i1));
+            frac2[m] = 1.0f - (len2 - float(i2));
+            gain1[m] = 1.0f + windowValue(int32_t(wp1) & windowMask);
+            gain2[m] = 1.0f + windowValue(int32_t(wp2) & windowMask);
+
+            depth += depthStep;
+            // The glide stops on reaching or passing its goal, and at once if the step points away from it.
+            const float next = tc + ts;
+            if ((timeGoal - next) * ts <= 0.0f) {
+                tc = timeGoal;
+                ts = 0.0f;
+            } else {
+                tc = next;
             }
         }
-        if (depth < kDepthFloor) depth = kDepthFloor;
-        if (u != spanU || depth != spanDepth) {
-            spanU = u;
-            spanDepth = depth;
-            c = u * depth * kDepthScale;
-            twoC = 2.0f * c;
-            toWindow = 1.0f / twoC;
+
+        for (int32_t j = 0; j < m; ++j)
+            readHeads<Stereo>(l1, l2, read1[j], read2[j], frac1[j], frac2[j], gain1[j], gain2[j], mask, wet1[j],
+                              wet2[j]);
+
+        // Each channel: feedback into the DC blocker, and the mix.
+        for (int32_t j = 0; j < m; ++j) {
+            const float x1 = in1[start + j];
+            const float x2 = Stereo ? in2[start + j] : 0.0f;
+            const float feedbackGain = kFeedbackScale * fb;
+            const double mixShare = double(mix * kMixScale);
+            const float s1 = x1 + feedbackGain * wet1[j];
+            const float d1 = s1 - d1i + r * d1o;
+            d1i = s1;
+            d1o = dc1[j] = d1;
+            out1[start + j] = float(double(wet1[j]) * mixShare + double(x1) * (1.0 - mixShare));
+            if constexpr (Stereo) {
+                const float s2 = x2 + feedbackGain * wet2[j];
+                const float d2 = s2 - d2i + r * d2o;
+                d2i = s2;
+                d2o = dc2[j] = d2;
+                out2[start + j] = float(double(wet2[j]) * mixShare + double(x2) * (1.0 - mixShare));
+            }
+            fb += feedbackStep;
+            mix += mixStep;
         }
 
-        off1 += inc;
-        off2 = off1 + c;
-        while (off1 > c) off1 -= twoC;
-        while (off2 > c) off2 -= twoC;
-        while (off1 <= -c) off1 += twoC;
-        while (off2 <= -c) off2 += twoC;
-
-        wp1 = (c + off1) * n * toWindow;
-        wp2 = (c + off2) * n * toWindow;
-        while (wp1 >= n) wp1 -= n;
-        while (wp1 < 0) wp1 += n;
-        while (wp2 >= n) wp2 -= n;
-        while (wp2 < 0) wp2 += n;
-
-        const float len1 = u - off1 + 2.0f, len2 = u - off2 + 2.0f;
-        const int32_t i1 = int32_t(len1), i2 = int32_t(len2);
-        const float f1 = 1.0f - (len1 - float(i1)), f2 = 1.0f - (len2 - float(i2));
-        r1 = (w - i1) & mask;
-        r2 = (w - i2) & mask;
-        const float g1 = 1.0f + windowValue(int32_t(wp1) & windowMask);
-        const float g2 = 1.0f + windowValue(int32_t(wp2) & windowMask);
-
-        const float feedbackGain = kFeedbackScale * fb;
-        const double mixShare = double(mix * kMixScale);
-        float wet1, wet2 = 0;
-        readHeads<Stereo>(l1, l2, r1, r2, f1, f2, g1, g2, mask, wet1, wet2);
-        // Each channel: feedback into the DC blocker, then the saturated line write and the mix.
-        const float s1 = x1 + feedbackGain * wet1;
-        const float d1 = s1 - d1i + r * d1o;
-        d1i = s1;
-        d1o = d1;
-        float d2 = 0;
+        // The saturated line writes: both channels side by side, or two samples of the one channel.
         if constexpr (Stereo) {
-            const float s2 = x2 + feedbackGain * wet2;
-            d2 = s2 - d2i + r * d2o;
-            d2i = s2;
-            d2o = d2;
-        }
-        double a1, a2;
-        atanPair(double(d1), double(d2), a1, a2);
-        l1[w] = float(a1 + 0.000001);
-        out1[i] = float(double(wet1) * mixShare + double(x1) * (1.0 - mixShare));
-        if constexpr (Stereo) {
-            l2[w] = float(a2 + 0.000001);
-            out2[i] = float(double(wet2) * mixShare + double(x2) * (1.0 - mixShare));
-        }
-
-        w = (w + 1) & mask;
-        fb += feedbackStep;
-        mix += mixStep;
-        depth += depthStep;
-        // The glide stops on reaching or passing its goal, and at once if the step points away from it.
-        const float next = tc + ts;
-        if ((timeGoal - next) * ts <= 0.0f) {
-            tc = timeGoal;
-            ts = 0.0f;
+            for (int32_t j = 0; j < m; ++j) {
+                double a1, a2;
+                atanPair(double(dc1[j]), double(dc2[j]), a1, a2);
+                const int32_t at = (w + j) & mask;
+                l1[at] = float(a1 + 0.000001);
+                l2[at] = float(a2 + 0.000001);
+            }
         } else {
-            tc = next;
+            int32_t j = 0;
+            for (; j + 1 < m; j += 2) {
+                double a1, a2;
+                atanPair(double(dc1[j]), double(dc1[j + 1]), a1, a2);
+                l1[(w + j) & mask] = float(a1 + 0.000001);
+                l1[(w + j + 1) & mask] = float(a2 + 0.000001);
+            }
+            if (j < m) {
+                double a1, a2;
+                atanPair(double(dc1[j]), 0.0, a1, a2);
+                l1[(w + j) & mask] = float(a1 + 0.000001);
+            }
         }
+
+        w = (w + m) & mask;
+        start += m;
     }
 
     timeCurrent = tc;
