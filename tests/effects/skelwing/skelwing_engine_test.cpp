@@ -253,6 +253,53 @@ TEST(SkelwingEngine, LoudFeedbackStaysSaturated) {
     for (size_t n = 0; n < out.size(); ++n) ASSERT_TRUE(std::isfinite(out[n]) && std::isfinite(out2[n]));
 }
 
+// With every value at rest the block size changes nothing, down to the bit: blocks of one sample against
+// long ones, with heads sweeping close behind the write (short times, full loop depth) and feedback, where
+// a head reads what the last few samples wrote.
+TEST(SkelwingEngine, AtRestBlockSizeChangesNothing) {
+    struct Case {
+        Scaling scaling;
+        float time, pitch, octave, feedback, depth, mix;
+        bool stereo;
+    };
+    const Case cases[] = {
+        {Scaling::natural, 1, 34, 0, 150, 100, 50, true},      // heads 1 sample per sample faster
+        {Scaling::natural, 1.5f, 0, -3, 200, 100, 100, false},  // slower heads, mono
+        {Scaling::natural, 3, 19, 1, 90, 97, 30, true},
+        {Scaling::normalised, 0, 0.99f, 0.5f, 0.8f, 1, 0.5f, true},
+        {Scaling::normalised, 0.02f, 0.2f, 0.1f, 1, 1, 1, false},
+    };
+    std::vector<float> in1(9000), in2(9000);
+    tamblor::test::Noise(tamblor::test::seed(), 0.9f).fill(in1);
+    tamblor::test::Noise(tamblor::test::seed() + 1, 0.9f).fill(in2);
+    for (const Case& c : cases) {
+        auto render = [&](size_t block) {
+            auto e = makeEngine(c.scaling);
+            e->timeTarget = e->timeCurrent = c.time;
+            e->timeStep = 0;
+            e->pitch = c.pitch;
+            e->octave = c.octave;
+            e->feedbackTarget = e->feedbackCurrent = c.feedback;
+            e->depthTarget = e->depthCurrent = c.depth;
+            e->mixTarget = e->mixCurrent = c.mix;
+            std::vector<float> out1(in1.size()), out2(in1.size());
+            for (size_t pos = 0; pos < in1.size(); pos += block) {
+                const auto n = int32_t(std::min(block, in1.size() - pos));
+                e->process(in1.data() + pos, out1.data() + pos, c.stereo ? in2.data() + pos : nullptr,
+                           c.stereo ? out2.data() + pos : nullptr, n, kRate, 0);
+            }
+            out1.insert(out1.end(), out2.begin(), out2.end());
+            return out1;
+        };
+        const auto single = render(1);
+        for (size_t block : {size_t(4096), size_t(333)}) {
+            const auto blocked = render(block);
+            for (size_t n = 0; n < single.size(); ++n)
+                ASSERT_EQ(single[n], blocked[n]) << "time " << c.time << ", block " << block << ", sample " << n;
+        }
+    }
+}
+
 TEST(SkelwingEngine, EmptyBlockOnlySnapsTheRamps) {
     auto e = makeEngine(Scaling::natural);
     setPlainDelay(*e, 800);
