@@ -4,13 +4,33 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "CProcess.h"
 
 void ShellMeters::track(float** outputs, int32_t channels, int32_t frames) {
     const int32_t meters = std::min<int32_t>(channels, kMaxMeters);
     for (int32_t c = 0; c < meters; ++c) {
         float peak = currentPeak[c];
-        for (int32_t i = 0; i < frames; ++i) {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Four samples at a time: the same largest magnitude, a sample that is not a number counting as
+        // infinity (the peak itself is never one).
+        const __m128 sign = _mm_set1_ps(-0.0f), infinity = _mm_set1_ps(INFINITY);
+        __m128 peaks = _mm_set1_ps(peak);
+        for (; i + 4 <= frames; i += 4) {
+            const __m128 x = _mm_loadu_ps(outputs[c] + i);
+            const __m128 broken = _mm_cmpunord_ps(x, x);
+            const __m128 a = _mm_or_ps(_mm_and_ps(broken, infinity), _mm_andnot_ps(broken, _mm_andnot_ps(sign, x)));
+            peaks = _mm_max_ps(a, peaks);
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, peaks);
+        for (float lane : lanes) peak = std::max(peak, lane);
+#endif
+        for (; i < frames; ++i) {
             float a = std::fabs(outputs[c][i]);
             if (std::isnan(a)) a = INFINITY;
             peak = std::max(peak, a);

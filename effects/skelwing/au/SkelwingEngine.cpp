@@ -185,13 +185,15 @@ inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, 
 // The arctangent of the line write, for two values at once (both channels): the reduction to
 // |t| <= tan(pi/8) and a polynomial good to 1e-12 relative, so the single-precision sum written to the line
 // is the double-precision arctangent's (at most one unit in the last place off, where the two round apart).
-inline void atanPair(double x0, double x1, double& r0, double& r1) {
-    constexpr double c[8] = {0.9999999999992447,  -0.33333333276922494, 0.19999993053555815, -0.14285386553752139,
-                             0.11103456908947464, -0.08992552906150912, 0.06974197686595265, -0.03765510601291402};
-    constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
-    constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.41421356237309503;
+constexpr double kAtanCoefficients[8] = {0.9999999999992447,  -0.33333333276922494, 0.19999993053555815,
+                                         -0.14285386553752139, 0.11103456908947464,  -0.08992552906150912,
+                                         0.06974197686595265,  -0.03765510601291402};
+constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
+constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.41421356237309503;
+
 #if defined(__SSE2__)
-    const __m128d x = _mm_set_pd(x1, x0);
+inline __m128d atanLanes(__m128d x) {
+    const double* c = kAtanCoefficients;
     const __m128d signMask = _mm_set1_pd(-0.0);
     const __m128d a = _mm_andnot_pd(signMask, x);
     const __m128d one = _mm_set1_pd(1.0);
@@ -210,10 +212,17 @@ inline void atanPair(double x0, double x1, double& r0, double& r1) {
     const __m128d low = _mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2)));
     const __m128d high = _mm_add_pd(pair(4), _mm_mul_pd(z2, pair(6)));
     const __m128d p = _mm_add_pd(low, _mm_mul_pd(_mm_mul_pd(z2, z2), high));
-    const __m128d r = _mm_or_pd(_mm_add_pd(base, _mm_mul_pd(t, p)), _mm_and_pd(signMask, x));
+    return _mm_or_pd(_mm_add_pd(base, _mm_mul_pd(t, p)), _mm_and_pd(signMask, x));
+}
+#endif
+
+inline void atanPair(double x0, double x1, double& r0, double& r1) {
+#if defined(__SSE2__)
+    const __m128d r = atanLanes(_mm_set_pd(x1, x0));
     r0 = _mm_cvtsd_f64(r);
     r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
 #else
+    const double* c = kAtanCoefficients;
     auto one = [&](double v) {
         const double a = std::fabs(v);
         double t = a, base = 0;
@@ -335,6 +344,40 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             readHeads<Stereo>(l1, l2, read1[j], read2[j], frac1[j], frac2[j], gain1[j], gain2[j], mask, wet1[j],
                               wet2[j]);
 
+#if defined(__SSE2__)
+        if constexpr (Stereo) {
+            // Both channels side by side: feedback into the DC blocker, the mix, and the saturated line write.
+            const __m128 pole = _mm_set1_ps(r);
+            const __m128d oneD = _mm_set1_pd(1.0), lift = _mm_set1_pd(0.000001);
+            __m128 dIn = _mm_setr_ps(d1i, d2i, 0, 0), dOut = _mm_setr_ps(d1o, d2o, 0, 0);
+            for (int32_t j = 0; j < m; ++j) {
+                const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + start + j), _mm_load_ss(in2 + start + j));
+                const __m128 wet = _mm_unpacklo_ps(_mm_load_ss(wet1 + j), _mm_load_ss(wet2 + j));
+                const __m128 s = _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(kFeedbackScale * fb), wet));
+                const __m128 d = _mm_add_ps(_mm_sub_ps(s, dIn), _mm_mul_ps(pole, dOut));
+                dIn = s;
+                dOut = d;
+                const __m128d share = _mm_set1_pd(double(mix * kMixScale));
+                const __m128 o = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(wet), share),
+                                                         _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(oneD, share))));
+                _mm_store_ss(out1 + start + j, o);
+                _mm_store_ss(out2 + start + j, _mm_shuffle_ps(o, o, 1));
+                const __m128 a = _mm_cvtpd_ps(_mm_add_pd(atanLanes(_mm_cvtps_pd(d)), lift));
+                const int32_t at = (w + j) & mask;
+                _mm_store_ss(l1 + at, a);
+                _mm_store_ss(l2 + at, _mm_shuffle_ps(a, a, 1));
+                fb += feedbackStep;
+                mix += mixStep;
+            }
+            d1i = _mm_cvtss_f32(dIn);
+            d2i = _mm_cvtss_f32(_mm_shuffle_ps(dIn, dIn, 1));
+            d1o = _mm_cvtss_f32(dOut);
+            d2o = _mm_cvtss_f32(_mm_shuffle_ps(dOut, dOut, 1));
+            w = (w + m) & mask;
+            start += m;
+            continue;
+        }
+#endif
         // Each channel: feedback into the DC blocker, and the mix.
         for (int32_t j = 0; j < m; ++j) {
             const float x1 = in1[start + j];
