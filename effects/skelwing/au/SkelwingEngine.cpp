@@ -238,6 +238,49 @@ inline void atanPair(double x0, double x1, double& r0, double& r1) {
 #endif
 }
 
+#if defined(__SSE2__)
+// One head through a run at rest, four samples at a time, from its offsets (count of them, the array
+// padded to a multiple of four): the read slot, the fraction and the window gain, with the same operations
+// as the sample-by-sample form. Returns the last sample's window position.
+inline float headAtRest(const float* offsets, int32_t count, float u, float c, float n, float toWindow, int32_t w,
+                        int32_t mask, int32_t windowMask, int32_t* read, float* frac, float* gain) {
+    const __m128 uu = _mm_set1_ps(u), cc = _mm_set1_ps(c), nn = _mm_set1_ps(n), tw = _mm_set1_ps(toWindow);
+    const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f), zero = _mm_setzero_ps();
+    const __m128 step = _mm_set1_ps(1.0f / float(1 << 18));
+    const __m128i lineMask = _mm_set1_epi32(mask), winMask = _mm_set1_epi32(windowMask);
+    const __m128i half = _mm_set1_epi32((windowMask + 1) / 2);
+    auto pick = [](__m128 m, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(m, yes), _mm_andnot_ps(m, no)); };
+    alignas(16) float pos[4] = {};
+    for (int32_t j = 0; j < count; j += 4) {
+        const __m128 o = _mm_load_ps(offsets + j);
+        const __m128 len = _mm_add_ps(_mm_sub_ps(uu, o), two);
+        const __m128i i = _mm_cvttps_epi32(len);
+        _mm_store_ps(frac + j, _mm_sub_ps(one, _mm_sub_ps(len, _mm_cvtepi32_ps(i))));
+        const __m128i at = _mm_add_epi32(_mm_set1_epi32(w + j), _mm_setr_epi32(0, 1, 2, 3));
+        _mm_store_si128(reinterpret_cast<__m128i*>(read + j), _mm_and_si128(_mm_sub_epi32(at, i), lineMask));
+        __m128 wp = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(cc, o), nn), tw);
+        // One step of each wrap; lanes that need more take the sample-by-sample loops.
+        const __m128 wrapped = pick(_mm_cmpge_ps(wp, nn), _mm_sub_ps(wp, nn), wp);
+        __m128 p = pick(_mm_cmplt_ps(wrapped, zero), _mm_add_ps(wrapped, nn), wrapped);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(wrapped, nn), _mm_cmplt_ps(p, zero)))) {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, wp);
+            for (float& x : lanes) {
+                while (x >= n) x -= n;
+                while (x < 0) x += n;
+            }
+            p = _mm_load_ps(lanes);
+        }
+        _mm_store_ps(pos, p);
+        const __m128i k = _mm_and_si128(_mm_cvttps_epi32(p), winMask);
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(k), step);
+        const __m128 rising = _mm_castsi128_ps(_mm_cmplt_epi32(k, half));
+        _mm_store_ps(gain + j, _mm_add_ps(one, pick(rising, _mm_sub_ps(x, one), _mm_sub_ps(three, x))));
+    }
+    return pos[(count - 1) & 3];
+}
+#endif
+
 }  // namespace
 
 template <bool Stereo, Scaling S>
@@ -272,6 +315,29 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     float uTime = std::nanf(""), u = 0;
     float spanU = std::nanf(""), spanDepth = std::nanf(""), c = 0, twoC = 0, toWindow = 0;
 
+    // The delay and span for the time and depth in force.
+    auto follow = [&] {
+        if (tc != uTime) {
+            uTime = tc;
+            if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
+            else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
+            if (lockUnit > 0) {
+                // The delay becomes the lock unit divided or multiplied by a whole number.
+                if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
+                else u = std::trunc(u / lockUnit) * lockUnit;
+            }
+        }
+        if (depth < kDepthFloor) depth = kDepthFloor;
+        if (u != spanU || depth != spanDepth) {
+            spanU = u;
+            spanDepth = depth;
+            c = u * depth * kDepthScale;
+            twoC = 2.0f * c;
+            toWindow = 1.0f / twoC;
+        }
+    };
+
+    alignas(16) float offsets1[kRun], offsets2[kRun];
     alignas(16) int32_t read1[kRun], read2[kRun];
     alignas(16) float frac1[kRun], frac2[kRun], gain1[kRun], gain2[kRun];
     alignas(16) float wet1[kRun], wet2[kRun] = {}, dc1[kRun], dc2[kRun];
@@ -279,27 +345,43 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     for (int32_t start = 0; start < frames;) {
         const int32_t limit = std::min(kRun, frames - start);
         int32_t m = 0;
+#if defined(__SSE2__)
+        // At rest (a glide too small to move the time, or none; no depth move) the delay and span hold
+        // through the run and the heads stay far enough behind the write: only the offsets step sample by
+        // sample, the rest goes four at a time.
+        const float glided = tc + ts;
+        const bool lands = (timeGoal - glided) * ts <= 0.0f;
+        if ((lands ? timeGoal : glided) == tc && depthStep == 0.0f) {
+            if (lands) {
+                tc = timeGoal;
+                ts = 0.0f;
+            }
+            follow();
+            // Offsets lie in (-c, c], so every distance lies between these two.
+            const int32_t nearest = int32_t((u - c) + 2.0f), farthest = int32_t((u + c) + 2.0f);
+            if (nearest >= kRun + 2 && farthest <= lineLength - kRun - 2) {
+                for (; m < limit; ++m) {
+                    float o1 = off1 + inc;
+                    float o2 = o1 + c;
+                    while (o1 > c) o1 -= twoC;
+                    while (o2 > c) o2 -= twoC;
+                    while (o1 <= -c) o1 += twoC;
+                    while (o2 <= -c) o2 += twoC;
+                    offsets1[m] = off1 = o1;
+                    offsets2[m] = off2 = o2;
+                }
+                for (int32_t k = m; k % 4; ++k) offsets1[k] = off1, offsets2[k] = off2;
+                wp1 = headAtRest(offsets1, m, u, c, n, toWindow, w, mask, windowMask, read1, frac1, gain1);
+                wp2 = headAtRest(offsets2, m, u, c, n, toWindow, w, mask, windowMask, read2, frac2, gain2);
+                r1 = read1[m - 1];
+                r2 = read2[m - 1];
+            }
+        }
+#endif
         // Head positions. Sample m may join the run only if no tap of its heads lies in the slots the
         // run writes before it: a distance of at least m + 3, and short of the line length.
         for (; m < limit; ++m) {
-            if (tc != uTime) {
-                uTime = tc;
-                if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
-                else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
-                if (lockUnit > 0) {
-                    // The delay becomes the lock unit divided or multiplied by a whole number.
-                    if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
-                    else u = std::trunc(u / lockUnit) * lockUnit;
-                }
-            }
-            if (depth < kDepthFloor) depth = kDepthFloor;
-            if (u != spanU || depth != spanDepth) {
-                spanU = u;
-                spanDepth = depth;
-                c = u * depth * kDepthScale;
-                twoC = 2.0f * c;
-                toWindow = 1.0f / twoC;
-            }
+            follow();
 
             float o1 = off1 + inc;
             float o2 = o1 + c;

@@ -255,7 +255,7 @@ TEST(SkelwingEngine, LoudFeedbackStaysSaturated) {
 
 // With every value at rest the block size changes nothing, down to the bit: blocks of one sample against
 // long ones, with heads sweeping close behind the write (short times, full loop depth) and feedback, where
-// a head reads what the last few samples wrote.
+// a head reads what the last few samples wrote, and further back.
 TEST(SkelwingEngine, AtRestBlockSizeChangesNothing) {
     struct Case {
         Scaling scaling;
@@ -266,6 +266,7 @@ TEST(SkelwingEngine, AtRestBlockSizeChangesNothing) {
         {Scaling::natural, 1, 34, 0, 150, 100, 50, true},      // heads 1 sample per sample faster
         {Scaling::natural, 1.5f, 0, -3, 200, 100, 100, false},  // slower heads, mono
         {Scaling::natural, 3, 19, 1, 90, 97, 30, true},
+        {Scaling::natural, 20, 34, 0, 60, 50, 50, true},  // heads well behind the write
         {Scaling::normalised, 0, 0.99f, 0.5f, 0.8f, 1, 0.5f, true},
         {Scaling::normalised, 0.02f, 0.2f, 0.1f, 1, 1, 1, false},
     };
