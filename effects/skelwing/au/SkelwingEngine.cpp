@@ -195,15 +195,16 @@ constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.4142135623730
 inline __m128d atanLanes(__m128d x) {
     const double* c = kAtanCoefficients;
     const __m128d signMask = _mm_set1_pd(-0.0);
-    const __m128d a = _mm_andnot_pd(signMask, x);
-    const __m128d one = _mm_set1_pd(1.0);
+    // Beyond 2^52 every arctangent rounds to the same float as at 2^52; the bound keeps a + 1 exact.
+    const __m128d a = _mm_min_pd(_mm_set1_pd(0x1p52), _mm_andnot_pd(signMask, x));
+    const __m128d one = _mm_set1_pd(1.0), quarter = _mm_set1_pd(kPiOver4);
+    const __m128d above = _mm_cmpgt_pd(a, _mm_set1_pd(kTanPiOver8));
     const __m128d big = _mm_cmpgt_pd(a, _mm_set1_pd(kTan3PiOver8));
-    const __m128d mid = _mm_andnot_pd(big, _mm_cmpgt_pd(a, _mm_set1_pd(kTanPiOver8)));
-    auto pick = [](__m128d m, __m128d yes, __m128d no) { return _mm_or_pd(_mm_and_pd(m, yes), _mm_andnot_pd(m, no)); };
-    // big: -1/a around pi/2; mid: (a-1)/(a+1) around pi/4; else a itself.
-    const __m128d num = pick(big, _mm_set1_pd(-1.0), pick(mid, _mm_sub_pd(a, one), a));
-    const __m128d den = pick(big, a, pick(mid, _mm_add_pd(a, one), one));
-    const __m128d base = pick(big, _mm_set1_pd(kPiOver2), _mm_and_pd(mid, _mm_set1_pd(kPiOver4)));
+    // big: -1/a around pi/2, as (a - (a + 1)) / a; mid: (a - 1)/(a + 1) around pi/4; else a / 1. Sums of
+    // masked terms in place of selects: every sum is exact, so each case gets its own quotient and base.
+    const __m128d num = _mm_sub_pd(a, _mm_add_pd(_mm_and_pd(above, one), _mm_and_pd(big, a)));
+    const __m128d den = _mm_add_pd(_mm_and_pd(above, a), _mm_andnot_pd(big, one));
+    const __m128d base = _mm_add_pd(_mm_and_pd(above, quarter), _mm_and_pd(big, quarter));
     const __m128d t = _mm_div_pd(num, den);
     const __m128d z = _mm_mul_pd(t, t);
     // Estrin's scheme: a short chain of dependent steps, so neighbouring samples overlap.
