@@ -338,6 +338,16 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
         }
     };
 
+    // The head offsets one sample on, each kept within (-c, c]; the second half a sweep from the first.
+    auto stepOffsets = [&](float& o1, float& o2) {
+        o1 = off1 + inc;
+        o2 = o1 + c;
+        while (o1 > c) o1 -= twoC;
+        while (o2 > c) o2 -= twoC;
+        while (o1 <= -c) o1 += twoC;
+        while (o2 <= -c) o2 += twoC;
+    };
+
     alignas(16) float offsets1[kRun], offsets2[kRun];
     alignas(16) int32_t read1[kRun], read2[kRun];
     alignas(16) float frac1[kRun], frac2[kRun], gain1[kRun], gain2[kRun];
@@ -362,12 +372,8 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             const int32_t nearest = int32_t((u - c) + 2.0f), farthest = int32_t((u + c) + 2.0f);
             if (nearest >= kRun + 2 && farthest <= lineLength - kRun - 2) {
                 for (; m < limit; ++m) {
-                    float o1 = off1 + inc;
-                    float o2 = o1 + c;
-                    while (o1 > c) o1 -= twoC;
-                    while (o2 > c) o2 -= twoC;
-                    while (o1 <= -c) o1 += twoC;
-                    while (o2 <= -c) o2 += twoC;
+                    float o1, o2;
+                    stepOffsets(o1, o2);
                     offsets1[m] = off1 = o1;
                     offsets2[m] = off2 = o2;
                 }
@@ -383,13 +389,8 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
         // run writes before it: a distance of at least m + 3, and short of the line length.
         for (; m < limit; ++m) {
             follow();
-
-            float o1 = off1 + inc;
-            float o2 = o1 + c;
-            while (o1 > c) o1 -= twoC;
-            while (o2 > c) o2 -= twoC;
-            while (o1 <= -c) o1 += twoC;
-            while (o2 <= -c) o2 += twoC;
+            float o1, o2;
+            stepOffsets(o1, o2);
 
             const float len1 = u - o1 + 2.0f, len2 = u - o2 + 2.0f;
             const int32_t i1 = int32_t(len1), i2 = int32_t(len2);
