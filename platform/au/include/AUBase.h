@@ -24,7 +24,11 @@ public:
     AUElement(const AUElement&) = delete;
     AUElement& operator=(const AUElement&) = delete;
 
-    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const;  // 0 for an unknown id
+    // 0 for an unknown id. Inline: kernels read their parameters on every render call.
+    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const {
+        const Table* t = table();
+        return t && id < t->size ? t->slots[id].value.load(std::memory_order_relaxed) : 0.0f;
+    }
     void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
     bool HasParameter(AudioUnitParameterID id) const;
     // Ids in ascending order.
