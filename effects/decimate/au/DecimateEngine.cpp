@@ -109,6 +109,13 @@ inline __m128 keep4(__m128 x, __m128i low, __m128& bad) {
     return _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_cvttps_epi32(v), low)), _mm_set1_ps(kScaleDown));
 }
 
+inline __m128 keep4(__m128 x, __m128& bad) {
+    const __m128 up = _mm_set1_ps(kScaleUp);
+    const __m128 v = _mm_mul_ps(x, up);
+    bad = _mm_or_ps(bad, _mm_cmpnlt_ps(v, up));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(v)), _mm_set1_ps(kScaleDown));
+}
+
 // Four values quantised as quantise() does, exactly for every input: truncation of an out-of-range
 // value gives 0x80000000, right below the range, turned into 0x7FFFFFFF above it and 0 for NaN.
 inline __m128 mix4(__m128 x, __m128i low, __m128i bit, __m128 frac) {
@@ -148,11 +155,27 @@ void DecimateEngine::play(float* host, float* in, const float* out, uint32_t n) 
     const __m128i low = _mm_set1_epi32(s.maskLow);
     if (s.maskHigh == s.maskLow || s.fraction == 0.0f) {
         __m128 bad = _mm_setzero_ps();
-        for (; i + 4 <= n; i += 4) {
-            const __m128 x = _mm_loadu_ps(host + i);
-            _mm_storeu_ps(host + i, keep4(_mm_loadu_ps(out + i), low, bad));
-            _mm_storeu_ps(in + i, x);
-        }
+        auto pass = [&](auto keep) {
+            float* h = host;
+            float* g = in;
+            const float* o = out;
+            for (const float* end = out + (n & ~7u); o != end; h += 8, g += 8, o += 8) {
+                const __m128 x0 = _mm_loadu_ps(h), x1 = _mm_loadu_ps(h + 4);
+                _mm_storeu_ps(h, keep(_mm_loadu_ps(o)));
+                _mm_storeu_ps(h + 4, keep(_mm_loadu_ps(o + 4)));
+                _mm_storeu_ps(g, x0);
+                _mm_storeu_ps(g + 4, x1);
+            }
+            if (n & 4) {
+                const __m128 x = _mm_loadu_ps(h);
+                _mm_storeu_ps(h, keep(_mm_loadu_ps(o)));
+                _mm_storeu_ps(g, x);
+            }
+            i = n & ~3u;
+        };
+        // All 32 bits kept (the default depth and above): no mask to apply.
+        if (s.maskLow == -1) pass([&](__m128 v) { return keep4(v, bad); });
+        else pass([&](__m128 v) { return keep4(v, low, bad); });
         // Full-scale or NaN samples are rare: those stretches are quantised again, one at a time.
         if (_mm_movemask_ps(bad))
             for (uint32_t k = 0; k < i; ++k) host[k] = quantise(s, out[k]);

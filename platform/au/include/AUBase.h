@@ -148,9 +148,16 @@ public:
     // ---- elements and formats
     UInt32 GetNumberOfInputs() const { return (UInt32)mInputs.size(); }
     UInt32 GetNumberOfOutputs() const { return (UInt32)mOutputs.size(); }
-    // Throws kAudioUnitErr_InvalidElement when the element does not exist.
-    AUInputElement* GetInput(AudioUnitElement inElement);
-    AUOutputElement* GetOutput(AudioUnitElement inElement);
+    // Throws kAudioUnitErr_InvalidElement when the element does not exist. Inline: the render
+    // path asks for them on every call.
+    AUInputElement* GetInput(AudioUnitElement inElement) {
+        if (inElement >= mInputs.size()) throw (int)kAudioUnitErr_InvalidElement;
+        return mInputs[inElement].get();
+    }
+    AUOutputElement* GetOutput(AudioUnitElement inElement) {
+        if (inElement >= mOutputs.size()) throw (int)kAudioUnitErr_InvalidElement;
+        return mOutputs[inElement].get();
+    }
     AUIOElement* GetIOElement(AudioUnitScope inScope, AudioUnitElement inElement);  // throws likewise
     const CAStreamBasicDescription& GetStreamFormat(AudioUnitScope inScope, AudioUnitElement inElement);
     Float64 GetSampleRate();  // of output element 0 (or input 0 when the unit has no output)

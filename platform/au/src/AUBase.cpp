@@ -139,16 +139,6 @@ ComponentResult AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; 
 
 // ---------------------------------------------------------------- elements and formats
 
-AUInputElement* AUBase::GetInput(AudioUnitElement e) {
-    if (e >= mInputs.size()) throw (int)kAudioUnitErr_InvalidElement;
-    return mInputs[e].get();
-}
-
-AUOutputElement* AUBase::GetOutput(AudioUnitElement e) {
-    if (e >= mOutputs.size()) throw (int)kAudioUnitErr_InvalidElement;
-    return mOutputs[e].get();
-}
-
 AUIOElement* AUBase::GetIOElement(AudioUnitScope scope, AudioUnitElement e) {
     if (scope == kAudioUnitScope_Input) return GetInput(e);
     if (scope == kAudioUnitScope_Output) return GetOutput(e);
