@@ -29,13 +29,10 @@ Weights weights(const float (&levels)[kLevels]) {
     return w;
 }
 
-const Weights& WeightCache::get(const float (&levels)[kLevels]) {
-    // Compared bit for bit, so a NaN level is recognised again too.
-    if (!valid_ || std::memcmp(levels, levels_, sizeof levels_) != 0) {
-        std::memcpy(levels_, levels, sizeof levels_);
-        weights_ = weights(levels);
-        valid_ = true;
-    }
+const Weights& WeightCache::refresh(const float (&levels)[kLevels]) {
+    std::memcpy(levels_, levels, sizeof levels_);
+    weights_ = weights(levels);
+    valid_ = true;
     return weights_;
 }
 
