@@ -101,16 +101,17 @@ namespace {
 // Four values quantised as quantise() does when there is no bit to mix in: the kept bits, converted
 // once (they convert back to themselves). Truncation below the int32 range already gives the
 // minimum the scalar path saturates to; at or above 2^31, or NaN, it gives that minimum too, where
-// the scalar path gives the maximum or 0. Every such lane comes out as -1.0 (the sign bit is always
-// kept), so `lowest` (the least output so far) tells the caller when to redo a stretch.
-inline __m128 keep4(__m128 x, __m128i low, __m128& lowest) {
-    const __m128 v = _mm_mul_ps(x, _mm_set1_ps(kScaleUp));
-    const __m128 q = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_cvttps_epi32(v), low)), _mm_set1_ps(kScaleDown));
-    lowest = _mm_min_ps(lowest, q);
-    return q;
+// the scalar path gives the maximum or 0. Such lanes are flagged in `bad` for the caller to redo.
+inline __m128 keep4(__m128 x, __m128i low, __m128& bad) {
+    const __m128 up = _mm_set1_ps(kScaleUp);
+    const __m128 v = _mm_mul_ps(x, up);
+    bad = _mm_or_ps(bad, _mm_cmpnlt_ps(v, up));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_cvttps_epi32(v), low)), _mm_set1_ps(kScaleDown));
 }
 
-inline __m128 keep4(__m128 x, __m128& lowest) {
+// The same with every bit kept. Those lanes then come out as -1.0, which no input above -1.0 gives:
+// `lowest` (the least output so far) stands in for the flags, one min instead of a compare and an or.
+inline __m128 keepAll4(__m128 x, __m128& lowest) {
     const __m128 v = _mm_mul_ps(x, _mm_set1_ps(kScaleUp));
     const __m128 q = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(v)), _mm_set1_ps(kScaleDown));
     lowest = _mm_min_ps(lowest, q);
@@ -155,7 +156,7 @@ void DecimateEngine::play(float* host, float* in, const float* out, uint32_t n) 
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(s.maskLow);
     if (s.maskHigh == s.maskLow || s.fraction == 0.0f) {
-        __m128 lowest = _mm_setzero_ps();
+        __m128 lowest = _mm_setzero_ps(), bad = _mm_setzero_ps();
         auto pass = [&](auto keep) {
             float* h = host;
             float* g = in;
@@ -175,11 +176,11 @@ void DecimateEngine::play(float* host, float* in, const float* out, uint32_t n) 
             i = n & ~3u;
         };
         // All 32 bits kept (the default depth and above): no mask to apply.
-        if (s.maskLow == -1) pass([&](__m128 v) { return keep4(v, lowest); });
-        else pass([&](__m128 v) { return keep4(v, low, lowest); });
-        // Full-scale or NaN samples are rare (as is -1.0): those stretches are quantised again, one
-        // at a time.
-        if (_mm_movemask_ps(_mm_cmple_ps(lowest, _mm_set1_ps(-1.0f))))
+        if (s.maskLow == -1) pass([&](__m128 v) { return keepAll4(v, lowest); });
+        else pass([&](__m128 v) { return keep4(v, low, bad); });
+        // Full-scale or NaN samples are rare (as is -1.0 with every bit kept): those stretches are
+        // quantised again, one at a time.
+        if (_mm_movemask_ps(_mm_or_ps(bad, _mm_cmple_ps(lowest, _mm_set1_ps(-1.0f)))))
             for (uint32_t k = 0; k < i; ++k) host[k] = quantise(s, out[k]);
     } else {
         const __m128i bit = _mm_set1_epi32(s.maskHigh ^ s.maskLow);
