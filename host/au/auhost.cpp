@@ -368,7 +368,9 @@ OSStatus AUUnit::inputProc(void* ref, AudioUnitRenderActionFlags*, const AudioTi
     for (UInt32 c = 0; c < io->mNumberBuffers; ++c) {
         float* dst = static_cast<float*>(io->mBuffers[c].mData);
         if (!dst) return kAudioUnitErr_InvalidPropertyValue;
-        if (u->in_ && u->nIn_) memcpy(dst, u->in_[c % u->nIn_], frames * sizeof(float));
+        // Channel c, or the channels repeated when the unit asks for more (no division per call
+        // when it does not).
+        if (u->in_ && u->nIn_) memcpy(dst, u->in_[c < u->nIn_ ? c : c % u->nIn_], frames * sizeof(float));
         else memset(dst, 0, frames * sizeof(float));
     }
     return noErr;

@@ -81,51 +81,125 @@ void DecimateEngine::setParameters(float depthIn, float averageIn) {
     }
 }
 
-float DecimateEngine::quantise(float average) const {
+float DecimateEngine::quantise(float average) const { return quantise(steps(), average); }
+
+void DecimateEngine::quantiseAll(const float* in, float* out, int n) const { quantiseAll(steps(), in, out, n); }
+
+float DecimateEngine::quantise(const Steps& s, float average) {
     const int32_t y = toInt32(average * kScaleUp);
-    const int32_t low = y & maskLow;
+    const int32_t low = y & s.maskLow;
     // The bit between the two masks: (y & maskHigh) - (y & maskLow), which is that bit of y with its
     // signed weight (the sign bit when p is 0).
-    const int32_t step = y & (maskHigh ^ maskLow);
-    const float mixed = static_cast<float>(low) + static_cast<float>(step) * fraction;
+    const int32_t step = y & (s.maskHigh ^ s.maskLow);
+    const float mixed = static_cast<float>(low) + static_cast<float>(step) * s.fraction;
     return static_cast<float>(toInt32(mixed)) * kScaleDown;
 }
 
-void DecimateEngine::quantiseAll(const float* in, float* out, int n) const {
+#if defined(__SSE2__)
+namespace {
+
+// Four values quantised as quantise() does when there is no bit to mix in: the kept bits, converted
+// once (they convert back to themselves). Truncation below the int32 range already gives the
+// minimum the scalar path saturates to; at or above 2^31, or NaN, it gives that minimum too, where
+// the scalar path gives the maximum or 0. Such lanes are flagged in `bad` for the caller to redo.
+inline __m128 keep4(__m128 x, __m128i low, __m128& bad) {
+    const __m128 up = _mm_set1_ps(kScaleUp);
+    const __m128 v = _mm_mul_ps(x, up);
+    bad = _mm_or_ps(bad, _mm_cmpnlt_ps(v, up));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_cvttps_epi32(v), low)), _mm_set1_ps(kScaleDown));
+}
+
+// The same with every bit kept. Those lanes then come out as -1.0, which no input above -1.0 gives:
+// `lowest` (the least output so far) stands in for the flags, one min instead of a compare and an or.
+inline __m128 keepAll4(__m128 x, __m128& lowest) {
+    const __m128 v = _mm_mul_ps(x, _mm_set1_ps(kScaleUp));
+    const __m128 q = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(v)), _mm_set1_ps(kScaleDown));
+    lowest = _mm_min_ps(lowest, q);
+    return q;
+}
+
+// Four values quantised as quantise() does, exactly for every input: truncation of an out-of-range
+// value gives 0x80000000, right below the range, turned into 0x7FFFFFFF above it and 0 for NaN.
+inline __m128 mix4(__m128 x, __m128i low, __m128i bit, __m128 frac) {
+    const __m128 up = _mm_set1_ps(kScaleUp);
+    const __m128 v = _mm_mul_ps(x, up);
+    __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
+    y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
+    const __m128 mixed = _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)),
+                                    _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, bit)), frac));
+    const __m128i q = _mm_xor_si128(_mm_cvttps_epi32(mixed), _mm_castps_si128(_mm_cmpge_ps(mixed, up)));
+    return _mm_mul_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(kScaleDown));
+}
+
+}  // namespace
+#endif
+
+void DecimateEngine::quantiseAll(const Steps& s, const float* in, float* out, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    // The same steps as quantise(), four values at a time. Truncation of an out-of-range value gives
-    // 0x80000000: right below the range, turned into 0x7FFFFFFF above it and 0 for NaN.
-    const __m128 up = _mm_set1_ps(kScaleUp), down = _mm_set1_ps(kScaleDown), frac = _mm_set1_ps(fraction);
-    const __m128i low = _mm_set1_epi32(maskLow), bit = _mm_set1_epi32(maskHigh ^ maskLow);
-    if (maskHigh == maskLow || fraction == 0.0f) {
-        // No bit to mix in: the kept bits, converted once (they convert back to themselves).
+    // Exact in every lane (out may be in, so nothing can be redone).
+    const __m128i low = _mm_set1_epi32(s.maskLow), bit = _mm_set1_epi32(s.maskHigh ^ s.maskLow);
+    const __m128 frac = _mm_set1_ps(s.fraction);
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, mix4(_mm_loadu_ps(in + i), low, bit, frac));
+#endif
+    for (; i < n; ++i) out[i] = quantise(s, in[i]);
+}
+
+void DecimateEngine::play(float* host, float* in, const float* out, uint32_t n) const {
+    uint32_t i = 0;
+    if (!rawOut_) {
+        std::memcpy(in, host, n * sizeof(float));
+        std::memcpy(host, out, n * sizeof(float));
+        return;
+    }
+    const Steps& s = playing_;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(s.maskLow);
+    if (s.maskHigh == s.maskLow || s.fraction == 0.0f) {
+        __m128 lowest = _mm_setzero_ps(), bad = _mm_setzero_ps();
+        auto pass = [&](auto keep) {
+            float* h = host;
+            float* g = in;
+            const float* o = out;
+            for (const float* end = out + (n & ~7u); o != end; h += 8, g += 8, o += 8) {
+                const __m128 x0 = _mm_loadu_ps(h), x1 = _mm_loadu_ps(h + 4);
+                _mm_storeu_ps(h, keep(_mm_loadu_ps(o)));
+                _mm_storeu_ps(h + 4, keep(_mm_loadu_ps(o + 4)));
+                _mm_storeu_ps(g, x0);
+                _mm_storeu_ps(g + 4, x1);
+            }
+            if (n & 4) {
+                const __m128 x = _mm_loadu_ps(h);
+                _mm_storeu_ps(h, keep(_mm_loadu_ps(o)));
+                _mm_storeu_ps(g, x);
+            }
+            i = n & ~3u;
+        };
+        // All 32 bits kept (the default depth and above): no mask to apply.
+        if (s.maskLow == -1) pass([&](__m128 v) { return keepAll4(v, lowest); });
+        else pass([&](__m128 v) { return keep4(v, low, bad); });
+        // Full-scale or NaN samples are rare (as is -1.0 with every bit kept): those stretches are
+        // quantised again, one at a time.
+        if (_mm_movemask_ps(_mm_or_ps(bad, _mm_cmple_ps(lowest, _mm_set1_ps(-1.0f)))))
+            for (uint32_t k = 0; k < i; ++k) host[k] = quantise(s, out[k]);
+    } else {
+        const __m128i bit = _mm_set1_epi32(s.maskHigh ^ s.maskLow);
+        const __m128 frac = _mm_set1_ps(s.fraction);
         for (; i + 4 <= n; i += 4) {
-            const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + i), up);
-            __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
-            y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
-            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)), down));
+            const __m128 x = _mm_loadu_ps(host + i);
+            _mm_storeu_ps(host + i, mix4(_mm_loadu_ps(out + i), low, bit, frac));
+            _mm_storeu_ps(in + i, x);
         }
     }
-    for (; i + 4 <= n; i += 4) {
-        const __m128 v = _mm_mul_ps(_mm_loadu_ps(in + i), up);
-        __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
-        y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
-        const __m128 mixed = _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)),
-                                        _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, bit)), frac));
-        const __m128i q = _mm_xor_si128(_mm_cvttps_epi32(mixed), _mm_castps_si128(_mm_cmpge_ps(mixed, up)));
-        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(q), down));
-    }
 #endif
-    for (; i < n; ++i) out[i] = quantise(in[i]);
+    for (; i < n; ++i) {
+        in[i] = host[i];
+        host[i] = quantise(s, out[i]);
+    }
 }
 
 void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<float>& out) {
-    const int F = groupSize;
-    if (F == 1) {
-        quantiseAll(in.data(), out.data(), kBlockSize);
-        return;
-    }
+    const int F = groupSize;  // 2 or more
     const int groups = kBlockSize / F;
     const float* x = in.data();
     float* o = out.data();
@@ -192,8 +266,16 @@ void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<fl
 }
 
 void DecimateEngine::processBlock() {
+    if (groupSize == 1) {
+        std::swap(inL, outL);
+        std::swap(inR, outR);
+        playing_ = steps();
+        rawOut_ = true;
+        return;
+    }
     processChannel(inL, outL);
     processChannel(inR, outR);
+    rawOut_ = false;
 }
 
 void DecimateEngine::process(float* left, float* right, uint32_t frames) {
@@ -201,12 +283,8 @@ void DecimateEngine::process(float* left, float* right, uint32_t frames) {
     while (done < frames) {
         const uint32_t n = std::min<uint32_t>(frames - done, static_cast<uint32_t>(kBlockSize - blockPos));
         // Each pass continues where the last left off in the host's buffer.
-        std::memcpy(inL.data() + blockPos, left + done, n * sizeof(float));
-        std::memcpy(left + done, outL.data() + blockPos, n * sizeof(float));
-        if (right) {
-            std::memcpy(inR.data() + blockPos, right + done, n * sizeof(float));
-            std::memcpy(right + done, outR.data() + blockPos, n * sizeof(float));
-        }
+        play(left + done, inL.data() + blockPos, outL.data() + blockPos, n);
+        if (right) play(right + done, inR.data() + blockPos, outR.data() + blockPos, n);
         done += n;
         blockPos += static_cast<int32_t>(n);
         if (blockPos == kBlockSize) {

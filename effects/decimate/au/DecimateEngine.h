@@ -43,7 +43,8 @@ struct DecimateEngine {
     // Runs `frames` samples of one or two channels through the blocks, in place: each buffer's
     // samples are replaced by the output. `right` may be null (mono).
     void process(float* left, float* right, uint32_t frames);
-    // Averages and quantises the block just gathered into the output blocks.
+    // Ends the block just gathered: averages and quantises it into the output blocks (without
+    // averaging, hands it over to be quantised as it plays).
     void processBlock();
     // One group average quantised as the output carries it.
     float quantise(float average) const;
@@ -51,9 +52,26 @@ struct DecimateEngine {
     void quantiseAll(const float* in, float* out, int n) const;
 
 private:
+    // The quantiser's settings.
+    struct Steps {
+        int32_t maskLow = -1, maskHigh = -1;
+        float fraction = 0.0f;
+    };
+    Steps steps() const { return {maskLow, maskHigh, fraction}; }
+    static float quantise(const Steps& s, float average);
+    static void quantiseAll(const Steps& s, const float* in, float* out, int n);
+    // One channel's part of a pass: `n` host samples go into the block at `in`, and the block's
+    // output at `out` replaces them.
+    void play(float* host, float* in, const float* out, uint32_t n) const;
+
     // Group means of one channel's block, and the means quantised.
     float means_[kBlockSize] = {};
     void processChannel(const std::vector<float>& in, std::vector<float>& out);
+    // Without averaging every output sample is its own input quantised: the block just gathered is
+    // kept as it came (swapped into the output blocks) and quantised while it plays, with the
+    // settings it ended under. Otherwise the output blocks hold the finished output.
+    bool rawOut_ = false;
+    Steps playing_;
 };
 
 }  // namespace decimator

@@ -36,9 +36,15 @@ inline float shape(const Weights& w, float x) {
 // cost more than a short block's samples.
 class WeightCache {
 public:
-    const Weights& get(const float (&levels)[kLevels]);
+    // Compared bit for bit, so a NaN level is recognised again too.
+    const Weights& get(const float (&levels)[kLevels]) {
+        if (valid_ && std::memcmp(levels, levels_, sizeof levels_) == 0) return weights_;
+        return refresh(levels);
+    }
 
 private:
+    const Weights& refresh(const float (&levels)[kLevels]);
+
     float levels_[kLevels] = {};
     Weights weights_{};
     bool valid_ = false;

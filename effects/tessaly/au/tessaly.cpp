@@ -29,8 +29,10 @@ ComponentResult tessaly::Initialize() {
 
 void tessaly::tessalyKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                                      UInt32 inNumChannels, bool& ioSilence) {
+    const AUElement& globals = *mAudioUnit->Globals();
     float levels[tessaly_dsp::kLevels];
-    for (int k = 0; k < tessaly_dsp::kLevels; ++k) levels[k] = GetParameter(static_cast<AudioUnitParameterID>(k));
+#pragma GCC unroll 6
+    for (int k = 0; k < tessaly_dsp::kLevels; ++k) levels[k] = globals.GetParameter(static_cast<AudioUnitParameterID>(k));
     const tessaly_dsp::Weights& w = weights_.get(levels);
     tessaly_dsp::process(w, inSourceP, inDestP, inFramesToProcess, inNumChannels);
     // The even polynomials turn silence into a constant: the output is silent only when that

@@ -24,7 +24,11 @@ public:
     AUElement(const AUElement&) = delete;
     AUElement& operator=(const AUElement&) = delete;
 
-    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const;  // 0 for an unknown id
+    // 0 for an unknown id. Inline: kernels read their parameters on every render call.
+    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const {
+        const Table* t = table();
+        return t && id < t->size ? t->slots[id].value.load(std::memory_order_relaxed) : 0.0f;
+    }
     void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
     bool HasParameter(AudioUnitParameterID id) const;
     // Ids in ascending order.
@@ -144,9 +148,16 @@ public:
     // ---- elements and formats
     UInt32 GetNumberOfInputs() const { return (UInt32)mInputs.size(); }
     UInt32 GetNumberOfOutputs() const { return (UInt32)mOutputs.size(); }
-    // Throws kAudioUnitErr_InvalidElement when the element does not exist.
-    AUInputElement* GetInput(AudioUnitElement inElement);
-    AUOutputElement* GetOutput(AudioUnitElement inElement);
+    // Throws kAudioUnitErr_InvalidElement when the element does not exist. Inline: the render
+    // path asks for them on every call.
+    AUInputElement* GetInput(AudioUnitElement inElement) {
+        if (inElement >= mInputs.size()) throw (int)kAudioUnitErr_InvalidElement;
+        return mInputs[inElement].get();
+    }
+    AUOutputElement* GetOutput(AudioUnitElement inElement) {
+        if (inElement >= mOutputs.size()) throw (int)kAudioUnitErr_InvalidElement;
+        return mOutputs[inElement].get();
+    }
     AUIOElement* GetIOElement(AudioUnitScope inScope, AudioUnitElement inElement);  // throws likewise
     const CAStreamBasicDescription& GetStreamFormat(AudioUnitScope inScope, AudioUnitElement inElement);
     Float64 GetSampleRate();  // of output element 0 (or input 0 when the unit has no output)

@@ -63,3 +63,8 @@ private:
     AudioBufferList* mSliceOut = nullptr;
     UInt32 mListChannels = 0;
 };
+
+// Inline: kernels read their parameters on every render call.
+inline AudioUnitParameterValue AUKernelBase::GetParameter(AudioUnitParameterID paramID) {
+    return mAudioUnit->GetParameter(paramID);
+}

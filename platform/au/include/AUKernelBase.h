@@ -14,7 +14,7 @@ public:
     virtual void Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess, UInt32 inNumChannels,
                          bool& ioSilence) = 0;
 
-    AudioUnitParameterValue GetParameter(AudioUnitParameterID paramID);
+    AudioUnitParameterValue GetParameter(AudioUnitParameterID paramID);  // inline, in AUEffectBase.h
     Float64 GetSampleRate();
     void SetChannelNum(UInt32 inChan) { mChannelNum = inChan; }
     UInt32 GetChannelNum() const { return mChannelNum; }

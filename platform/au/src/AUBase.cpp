@@ -47,12 +47,6 @@ bool readSInt32(CFDictionaryRef d, CFStringRef key, SInt32& out) {
 
 AUElement::~AUElement() = default;
 
-AudioUnitParameterValue AUElement::GetParameter(AudioUnitParameterID id) const {
-    const Table* t = table();
-    if (!t || id >= t->size) return 0.0f;
-    return t->slots[id].value.load(std::memory_order_relaxed);
-}
-
 bool AUElement::HasParameter(AudioUnitParameterID id) const {
     const Table* t = table();
     return t && id < t->size && t->slots[id].present.load(std::memory_order_acquire);
@@ -144,16 +138,6 @@ void AUBase::DoCleanup() {
 ComponentResult AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
 
 // ---------------------------------------------------------------- elements and formats
-
-AUInputElement* AUBase::GetInput(AudioUnitElement e) {
-    if (e >= mInputs.size()) throw (int)kAudioUnitErr_InvalidElement;
-    return mInputs[e].get();
-}
-
-AUOutputElement* AUBase::GetOutput(AudioUnitElement e) {
-    if (e >= mOutputs.size()) throw (int)kAudioUnitErr_InvalidElement;
-    return mOutputs[e].get();
-}
 
 AUIOElement* AUBase::GetIOElement(AudioUnitScope scope, AudioUnitElement e) {
     if (scope == kAudioUnitScope_Input) return GetInput(e);

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-AudioUnitParameterValue AUKernelBase::GetParameter(AudioUnitParameterID paramID) {
-    return mAudioUnit->GetParameter(paramID);
-}
-
 Float64 AUKernelBase::GetSampleRate() { return mAudioUnit->GetSampleRate(); }
 
 AUEffectBase::AUEffectBase(ComponentInstance inInstance, bool inProcessesInPlace)

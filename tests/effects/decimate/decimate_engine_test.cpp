@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -105,6 +106,46 @@ TEST(DecimateEngine, SliceLengthsDoNotChangeTheOutput) {
     };
     const std::vector<float> whole = run(total);
     for (size_t slice : {1, 64, 256, 300, 512, 1000}) EXPECT_EQ(run(slice), whole) << "slices of " << slice;
+}
+
+TEST(DecimateEngine, WithoutAveragingEachSampleIsQuantisedUnderTheSettingsTheBlockEndedWith) {
+    // Without averaging the block is quantised as it plays; each output sample must equal the
+    // one-sample quantiser under the settings in force when its block was gathered in full, bit
+    // for bit, including full scale, beyond it, NaN and values too small to keep.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    tamblor::test::Noise noise(tamblor::test::seed(), 1.1f);
+    SCOPED_TRACE(tamblor::test::seedText());
+    const float specials[] = {1.0f, -1.0f, 1.5f, -3.0f, nan, 0.0f, -0.0f, 1e-12f, -3e-10f, 0.99999994f};
+    for (float depth : {5.0f, 5.4f, 3.0f, 2.5f, 0.0f}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        std::vector<float> in(3 * kBlockSize), r(in.size());
+        noise.fill(in);
+        for (size_t k = 0; k < std::size(specials); ++k) in[kBlockSize + 37 * k] = specials[k];
+        noise.fill(r);
+        std::vector<float> l = in;
+        DecimateEngine e, settings;
+        e.initialize();
+        settings.initialize();
+        settings.setParameters(depth, 0.0f);
+        // The first block is gathered under other settings that change before it ends; the
+        // second block is gathered in slices of 5 frames, under other settings for a while
+        // (back before it ends) while the first one plays.
+        e.setParameters(1.0f, 0.0f);
+        e.process(l.data(), r.data(), 100);
+        e.setParameters(depth, 0.0f);
+        e.process(l.data() + 100, r.data() + 100, kBlockSize - 100);
+        for (size_t pos = kBlockSize; pos < in.size(); pos += 5) {
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(5, in.size() - pos));
+            if (pos == kBlockSize + 100) e.setParameters(2.0f, 0.0f);
+            if (pos == kBlockSize + 200) e.setParameters(depth, 0.0f);
+            e.process(l.data() + pos, r.data() + pos, n);
+        }
+        for (size_t n = 0; n + kBlockSize < in.size(); ++n) {
+            const float expected = settings.quantise(in[n]);
+            ASSERT_EQ(std::memcmp(&l[n + kBlockSize], &expected, sizeof expected), 0)
+                << "frame " << n << " in " << in[n] << " out " << l[n + kBlockSize] << " expected " << expected;
+        }
+    }
 }
 
 TEST(DecimateEngine, AnImpulseLeavesOneBlockLater) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -77,6 +78,27 @@ TEST(TessalyShaper, EachLevelBringsOutItsHarmonic) {
             for (int k = 0; k < tessaly_dsp::kLevels; ++k)
                 if (kOrders[k] == h) expected = (k == up ? 1.0 : 0.001) / total;
             EXPECT_NEAR(amplitude, expected, 2e-6) << "harmonic " << h;
+        }
+    }
+}
+
+TEST(TessalyShaper, BlocksShapeEverySampleAsOneSampleDoes) {
+    // The block form runs several samples at a time; every sample must come out as shape() gives
+    // it, bit for bit, whatever the length (remainders included), in place or not.
+    tamblor::test::Noise noise(tamblor::test::seed(), 1.2f);
+    SCOPED_TRACE(tamblor::test::seedText());
+    const Levels levels = {-3, -9, -20, -30, -41, -6};
+    const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
+    for (uint32_t frames : {1u, 3u, 4u, 7u, 8u, 13u, 64u, 515u}) {
+        std::vector<float> in(frames), out(frames), inPlace;
+        noise.fill(in);
+        inPlace = in;
+        tessaly_dsp::process(w, in.data(), out.data(), frames, 1);
+        tessaly_dsp::process(w, inPlace.data(), inPlace.data(), frames, 1);
+        for (uint32_t n = 0; n < frames; ++n) {
+            const float expected = tessaly_dsp::shape(w, in[n]);
+            ASSERT_EQ(std::memcmp(&out[n], &expected, sizeof expected), 0) << frames << " frames, sample " << n;
+            ASSERT_EQ(std::memcmp(&inPlace[n], &expected, sizeof expected), 0) << frames << " frames, sample " << n;
         }
     }
 }
