@@ -51,11 +51,42 @@ const std::array<float, kNumRatios>& ratioTable() {
     return table;
 }
 
+void Slots::clear() {
+    for (int i = 0; i < kNumSlots; ++i) {
+        start[i] = length[i] = end[i] = fadeInEnd[i] = fadeOutStart[i] = windowFactor[i] = 0;
+        offset[i] = position[i] = increment[i] = 0;
+        active[i] = 0;
+        cosine[i] = rotCos[i] = outCos[i] = 1;
+        sine[i] = rotSin[i] = outSin[i] = 0;
+    }
+}
+
+Grain Slots::grain(int i) const {
+    Grain g;
+    g.start = start[i];
+    g.length = length[i];
+    g.end = end[i];
+    g.fadeInEnd = fadeInEnd[i];
+    g.fadeOutStart = fadeOutStart[i];
+    g.windowFactor = windowFactor[i];
+    g.offset = offset[i];
+    g.position = position[i];
+    g.increment = increment[i];
+    g.active = active[i] ? 1 : 0;
+    g.cosine = cosine[i];
+    g.sine = sine[i];
+    g.rotCos = rotCos[i];
+    g.rotSin = rotSin[i];
+    g.outCos = outCos[i];
+    g.outSin = outSin[i];
+    return g;
+}
+
 VosskerEngine::VosskerEngine() { run_ = tgt_ = initialValues(); }
 
 bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
     release();
-    lines_.reset(new (std::nothrow) float[2 * static_cast<size_t>(kLineLength)]());
+    lines_.reset(new (std::nothrow) float[2 * static_cast<size_t>(kLineLength + kLinePad)]());
     if (!lines_) {
         release();
         return false;
@@ -63,7 +94,7 @@ bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
     channels_ = channels;
     rate_ = sampleRate;
     write_ = now_ = lastSpawn_ = 0;
-    slots_ = {};
+    slots_.clear();
     run_ = tgt_ = initialValues();
     step_ = {};
     glide_ = {};
@@ -81,8 +112,8 @@ void VosskerEngine::release() {
 
 void VosskerEngine::reset() {
     if (!allocated()) return;
-    slots_ = {};
-    std::memset(lines_.get(), 0, sizeof(float) * 2 * static_cast<size_t>(kLineLength));
+    slots_.clear();
+    std::memset(lines_.get(), 0, sizeof(float) * 2 * static_cast<size_t>(kLineLength + kLinePad));
     filterL_.clear();
     filterR_.clear();
     dcL_.clear();
@@ -92,7 +123,7 @@ void VosskerEngine::reset() {
 
 int VosskerEngine::activeGrains() const {
     int n = 0;
-    for (const Grain& g : slots_) n += g.active ? 1 : 0;
+    for (int32_t a : slots_.active) n += a ? 1 : 0;
     return n;
 }
 
@@ -144,30 +175,27 @@ void VosskerEngine::endBlock() {
 }
 
 void VosskerEngine::spawn(float d, float grainLength, float interval) {
-    Grain* slot = nullptr;
-    for (Grain& g : slots_)
-        if (!g.active) {
-            slot = &g;
-            break;
-        }
-    if (!slot) return;
-    Grain& g = *slot;
+    int i = 0;
+    while (i < kNumSlots && slots_.active[i]) ++i;
+    if (i == kNumSlots) return;
+    Slots& g = slots_;
     lastSpawn_ = now_;
-    g.active = 1;
+    g.active[i] = -1;
     float u = unitDraw();
-    g.start = static_cast<float>(now_ + static_cast<double>(u) * interval * run_[kGStartVari] * 0.01);
-    g.length = grainLength;
-    g.end = g.start + grainLength;
+    const float start = static_cast<float>(now_ + static_cast<double>(u) * interval * run_[kGStartVari] * 0.01);
+    g.start[i] = start;
+    g.length[i] = grainLength;
+    g.end[i] = start + grainLength;
     if (grainLength > 0 && grainLength / rate_ > 0.1) {
         const float fade = static_cast<float>(0.05 * rate_);
-        g.fadeInEnd = g.start + fade;
-        g.fadeOutStart = g.end - fade;
-        g.windowFactor = static_cast<float>(10.0 / rate_);
+        g.fadeInEnd[i] = start + fade;
+        g.fadeOutStart[i] = g.end[i] - fade;
+        g.windowFactor[i] = static_cast<float>(10.0 / rate_);
     } else if (grainLength > 0) {
-        g.fadeInEnd = g.fadeOutStart = 0;
-        g.windowFactor = 1.0f / grainLength;
+        g.fadeInEnd[i] = g.fadeOutStart[i] = 0;
+        g.windowFactor[i] = 1.0f / grainLength;
     } else {
-        g.windowFactor = 1.0f;
+        g.windowFactor[i] = 1.0f;
     }
 
     u = unitDraw();
@@ -182,44 +210,131 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
     const int e = static_cast<int>(std::trunc(static_cast<float>(static_cast<double>(b) * run_[kOctVari]) + run_[kOctave]));
     float inc = ratio * std::ldexp(1.0f, e);
     b = bipolarDraw();
-    g.offset = (static_cast<float>(static_cast<double>(b) * run_[kTimeVari] * 0.01f) + inc) * d;
-    g.position = static_cast<float>(write_) - g.offset;
+    g.offset[i] = (static_cast<float>(static_cast<double>(b) * run_[kTimeVari] * 0.01f) + inc) * d;
+    g.position[i] = static_cast<float>(write_) - g.offset[i];
     u = unitDraw();
     if (u < 0.01f * run_[kGReversal]) inc = -inc;
-    g.increment = inc;
+    g.increment[i] = inc;
 
-    const double w = static_cast<double>(kTwoPi) * g.windowFactor;
-    const double angle = w * (static_cast<double>(now_) - g.start);
-    g.cosine = std::cos(angle);
-    g.sine = std::sin(angle);
-    g.rotCos = std::cos(w);
-    g.rotSin = std::sin(w);
-    const double behind = w * (0.05 * rate_ + g.fadeOutStart - g.start);
-    g.outCos = std::cos(behind);
-    g.outSin = std::sin(behind);
-}
-
-double VosskerEngine::gainOf(const Grain& g, float nowf) const {
-    // A short grain is one Hann window; a long one fades in and out over 50 ms.
-    if (g.fadeInEnd == g.fadeOutStart || nowf <= g.fadeInEnd) return 0.5 - 0.5 * g.cosine;
-    if (nowf >= g.fadeOutStart) return 0.5 - 0.5 * (g.cosine * g.outCos + g.sine * g.outSin);
-    return 1.0;
+    const double w = static_cast<double>(kTwoPi) * g.windowFactor[i];
+    const double angle = w * (static_cast<double>(now_) - start);
+    g.cosine[i] = std::cos(angle);
+    g.sine[i] = std::sin(angle);
+    g.rotCos[i] = std::cos(w);
+    g.rotSin[i] = std::sin(w);
+    const double behind = w * (0.05 * rate_ + g.fadeOutStart[i] - start);
+    g.outCos[i] = std::cos(behind);
+    g.outSin[i] = std::sin(behind);
 }
 
 double VosskerEngine::gain(int slot) const {
-    return gainOf(slots_[static_cast<size_t>(slot)], static_cast<float>(now_));
+    // A short grain is one Hann window; a long one fades in and out over 50 ms.
+    const Slots& g = slots_;
+    const int i = slot;
+    const float nowf = static_cast<float>(now_);
+    if (g.fadeInEnd[i] == g.fadeOutStart[i] || nowf <= g.fadeInEnd[i]) return 0.5 - 0.5 * g.cosine[i];
+    if (nowf >= g.fadeOutStart[i]) return 0.5 - 0.5 * (g.cosine[i] * g.outCos[i] + g.sine[i] * g.outSin[i]);
+    return 1.0;
 }
 
 void VosskerEngine::rebase() {
     now_ -= kRebase;
     lastSpawn_ = std::max(lastSpawn_ - kRebase, INT_MIN / 2);
     const float r = static_cast<float>(kRebase);
-    for (Grain& g : slots_) {
-        g.start -= r;
-        g.end -= r;
-        g.fadeInEnd -= r;
-        g.fadeOutStart -= r;
+    for (int i = 0; i < kNumSlots; ++i) {
+        slots_.start[i] -= r;
+        slots_.end[i] -= r;
+        slots_.fadeInEnd[i] -= r;
+        slots_.fadeOutStart[i] -= r;
     }
+}
+
+// Every started grain of this sample, four slots to a vector: its window gain (the phasor in
+// double, as gain() gives it), its cubic read of both lines, and its step along the line. The
+// grains are summed in slot order, as one at a time would.
+void VosskerEngine::readGrains(float nowf, float& wetL, float& wetR) {
+    Slots& g = slots_;
+    const float* lines = lines_.get();
+    const __m128 now = _mm_set1_ps(nowf);
+    const __m128 lineLength = _mm_set1_ps(static_cast<float>(kLineLength));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 oneF = _mm_set1_ps(1.0f);
+    const __m128d half = _mm_set1_pd(0.5), oneD = _mm_set1_pd(1.0);
+    __m128 wet = _mm_setzero_ps();  // left, right
+    for (int o = 0; o < kNumSlots; o += 4) {
+        const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o)));
+        if (_mm_movemask_ps(active) == 0) continue;
+        const __m128 started = _mm_and_ps(active, _mm_cmple_ps(_mm_load_ps(g.start + o), now));
+        if (_mm_movemask_ps(started) != 0) {
+            // The window: a short grain (or a long one fading in) 0.5 - 0.5 cos, a long one
+            // fading out the same of the angle behind, 1 between.
+            const __m128 fadeIn = _mm_load_ps(g.fadeInEnd + o), fadeOut = _mm_load_ps(g.fadeOutStart + o);
+            const __m128 first = _mm_or_ps(_mm_cmpeq_ps(fadeIn, fadeOut), _mm_cmple_ps(now, fadeIn));
+            const __m128 last = _mm_andnot_ps(first, _mm_cmpge_ps(now, fadeOut));
+            __m128 halves[2];
+            for (int h = 0; h < 2; ++h) {
+                const int k = o + 2 * h;
+                const __m128d c = _mm_load_pd(g.cosine + k), s = _mm_load_pd(g.sine + k);
+                const __m128d inGain = _mm_sub_pd(half, _mm_mul_pd(half, c));
+                const __m128d outGain = _mm_sub_pd(
+                    half, _mm_mul_pd(half, _mm_add_pd(_mm_mul_pd(c, _mm_load_pd(g.outCos + k)),
+                                                      _mm_mul_pd(s, _mm_load_pd(g.outSin + k)))));
+                const __m128d isFirst = _mm_castps_pd(h ? _mm_unpackhi_ps(first, first) : _mm_unpacklo_ps(first, first));
+                const __m128d isLast = _mm_castps_pd(h ? _mm_unpackhi_ps(last, last) : _mm_unpacklo_ps(last, last));
+                const __m128d rest = _mm_or_pd(_mm_and_pd(isLast, outGain), _mm_andnot_pd(isLast, oneD));
+                const __m128d gain = _mm_or_pd(_mm_and_pd(isFirst, inGain), _mm_andnot_pd(isFirst, rest));
+                halves[h] = _mm_cvtpd_ps(_mm_mul_pd(half, gain));
+            }
+            const __m128 gain = _mm_movelh_ps(halves[0], halves[1]);
+
+            // Taps j - 1 .. j + 2 of both lines, j = floor(position).
+            const __m128 pos = _mm_load_ps(g.position + o);
+            __m128i j = _mm_cvttps_epi32(pos);
+            __m128 base = _mm_cvtepi32_ps(j);
+            const __m128 above = _mm_cmpgt_ps(base, pos);
+            j = _mm_add_epi32(j, _mm_castps_si128(above));
+            base = _mm_sub_ps(base, _mm_and_ps(above, oneF));
+            const __m128 f = _mm_sub_ps(pos, base);
+            alignas(16) int32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                            _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask)));
+            __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]));
+            __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]));
+            __m128 a2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]));
+            __m128 a3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]));
+            __m128 b0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]) + 4);
+            __m128 b1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]) + 4);
+            __m128 b2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]) + 4);
+            __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]) + 4);
+            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // y0 left, y0 right, y1 left, y1 right
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // y2 left, y2 right, y3 left, y3 right
+            const __m128 left = _mm_and_ps(started, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f)));
+            const __m128 right = _mm_and_ps(started, _mm_mul_ps(gain, delaydsp::catmullRom4(a1, a3, b1, b3, f)));
+            const __m128 lo = _mm_unpacklo_ps(left, right), hi = _mm_unpackhi_ps(left, right);
+            wet = _mm_add_ps(wet, lo);
+            wet = _mm_add_ps(wet, _mm_movehl_ps(lo, lo));
+            wet = _mm_add_ps(wet, hi);
+            wet = _mm_add_ps(wet, _mm_movehl_ps(hi, hi));
+
+            // The step, wrapped into 0 .. 2^21 (a fresh grain may start several lengths outside).
+            __m128 next = _mm_add_ps(pos, _mm_load_ps(g.increment + o));
+            for (;;) {
+                const __m128 over = _mm_and_ps(started, _mm_cmpgt_ps(next, lineLength));
+                const __m128 under = _mm_and_ps(started, _mm_cmplt_ps(next, zero));
+                if (_mm_movemask_ps(_mm_or_ps(over, under)) == 0) break;
+                next = _mm_add_ps(_mm_sub_ps(next, _mm_and_ps(over, lineLength)), _mm_and_ps(under, lineLength));
+            }
+            _mm_store_ps(g.position + o, _mm_or_ps(_mm_and_ps(started, next), _mm_andnot_ps(started, pos)));
+        }
+        for (int k = o; k < o + 4; k += 2) {
+            const __m128d c = _mm_load_pd(g.cosine + k), s = _mm_load_pd(g.sine + k);
+            const __m128d rc = _mm_load_pd(g.rotCos + k), rs = _mm_load_pd(g.rotSin + k);
+            _mm_store_pd(g.cosine + k, _mm_sub_pd(_mm_mul_pd(c, rc), _mm_mul_pd(s, rs)));
+            _mm_store_pd(g.sine + k, _mm_add_pd(_mm_mul_pd(s, rc), _mm_mul_pd(c, rs)));
+        }
+    }
+    wetL = _mm_cvtss_f32(wet);
+    wetR = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
 }
 
 void VosskerEngine::process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
@@ -246,55 +361,31 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         if (static_cast<float>(lastSpawn_) + interval < static_cast<float>(now_)) spawn(d, grainLength, interval);
 
         const float nowf = static_cast<float>(now_);
-        __m128 wet = _mm_setzero_ps();  // left, right
-        for (Grain& g : slots_) {
-            if (!g.active) continue;
-            if (g.start <= nowf) {
-                const double gain = gainOf(g, nowf);
-                const float pos = g.position;
-                const float base = std::floor(pos);
-                const int32_t j = static_cast<int32_t>(base);
-                const float f = pos - base;
-                // The taps j - 1 .. j + 2 of both channels: [L0 R0 L1 R1] and [L2 R2 L3 R3].
-                const int32_t first = (j - 1) & kLineMask;
-                __m128 a, b;
-                if (first <= kLineMask - 3) {
-                    a = _mm_loadu_ps(lines + 2 * static_cast<size_t>(first));
-                    b = _mm_loadu_ps(lines + 2 * static_cast<size_t>(first) + 4);
-                } else {
-                    auto at = [&](int32_t k) { return lines + 2 * static_cast<size_t>((j + k) & kLineMask); };
-                    a = _mm_setr_ps(at(-1)[0], at(-1)[1], at(0)[0], at(0)[1]);
-                    b = _mm_setr_ps(at(1)[0], at(1)[1], at(2)[0], at(2)[1]);
-                }
-                const __m128 value = delaydsp::catmullRom4(a, _mm_movehl_ps(a, a), b, _mm_movehl_ps(b, b), _mm_set1_ps(f));
-                wet = _mm_add_ps(wet, _mm_mul_ps(_mm_set1_ps(static_cast<float>(0.5 * gain)), value));
-                float next = pos + g.increment;
-                while (next > static_cast<float>(kLineLength)) next -= static_cast<float>(kLineLength);
-                while (next < 0) next += static_cast<float>(kLineLength);
-                g.position = next;
-            }
-            const double c = g.cosine * g.rotCos - g.sine * g.rotSin;
-            g.sine = g.sine * g.rotCos + g.cosine * g.rotSin;
-            g.cosine = c;
-        }
-
-        const float wetL = _mm_cvtss_f32(wet);
-        const float wetR = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
+        float wetL, wetR;
+        readGrains(nowf, wetL, wetR);
         const float mix = run_[kMix];
         const float fb = 0.01f * run_[kFeedback];
         const float xL = inL[i];
         const float xR = stereo ? inR[i] : 0.0f;
-        lines[2 * static_cast<size_t>(write_)] = delaydsp::saturate(dcL_.run(filterL_.run(coef_, fb * wetL + xL), pole_));
+        float* frame = lines + 2 * static_cast<size_t>(write_);
+        frame[0] = delaydsp::saturate(dcL_.run(filterL_.run(coef_, fb * wetL + xL), pole_));
         outL[i] = static_cast<float>(static_cast<double>(wetL) * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
         if (stereo) {
-            lines[2 * static_cast<size_t>(write_) + 1] = delaydsp::saturate(dcR_.run(filterR_.run(coef_, fb * wetR + xR), pole_));
+            frame[1] = delaydsp::saturate(dcR_.run(filterR_.run(coef_, fb * wetR + xR), pole_));
             outR[i] = static_cast<float>(static_cast<double>(wetR) * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
         }
 
+        if (write_ < kLinePad) {
+            frame[2 * kLineLength] = frame[0];
+            frame[2 * kLineLength + 1] = frame[1];
+        }
         write_ = (write_ + 1) & kLineMask;
         for (int id : kRamped) run_[static_cast<size_t>(id)] += step_[static_cast<size_t>(id)];
-        for (Grain& g : slots_)
-            if (g.active && g.end < nowf) g.active = 0;
+        for (int o = 0; o < kNumSlots; o += 4) {
+            const __m128i ended = _mm_castps_si128(_mm_cmplt_ps(_mm_load_ps(slots_.end + o), _mm_set1_ps(nowf)));
+            __m128i* active = reinterpret_cast<__m128i*>(slots_.active + o);
+            _mm_store_si128(active, _mm_andnot_si128(ended, _mm_load_si128(active)));
+        }
         run_[kTime] = glide_.advance(run_[kTime], tgt_[kTime]);
         if (++now_ >= 2 * kRebase) rebase();
         if (--blockLeft_ == 0) endBlock();

@@ -16,6 +16,7 @@ constexpr int32_t kLineMask = kLineLength - 1;
 constexpr int kNumSlots = 8;
 constexpr int kNumRatios = 26;
 
+// One slot as a record (the engine keeps its slots field by field, see Slots).
 struct Grain {
     float start = 0, length = 0, end = 0, fadeInEnd = 0, fadeOutStart = 0, windowFactor = 0;
     float offset = 0, position = 0, increment = 0;
@@ -24,6 +25,19 @@ struct Grain {
     double cosine = 1, sine = 0, rotCos = 1, rotSin = 0;
     // The fade-out's angle lies a fixed amount behind: its cosine and sine.
     double outCos = 1, outSin = 0;
+};
+
+// The eight slots field by field, so four grains are read, windowed and moved in one vector.
+struct Slots {
+    alignas(16) float start[kNumSlots], length[kNumSlots], end[kNumSlots], fadeInEnd[kNumSlots],
+        fadeOutStart[kNumSlots], windowFactor[kNumSlots], offset[kNumSlots], position[kNumSlots],
+        increment[kNumSlots];
+    alignas(16) int32_t active[kNumSlots];  // all bits set while the slot is in use
+    alignas(16) double cosine[kNumSlots], sine[kNumSlots], rotCos[kNumSlots], rotSin[kNumSlots],
+        outCos[kNumSlots], outSin[kNumSlots];
+    Slots() { clear(); }
+    void clear();
+    Grain grain(int i) const;
 };
 
 // The ratio table: 0..11 equal-tempered, 12 an octave, 13..24 just intonation, 25 an octave.
@@ -58,7 +72,7 @@ public:
 
     // For tests and the view of the engine's state.
     uint32_t channels() const { return channels_; }
-    const Grain& slot(int i) const { return slots_[static_cast<size_t>(i)]; }
+    Grain slot(int i) const { return slots_.grain(i); }
     int activeGrains() const;
     float delaySamples() const { return delay_; }
     float running(int id) const { return run_[static_cast<size_t>(id)]; }
@@ -69,6 +83,10 @@ public:
     double gain(int slot) const;
     int32_t writeIndex() const { return write_; }
     float lineSample(int channel, int32_t index) const { return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)]; }
+
+    // The line array holds the first kLinePad frames once more after its end, so the four taps
+    // of a read starting anywhere in the line are contiguous.
+    static constexpr int32_t kLinePad = 3;
 
     // Lock rule: a delay below the quantum q moves up to q / m, a longer one down to m * q.
     static float lockDelay(float d, float q);
@@ -84,12 +102,12 @@ private:
     void endBlock();
     void spawn(float d, float grainLength, float interval);
     void rebase();
-    double gainOf(const Grain& g, float nowf) const;
+    void readGrains(float nowf, float& wetL, float& wetR);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
     // Both lines in one array, left and right of each index side by side, so a grain reads both
-    // channels' four taps in two vector loads and interpolates them together.
+    // channels' four taps in two vector loads.
     std::unique_ptr<float[]> lines_;
     int32_t write_ = 0;
     int32_t now_ = 0;
@@ -97,7 +115,7 @@ private:
     uint32_t rng_ = 0;
     int pitchCount_ = 0;
     std::array<int, 12> pitchList_{};
-    std::array<Grain, kNumSlots> slots_{};
+    Slots slots_;
     Values tgt_{}, run_{}, step_{};
     delaydsp::Glide glide_;
     delaydsp::FilterCoefficients coef_;
