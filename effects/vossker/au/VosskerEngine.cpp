@@ -251,8 +251,10 @@ void VosskerEngine::rebase() {
 
 // Every started grain of this sample, four slots to a vector: its window gain (the phasor in
 // double, as gain() gives it), its cubic read of both lines, and its step along the line. The
-// grains are summed in slot order, as one at a time would.
-void VosskerEngine::readGrains(float nowf, float& wetL, float& wetR) {
+// grains are summed in slot order, as one at a time would. The `pending` frames from pendingFrom
+// on are not written to the lines yet: when a grain would read one of them, nothing is done and
+// the answer is false.
+bool VosskerEngine::readGrains(float nowf, int32_t pendingFrom, uint32_t pending, float& wetL, float& wetR) {
     Slots& g = slots_;
     const float* lines = lines_.get();
     const __m128 now = _mm_set1_ps(nowf);
@@ -260,11 +262,40 @@ void VosskerEngine::readGrains(float nowf, float& wetL, float& wetR) {
     const __m128 zero = _mm_setzero_ps();
     const __m128 oneF = _mm_set1_ps(1.0f);
     const __m128d half = _mm_set1_pd(0.5), oneD = _mm_set1_pd(1.0);
+    // Where each started grain reads: its first tap, and the fraction.
+    __m128 startedOf[2], fraction[2], positionOf[2];
+    alignas(16) int32_t at[kNumSlots];
+    int busy = 0;
+    for (int q = 0; q < 2; ++q) {
+        const int o = 4 * q;
+        const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o)));
+        startedOf[q] = _mm_and_ps(active, _mm_cmple_ps(_mm_load_ps(g.start + o), now));
+        busy |= _mm_movemask_ps(active) << o;
+        const __m128 pos = _mm_load_ps(g.position + o);
+        __m128i j = _mm_cvttps_epi32(pos);
+        __m128 base = _mm_cvtepi32_ps(j);
+        const __m128 above = _mm_cmpgt_ps(base, pos);
+        j = _mm_add_epi32(j, _mm_castps_si128(above));
+        base = _mm_sub_ps(base, _mm_and_ps(above, oneF));
+        positionOf[q] = pos;
+        fraction[q] = _mm_sub_ps(pos, base);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + o),
+                        _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask)));
+    }
+    if (pending > 0) {
+        // Taps at .. at + 3 meet the pending frames when (at + 3 - pendingFrom) & mask < pending + 3.
+        const __m128i from = _mm_set1_epi32(pendingFrom - 3), mask = _mm_set1_epi32(kLineMask);
+        const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(pending) + 3);
+        for (int q = 0; q < 2; ++q) {
+            const __m128i d = _mm_and_si128(_mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(at + 4 * q)), from), mask);
+            const __m128 meets = _mm_and_ps(startedOf[q], _mm_castsi128_ps(_mm_cmplt_epi32(d, limit)));
+            if (_mm_movemask_ps(meets)) return false;
+        }
+    }
     __m128 wet = _mm_setzero_ps();  // left, right
     for (int o = 0; o < kNumSlots; o += 4) {
-        const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o)));
-        if (_mm_movemask_ps(active) == 0) continue;
-        const __m128 started = _mm_and_ps(active, _mm_cmple_ps(_mm_load_ps(g.start + o), now));
+        if (((busy >> o) & 15) == 0) continue;
+        const __m128 started = startedOf[o / 4];
         if (_mm_movemask_ps(started) != 0) {
             // The window: a short grain (or a long one fading in) 0.5 - 0.5 cos, a long one
             // fading out the same of the angle behind, 1 between.
@@ -288,24 +319,15 @@ void VosskerEngine::readGrains(float nowf, float& wetL, float& wetR) {
             const __m128 gain = _mm_movelh_ps(halves[0], halves[1]);
 
             // Taps j - 1 .. j + 2 of both lines, j = floor(position).
-            const __m128 pos = _mm_load_ps(g.position + o);
-            __m128i j = _mm_cvttps_epi32(pos);
-            __m128 base = _mm_cvtepi32_ps(j);
-            const __m128 above = _mm_cmpgt_ps(base, pos);
-            j = _mm_add_epi32(j, _mm_castps_si128(above));
-            base = _mm_sub_ps(base, _mm_and_ps(above, oneF));
-            const __m128 f = _mm_sub_ps(pos, base);
-            alignas(16) int32_t at[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                            _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask)));
-            __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]));
-            __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]));
-            __m128 a2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]));
-            __m128 a3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]));
-            __m128 b0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]) + 4);
-            __m128 b1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]) + 4);
-            __m128 b2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]) + 4);
-            __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]) + 4);
+            const __m128 pos = positionOf[o / 4], f = fraction[o / 4];
+            __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 0]));
+            __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 1]));
+            __m128 a2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 2]));
+            __m128 a3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 3]));
+            __m128 b0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 0]) + 4);
+            __m128 b1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 1]) + 4);
+            __m128 b2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 2]) + 4);
+            __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 3]) + 4);
             _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // y0 left, y0 right, y1 left, y1 right
             _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // y2 left, y2 right, y3 left, y3 right
             const __m128 left = _mm_and_ps(started, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f)));
@@ -335,6 +357,7 @@ void VosskerEngine::readGrains(float nowf, float& wetL, float& wetR) {
     }
     wetL = _mm_cvtss_f32(wet);
     wetR = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
+    return true;
 }
 
 void VosskerEngine::process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
@@ -347,10 +370,23 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         return;
     }
     const bool stereo = channels_ == 2 && inR && outR;
-    float* lines = lines_.get();
-    for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t i = 0; i < frames;) {
         if (blockLeft_ == 0) startBlock(params, tempo);
+        const uint32_t n = std::min(frames - i, blockLeft_);
+        runSpan(inL + i, stereo ? inR + i : nullptr, outL + i, stereo ? outR + i : nullptr, n);
+        i += n;
+        blockLeft_ -= n;
+        if (blockLeft_ == 0) endBlock();
+    }
+}
 
+// Frames of one control block: the grains and the bookkeeping sample by sample, then the
+// feedback paths and line writes of a run of frames together, as soon as a grain would read a
+// frame not yet written, and at the end.
+void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames) {
+    uint32_t written = 0;
+    int32_t writeFrom = write_;
+    for (uint32_t k = 0; k < frames; ++k) {
         float d = static_cast<float>(static_cast<double>(run_[kTime]) * rate_ * 0.001 + 2.0);
         if (tgt_[kTimeLock] >= 0.5f && quantum_ > 0) d = lockDelay(d, quantum_);
         delay_ = d;
@@ -361,24 +397,15 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         if (static_cast<float>(lastSpawn_) + interval < static_cast<float>(now_)) spawn(d, grainLength, interval);
 
         const float nowf = static_cast<float>(now_);
-        float wetL, wetR;
-        readGrains(nowf, wetL, wetR);
-        const float mix = run_[kMix];
-        const float fb = 0.01f * run_[kFeedback];
-        const float xL = inL[i];
-        const float xR = stereo ? inR[i] : 0.0f;
-        float* frame = lines + 2 * static_cast<size_t>(write_);
-        frame[0] = delaydsp::saturate(dcL_.run(filterL_.run(coef_, fb * wetL + xL), pole_));
-        outL[i] = static_cast<float>(static_cast<double>(wetL) * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
-        if (stereo) {
-            frame[1] = delaydsp::saturate(dcR_.run(filterR_.run(coef_, fb * wetR + xR), pole_));
-            outR[i] = static_cast<float>(static_cast<double>(wetR) * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
+        if (!readGrains(nowf, writeFrom, k - written, span_.wetL[k], span_.wetR[k])) {
+            feedBack(inL, inR, outL, outR, written, k, writeFrom);
+            written = k;
+            writeFrom = write_;
+            readGrains(nowf, writeFrom, 0, span_.wetL[k], span_.wetR[k]);
         }
+        span_.mix[k] = run_[kMix];
+        span_.feedback[k] = 0.01f * run_[kFeedback];
 
-        if (write_ < kLinePad) {
-            frame[2 * kLineLength] = frame[0];
-            frame[2 * kLineLength + 1] = frame[1];
-        }
         write_ = (write_ + 1) & kLineMask;
         for (int id : kRamped) run_[static_cast<size_t>(id)] += step_[static_cast<size_t>(id)];
         for (int o = 0; o < kNumSlots; o += 4) {
@@ -388,7 +415,51 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         }
         run_[kTime] = glide_.advance(run_[kTime], tgt_[kTime]);
         if (++now_ >= 2 * kRebase) rebase();
-        if (--blockLeft_ == 0) endBlock();
+    }
+    feedBack(inL, inR, outL, outR, written, frames, writeFrom);
+}
+
+// Frames from .. to of the span: input plus fed-back grains through the filter and DC blocker
+// into the lines (from index writeFrom on), and the dry/wet mix out. inR is null for one channel.
+void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from,
+                             uint32_t to, int32_t writeFrom) {
+    Span& s = span_;
+    // The recursions on local copies, so their state stays in registers.
+    const delaydsp::FilterCoefficients coef = coef_;
+    const float pole = pole_;
+    delaydsp::FeedbackFilter filterL = filterL_, filterR = filterR_;
+    delaydsp::DCBlocker dcL = dcL_, dcR = dcR_;
+    if (inR) {
+        for (uint32_t k = from; k < to; ++k) {
+            s.zL[k] = dcL.run(filterL.run(coef, s.feedback[k] * s.wetL[k] + inL[k]), pole);
+            s.zR[k] = dcR.run(filterR.run(coef, s.feedback[k] * s.wetR[k] + inR[k]), pole);
+        }
+    } else {
+        for (uint32_t k = from; k < to; ++k) s.zL[k] = dcL.run(filterL.run(coef, s.feedback[k] * s.wetL[k] + inL[k]), pole);
+    }
+    filterL_ = filterL;
+    filterR_ = filterR;
+    dcL_ = dcL;
+    dcR_ = dcR;
+    float* lines = lines_.get();
+    for (uint32_t k = from; k < to; ++k) {
+        const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
+        float* frame = lines + 2 * static_cast<size_t>(w);
+        const double mix = s.mix[k];
+        const float xL = inL[k];
+        if (inR) {
+            const float xR = inR[k];
+            const __m128 v = delaydsp::saturatePair(_mm_setr_pd(static_cast<double>(s.zL[k]), static_cast<double>(s.zR[k])));
+            _mm_storel_pi(reinterpret_cast<__m64*>(frame), v);
+            outR[k] = static_cast<float>(static_cast<double>(s.wetR[k]) * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
+        } else {
+            frame[0] = delaydsp::saturate(s.zL[k]);
+        }
+        outL[k] = static_cast<float>(static_cast<double>(s.wetL[k]) * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
+        if (w < kLinePad) {
+            frame[2 * kLineLength] = frame[0];
+            frame[2 * kLineLength + 1] = frame[1];
+        }
     }
 }
 

@@ -102,7 +102,10 @@ private:
     void endBlock();
     void spawn(float d, float grainLength, float interval);
     void rebase();
-    void readGrains(float nowf, float& wetL, float& wetR);
+    bool readGrains(float nowf, int32_t pendingFrom, uint32_t pending, float& wetL, float& wetR);
+    void runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
+    void feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from, uint32_t to,
+                  int32_t writeFrom);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
@@ -125,6 +128,13 @@ private:
     float quantum_ = 0;
     float delay_ = 0;
     uint32_t blockLeft_ = 0;
+    // One span's wet sums, the mix and feedback they go out with, and the filtered feedback
+    // values, until they are written to the lines together.
+    struct Span {
+        alignas(16) float wetL[delaydsp::kControlBlock], wetR[delaydsp::kControlBlock];
+        alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
+        alignas(16) float zL[delaydsp::kControlBlock], zR[delaydsp::kControlBlock];
+    } span_;
 };
 
 }  // namespace vsk
