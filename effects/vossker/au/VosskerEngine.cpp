@@ -12,11 +12,35 @@ namespace vsk {
 
 namespace {
 
+// The window gain of four grains at `now`: a short grain is one Hann window,
+// 0.5 - 0.5 cos(2 pi w (now - start)); a long one fades in the same way, fades out by the angle
+// w (now - fade - fadeOutStart), and holds 1 between. As sin^2(pi x) with x folded into
+// 0 .. 1/2 and a series for the sine, in float: within 4e-7 of the exact value.
+inline __m128 windowGain(__m128 now, __m128 start, __m128 fadeInEnd, __m128 fadeOutStart, __m128 w, __m128 fade) {
+    const __m128 first = _mm_or_ps(_mm_cmpeq_ps(fadeInEnd, fadeOutStart), _mm_cmple_ps(now, fadeInEnd));
+    const __m128 last = _mm_andnot_ps(first, _mm_cmpge_ps(now, fadeOutStart));
+    const __m128 in = _mm_mul_ps(_mm_sub_ps(now, start), w);
+    const __m128 out = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(now, fadeOutStart), fade), w);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 x = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_or_ps(_mm_and_ps(first, in), _mm_andnot_ps(first, out)));
+    x = _mm_min_ps(x, _mm_sub_ps(one, x));
+    const __m128 z = _mm_mul_ps(x, _mm_set1_ps(3.14159265f));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    __m128 p = _mm_set1_ps(1.6059044e-10f);
+    p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(-2.5052108e-8f));
+    p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(2.7557319e-6f));
+    p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(-1.9841270e-4f));
+    p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(8.3333333e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(-1.6666667e-1f));
+    const __m128 sine = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z2), z), z);
+    const __m128 g = _mm_mul_ps(sine, sine);
+    return _mm_or_ps(_mm_and_ps(_mm_or_ps(first, last), g), _mm_andnot_ps(_mm_or_ps(first, last), one));
+}
+
 // The values that ramp linearly across a control block and land on their targets at its end.
 constexpr int kRamped[] = {kTimeVari, kFeedback, kGrainSize, kGStartVari, kDensity,
                            kOctave,   kOctVari,  kGReversal, kMix};
 
-constexpr float kTwoPi = 6.2831855f;
 
 // Where the running values start after allocation; the first blocks ramp and glide from here.
 VosskerEngine::Values initialValues() {
@@ -56,8 +80,6 @@ void Slots::clear() {
         start[i] = length[i] = end[i] = fadeInEnd[i] = fadeOutStart[i] = windowFactor[i] = 0;
         offset[i] = position[i] = increment[i] = 0;
         active[i] = 0;
-        cosine[i] = rotCos[i] = outCos[i] = 1;
-        sine[i] = rotSin[i] = outSin[i] = 0;
     }
 }
 
@@ -73,12 +95,6 @@ Grain Slots::grain(int i) const {
     g.position = position[i];
     g.increment = increment[i];
     g.active = active[i] ? 1 : 0;
-    g.cosine = cosine[i];
-    g.sine = sine[i];
-    g.rotCos = rotCos[i];
-    g.rotSin = rotSin[i];
-    g.outCos = outCos[i];
-    g.outSin = outSin[i];
     return g;
 }
 
@@ -93,6 +109,7 @@ bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
     }
     channels_ = channels;
     rate_ = sampleRate;
+    fade_ = static_cast<float>(0.05 * sampleRate);
     write_ = now_ = lastSpawn_ = 0;
     slots_.clear();
     run_ = tgt_ = initialValues();
@@ -215,26 +232,14 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
     u = unitDraw();
     if (u < 0.01f * run_[kGReversal]) inc = -inc;
     g.increment[i] = inc;
-
-    const double w = static_cast<double>(kTwoPi) * g.windowFactor[i];
-    const double angle = w * (static_cast<double>(now_) - start);
-    g.cosine[i] = std::cos(angle);
-    g.sine[i] = std::sin(angle);
-    g.rotCos[i] = std::cos(w);
-    g.rotSin[i] = std::sin(w);
-    const double behind = w * (0.05 * rate_ + g.fadeOutStart[i] - start);
-    g.outCos[i] = std::cos(behind);
-    g.outSin[i] = std::sin(behind);
 }
 
 double VosskerEngine::gain(int slot) const {
-    // A short grain is one Hann window; a long one fades in and out over 50 ms.
     const Slots& g = slots_;
     const int i = slot;
-    const float nowf = static_cast<float>(now_);
-    if (g.fadeInEnd[i] == g.fadeOutStart[i] || nowf <= g.fadeInEnd[i]) return 0.5 - 0.5 * g.cosine[i];
-    if (nowf >= g.fadeOutStart[i]) return 0.5 - 0.5 * (g.cosine[i] * g.outCos[i] + g.sine[i] * g.outSin[i]);
-    return 1.0;
+    const __m128 w = windowGain(_mm_set1_ps(static_cast<float>(now_)), _mm_set1_ps(g.start[i]), _mm_set1_ps(g.fadeInEnd[i]),
+                                _mm_set1_ps(g.fadeOutStart[i]), _mm_set1_ps(g.windowFactor[i]), _mm_set1_ps(fade_));
+    return _mm_cvtss_f32(w);
 }
 
 void VosskerEngine::rebase() {
@@ -249,115 +254,97 @@ void VosskerEngine::rebase() {
     }
 }
 
-// Every started grain of this sample, four slots to a vector: its window gain (the phasor in
-// double, as gain() gives it), its cubic read of both lines, and its step along the line. The
-// grains are summed in slot order, as one at a time would. The `pending` frames from pendingFrom
-// on are not written to the lines yet: when a grain would read one of them, nothing is done and
-// the answer is false.
-bool VosskerEngine::readGrains(float nowf, int32_t pendingFrom, uint32_t pending, float& wetL, float& wetR) {
+// Where every started grain of frame k of the span reads, four slots to a vector: its first tap
+// and fraction, its window gain (halved) and whether it plays; then its step along the line.
+void VosskerEngine::placeGrains(float nowf, uint32_t k) {
     Slots& g = slots_;
-    const float* lines = lines_.get();
+    Span& s = span_;
     const __m128 now = _mm_set1_ps(nowf);
     const __m128 lineLength = _mm_set1_ps(static_cast<float>(kLineLength));
     const __m128 zero = _mm_setzero_ps();
-    const __m128 oneF = _mm_set1_ps(1.0f);
-    const __m128d half = _mm_set1_pd(0.5), oneD = _mm_set1_pd(1.0);
-    // Where each started grain reads: its first tap, and the fraction.
-    __m128 startedOf[2], fraction[2], positionOf[2];
-    alignas(16) int32_t at[kNumSlots];
-    int busy = 0;
-    for (int q = 0; q < 2; ++q) {
-        const int o = 4 * q;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 fade = _mm_set1_ps(fade_);
+    for (int o = 0; o < kNumSlots; o += 4) {
         const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o)));
-        startedOf[q] = _mm_and_ps(active, _mm_cmple_ps(_mm_load_ps(g.start + o), now));
-        busy |= _mm_movemask_ps(active) << o;
+        const __m128 started = _mm_and_ps(active, _mm_cmple_ps(_mm_load_ps(g.start + o), now));
+        _mm_store_ps(reinterpret_cast<float*>(s.live[k] + o), started);
+        if (_mm_movemask_ps(started) == 0) continue;
+        const __m128 gain = windowGain(now, _mm_load_ps(g.start + o), _mm_load_ps(g.fadeInEnd + o), _mm_load_ps(g.fadeOutStart + o),
+                                       _mm_load_ps(g.windowFactor + o), fade);
+        _mm_store_ps(s.gain[k] + o, _mm_mul_ps(_mm_set1_ps(0.5f), gain));
+
+        // Taps j - 1 .. j + 2 of both lines, j = floor(position).
         const __m128 pos = _mm_load_ps(g.position + o);
         __m128i j = _mm_cvttps_epi32(pos);
         __m128 base = _mm_cvtepi32_ps(j);
         const __m128 above = _mm_cmpgt_ps(base, pos);
         j = _mm_add_epi32(j, _mm_castps_si128(above));
-        base = _mm_sub_ps(base, _mm_and_ps(above, oneF));
-        positionOf[q] = pos;
-        fraction[q] = _mm_sub_ps(pos, base);
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + o),
+        base = _mm_sub_ps(base, _mm_and_ps(above, one));
+        _mm_store_ps(s.fraction[k] + o, _mm_sub_ps(pos, base));
+        _mm_store_si128(reinterpret_cast<__m128i*>(s.at[k] + o),
                         _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask)));
-    }
-    if (pending > 0) {
-        // Taps at .. at + 3 meet the pending frames when (at + 3 - pendingFrom) & mask < pending + 3.
-        const __m128i from = _mm_set1_epi32(pendingFrom - 3), mask = _mm_set1_epi32(kLineMask);
-        const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(pending) + 3);
-        for (int q = 0; q < 2; ++q) {
-            const __m128i d = _mm_and_si128(_mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(at + 4 * q)), from), mask);
-            const __m128 meets = _mm_and_ps(startedOf[q], _mm_castsi128_ps(_mm_cmplt_epi32(d, limit)));
-            if (_mm_movemask_ps(meets)) return false;
-        }
-    }
-    __m128 wet = _mm_setzero_ps();  // left, right
-    for (int o = 0; o < kNumSlots; o += 4) {
-        if (((busy >> o) & 15) == 0) continue;
-        const __m128 started = startedOf[o / 4];
-        if (_mm_movemask_ps(started) != 0) {
-            // The window: a short grain (or a long one fading in) 0.5 - 0.5 cos, a long one
-            // fading out the same of the angle behind, 1 between.
-            const __m128 fadeIn = _mm_load_ps(g.fadeInEnd + o), fadeOut = _mm_load_ps(g.fadeOutStart + o);
-            const __m128 first = _mm_or_ps(_mm_cmpeq_ps(fadeIn, fadeOut), _mm_cmple_ps(now, fadeIn));
-            const __m128 last = _mm_andnot_ps(first, _mm_cmpge_ps(now, fadeOut));
-            __m128 halves[2];
-            for (int h = 0; h < 2; ++h) {
-                const int k = o + 2 * h;
-                const __m128d c = _mm_load_pd(g.cosine + k), s = _mm_load_pd(g.sine + k);
-                const __m128d inGain = _mm_sub_pd(half, _mm_mul_pd(half, c));
-                const __m128d outGain = _mm_sub_pd(
-                    half, _mm_mul_pd(half, _mm_add_pd(_mm_mul_pd(c, _mm_load_pd(g.outCos + k)),
-                                                      _mm_mul_pd(s, _mm_load_pd(g.outSin + k)))));
-                const __m128d isFirst = _mm_castps_pd(h ? _mm_unpackhi_ps(first, first) : _mm_unpacklo_ps(first, first));
-                const __m128d isLast = _mm_castps_pd(h ? _mm_unpackhi_ps(last, last) : _mm_unpacklo_ps(last, last));
-                const __m128d rest = _mm_or_pd(_mm_and_pd(isLast, outGain), _mm_andnot_pd(isLast, oneD));
-                const __m128d gain = _mm_or_pd(_mm_and_pd(isFirst, inGain), _mm_andnot_pd(isFirst, rest));
-                halves[h] = _mm_cvtpd_ps(_mm_mul_pd(half, gain));
-            }
-            const __m128 gain = _mm_movelh_ps(halves[0], halves[1]);
 
-            // Taps j - 1 .. j + 2 of both lines, j = floor(position).
-            const __m128 pos = positionOf[o / 4], f = fraction[o / 4];
-            __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 0]));
-            __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 1]));
-            __m128 a2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 2]));
-            __m128 a3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 3]));
-            __m128 b0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 0]) + 4);
-            __m128 b1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 1]) + 4);
-            __m128 b2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 2]) + 4);
-            __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[o + 3]) + 4);
+        // The step, wrapped into 0 .. 2^21 (a fresh grain may start several lengths outside).
+        __m128 next = _mm_add_ps(pos, _mm_load_ps(g.increment + o));
+        for (;;) {
+            const __m128 over = _mm_and_ps(started, _mm_cmpgt_ps(next, lineLength));
+            const __m128 under = _mm_and_ps(started, _mm_cmplt_ps(next, zero));
+            if (_mm_movemask_ps(_mm_or_ps(over, under)) == 0) break;
+            next = _mm_add_ps(_mm_sub_ps(next, _mm_and_ps(over, lineLength)), _mm_and_ps(under, lineLength));
+        }
+        _mm_store_ps(g.position + o, _mm_or_ps(_mm_and_ps(started, next), _mm_andnot_ps(started, pos)));
+    }
+}
+
+// True when a grain of frame k reads one of the `pending` frames from index pendingFrom on, which
+// are not written to the lines yet: taps at .. at + 3 meet them when
+// (at + 3 - pendingFrom) & mask < pending + 3.
+bool VosskerEngine::readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const {
+    const Span& s = span_;
+    const __m128i from = _mm_set1_epi32(pendingFrom - 3), mask = _mm_set1_epi32(kLineMask);
+    const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(pending) + 3);
+    for (int o = 0; o < kNumSlots; o += 4) {
+        const __m128i live = _mm_load_si128(reinterpret_cast<const __m128i*>(s.live[k] + o));
+        const __m128i d = _mm_and_si128(_mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(s.at[k] + o)), from), mask);
+        if (_mm_movemask_epi8(_mm_and_si128(live, _mm_cmplt_epi32(d, limit)))) return true;
+    }
+    return false;
+}
+
+// The wet sums of frames from .. to: every placed grain's cubic read of both lines times its
+// gain, summed in slot order as one grain at a time would. The frames do not depend on each
+// other, so the processor overlaps them.
+void VosskerEngine::readGrains(uint32_t from, uint32_t to) {
+    Span& s = span_;
+    const float* lines = lines_.get();
+    for (uint32_t k = from; k < to; ++k) {
+        __m128 wet = _mm_setzero_ps();  // left, right
+        for (int o = 0; o < kNumSlots; o += 4) {
+            const __m128 live = _mm_load_ps(reinterpret_cast<const float*>(s.live[k] + o));
+            if (_mm_movemask_ps(live) == 0) continue;
+            const int32_t* at = s.at[k] + o;
+            __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]));
+            __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]));
+            __m128 a2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]));
+            __m128 a3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]));
+            __m128 b0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]) + 4);
+            __m128 b1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]) + 4);
+            __m128 b2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]) + 4);
+            __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]) + 4);
             _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // y0 left, y0 right, y1 left, y1 right
             _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // y2 left, y2 right, y3 left, y3 right
-            const __m128 left = _mm_and_ps(started, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f)));
-            const __m128 right = _mm_and_ps(started, _mm_mul_ps(gain, delaydsp::catmullRom4(a1, a3, b1, b3, f)));
+            const __m128 f = _mm_load_ps(s.fraction[k] + o), gain = _mm_load_ps(s.gain[k] + o);
+            const __m128 left = _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f)));
+            const __m128 right = _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a1, a3, b1, b3, f)));
             const __m128 lo = _mm_unpacklo_ps(left, right), hi = _mm_unpackhi_ps(left, right);
             wet = _mm_add_ps(wet, lo);
             wet = _mm_add_ps(wet, _mm_movehl_ps(lo, lo));
             wet = _mm_add_ps(wet, hi);
             wet = _mm_add_ps(wet, _mm_movehl_ps(hi, hi));
-
-            // The step, wrapped into 0 .. 2^21 (a fresh grain may start several lengths outside).
-            __m128 next = _mm_add_ps(pos, _mm_load_ps(g.increment + o));
-            for (;;) {
-                const __m128 over = _mm_and_ps(started, _mm_cmpgt_ps(next, lineLength));
-                const __m128 under = _mm_and_ps(started, _mm_cmplt_ps(next, zero));
-                if (_mm_movemask_ps(_mm_or_ps(over, under)) == 0) break;
-                next = _mm_add_ps(_mm_sub_ps(next, _mm_and_ps(over, lineLength)), _mm_and_ps(under, lineLength));
-            }
-            _mm_store_ps(g.position + o, _mm_or_ps(_mm_and_ps(started, next), _mm_andnot_ps(started, pos)));
         }
-        for (int k = o; k < o + 4; k += 2) {
-            const __m128d c = _mm_load_pd(g.cosine + k), s = _mm_load_pd(g.sine + k);
-            const __m128d rc = _mm_load_pd(g.rotCos + k), rs = _mm_load_pd(g.rotSin + k);
-            _mm_store_pd(g.cosine + k, _mm_sub_pd(_mm_mul_pd(c, rc), _mm_mul_pd(s, rs)));
-            _mm_store_pd(g.sine + k, _mm_add_pd(_mm_mul_pd(s, rc), _mm_mul_pd(c, rs)));
-        }
+        s.wetL[k] = _mm_cvtss_f32(wet);
+        s.wetR[k] = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
     }
-    wetL = _mm_cvtss_f32(wet);
-    wetR = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
-    return true;
 }
 
 void VosskerEngine::process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
@@ -380,9 +367,9 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
     }
 }
 
-// Frames of one control block: the grains and the bookkeeping sample by sample, then the
-// feedback paths and line writes of a run of frames together, as soon as a grain would read a
-// frame not yet written, and at the end.
+// Frames of one control block: the bookkeeping and where the grains read sample by sample, then
+// the reads, the feedback paths and line writes of a run of frames together, as soon as a grain
+// would read a frame not yet written, and at the end.
 void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames) {
     uint32_t written = 0;
     int32_t writeFrom = write_;
@@ -397,11 +384,12 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
         if (static_cast<float>(lastSpawn_) + interval < static_cast<float>(now_)) spawn(d, grainLength, interval);
 
         const float nowf = static_cast<float>(now_);
-        if (!readGrains(nowf, writeFrom, k - written, span_.wetL[k], span_.wetR[k])) {
+        placeGrains(nowf, k);
+        if (k > written && readsPending(k, writeFrom, k - written)) {
+            readGrains(written, k);
             feedBack(inL, inR, outL, outR, written, k, writeFrom);
             written = k;
             writeFrom = write_;
-            readGrains(nowf, writeFrom, 0, span_.wetL[k], span_.wetR[k]);
         }
         span_.mix[k] = run_[kMix];
         span_.feedback[k] = 0.01f * run_[kFeedback];
@@ -416,6 +404,7 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
         run_[kTime] = glide_.advance(run_[kTime], tgt_[kTime]);
         if (++now_ >= 2 * kRebase) rebase();
     }
+    readGrains(written, frames);
     feedBack(inL, inR, outL, outR, written, frames, writeFrom);
 }
 

@@ -21,10 +21,6 @@ struct Grain {
     float start = 0, length = 0, end = 0, fadeInEnd = 0, fadeOutStart = 0, windowFactor = 0;
     float offset = 0, position = 0, increment = 0;
     uint8_t active = 0;
-    // The window's cosine as a rotating phasor: angle 2*pi*windowFactor*(now - start).
-    double cosine = 1, sine = 0, rotCos = 1, rotSin = 0;
-    // The fade-out's angle lies a fixed amount behind: its cosine and sine.
-    double outCos = 1, outSin = 0;
 };
 
 // The eight slots field by field, so four grains are read, windowed and moved in one vector.
@@ -33,8 +29,6 @@ struct Slots {
         fadeOutStart[kNumSlots], windowFactor[kNumSlots], offset[kNumSlots], position[kNumSlots],
         increment[kNumSlots];
     alignas(16) int32_t active[kNumSlots];  // all bits set while the slot is in use
-    alignas(16) double cosine[kNumSlots], sine[kNumSlots], rotCos[kNumSlots], rotSin[kNumSlots],
-        outCos[kNumSlots], outSin[kNumSlots];
     Slots() { clear(); }
     void clear();
     Grain grain(int i) const;
@@ -102,13 +96,16 @@ private:
     void endBlock();
     void spawn(float d, float grainLength, float interval);
     void rebase();
-    bool readGrains(float nowf, int32_t pendingFrom, uint32_t pending, float& wetL, float& wetR);
+    void placeGrains(float nowf, uint32_t k);
+    bool readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const;
+    void readGrains(uint32_t from, uint32_t to);
     void runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
     void feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from, uint32_t to,
                   int32_t writeFrom);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
+    float fade_ = 2205;  // 50 ms in samples
     // Both lines in one array, left and right of each index side by side, so a grain reads both
     // channels' four taps in two vector loads.
     std::unique_ptr<float[]> lines_;
@@ -128,9 +125,12 @@ private:
     float quantum_ = 0;
     float delay_ = 0;
     uint32_t blockLeft_ = 0;
-    // One span's wet sums, the mix and feedback they go out with, and the filtered feedback
-    // values, until they are written to the lines together.
+    // One span's grain reads (per frame and slot: first tap, fraction, halved gain, all bits set
+    // when the grain plays), wet sums, the mix and feedback they go out with, and the filtered
+    // feedback values, until they are written to the lines together.
     struct Span {
+        alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
+        alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], gain[delaydsp::kControlBlock][kNumSlots];
         alignas(16) float wetL[delaydsp::kControlBlock], wetR[delaydsp::kControlBlock];
         alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
         alignas(16) float zL[delaydsp::kControlBlock], zR[delaydsp::kControlBlock];
