@@ -40,6 +40,10 @@ inline __m128 windowGain(__m128 now, __m128 start, __m128 fadeInEnd, __m128 fade
 // The values that ramp linearly across a control block and land on their targets at its end.
 constexpr int kRamped[] = {kTimeVari, kFeedback, kGrainSize, kGStartVari, kDensity,
                            kOctave,   kOctVari,  kGReversal, kMix};
+static_assert(kTimeVari + 7 == kGReversal && kFeedback == kTimeVari + 1 && kGrainSize == kTimeVari + 2 &&
+                  kDensity == kTimeVari + 3 && kGStartVari == kTimeVari + 4 && kOctave == kTimeVari + 5 &&
+                  kOctVari == kTimeVari + 6,
+              "the ramped values kTimeVari .. kGReversal are contiguous");
 
 
 // Where the running values start after allocation; the first blocks ramp and glide from here.
@@ -373,14 +377,22 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
 void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames) {
     uint32_t written = 0;
     int32_t writeFrom = write_;
+    // Delay, grain length and spawn interval follow from time, size and density alone (lock and
+    // quantum hold for the block): worked out again only when one of those moved.
+    float time = NAN, size = NAN, density = NAN, d = 0, grainLength = 0, interval = 0;
     for (uint32_t k = 0; k < frames; ++k) {
-        float d = static_cast<float>(static_cast<double>(run_[kTime]) * rate_ * 0.001 + 2.0);
-        if (tgt_[kTimeLock] >= 0.5f && quantum_ > 0) d = lockDelay(d, quantum_);
-        delay_ = d;
         if (run_[kGrainSize] <= 0) run_[kGrainSize] = 0.1f;
         if (run_[kDensity] <= 0) run_[kDensity] = 0;
-        const float grainLength = d * run_[kGrainSize] * 0.01f;
-        const float interval = run_[kDensity] > 0 ? grainLength / (run_[kDensity] * 4.0f * 0.01f) : 1e33f;
+        if (run_[kTime] != time || run_[kGrainSize] != size || run_[kDensity] != density) {
+            time = run_[kTime];
+            size = run_[kGrainSize];
+            density = run_[kDensity];
+            d = static_cast<float>(static_cast<double>(time) * rate_ * 0.001 + 2.0);
+            if (tgt_[kTimeLock] >= 0.5f && quantum_ > 0) d = lockDelay(d, quantum_);
+            grainLength = d * size * 0.01f;
+            interval = density > 0 ? grainLength / (density * 4.0f * 0.01f) : 1e33f;
+        }
+        delay_ = d;
         if (static_cast<float>(lastSpawn_) + interval < static_cast<float>(now_)) spawn(d, grainLength, interval);
 
         const float nowf = static_cast<float>(now_);
@@ -395,7 +407,10 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
         span_.feedback[k] = 0.01f * run_[kFeedback];
 
         write_ = (write_ + 1) & kLineMask;
-        for (int id : kRamped) run_[static_cast<size_t>(id)] += step_[static_cast<size_t>(id)];
+        // The ramped values: kTimeVari .. kGReversal, and kMix.
+        _mm_storeu_ps(&run_[kTimeVari], _mm_add_ps(_mm_loadu_ps(&run_[kTimeVari]), _mm_loadu_ps(&step_[kTimeVari])));
+        _mm_storeu_ps(&run_[kTimeVari + 4], _mm_add_ps(_mm_loadu_ps(&run_[kTimeVari + 4]), _mm_loadu_ps(&step_[kTimeVari + 4])));
+        run_[kMix] += step_[kMix];
         for (int o = 0; o < kNumSlots; o += 4) {
             const __m128i ended = _mm_castps_si128(_mm_cmplt_ps(_mm_load_ps(slots_.end + o), _mm_set1_ps(nowf)));
             __m128i* active = reinterpret_cast<__m128i*>(slots_.active + o);
@@ -410,46 +425,77 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
 
 // Frames from .. to of the span: input plus fed-back grains through the filter and DC blocker
 // into the lines (from index writeFrom on), and the dry/wet mix out. inR is null for one channel.
+// Both channels run in the two lanes of one vector, each with the operations of
+// FeedbackFilter::run and DCBlocker::run in their order.
 void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from,
                              uint32_t to, int32_t writeFrom) {
-    Span& s = span_;
-    // The recursions on local copies, so their state stays in registers.
-    const delaydsp::FilterCoefficients coef = coef_;
-    const float pole = pole_;
-    delaydsp::FeedbackFilter filterL = filterL_, filterR = filterR_;
-    delaydsp::DCBlocker dcL = dcL_, dcR = dcR_;
-    if (inR) {
-        for (uint32_t k = from; k < to; ++k) {
-            s.zL[k] = dcL.run(filterL.run(coef, s.feedback[k] * s.wetL[k] + inL[k]), pole);
-            s.zR[k] = dcR.run(filterR.run(coef, s.feedback[k] * s.wetR[k] + inR[k]), pole);
-        }
-    } else {
-        for (uint32_t k = from; k < to; ++k) s.zL[k] = dcL.run(filterL.run(coef, s.feedback[k] * s.wetL[k] + inL[k]), pole);
-    }
-    filterL_ = filterL;
-    filterR_ = filterR;
-    dcL_ = dcL;
-    dcR_ = dcR;
+    const Span& s = span_;
+    const delaydsp::FilterCoefficients& c = coef_;
+    const __m128 a0 = _mm_set1_ps(c.a0), a1 = _mm_set1_ps(c.a1), b1 = _mm_set1_ps(c.b1), b2 = _mm_set1_ps(c.b2);
+    const __m128 pole = _mm_set1_ps(pole_), tiny = _mm_set1_ps(1e-30f), sign = _mm_set1_ps(-0.0f);
+    const __m128 useFilter = c.inPath ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+    // Filter and DC state, left and right in lanes 0 and 1.
+    __m128 x1 = _mm_setr_ps(filterL_.x1, filterR_.x1, 0, 0), x2 = _mm_setr_ps(filterL_.x2, filterR_.x2, 0, 0);
+    __m128 y1 = _mm_setr_ps(filterL_.y1, filterR_.y1, 0, 0), y2 = _mm_setr_ps(filterL_.y2, filterR_.y2, 0, 0);
+    __m128 zPrev = _mm_setr_ps(dcL_.zPrev, dcR_.zPrev, 0, 0), vPrev = _mm_setr_ps(dcL_.vPrev, dcR_.vPrev, 0, 0);
     float* lines = lines_.get();
+    const __m128d hundredth = _mm_set1_pd(0.01), oneD = _mm_set1_pd(1.0);
     for (uint32_t k = from; k < to; ++k) {
+        const __m128 in = _mm_setr_ps(inL[k], inR ? inR[k] : 0.0f, 0, 0);
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), _mm_setr_ps(s.wetL[k], s.wetR[k], 0, 0)), in);
+        __m128 v = x;
+        if (!c.atNyquist) {
+            const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
+                                                   _mm_mul_ps(b1, y1)),
+                                        _mm_mul_ps(b2, y2));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            v = _mm_or_ps(_mm_and_ps(useFilter, y), _mm_andnot_ps(useFilter, x));
+        }
+        __m128 z = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_mul_ps(pole, zPrev));
+        z = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, z), tiny), z);
+        vPrev = v;
+        zPrev = z;
+
         const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
         float* frame = lines + 2 * static_cast<size_t>(w);
-        const double mix = s.mix[k];
-        const float xL = inL[k];
+        const __m128 line = delaydsp::saturatePair(_mm_cvtps_pd(z));
+        // dry/wet in double: wet * mix * 0.01 + x * (1 - 0.01 * mix).
+        const __m128d mix = _mm_set1_pd(static_cast<double>(s.mix[k]));
+        const __m128d wet = _mm_cvtps_pd(_mm_setr_ps(s.wetL[k], s.wetR[k], 0, 0));
+        const __m128 out = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(wet, mix), hundredth),
+                                                   _mm_mul_pd(_mm_cvtps_pd(in), _mm_sub_pd(oneD, _mm_mul_pd(hundredth, mix)))));
         if (inR) {
-            const float xR = inR[k];
-            const __m128 v = delaydsp::saturatePair(_mm_setr_pd(static_cast<double>(s.zL[k]), static_cast<double>(s.zR[k])));
-            _mm_storel_pi(reinterpret_cast<__m64*>(frame), v);
-            outR[k] = static_cast<float>(static_cast<double>(s.wetR[k]) * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
+            _mm_storel_pi(reinterpret_cast<__m64*>(frame), line);
+            outR[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
         } else {
-            frame[0] = delaydsp::saturate(s.zL[k]);
+            frame[0] = _mm_cvtss_f32(line);
         }
-        outL[k] = static_cast<float>(static_cast<double>(s.wetL[k]) * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
+        outL[k] = _mm_cvtss_f32(out);
         if (w < kLinePad) {
             frame[2 * kLineLength] = frame[0];
             frame[2 * kLineLength + 1] = frame[1];
         }
     }
+    if (c.atNyquist) {
+        filterL_.clear();
+        filterR_.clear();
+    } else {
+        alignas(16) float t[4][4];
+        _mm_store_ps(t[0], x1);
+        _mm_store_ps(t[1], x2);
+        _mm_store_ps(t[2], y1);
+        _mm_store_ps(t[3], y2);
+        filterL_ = {t[0][0], t[1][0], t[2][0], t[3][0]};
+        if (inR) filterR_ = {t[0][1], t[1][1], t[2][1], t[3][1]};
+    }
+    alignas(16) float zp[4], vp[4];
+    _mm_store_ps(zp, zPrev);
+    _mm_store_ps(vp, vPrev);
+    dcL_ = {zp[0], vp[0]};
+    if (inR) dcR_ = {zp[1], vp[1]};
 }
 
 }  // namespace vsk
