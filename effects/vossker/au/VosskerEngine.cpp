@@ -64,6 +64,28 @@ VosskerEngine::Values initialValues() {
 
 }  // namespace
 
+__m128 saturate4(__m128 v) {
+    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    const __m128 a = _mm_andnot_ps(sign, v);
+    // Above tan(3 pi / 8): pi/2 - atan(1/a); above tan(pi/8): pi/4 + atan((a - 1) / (a + 1)).
+    const __m128 high = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
+    const __m128 middle = _mm_andnot_ps(high, _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f)));
+    const __m128 num = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(-1.0f)),
+                                 _mm_or_ps(_mm_and_ps(middle, _mm_sub_ps(a, one)), _mm_andnot_ps(_mm_or_ps(high, middle), a)));
+    const __m128 den = _mm_or_ps(_mm_and_ps(high, a), _mm_or_ps(_mm_and_ps(middle, _mm_add_ps(a, one)),
+                                                                _mm_andnot_ps(_mm_or_ps(high, middle), one)));
+    const __m128 x = _mm_div_ps(num, den);
+    const __m128 base = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(1.5707963267948966f)),
+                                  _mm_and_ps(middle, _mm_set1_ps(0.7853981633974483f)));
+    const __m128 z = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(8.05374449538e-2f);
+    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(-1.38776856032e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(-3.33329491539e-1f));
+    const __m128 r = _mm_add_ps(base, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x));
+    return _mm_add_ps(_mm_xor_ps(r, _mm_and_ps(sign, v)), _mm_set1_ps(1e-6f));
+}
+
 const std::array<float, kNumRatios>& ratioTable() {
     static const std::array<float, kNumRatios> table = [] {
         std::array<float, kNumRatios> t{};
@@ -426,10 +448,11 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
 // Frames from .. to of the span: input plus fed-back grains through the filter and DC blocker
 // into the lines (from index writeFrom on), and the dry/wet mix out. inR is null for one channel.
 // Both channels run in the two lanes of one vector, each with the operations of
-// FeedbackFilter::run and DCBlocker::run in their order.
+// FeedbackFilter::run and DCBlocker::run in their order; the line values of two frames are then
+// worked out together.
 void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from,
                              uint32_t to, int32_t writeFrom) {
-    const Span& s = span_;
+    Span& s = span_;
     const delaydsp::FilterCoefficients& c = coef_;
     const __m128 a0 = _mm_set1_ps(c.a0), a1 = _mm_set1_ps(c.a1), b1 = _mm_set1_ps(c.b1), b2 = _mm_set1_ps(c.b2);
     const __m128 pole = _mm_set1_ps(pole_), tiny = _mm_set1_ps(1e-30f), sign = _mm_set1_ps(-0.0f);
@@ -438,11 +461,11 @@ void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, fl
     __m128 x1 = _mm_setr_ps(filterL_.x1, filterR_.x1, 0, 0), x2 = _mm_setr_ps(filterL_.x2, filterR_.x2, 0, 0);
     __m128 y1 = _mm_setr_ps(filterL_.y1, filterR_.y1, 0, 0), y2 = _mm_setr_ps(filterL_.y2, filterR_.y2, 0, 0);
     __m128 zPrev = _mm_setr_ps(dcL_.zPrev, dcR_.zPrev, 0, 0), vPrev = _mm_setr_ps(dcL_.vPrev, dcR_.vPrev, 0, 0);
-    float* lines = lines_.get();
     const __m128d hundredth = _mm_set1_pd(0.01), oneD = _mm_set1_pd(1.0);
     for (uint32_t k = from; k < to; ++k) {
         const __m128 in = _mm_setr_ps(inL[k], inR ? inR[k] : 0.0f, 0, 0);
-        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), _mm_setr_ps(s.wetL[k], s.wetR[k], 0, 0)), in);
+        const __m128 wet = _mm_setr_ps(s.wetL[k], s.wetR[k], 0, 0);
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), wet), in);
         __m128 v = x;
         if (!c.atNyquist) {
             const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
@@ -458,26 +481,14 @@ void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, fl
         z = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, z), tiny), z);
         vPrev = v;
         zPrev = z;
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.z + 2 * k), z);
 
-        const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
-        float* frame = lines + 2 * static_cast<size_t>(w);
-        const __m128 line = delaydsp::saturatePair(_mm_cvtps_pd(z));
         // dry/wet in double: wet * mix * 0.01 + x * (1 - 0.01 * mix).
         const __m128d mix = _mm_set1_pd(static_cast<double>(s.mix[k]));
-        const __m128d wet = _mm_cvtps_pd(_mm_setr_ps(s.wetL[k], s.wetR[k], 0, 0));
-        const __m128 out = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(wet, mix), hundredth),
+        const __m128 out = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), mix), hundredth),
                                                    _mm_mul_pd(_mm_cvtps_pd(in), _mm_sub_pd(oneD, _mm_mul_pd(hundredth, mix)))));
-        if (inR) {
-            _mm_storel_pi(reinterpret_cast<__m64*>(frame), line);
-            outR[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
-        } else {
-            frame[0] = _mm_cvtss_f32(line);
-        }
         outL[k] = _mm_cvtss_f32(out);
-        if (w < kLinePad) {
-            frame[2 * kLineLength] = frame[0];
-            frame[2 * kLineLength + 1] = frame[1];
-        }
+        if (inR) outR[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
     }
     if (c.atNyquist) {
         filterL_.clear();
@@ -496,6 +507,28 @@ void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, fl
     _mm_store_ps(vp, vPrev);
     dcL_ = {zp[0], vp[0]};
     if (inR) dcR_ = {zp[1], vp[1]};
+
+    // The line writes, two frames at a time (the right line only with two channels).
+    float* lines = lines_.get();
+    for (uint32_t k = from; k < to; k += 2) {
+        const __m128 line = saturate4(_mm_loadu_ps(s.z + 2 * k));
+        const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
+        float* frame = lines + 2 * static_cast<size_t>(w);
+        float* next = lines + 2 * static_cast<size_t>((w + 1) & kLineMask);
+        if (inR) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(frame), line);
+            if (k + 1 < to) _mm_storeh_pi(reinterpret_cast<__m64*>(next), line);
+        } else {
+            frame[0] = _mm_cvtss_f32(line);
+            if (k + 1 < to) next[0] = _mm_cvtss_f32(_mm_movehl_ps(line, line));
+        }
+        if (w < kLinePad || ((w + 1) & kLineMask) < kLinePad) {
+            for (int32_t i = 0; i < kLinePad; ++i) {
+                lines[2 * static_cast<size_t>(kLineLength + i)] = lines[2 * static_cast<size_t>(i)];
+                lines[2 * static_cast<size_t>(kLineLength + i) + 1] = lines[2 * static_cast<size_t>(i) + 1];
+            }
+        }
+    }
 }
 
 }  // namespace vsk

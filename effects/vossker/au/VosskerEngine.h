@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <emmintrin.h>
+
 #include "FeedbackChain.h"
 #include "VosskerParams.h"
 
@@ -33,6 +35,11 @@ struct Slots {
     void clear();
     Grain grain(int i) const;
 };
+
+// What the feedback path writes into the line, on four values at once: atan(v) + 1e-6 in float
+// (a reduction to |v| <= tan(pi/8) and an odd series), within 3 units in the last place of the
+// double-precision arctangent rounded to float.
+__m128 saturate4(__m128 v);
 
 // The ratio table: 0..11 equal-tempered, 12 an octave, 13..24 just intonation, 25 an octave.
 const std::array<float, kNumRatios>& ratioTable();
@@ -133,8 +140,8 @@ private:
         alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], gain[delaydsp::kControlBlock][kNumSlots];
         alignas(16) float wetL[delaydsp::kControlBlock], wetR[delaydsp::kControlBlock];
         alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
-        alignas(16) float zL[delaydsp::kControlBlock], zR[delaydsp::kControlBlock];
-    } span_;
+        alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
+    } span_{};
 };
 
 }  // namespace vsk
