@@ -12,18 +12,25 @@ namespace vsk {
 
 namespace {
 
-// The window gain of four grains at `now`: a short grain is one Hann window,
+// The window of four grains at `now`: a short grain is one Hann window,
 // 0.5 - 0.5 cos(2 pi w (now - start)); a long one fades in the same way, fades out by the angle
-// w (now - fade - fadeOutStart), and holds 1 between. As sin^2(pi x) with x folded into
-// 0 .. 1/2 and a series for the sine, in float: within 4e-7 of the exact value.
-inline __m128 windowGain(__m128 now, __m128 start, __m128 fadeInEnd, __m128 fadeOutStart, __m128 w, __m128 fade) {
+// w (now - fade - fadeOutStart), and holds 1 between. The gain is sin^2(pi x): windowPhase gives
+// x folded into 0 .. 1/2, or NaN on the flat top; windowGain the gain of that, from a series for
+// the sine in float: within 4e-7 of the exact value.
+inline __m128 windowPhase(__m128 now, __m128 start, __m128 fadeInEnd, __m128 fadeOutStart, __m128 w, __m128 fade) {
     const __m128 first = _mm_or_ps(_mm_cmpeq_ps(fadeInEnd, fadeOutStart), _mm_cmple_ps(now, fadeInEnd));
     const __m128 last = _mm_andnot_ps(first, _mm_cmpge_ps(now, fadeOutStart));
     const __m128 in = _mm_mul_ps(_mm_sub_ps(now, start), w);
     const __m128 out = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(now, fadeOutStart), fade), w);
-    const __m128 one = _mm_set1_ps(1.0f);
-    __m128 x = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_or_ps(_mm_and_ps(first, in), _mm_andnot_ps(first, out)));
-    x = _mm_min_ps(x, _mm_sub_ps(one, x));
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    // sin^2(pi x) has period 1: x less the nearest whole number (from 2^23 on every float is whole).
+    __m128 x = _mm_min_ps(_mm_andnot_ps(sign, _mm_or_ps(_mm_and_ps(first, in), _mm_andnot_ps(first, out))), _mm_set1_ps(0x1p23f));
+    x = _mm_andnot_ps(sign, _mm_sub_ps(x, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(x, _mm_set1_ps(0.5f))))));
+    const __m128 fading = _mm_or_ps(first, last);
+    return _mm_or_ps(_mm_and_ps(fading, x), _mm_andnot_ps(fading, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+}
+
+inline __m128 windowGain(__m128 x) {
     const __m128 z = _mm_mul_ps(x, _mm_set1_ps(3.14159265f));
     const __m128 z2 = _mm_mul_ps(z, z);
     __m128 p = _mm_set1_ps(1.6059044e-10f);
@@ -33,8 +40,8 @@ inline __m128 windowGain(__m128 now, __m128 start, __m128 fadeInEnd, __m128 fade
     p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(8.3333333e-3f));
     p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(-1.6666667e-1f));
     const __m128 sine = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z2), z), z);
-    const __m128 g = _mm_mul_ps(sine, sine);
-    return _mm_or_ps(_mm_and_ps(_mm_or_ps(first, last), g), _mm_andnot_ps(_mm_or_ps(first, last), one));
+    const __m128 flat = _mm_cmpunord_ps(x, x);
+    return _mm_or_ps(_mm_andnot_ps(flat, _mm_mul_ps(sine, sine)), _mm_and_ps(flat, _mm_set1_ps(1.0f)));
 }
 
 // The values that ramp linearly across a control block and land on their targets at its end.
@@ -263,8 +270,9 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
 double VosskerEngine::gain(int slot) const {
     const Slots& g = slots_;
     const int i = slot;
-    const __m128 w = windowGain(_mm_set1_ps(static_cast<float>(now_)), _mm_set1_ps(g.start[i]), _mm_set1_ps(g.fadeInEnd[i]),
-                                _mm_set1_ps(g.fadeOutStart[i]), _mm_set1_ps(g.windowFactor[i]), _mm_set1_ps(fade_));
+    const __m128 w = windowGain(windowPhase(_mm_set1_ps(static_cast<float>(now_)), _mm_set1_ps(g.start[i]),
+                                            _mm_set1_ps(g.fadeInEnd[i]), _mm_set1_ps(g.fadeOutStart[i]),
+                                            _mm_set1_ps(g.windowFactor[i]), _mm_set1_ps(fade_)));
     return _mm_cvtss_f32(w);
 }
 
@@ -281,7 +289,7 @@ void VosskerEngine::rebase() {
 }
 
 // Where every started grain of frame k of the span reads, four slots to a vector: its first tap
-// and fraction, its window gain (halved) and whether it plays; then its step along the line.
+// and fraction, its window phase and whether it plays; then its step along the line.
 void VosskerEngine::placeGrains(float nowf, uint32_t k) {
     Slots& g = slots_;
     Span& s = span_;
@@ -295,9 +303,8 @@ void VosskerEngine::placeGrains(float nowf, uint32_t k) {
         const __m128 started = _mm_and_ps(active, _mm_cmple_ps(_mm_load_ps(g.start + o), now));
         _mm_store_ps(reinterpret_cast<float*>(s.live[k] + o), started);
         if (_mm_movemask_ps(started) == 0) continue;
-        const __m128 gain = windowGain(now, _mm_load_ps(g.start + o), _mm_load_ps(g.fadeInEnd + o), _mm_load_ps(g.fadeOutStart + o),
-                                       _mm_load_ps(g.windowFactor + o), fade);
-        _mm_store_ps(s.gain[k] + o, _mm_mul_ps(_mm_set1_ps(0.5f), gain));
+        _mm_store_ps(s.phase[k] + o, windowPhase(now, _mm_load_ps(g.start + o), _mm_load_ps(g.fadeInEnd + o),
+                                                 _mm_load_ps(g.fadeOutStart + o), _mm_load_ps(g.windowFactor + o), fade));
 
         // Taps j - 1 .. j + 2 of both lines, j = floor(position).
         const __m128 pos = _mm_load_ps(g.position + o);
@@ -337,8 +344,8 @@ bool VosskerEngine::readsPending(uint32_t k, int32_t pendingFrom, uint32_t pendi
     return false;
 }
 
-// The wet sums of frames from .. to: every placed grain's cubic read of both lines times its
-// gain, summed in slot order as one grain at a time would. The frames do not depend on each
+// The wet sums of frames from .. to: every placed grain's cubic read of both lines times half its
+// window gain, summed in slot order as one grain at a time would. The frames do not depend on each
 // other, so the processor overlaps them.
 void VosskerEngine::readGrains(uint32_t from, uint32_t to) {
     Span& s = span_;
@@ -359,7 +366,8 @@ void VosskerEngine::readGrains(uint32_t from, uint32_t to) {
             __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]) + 4);
             _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // y0 left, y0 right, y1 left, y1 right
             _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // y2 left, y2 right, y3 left, y3 right
-            const __m128 f = _mm_load_ps(s.fraction[k] + o), gain = _mm_load_ps(s.gain[k] + o);
+            const __m128 f = _mm_load_ps(s.fraction[k] + o);
+            const __m128 gain = _mm_mul_ps(_mm_set1_ps(0.5f), windowGain(_mm_load_ps(s.phase[k] + o)));
             const __m128 left = _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f)));
             const __m128 right = _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a1, a3, b1, b3, f)));
             const __m128 lo = _mm_unpacklo_ps(left, right), hi = _mm_unpackhi_ps(left, right);

@@ -132,12 +132,12 @@ private:
     float quantum_ = 0;
     float delay_ = 0;
     uint32_t blockLeft_ = 0;
-    // One span's grain reads (per frame and slot: first tap, fraction, halved gain, all bits set
+    // One span's grain reads (per frame and slot: first tap, fraction, window phase, all bits set
     // when the grain plays), wet sums, the mix and feedback they go out with, and the filtered
     // feedback values, until they are written to the lines together.
     struct Span {
         alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
-        alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], gain[delaydsp::kControlBlock][kNumSlots];
+        alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], phase[delaydsp::kControlBlock][kNumSlots];
         alignas(16) float wetL[delaydsp::kControlBlock], wetR[delaydsp::kControlBlock];
         alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
         alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
