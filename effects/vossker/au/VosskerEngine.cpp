@@ -290,7 +290,7 @@ void VosskerEngine::rebase() {
 
 // Where every started grain of frame k of the span reads, four slots to a vector: its first tap
 // and fraction, its window phase and whether it plays; then its step along the line.
-void VosskerEngine::placeGrains(float nowf, uint32_t k) {
+[[gnu::always_inline]] inline void VosskerEngine::placeGrains(float nowf, uint32_t k) {
     Slots& g = slots_;
     Span& s = span_;
     const __m128 now = _mm_set1_ps(nowf);
@@ -332,7 +332,7 @@ void VosskerEngine::placeGrains(float nowf, uint32_t k) {
 // True when a grain of frame k reads one of the `pending` frames from index pendingFrom on, which
 // are not written to the lines yet: taps at .. at + 3 meet them when
 // (at + 3 - pendingFrom) & mask < pending + 3.
-bool VosskerEngine::readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const {
+[[gnu::always_inline]] inline bool VosskerEngine::readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const {
     const Span& s = span_;
     const __m128i from = _mm_set1_epi32(pendingFrom - 3), mask = _mm_set1_epi32(kLineMask);
     const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(pending) + 3);
