@@ -95,21 +95,19 @@ struct DCBlocker {
     void clear() { zPrev = vPrev = 0; }
 };
 
-// atan(k/8) for k = 0 .. 8, padded so that any index masked to four bits stays inside.
-alignas(16) inline constexpr double kAtanEighths[16] = {0.0,
-                                                        0.12435499454676144,
-                                                        0.24497866312686414,
-                                                        0.35877067027057225,
-                                                        0.4636476090008061,
-                                                        0.5585993153435624,
-                                                        0.6435011087932844,
-                                                        0.7188299996216245,
-                                                        0.7853981633974483};
-
 // The arctangent in double, to within 1e-14: atan(k/8) from a table plus
 // a short odd series around it (|t| <= 1/16), and pi/2 - atan(1/x) above 1. Two of these run per
 // stereo frame, where the C library's would cost as much as the rest of a plain delay.
 inline double arctan(double x) {
+    static constexpr double kAtanEighths[9] = {0.0,
+                                               0.12435499454676144,
+                                               0.24497866312686414,
+                                               0.35877067027057225,
+                                               0.4636476090008061,
+                                               0.5585993153435624,
+                                               0.6435011087932844,
+                                               0.7188299996216245,
+                                               0.7853981633974483};
     if (std::isnan(x)) return x;
     const bool negative = x < 0;
     double a = negative ? -x : x;
@@ -127,36 +125,6 @@ inline double arctan(double x) {
 
 // What the feedback path writes into the line: a soft limit at +-pi/2.
 inline float saturate(float v) { return static_cast<float>(arctan(static_cast<double>(v)) + 1e-6); }
-
-// arctan on two lanes: the same operations in the same order, so the same doubles, without its
-// branches (audio changes sign every few samples).
-inline __m128d arctanPair(__m128d x) {
-    const auto pick = [](__m128d mask, __m128d yes, __m128d no) {
-        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-    };
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d one = _mm_set1_pd(1.0);
-    __m128d a = _mm_andnot_pd(sign, x);
-    const __m128d inverted = _mm_cmpgt_pd(a, one);
-    if (_mm_movemask_pd(inverted)) a = pick(inverted, _mm_div_pd(one, a), a);
-    const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
-    const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
-    const __m128d t = _mm_div_pd(_mm_sub_pd(a, c), _mm_add_pd(one, _mm_mul_pd(a, c)));
-    const __m128d t2 = _mm_mul_pd(t, t);
-    __m128d s = _mm_mul_pd(t2, _mm_set1_pd(1.0 / 9));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 7), s));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 5), s));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 3), s));
-    s = _mm_mul_pd(t, _mm_sub_pd(one, s));
-    const int k0 = _mm_cvtsi128_si32(k) & 15, k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)) & 15;
-    __m128d r = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(&kAtanEighths[k0]), &kAtanEighths[k1]), s);
-    r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
-    r = _mm_xor_pd(r, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
-    return pick(_mm_cmpunord_pd(x, x), x, r);
-}
-
-// saturate on two lanes: the floats in the two low lanes.
-inline __m128 saturatePair(__m128d v) { return _mm_cvtpd_ps(_mm_add_pd(arctanPair(v), _mm_set1_pd(1e-6))); }
 
 // The running delay time moves towards its target by a step fixed per control block, and stops on
 // the target once a step reaches or passes it, or once the step is too small to move it at all

@@ -33,8 +33,7 @@ inline __m128 windowPhase(__m128 now, __m128 start, __m128 fadeInEnd, __m128 fad
 inline __m128 windowGain(__m128 x) {
     const __m128 z = _mm_mul_ps(x, _mm_set1_ps(3.14159265f));
     const __m128 z2 = _mm_mul_ps(z, z);
-    __m128 p = _mm_set1_ps(1.6059044e-10f);
-    p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(-2.5052108e-8f));
+    __m128 p = _mm_set1_ps(-2.5052108e-8f);
     p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(2.7557319e-6f));
     p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(-1.9841270e-4f));
     p = _mm_add_ps(_mm_mul_ps(p, z2), _mm_set1_ps(8.3333333e-3f));
@@ -310,9 +309,11 @@ void VosskerEngine::rebase() {
         const __m128 pos = _mm_load_ps(g.position + o);
         __m128i j = _mm_cvttps_epi32(pos);
         __m128 base = _mm_cvtepi32_ps(j);
-        const __m128 above = _mm_cmpgt_ps(base, pos);
-        j = _mm_add_epi32(j, _mm_castps_si128(above));
-        base = _mm_sub_ps(base, _mm_and_ps(above, one));
+        if (_mm_movemask_ps(pos)) {  // truncation moved a negative position up (only a fresh grain's)
+            const __m128 above = _mm_cmpgt_ps(base, pos);
+            j = _mm_add_epi32(j, _mm_castps_si128(above));
+            base = _mm_sub_ps(base, _mm_and_ps(above, one));
+        }
         _mm_store_ps(s.fraction[k] + o, _mm_sub_ps(pos, base));
         _mm_store_si128(reinterpret_cast<__m128i*>(s.at[k] + o),
                         _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask)));
