@@ -98,6 +98,26 @@ const Pairing kPairings[] = {
     {"tessaly-au", "ZamAutoSat", Floor::Polynomial},
 };
 
+// Parameters set before timing where a bundle's defaults would not exercise the load its goal is
+// written for: vossker-au with all eight grain slots busy (long grains started with spread, more
+// often than they end), as in bench/vossker.
+struct Setting {
+    const char* bundle;
+    AudioUnitParameterID id;
+    float value;
+};
+const Setting kSettings[] = {
+    {"vossker-au", 0, 200},   // time, ms
+    {"vossker-au", 2, 50},    // feedback
+    {"vossker-au", 3, 50},    // grain size
+    {"vossker-au", 4, 200},   // density
+    {"vossker-au", 5, 100},   // g start vari
+    {"vossker-au", 7, 1},     // oct vari
+    {"vossker-au", 10, 5000}, // filter freq
+    {"vossker-au", 12, 50},   // mix
+    {"vossker-au", 20, 1},    // pitch 7
+};
+
 const char* floorName(Floor f) {
     for (const auto& i : kFloors)
         if (i.kind == f) return i.name;
@@ -344,6 +364,8 @@ std::unique_ptr<Engine> openOurs(const Built& b, const std::string& format, size
                 std::to_string(block);
         return nullptr;
     }
+    for (const auto& s : kSettings)
+        if (b.name == s.bundle) u->setParameter(s.id, s.value);
     return std::make_unique<AuEngine>(std::move(u), nIn, nOut);
 }
 

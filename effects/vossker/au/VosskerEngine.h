@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <emmintrin.h>
+
 #include "FeedbackChain.h"
 #include "VosskerParams.h"
 
@@ -16,15 +18,28 @@ constexpr int32_t kLineMask = kLineLength - 1;
 constexpr int kNumSlots = 8;
 constexpr int kNumRatios = 26;
 
+// One slot as a record (the engine keeps its slots field by field, see Slots).
 struct Grain {
     float start = 0, length = 0, end = 0, fadeInEnd = 0, fadeOutStart = 0, windowFactor = 0;
     float offset = 0, position = 0, increment = 0;
     uint8_t active = 0;
-    // The window's cosine as a rotating phasor: angle 2*pi*windowFactor*(now - start).
-    double cosine = 1, sine = 0, rotCos = 1, rotSin = 0;
-    // The fade-out's angle lies a fixed amount behind: its cosine and sine.
-    double outCos = 1, outSin = 0;
 };
+
+// The eight slots field by field, so four grains are read, windowed and moved in one vector.
+struct Slots {
+    alignas(16) float start[kNumSlots], length[kNumSlots], end[kNumSlots], fadeInEnd[kNumSlots],
+        fadeOutStart[kNumSlots], windowFactor[kNumSlots], offset[kNumSlots], position[kNumSlots],
+        increment[kNumSlots];
+    alignas(16) int32_t active[kNumSlots];  // all bits set while the slot is in use
+    Slots() { clear(); }
+    void clear();
+    Grain grain(int i) const;
+};
+
+// What the feedback path writes into the line, on four values at once: atan(v) + 1e-6 in float
+// (a reduction to |v| <= tan(pi/8) and an odd series), within 3 units in the last place of the
+// double-precision arctangent rounded to float.
+__m128 saturate4(__m128 v);
 
 // The ratio table: 0..11 equal-tempered, 12 an octave, 13..24 just intonation, 25 an octave.
 const std::array<float, kNumRatios>& ratioTable();
@@ -58,7 +73,7 @@ public:
 
     // For tests and the view of the engine's state.
     uint32_t channels() const { return channels_; }
-    const Grain& slot(int i) const { return slots_[static_cast<size_t>(i)]; }
+    Grain slot(int i) const { return slots_.grain(i); }
     int activeGrains() const;
     float delaySamples() const { return delay_; }
     float running(int id) const { return run_[static_cast<size_t>(id)]; }
@@ -69,6 +84,10 @@ public:
     double gain(int slot) const;
     int32_t writeIndex() const { return write_; }
     float lineSample(int channel, int32_t index) const { return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)]; }
+
+    // The line array holds the first kLinePad frames once more after its end, so the four taps
+    // of a read starting anywhere in the line are contiguous.
+    static constexpr int32_t kLinePad = 3;
 
     // Lock rule: a delay below the quantum q moves up to q / m, a longer one down to m * q.
     static float lockDelay(float d, float q);
@@ -84,12 +103,18 @@ private:
     void endBlock();
     void spawn(float d, float grainLength, float interval);
     void rebase();
-    double gainOf(const Grain& g, float nowf) const;
+    void placeGrains(float nowf, uint32_t k);
+    bool readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const;
+    void readGrains(uint32_t from, uint32_t to);
+    void runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
+    void feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from, uint32_t to,
+                  int32_t writeFrom);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
+    float fade_ = 2205;  // 50 ms in samples
     // Both lines in one array, left and right of each index side by side, so a grain reads both
-    // channels' four taps in two vector loads and interpolates them together.
+    // channels' four taps in two vector loads.
     std::unique_ptr<float[]> lines_;
     int32_t write_ = 0;
     int32_t now_ = 0;
@@ -97,7 +122,7 @@ private:
     uint32_t rng_ = 0;
     int pitchCount_ = 0;
     std::array<int, 12> pitchList_{};
-    std::array<Grain, kNumSlots> slots_{};
+    Slots slots_;
     Values tgt_{}, run_{}, step_{};
     delaydsp::Glide glide_;
     delaydsp::FilterCoefficients coef_;
@@ -107,6 +132,16 @@ private:
     float quantum_ = 0;
     float delay_ = 0;
     uint32_t blockLeft_ = 0;
+    // One span's grain reads (per frame and slot: first tap, fraction, window phase, all bits set
+    // when the grain plays), wet sums, the mix and feedback they go out with, and the filtered
+    // feedback values, until they are written to the lines together.
+    struct Span {
+        alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
+        alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], phase[delaydsp::kControlBlock][kNumSlots];
+        alignas(16) float wetL[delaydsp::kControlBlock], wetR[delaydsp::kControlBlock];
+        alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
+        alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
+    } span_{};
 };
 
 }  // namespace vsk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "FeedbackChain.h"
@@ -109,6 +110,29 @@ TEST(FeedbackChain, ArctanMatchesTheLibrary) {
         differ += delaydsp::saturate(v) != static_cast<float>(std::atan(double(v)) + 1e-6);
     }
     EXPECT_EQ(differ, 0);
+}
+
+// The granular delay's own line write works on four floats at once: it stays within 3 units in
+// the last place of the double arctangent rounded, keeps NaN and limits infinities.
+TEST(VosskerEngine, FourWideLineWriteFollowsTheArctangent) {
+    auto ulps = [](float a, float b) {
+        int32_t x, y;
+        std::memcpy(&x, &a, 4);
+        std::memcpy(&y, &b, 4);
+        return std::abs(x - y);
+    };
+    int worst = 0;
+    alignas(16) float in[4], out[4];
+    for (double x = -50; x <= 50; x += 0.0001237) {
+        for (int k = 0; k < 4; ++k) in[k] = static_cast<float>(x + k * 0.00003);
+        _mm_store_ps(out, saturate4(_mm_load_ps(in)));
+        for (int k = 0; k < 4; ++k) worst = std::max(worst, ulps(out[k], delaydsp::saturate(in[k])));
+    }
+    EXPECT_LE(worst, 3);
+    const float special[4] = {float(INFINITY), -float(INFINITY), 1e30f, 0.0f};
+    _mm_store_ps(out, saturate4(_mm_loadu_ps(special)));
+    for (int k = 0; k < 4; ++k) EXPECT_LE(ulps(out[k], delaydsp::saturate(special[k])), 1) << special[k];
+    EXPECT_TRUE(std::isnan(_mm_cvtss_f32(saturate4(_mm_set1_ps(NAN)))));
 }
 
 TEST(VosskerEngine, GeneratorAndRatios) {
