@@ -154,46 +154,81 @@ void DelayEngine::endBlock() {
     for (int id : kRamped) run_[static_cast<size_t>(id)] = tgt_[static_cast<size_t>(id)];
 }
 
-float DelayEngine::channelSample(int, float in, float* line, float fb, float d1, float d2, float ph1, float ph2,
-                                 bool twoHead, bool freeze, delaydsp::FeedbackFilter& filter, delaydsp::DCBlocker& dc) {
-    const int32_t k1 = static_cast<int32_t>(d1);
-    const int32_t idx1 = (write_ - k1) & kLineMask;
-    if (freeze) {
-        // The line loops on itself: no input, no filter, no second head.
-        const float wet = line[idx1];
-        line[write_] = wet;
-        return wet;
-    }
-    float wet = delaydsp::readCubic(line, kLineMask, idx1, 1.0f - (d1 - static_cast<float>(k1)));
-    if (twoHead) {
-        const int32_t k2 = static_cast<int32_t>(d2);
-        const float wet2 =
-            delaydsp::readCubic(line, kLineMask, (write_ - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
-        // Triangle windows half a cycle apart sum to 2.
-        const float* tri = lfoTable(kTriangle);
-        wet = 0.5f * (wet * (1 + tri[static_cast<int32_t>(ph1)]) + wet2 * (1 + tri[static_cast<int32_t>(ph2)]));
-    }
-    float v = filter.run(coef_, fb * wet + in);
-    if (fb > 1.0f) v = dc.run(v, pole_);
-    line[write_] = delaydsp::saturate(v);
-    return wet;
+namespace {
+
+constexpr uint32_t kChunk = delaydsp::kControlBlock;
+
+inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
 
-void DelayEngine::process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
-                          const float* params, double tempo) {
-    if (!allocated()) return;
-    if (frames == 0) {
-        tgt_ = clampValues(params);
-        endBlock();
-        blockLeft_ = 0;
-        return;
-    }
-    const bool stereo = channels_ == 2 && inR && outR;
+// delaydsp::arctan on two lanes: the same operations in the same order, so the same doubles, but
+// without its branches (audio changes sign every few samples, and each mispredicted sign costs as
+// much as the arithmetic).
+inline __m128d arctan2(__m128d x) {
+    // atan(k/8), padded so that a NaN's index stays inside.
+    alignas(16) static constexpr double kAtanEighths[16] = {
+        0.0, 0.12435499454676144, 0.24497866312686414, 0.35877067027057225, 0.4636476090008061,
+        0.5585993153435624, 0.6435011087932844, 0.7188299996216245, 0.7853981633974483};
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d a = _mm_andnot_pd(sign, x);
+    const __m128d inverted = _mm_cmpgt_pd(a, one);
+    if (_mm_movemask_pd(inverted)) a = pick(inverted, _mm_div_pd(one, a), a);
+    const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
+    const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
+    const __m128d t = _mm_div_pd(_mm_sub_pd(a, c), _mm_add_pd(one, _mm_mul_pd(a, c)));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    __m128d s = _mm_mul_pd(t2, _mm_set1_pd(1.0 / 9));
+    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 7), s));
+    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 5), s));
+    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 3), s));
+    s = _mm_mul_pd(t, _mm_sub_pd(one, s));
+    const int k0 = _mm_cvtsi128_si32(k) & 15, k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)) & 15;
+    __m128d r = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(&kAtanEighths[k0]), &kAtanEighths[k1]), s);
+    r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
+    r = _mm_xor_pd(r, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
+    return pick(_mm_cmpunord_pd(x, x), x, r);
+}
+
+// What the feedback path writes into the line, two values at once: float(atan(v) + 1e-6).
+inline __m128 saturate2(__m128d v) { return _mm_cvtpd_ps(_mm_add_pd(arctan2(v), _mm_set1_pd(1e-6))); }
+
+}  // namespace
+
+float saturate(float v) {
+    return _mm_cvtss_f32(saturate2(_mm_set1_pd(static_cast<double>(v))));
+}
+
+// The values a stretch of one control block needs per sample, worked out before the lines are
+// touched, and what the lines give back.
+struct DelayEngine::Chunk {
+    alignas(16) float x[2][kChunk];    // the inputs
+    alignas(16) float d[4][kChunk];    // delays: head 1 left, right, head 2 left, right
+    alignas(16) float win[4][kChunk];  // the heads' crossfade windows (two heads only), same order
+    alignas(16) float fb[kChunk];
+    alignas(16) float mix[kChunk];
+    alignas(16) float wet[2][kChunk];
+    alignas(16) float v[2][kChunk];    // the feedback values, before the arctangent
+    // Every read of the stretch lies at least kChunk + 2 and less than a line length back: no
+    // read sees a write of the same stretch.
+    bool readsBehind = true;
+};
+
+// Envelope, LFO, second head and delays of n samples, advancing the running values as it goes.
+void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     float* ring = ring_.get();
-    for (uint32_t i = 0; i < frames; ++i) {
-        if (blockLeft_ == 0) startBlock(params, tempo);
-        const float xL = inL[i];
-        const float xR = stereo ? inR[i] : xL;
+    const bool twoHead = tgt_[kTwoHead] > 0.5f;
+    const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
+    const bool lfoLock = tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0;
+    const float polarity = tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f;
+    const float* table = lfoTable(shape_);
+    const float* tri = lfoTable(kTriangle);
+    const int heads = twoHead ? 4 : 2;
+    const float nearest = static_cast<float>(n + 2);
+    bool behind = true;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float xL = ch.x[0][i], xR = ch.x[1][i];
 
         // The envelope of the last 16384 input magnitudes (a mono input counts twice).
         const float x = xL + xR;
@@ -204,21 +239,19 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         env_ = std::min(1.0f, ringSum_ / static_cast<float>(kRingLength) * run_[kAutoTime] * 0.06f);
 
         float f = run_[kLfoFreq];
-        if (tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0) {
+        if (lfoLock) {
             f = lock(f, lfoQuantum_);
             run_[kLfoFreq] = f;
         }
         const float inc = static_cast<float>(f / rate_) * kN;
         const float depth = run_[kLfoDepth] * 0.01f;
-        const float* table = lfoTable(shape_);
         // At a few hertz every sample reads a new part of the 4 MiB tables: ask for what the
         // reads sixteen samples on will need.
         const int32_t ahead = static_cast<int32_t>(phase_[0] + 16 * inc);
         const int32_t aheadRight = static_cast<int32_t>(phase_[1] + 16 * inc);
         __builtin_prefetch(table + (ahead & (kTableLength - 1)));
         __builtin_prefetch(table + (aheadRight & (kTableLength - 1)));
-        if (tgt_[kTwoHead] > 0.5f) {
-            const float* tri = lfoTable(kTriangle);
+        if (twoHead) {
             const int32_t half = kTableLength / 2;
             __builtin_prefetch(table + ((ahead + half) & (kTableLength - 1)));
             __builtin_prefetch(table + ((aheadRight + half) & (kTableLength - 1)));
@@ -246,7 +279,6 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         if (stereo && phase_[1] < oldRight)
             randomStep_[1] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[1]) * f / rate_);
 
-        const bool twoHead = tgt_[kTwoHead] > 0.5f;
         if (twoHead) {
             if (!random_) {
                 phase_[2] = wrapPhase(phase_[0] + kN / 2);
@@ -263,35 +295,202 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                     if (v < -depth) v += 2 * depth;
                 }
             }
+            // Triangle windows half a cycle apart sum to 2.
+            for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + tri[static_cast<int32_t>(phase_[static_cast<size_t>(h)])];
         }
 
         // Delays of both heads, shortened by the envelope towards 2 samples.
         const float span = static_cast<float>(0.001 * run_[kTime] * rate_);
-        const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
         for (int h = 0; h < 4; ++h) {
             const float moved = span * lfo_[static_cast<size_t>(h)] + span;
             float d = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * env_);
             if (timeLock) d = lock(d, timeQuantum_);
             delay_[static_cast<size_t>(h)] = d;
+            ch.d[h][i] = d;
+            if (h < heads) behind = behind && d >= nearest && d < static_cast<float>(kLineLength);
         }
 
-        const float fb = (tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f) * run_[kFeedback];
-        dcActive_ = fb > 1.0f;
-        const bool freeze = tgt_[kFreeze] >= 0.5f;
-        const double mix = run_[kMix];
-        const float wetL = channelSample(0, xL, lineL_.get(), fb, delay_[0], delay_[2], phase_[0], phase_[2], twoHead,
-                                         freeze, filterL_, dcL_);
-        outL[i] = static_cast<float>(wetL * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
-        if (stereo) {
-            const float wetR = channelSample(1, xR, lineR_.get(), fb, delay_[1], delay_[3], phase_[1], phase_[3],
-                                             twoHead, freeze, filterR_, dcR_);
-            outR[i] = static_cast<float>(wetR * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
-        }
+        ch.fb[i] = polarity * run_[kFeedback];
+        ch.mix[i] = run_[kMix];
 
-        write_ = (write_ + 1) & kLineMask;
         for (int id : kRamped) run_[static_cast<size_t>(id)] += step_[static_cast<size_t>(id)];
         run_[kTime] = glide_.advance(run_[kTime], tgt_[kTime]);
-        if (--blockLeft_ == 0) endBlock();
+    }
+    ch.readsBehind = behind;
+}
+
+namespace {
+
+// Head 1 of one channel, and with two heads both heads crossfaded by their windows, at sample i
+// of a stretch starting at write index w0.
+inline float readHeads(const float* line, int32_t w, float d1, float d2, float win1, float win2, bool twoHead) {
+    const int32_t k1 = static_cast<int32_t>(d1);
+    float wet = delaydsp::readCubic(line, kLineMask, (w - k1) & kLineMask, 1.0f - (d1 - static_cast<float>(k1)));
+    if (twoHead) {
+        const int32_t k2 = static_cast<int32_t>(d2);
+        const float wet2 =
+            delaydsp::readCubic(line, kLineMask, (w - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
+        wet = 0.5f * (wet * win1 + wet2 * win2);
+    }
+    return wet;
+}
+
+// Four consecutive samples of one head: the cubic through the line around each delay.
+inline __m128 readHead4(const float* line, int32_t w, const float* d) {
+    const __m128 dv = _mm_load_ps(d);
+    const __m128i k = _mm_cvttps_epi32(dv);
+    const __m128 frac = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_sub_ps(dv, _mm_cvtepi32_ps(k)));
+    const __m128i idx = _mm_and_si128(_mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(w), _mm_setr_epi32(0, 1, 2, 3)), k),
+                                      _mm_set1_epi32(kLineMask));
+    alignas(16) int32_t j[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), idx);
+    __m128 y0, y1, y2, y3;
+    const int32_t lo = std::min(std::min(j[0], j[1]), std::min(j[2], j[3]));
+    const int32_t hi = std::max(std::max(j[0], j[1]), std::max(j[2], j[3]));
+    if (lo >= 1 && hi <= kLineMask - 2) {
+        // Each sample's four neighbours are adjacent in the line: load them whole and transpose.
+        y0 = _mm_loadu_ps(line + j[0] - 1);
+        y1 = _mm_loadu_ps(line + j[1] - 1);
+        y2 = _mm_loadu_ps(line + j[2] - 1);
+        y3 = _mm_loadu_ps(line + j[3] - 1);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+    } else {
+        alignas(16) float y[4][4];
+        for (int s = 0; s < 4; ++s)
+            for (int m = 0; m < 4; ++m) y[m][s] = line[(j[s] + m - 1) & kLineMask];
+        y0 = _mm_load_ps(y[0]);
+        y1 = _mm_load_ps(y[1]);
+        y2 = _mm_load_ps(y[2]);
+        y3 = _mm_load_ps(y[3]);
+    }
+    return delaydsp::catmullRom4(y0, y1, y2, y3, frac);
+}
+
+}  // namespace
+
+void DelayEngine::process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
+                          const float* params, double tempo) {
+    if (!allocated()) return;
+    if (frames == 0) {
+        tgt_ = clampValues(params);
+        endBlock();
+        blockLeft_ = 0;
+        return;
+    }
+    const bool stereo = channels_ == 2 && inR && outR;
+    const int channels = stereo ? 2 : 1;
+    float* lines[2] = {lineL_.get(), lineR_.get()};
+    delaydsp::FeedbackFilter* filters[2] = {&filterL_, &filterR_};
+    delaydsp::DCBlocker* blockers[2] = {&dcL_, &dcR_};
+    const float* ins[2] = {inL, stereo ? inR : inL};
+    float* outs[2] = {outL, outR};
+    Chunk ch;
+    for (uint32_t pos = 0; pos < frames;) {
+        if (blockLeft_ == 0) startBlock(params, tempo);
+        const uint32_t n = std::min(blockLeft_, frames - pos);
+        // Copied first: the outputs may be the inputs.
+        for (int c = 0; c < 2; ++c) std::memcpy(ch.x[c], ins[c] + pos, n * sizeof(float));
+        control(ch, n, stereo);
+        const bool twoHead = tgt_[kTwoHead] > 0.5f;
+        const bool freeze = tgt_[kFreeze] >= 0.5f;
+        const int32_t w0 = write_;
+
+        if (freeze) {
+            // The line loops on itself: no input, no filter, no second head.
+            for (uint32_t i = 0; i < n; ++i) {
+                const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+                for (int c = 0; c < channels; ++c) {
+                    const float wet = lines[c][(w - static_cast<int32_t>(ch.d[c][i])) & kLineMask];
+                    lines[c][w] = wet;
+                    ch.wet[c][i] = wet;
+                }
+            }
+        } else if (ch.readsBehind) {
+            // No read of this stretch sees its writes: read every head first, four samples at a
+            // time, then run the feedback filters, then write the whole stretch.
+            for (int c = 0; c < channels; ++c) {
+                uint32_t i = 0;
+                for (; i + 4 <= n; i += 4) {
+                    const int32_t w = w0 + static_cast<int32_t>(i);
+                    __m128 wet = readHead4(lines[c], w, &ch.d[c][i]);
+                    if (twoHead) {
+                        const __m128 wet2 = readHead4(lines[c], w, &ch.d[c + 2][i]);
+                        wet = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_mul_ps(wet, _mm_load_ps(&ch.win[c][i])),
+                                                                       _mm_mul_ps(wet2, _mm_load_ps(&ch.win[c + 2][i]))));
+                    }
+                    _mm_store_ps(&ch.wet[c][i], wet);
+                }
+                for (; i < n; ++i)
+                    ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch.d[c][i], ch.d[c + 2][i],
+                                             ch.win[c][i], ch.win[c + 2][i], twoHead);
+            }
+            filterStretch(ch, n, channels);
+            for (int c = 0; c < channels; ++c) {
+                float* line = lines[c];
+                uint32_t i = 0;
+                for (; i + 2 <= n; i += 2) {
+                    const __m128 s = saturate2(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&ch.v[c][i])))));
+                    alignas(16) float out[4];
+                    _mm_store_ps(out, s);
+                    line[(w0 + static_cast<int32_t>(i)) & kLineMask] = out[0];
+                    line[(w0 + static_cast<int32_t>(i) + 1) & kLineMask] = out[1];
+                }
+                if (i < n) line[(w0 + static_cast<int32_t>(i)) & kLineMask] = saturate(ch.v[c][i]);
+            }
+        } else {
+            // Short delays read what this stretch has just written: one sample at a time.
+            for (uint32_t i = 0; i < n; ++i) {
+                const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+                float v[2] = {0, 0};
+                for (int c = 0; c < channels; ++c) {
+                    const float wet = readHeads(lines[c], w, ch.d[c][i], ch.d[c + 2][i], ch.win[c][i], ch.win[c + 2][i],
+                                                twoHead);
+                    ch.wet[c][i] = wet;
+                    const float fb = ch.fb[i];
+                    v[c] = filters[c]->run(coef_, fb * wet + ch.x[c][i]);
+                    if (fb > 1.0f) v[c] = blockers[c]->run(v[c], pole_);
+                }
+                alignas(16) float out[4];
+                _mm_store_ps(out, saturate2(_mm_setr_pd(v[0], v[1])));
+                for (int c = 0; c < channels; ++c) lines[c][w] = out[c];
+            }
+        }
+        dcActive_ = ch.fb[n - 1] > 1.0f;
+
+        // The dry/wet mix, in double.
+        for (int c = 0; c < channels; ++c) {
+            float* out = outs[c] + pos;
+            for (uint32_t i = 0; i < n; ++i) {
+                const double mix = ch.mix[i];
+                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.x[c][i]) * (1 - 0.01 * mix));
+            }
+        }
+
+        write_ = (w0 + static_cast<int32_t>(n)) & kLineMask;
+        pos += n;
+        blockLeft_ -= n;
+        if (blockLeft_ == 0) endBlock();
+    }
+}
+
+// The feedback filters (and DC blockers) over a stretch whose reads are done, the state in
+// registers.
+void DelayEngine::filterStretch(Chunk& ch, uint32_t n, int channels) {
+    delaydsp::FeedbackFilter* filters[2] = {&filterL_, &filterR_};
+    delaydsp::DCBlocker* blockers[2] = {&dcL_, &dcR_};
+    for (int c = 0; c < channels; ++c) {
+        delaydsp::FeedbackFilter filter = *filters[c];
+        delaydsp::DCBlocker dc = *blockers[c];
+        const delaydsp::FilterCoefficients coef = coef_;
+        const float pole = pole_;
+        for (uint32_t i = 0; i < n; ++i) {
+            const float fb = ch.fb[i];
+            float v = filter.run(coef, fb * ch.wet[c][i] + ch.x[c][i]);
+            if (fb > 1.0f) v = dc.run(v, pole);
+            ch.v[c][i] = v;
+        }
+        *filters[c] = filter;
+        *blockers[c] = dc;
     }
 }
 

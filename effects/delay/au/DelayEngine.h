@@ -22,6 +22,9 @@ enum Shape { kSine, kTriangle, kSquare, kRampUp, kRampDown, kNumShapes };
 // The five LFO tables, made once for every instance (they never change).
 const float* lfoTable(Shape shape);
 
+// What the feedback path writes into a line: float(atan(v) + 1e-6), the arctangent to within 1e-14.
+float saturate(float v);
+
 class DelayEngine {
 public:
     using Values = std::array<float, kNumParams>;
@@ -66,8 +69,9 @@ public:
 private:
     void startBlock(const float* params, double tempo);
     void endBlock();
-    float channelSample(int c, float in, float* line, float fb, float d1, float d2, float ph1, float ph2, bool twoHead,
-                        bool freeze, delaydsp::FeedbackFilter& filter, delaydsp::DCBlocker& dc);
+    struct Chunk;
+    void control(Chunk& chunk, uint32_t n, bool stereo);
+    void filterStretch(Chunk& chunk, uint32_t n, int channels);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
