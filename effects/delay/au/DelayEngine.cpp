@@ -35,22 +35,39 @@ float randomTarget(float depth) {
 
 }  // namespace
 
+namespace {
+
+// Entry i of a table other than the sine, from the same float arithmetic that fills the table.
+inline float straightShape(Shape shape, int32_t i) {
+    const float q = static_cast<float>(i) / kN;
+    const bool first = i < kTableLength / 2;
+    switch (shape) {
+    case kTriangle: return first ? q * 4 - 1 : -4 * q + 3;
+    case kSquare: return first ? 1.0f : -1.0f;
+    case kRampUp: return 2 * q - 1;
+    default: return -2 * q + 1;
+    }
+}
+
+}  // namespace
+
 const float* lfoTable(Shape shape) {
     static const std::vector<float> tables = [] {
         std::vector<float> t(static_cast<size_t>(kNumShapes) * kTableLength);
         for (int32_t i = 0; i < kTableLength; ++i) {
-            const float q = static_cast<float>(i) / kN;
-            const bool first = i < kTableLength / 2;
             const size_t n = static_cast<size_t>(i);
-            t[kSine * kTableLength + n] = std::sin(6.2831855f * q);
-            t[kTriangle * kTableLength + n] = first ? q * 4 - 1 : -4 * q + 3;
-            t[kSquare * kTableLength + n] = first ? 1.0f : -1.0f;
-            t[kRampUp * kTableLength + n] = 2 * q - 1;
-            t[kRampDown * kTableLength + n] = -2 * q + 1;
+            t[kSine * kTableLength + n] = std::sin(6.2831855f * (static_cast<float>(i) / kN));
+            for (Shape s : {kTriangle, kSquare, kRampUp, kRampDown}) t[s * kTableLength + n] = straightShape(s, i);
         }
         return t;
     }();
     return tables.data() + static_cast<size_t>(shape) * kTableLength;
+}
+
+float lfoValue(Shape shape, int32_t i) {
+    // Only the sine needs its table: the straight shapes cost less to work out than to fetch from
+    // 4 MiB at a large stride.
+    return shape == kSine ? lfoTable(kSine)[i] : straightShape(shape, i);
 }
 
 DelayEngine::DelayEngine() { run_ = tgt_ = initialValues(); }
@@ -222,19 +239,19 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
     const bool lfoLock = tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0;
     const float polarity = tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f;
-    const float* table = lfoTable(shape_);
-    const float* tri = lfoTable(kTriangle);
+    const Shape shape = shape_;
+    const float* sine = lfoTable(kSine);
     const int heads = twoHead ? 4 : 2;
     const float nearest = static_cast<float>(n + 2);
     bool behind = true;
+    // What only changes while a value ramps or glides is worked out again only then.
+    float incFreq = NAN, inc = 0, offsetPhase = NAN, offset = 0, spanTime = NAN, span = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const float xL = ch.x[0][i], xR = ch.x[1][i];
-
         // The envelope of the last 16384 input magnitudes (a mono input counts twice).
-        const float x = xL + xR;
+        const float x = std::fabs(ch.x[0][i] + ch.x[1][i]);
         if (ringIndex_ >= kRingLength || ringIndex_ < 0) ringIndex_ = 0;
-        ringSum_ = ringSum_ - ring[ringIndex_] + std::fabs(x);
-        ring[ringIndex_] = std::fabs(x);
+        ringSum_ = ringSum_ - ring[ringIndex_] + x;
+        ring[ringIndex_] = x;
         ++ringIndex_;
         env_ = std::min(1.0f, ringSum_ / static_cast<float>(kRingLength) * run_[kAutoTime] * 0.06f);
 
@@ -243,27 +260,28 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
             f = lock(f, lfoQuantum_);
             run_[kLfoFreq] = f;
         }
-        const float inc = static_cast<float>(f / rate_) * kN;
+        if (!(f == incFreq)) {
+            incFreq = f;
+            inc = static_cast<float>(f / rate_) * kN;
+        }
         const float depth = run_[kLfoDepth] * 0.01f;
-        // At a few hertz every sample reads a new part of the 4 MiB tables: ask for what the
-        // reads sixteen samples on will need.
-        const int32_t ahead = static_cast<int32_t>(phase_[0] + 16 * inc);
-        const int32_t aheadRight = static_cast<int32_t>(phase_[1] + 16 * inc);
-        __builtin_prefetch(table + (ahead & (kTableLength - 1)));
-        __builtin_prefetch(table + (aheadRight & (kTableLength - 1)));
-        if (twoHead) {
-            const int32_t half = kTableLength / 2;
-            __builtin_prefetch(table + ((ahead + half) & (kTableLength - 1)));
-            __builtin_prefetch(table + ((aheadRight + half) & (kTableLength - 1)));
-            __builtin_prefetch(tri + (ahead & (kTableLength - 1)));
-            __builtin_prefetch(tri + (aheadRight & (kTableLength - 1)));
-            __builtin_prefetch(tri + ((ahead + half) & (kTableLength - 1)));
-            __builtin_prefetch(tri + ((aheadRight + half) & (kTableLength - 1)));
+        if (shape == kSine) {
+            // At a few hertz every sample reads a new part of the 4 MiB table: ask for what the
+            // reads sixteen samples on will need.
+            const int32_t ahead = static_cast<int32_t>(phase_[0] + 16 * inc);
+            const int32_t aheadRight = static_cast<int32_t>(phase_[1] + 16 * inc);
+            __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
+            __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
+            if (twoHead) {
+                const int32_t half = kTableLength / 2;
+                __builtin_prefetch(sine + ((ahead + half) & (kTableLength - 1)));
+                __builtin_prefetch(sine + ((aheadRight + half) & (kTableLength - 1)));
+            }
         }
 
         if (!random_) {
-            lfo_[0] = table[static_cast<int32_t>(phase_[0])] * depth;
-            lfo_[1] = table[static_cast<int32_t>(phase_[1])] * depth;
+            lfo_[0] = lfoValue(shape, static_cast<int32_t>(phase_[0])) * depth;
+            lfo_[1] = lfoValue(shape, static_cast<int32_t>(phase_[1])) * depth;
         } else {
             lfo_[0] += randomStep_[0];
             lfo_[1] += randomStep_[1];
@@ -275,17 +293,21 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
             randomStep_[0] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[0]) * f / rate_);
         }
         phase_[0] = left;
-        phase_[1] = wrapPhase(left + kN * run_[kLfoPhase] / 360.0f);
+        if (!(run_[kLfoPhase] == offsetPhase)) {
+            offsetPhase = run_[kLfoPhase];
+            offset = kN * offsetPhase / 360.0f;
+        }
+        phase_[1] = wrapPhase(left + offset);
         if (stereo && phase_[1] < oldRight)
             randomStep_[1] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[1]) * f / rate_);
 
         if (twoHead) {
             if (!random_) {
                 phase_[2] = wrapPhase(phase_[0] + kN / 2);
-                lfo_[2] = table[static_cast<int32_t>(phase_[2])] * depth;
+                lfo_[2] = lfoValue(shape, static_cast<int32_t>(phase_[2])) * depth;
                 if (stereo) {
                     phase_[3] = wrapPhase(phase_[1] + kN / 2);
-                    lfo_[3] = table[static_cast<int32_t>(phase_[3])] * depth;
+                    lfo_[3] = lfoValue(shape, static_cast<int32_t>(phase_[3])) * depth;
                 }
             } else {
                 for (int h = 2; h < (stereo ? 4 : 3); ++h) {
@@ -296,18 +318,22 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
                 }
             }
             // Triangle windows half a cycle apart sum to 2.
-            for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + tri[static_cast<int32_t>(phase_[static_cast<size_t>(h)])];
+            for (int h = 0; h < 4; ++h)
+                ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(phase_[static_cast<size_t>(h)]));
         }
 
-        // Delays of both heads, shortened by the envelope towards 2 samples.
-        const float span = static_cast<float>(0.001 * run_[kTime] * rate_);
-        for (int h = 0; h < 4; ++h) {
+        // Delays of the heads, shortened by the envelope towards 2 samples.
+        if (!(run_[kTime] == spanTime)) {
+            spanTime = run_[kTime];
+            span = static_cast<float>(0.001 * spanTime * rate_);
+        }
+        for (int h = 0; h < heads; ++h) {
             const float moved = span * lfo_[static_cast<size_t>(h)] + span;
             float d = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * env_);
             if (timeLock) d = lock(d, timeQuantum_);
             delay_[static_cast<size_t>(h)] = d;
             ch.d[h][i] = d;
-            if (h < heads) behind = behind && d >= nearest && d < static_cast<float>(kLineLength);
+            behind = behind && d >= nearest && d < static_cast<float>(kLineLength);
         }
 
         ch.fb[i] = polarity * run_[kFeedback];
@@ -321,16 +347,18 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
 
 namespace {
 
-// Head 1 of one channel, and with two heads both heads crossfaded by their windows, at sample i
-// of a stretch starting at write index w0.
-inline float readHeads(const float* line, int32_t w, float d1, float d2, float win1, float win2, bool twoHead) {
+// Head 1 of channel c at sample i of a stretch (write index w), and with two heads both heads
+// crossfaded by their windows.
+inline float readHeads(const float* line, int32_t w, const DelayEngine::Chunk& ch, int c, uint32_t i, bool twoHead) {
+    const float d1 = ch.d[c][i];
     const int32_t k1 = static_cast<int32_t>(d1);
     float wet = delaydsp::readCubic(line, kLineMask, (w - k1) & kLineMask, 1.0f - (d1 - static_cast<float>(k1)));
     if (twoHead) {
+        const float d2 = ch.d[c + 2][i];
         const int32_t k2 = static_cast<int32_t>(d2);
         const float wet2 =
             delaydsp::readCubic(line, kLineMask, (w - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
-        wet = 0.5f * (wet * win1 + wet2 * win2);
+        wet = 0.5f * (wet * ch.win[c][i] + wet2 * ch.win[c + 2][i]);
     }
     return wet;
 }
@@ -421,8 +449,7 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                     _mm_store_ps(&ch.wet[c][i], wet);
                 }
                 for (; i < n; ++i)
-                    ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch.d[c][i], ch.d[c + 2][i],
-                                             ch.win[c][i], ch.win[c + 2][i], twoHead);
+                    ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch, c, i, twoHead);
             }
             filterStretch(ch, n, channels);
             for (int c = 0; c < channels; ++c) {
@@ -443,8 +470,7 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                 const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
                 float v[2] = {0, 0};
                 for (int c = 0; c < channels; ++c) {
-                    const float wet = readHeads(lines[c], w, ch.d[c][i], ch.d[c + 2][i], ch.win[c][i], ch.win[c + 2][i],
-                                                twoHead);
+                    const float wet = readHeads(lines[c], w, ch, c, i, twoHead);
                     ch.wet[c][i] = wet;
                     const float fb = ch.fb[i];
                     v[c] = filters[c]->run(coef_, fb * wet + ch.x[c][i]);

@@ -21,6 +21,8 @@ enum Shape { kSine, kTriangle, kSquare, kRampUp, kRampDown, kNumShapes };
 
 // The five LFO tables, made once for every instance (they never change).
 const float* lfoTable(Shape shape);
+// Entry i (0 .. N - 1) of a table, worked out where that gives the same value.
+float lfoValue(Shape shape, int32_t i);
 
 // What the feedback path writes into a line: float(atan(v) + 1e-6), the arctangent to within 1e-14.
 float saturate(float v);
@@ -69,7 +71,11 @@ public:
 private:
     void startBlock(const float* params, double tempo);
     void endBlock();
+
+public:
     struct Chunk;
+
+private:
     void control(Chunk& chunk, uint32_t n, bool stereo);
     void filterStretch(Chunk& chunk, uint32_t n, int channels);
 

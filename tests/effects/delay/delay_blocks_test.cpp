@@ -225,6 +225,16 @@ TEST(DelayStages, SameAsSampleBySample) {
     }
 }
 
+// Every entry of every table, worked out or read.
+TEST(DelayStages, LfoValuesAreTheTables) {
+    for (Shape shape : {kSine, kTriangle, kSquare, kRampUp, kRampDown}) {
+        const float* table = lfoTable(shape);
+        int32_t differ = 0;
+        for (int32_t i = 0; i < kTableLength; ++i) differ += lfoValue(shape, i) != table[i];
+        EXPECT_EQ(differ, 0) << shape;
+    }
+}
+
 // The line write: the float of the double arctangent plus 1e-6, over the values a feedback path
 // meets and its limits.
 TEST(DelayStages, SaturateIsTheArctangentsFloat) {
