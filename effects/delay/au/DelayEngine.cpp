@@ -97,6 +97,7 @@ bool DelayEngine::allocate(uint32_t channels, double sampleRate) {
     filterR_.clear();
     dcL_.clear();
     dcR_.clear();
+    coefFreq_ = coefResonance_ = NAN;
     blockLeft_ = 0;
     return true;
 }
@@ -160,7 +161,12 @@ void DelayEngine::startBlock(const float* params, double tempo) {
     const float b = delaydsp::beatsPerSecond(tempo);
     timeQuantum_ = static_cast<float>(static_cast<double>(b) * rate_);
     lfoQuantum_ = b > 0 ? 1.0f / b : 0.0f;
-    coef_ = delaydsp::filterCoefficients(tgt_[kFilterFreq], tgt_[kResonance], rate_);
+    // The design costs a tangent: only when its values move.
+    if (!(tgt_[kFilterFreq] == coefFreq_ && tgt_[kResonance] == coefResonance_)) {
+        coefFreq_ = tgt_[kFilterFreq];
+        coefResonance_ = tgt_[kResonance];
+        coef_ = delaydsp::filterCoefficients(coefFreq_, coefResonance_, rate_);
+    }
     run_[kFilterFreq] = coef_.freq;
     run_[kResonance] = tgt_[kResonance];
     pole_ = delaydsp::dcPole(rate_);
@@ -233,43 +239,60 @@ struct DelayEngine::Chunk {
 };
 
 // Envelope, LFO, second head and delays of n samples, advancing the running values as it goes.
+// The state lives in locals for the stretch, where the compiler can keep it in registers.
 void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     float* ring = ring_.get();
     const bool twoHead = tgt_[kTwoHead] > 0.5f;
     const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
     const bool lfoLock = tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0;
     const float polarity = tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f;
+    const bool random = random_;
     const Shape shape = shape_;
     const float* sine = lfoTable(kSine);
     const int heads = twoHead ? 4 : 2;
     const float nearest = static_cast<float>(n + 2);
+    const double rate = rate_;
+    const float timeQuantum = timeQuantum_, lfoQuantum = lfoQuantum_, timeTarget = tgt_[kTime];
+    auto value = [&](float phase) {
+        const int32_t i = static_cast<int32_t>(phase);
+        return shape == kSine ? sine[i] : straightShape(shape, i);
+    };
+
+    float ph[4] = {phase_[0], phase_[1], phase_[2], phase_[3]};
+    float lfo[4] = {lfo_[0], lfo_[1], lfo_[2], lfo_[3]};
+    float randomStep[2] = {randomStep_[0], randomStep_[1]};
+    float ringSum = ringSum_, env = env_;
+    int32_t ringIndex = ringIndex_;
+    float fb = run_[kFeedback], mix = run_[kMix], freq = run_[kLfoFreq], depthPc = run_[kLfoDepth],
+          autoTime = run_[kAutoTime], lfoPhase = run_[kLfoPhase], time = run_[kTime];
+    const float fbStep = step_[kFeedback], mixStep = step_[kMix], freqStep = step_[kLfoFreq],
+                depthStep = step_[kLfoDepth], autoStep = step_[kAutoTime], phaseStep = step_[kLfoPhase];
+    delaydsp::Glide glide = glide_;
     bool behind = true;
+    float d[4] = {delay_[0], delay_[1], delay_[2], delay_[3]};
     // What only changes while a value ramps or glides is worked out again only then.
     float incFreq = NAN, inc = 0, offsetPhase = NAN, offset = 0, spanTime = NAN, span = 0;
     for (uint32_t i = 0; i < n; ++i) {
         // The envelope of the last 16384 input magnitudes (a mono input counts twice).
         const float x = std::fabs(ch.x[0][i] + ch.x[1][i]);
-        if (ringIndex_ >= kRingLength || ringIndex_ < 0) ringIndex_ = 0;
-        ringSum_ = ringSum_ - ring[ringIndex_] + x;
-        ring[ringIndex_] = x;
-        ++ringIndex_;
-        env_ = std::min(1.0f, ringSum_ / static_cast<float>(kRingLength) * run_[kAutoTime] * 0.06f);
+        if (ringIndex >= kRingLength || ringIndex < 0) ringIndex = 0;
+        ringSum = ringSum - ring[ringIndex] + x;
+        ring[ringIndex] = x;
+        ++ringIndex;
+        env = std::min(1.0f, ringSum / static_cast<float>(kRingLength) * autoTime * 0.06f);
 
-        float f = run_[kLfoFreq];
-        if (lfoLock) {
-            f = lock(f, lfoQuantum_);
-            run_[kLfoFreq] = f;
-        }
+        if (lfoLock) freq = lock(freq, lfoQuantum);
+        const float f = freq;
         if (!(f == incFreq)) {
             incFreq = f;
-            inc = static_cast<float>(f / rate_) * kN;
+            inc = static_cast<float>(f / rate) * kN;
         }
-        const float depth = run_[kLfoDepth] * 0.01f;
+        const float depth = depthPc * 0.01f;
         if (shape == kSine) {
             // At a few hertz every sample reads a new part of the 4 MiB table: ask for what the
             // reads sixteen samples on will need.
-            const int32_t ahead = static_cast<int32_t>(phase_[0] + 16 * inc);
-            const int32_t aheadRight = static_cast<int32_t>(phase_[1] + 16 * inc);
+            const int32_t ahead = static_cast<int32_t>(ph[0] + 16 * inc);
+            const int32_t aheadRight = static_cast<int32_t>(ph[1] + 16 * inc);
             __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
             __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
             if (twoHead) {
@@ -279,69 +302,88 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
             }
         }
 
-        if (!random_) {
-            lfo_[0] = lfoValue(shape, static_cast<int32_t>(phase_[0])) * depth;
-            lfo_[1] = lfoValue(shape, static_cast<int32_t>(phase_[1])) * depth;
+        if (!random) {
+            lfo[0] = value(ph[0]) * depth;
+            lfo[1] = value(ph[1]) * depth;
         } else {
-            lfo_[0] += randomStep_[0];
-            lfo_[1] += randomStep_[1];
+            lfo[0] += randomStep[0];
+            lfo[1] += randomStep[1];
         }
-        const float oldRight = phase_[1];
-        float left = phase_[0] + inc;
+        const float oldRight = ph[1];
+        float left = ph[0] + inc;
         if (left >= kN) {
             left = wrapPhase(left);
-            randomStep_[0] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[0]) * f / rate_);
+            randomStep[0] = static_cast<float>((randomTarget(depthPc) - lfo[0]) * f / rate);
         }
-        phase_[0] = left;
-        if (!(run_[kLfoPhase] == offsetPhase)) {
-            offsetPhase = run_[kLfoPhase];
+        ph[0] = left;
+        if (!(lfoPhase == offsetPhase)) {
+            offsetPhase = lfoPhase;
             offset = kN * offsetPhase / 360.0f;
         }
-        phase_[1] = wrapPhase(left + offset);
-        if (stereo && phase_[1] < oldRight)
-            randomStep_[1] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[1]) * f / rate_);
+        ph[1] = wrapPhase(left + offset);
+        if (stereo && ph[1] < oldRight) randomStep[1] = static_cast<float>((randomTarget(depthPc) - lfo[1]) * f / rate);
 
         if (twoHead) {
-            if (!random_) {
-                phase_[2] = wrapPhase(phase_[0] + kN / 2);
-                lfo_[2] = lfoValue(shape, static_cast<int32_t>(phase_[2])) * depth;
+            if (!random) {
+                ph[2] = wrapPhase(ph[0] + kN / 2);
+                lfo[2] = value(ph[2]) * depth;
                 if (stereo) {
-                    phase_[3] = wrapPhase(phase_[1] + kN / 2);
-                    lfo_[3] = lfoValue(shape, static_cast<int32_t>(phase_[3])) * depth;
+                    ph[3] = wrapPhase(ph[1] + kN / 2);
+                    lfo[3] = value(ph[3]) * depth;
                 }
             } else {
                 for (int h = 2; h < (stereo ? 4 : 3); ++h) {
-                    float& v = lfo_[static_cast<size_t>(h)];
-                    v += depth;
-                    if (v > depth) v -= 2 * depth;
-                    if (v < -depth) v += 2 * depth;
+                    lfo[h] += depth;
+                    if (lfo[h] > depth) lfo[h] -= 2 * depth;
+                    if (lfo[h] < -depth) lfo[h] += 2 * depth;
                 }
             }
             // Triangle windows half a cycle apart sum to 2.
-            for (int h = 0; h < 4; ++h)
-                ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(phase_[static_cast<size_t>(h)]));
+            for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
         }
 
         // Delays of the heads, shortened by the envelope towards 2 samples.
-        if (!(run_[kTime] == spanTime)) {
-            spanTime = run_[kTime];
-            span = static_cast<float>(0.001 * spanTime * rate_);
+        if (!(time == spanTime)) {
+            spanTime = time;
+            span = static_cast<float>(0.001 * spanTime * rate);
         }
         for (int h = 0; h < heads; ++h) {
-            const float moved = span * lfo_[static_cast<size_t>(h)] + span;
-            float d = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * env_);
-            if (timeLock) d = lock(d, timeQuantum_);
-            delay_[static_cast<size_t>(h)] = d;
-            ch.d[h][i] = d;
-            behind = behind && d >= nearest && d < static_cast<float>(kLineLength);
+            const float moved = span * lfo[h] + span;
+            float dh = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * env);
+            if (timeLock) dh = lock(dh, timeQuantum);
+            d[h] = dh;
+            ch.d[h][i] = dh;
+            behind = behind && dh >= nearest && dh < static_cast<float>(kLineLength);
         }
 
-        ch.fb[i] = polarity * run_[kFeedback];
-        ch.mix[i] = run_[kMix];
+        ch.fb[i] = polarity * fb;
+        ch.mix[i] = mix;
 
-        for (int id : kRamped) run_[static_cast<size_t>(id)] += step_[static_cast<size_t>(id)];
-        run_[kTime] = glide_.advance(run_[kTime], tgt_[kTime]);
+        fb += fbStep;
+        mix += mixStep;
+        freq += freqStep;
+        depthPc += depthStep;
+        autoTime += autoStep;
+        lfoPhase += phaseStep;
+        time = glide.advance(time, timeTarget);
     }
+    for (int h = 0; h < 4; ++h) {
+        phase_[static_cast<size_t>(h)] = ph[h];
+        lfo_[static_cast<size_t>(h)] = lfo[h];
+        delay_[static_cast<size_t>(h)] = d[h];
+    }
+    randomStep_ = {randomStep[0], randomStep[1]};
+    ringSum_ = ringSum;
+    ringIndex_ = ringIndex;
+    env_ = env;
+    run_[kFeedback] = fb;
+    run_[kMix] = mix;
+    run_[kLfoFreq] = freq;
+    run_[kLfoDepth] = depthPc;
+    run_[kAutoTime] = autoTime;
+    run_[kLfoPhase] = lfoPhase;
+    run_[kTime] = time;
+    glide_ = glide;
     ch.readsBehind = behind;
 }
 

@@ -4,6 +4,7 @@
 // can lock; a second head half an LFO cycle away, crossfaded by triangles, makes it a pitch
 // shifter; freeze loops the line. Plain code: the unit hands it the host's values and tempo.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -96,6 +97,7 @@ private:
     delaydsp::FeedbackFilter filterL_, filterR_;
     delaydsp::DCBlocker dcL_, dcR_;
     float pole_ = 0;
+    float coefFreq_ = NAN, coefResonance_ = NAN;  // what coef_ was designed for
     float timeQuantum_ = 0, lfoQuantum_ = 0;
     bool dcActive_ = false;
     uint32_t blockLeft_ = 0;
