@@ -135,6 +135,8 @@ float DelayEngine::lock(float value, float quantum) {
 }
 
 float DelayEngine::wrapPhase(float phase) {
+    // One length over, the usual case, subtracts exactly (what fmod gives too).
+    if (phase >= kN && phase < 2 * kN) return phase - kN;
     if (phase < 0 || phase >= kN) {
         phase = std::fmod(phase, kN);
         if (phase < 0) phase += kN;
@@ -544,22 +546,28 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
 // The feedback filters (and DC blockers) over a stretch whose reads are done, the state in
 // registers.
 void DelayEngine::filterStretch(Chunk& ch, uint32_t n, int channels) {
-    delaydsp::FeedbackFilter* filters[2] = {&filterL_, &filterR_};
-    delaydsp::DCBlocker* blockers[2] = {&dcL_, &dcR_};
-    for (int c = 0; c < channels; ++c) {
-        delaydsp::FeedbackFilter filter = *filters[c];
-        delaydsp::DCBlocker dc = *blockers[c];
-        const delaydsp::FilterCoefficients coef = coef_;
-        const float pole = pole_;
+    const delaydsp::FilterCoefficients coef = coef_;
+    const float pole = pole_;
+    delaydsp::FeedbackFilter filterL = filterL_, filterR = filterR_;
+    delaydsp::DCBlocker dcL = dcL_, dcR = dcR_;
+    auto step = [&](delaydsp::FeedbackFilter& filter, delaydsp::DCBlocker& dc, int c, uint32_t i) {
+        const float fb = ch.fb[i];
+        float v = filter.run(coef, fb * ch.wet[c][i] + ch.x[c][i]);
+        if (fb > 1.0f) v = dc.run(v, pole);
+        ch.v[c][i] = v;
+    };
+    // Both channels in one pass: two independent recursions overlap.
+    if (channels == 2)
         for (uint32_t i = 0; i < n; ++i) {
-            const float fb = ch.fb[i];
-            float v = filter.run(coef, fb * ch.wet[c][i] + ch.x[c][i]);
-            if (fb > 1.0f) v = dc.run(v, pole);
-            ch.v[c][i] = v;
+            step(filterL, dcL, 0, i);
+            step(filterR, dcR, 1, i);
         }
-        *filters[c] = filter;
-        *blockers[c] = dc;
-    }
+    else
+        for (uint32_t i = 0; i < n; ++i) step(filterL, dcL, 0, i);
+    filterL_ = filterL;
+    filterR_ = filterR;
+    dcL_ = dcL;
+    dcR_ = dcR;
 }
 
 }  // namespace dly
