@@ -229,7 +229,10 @@ float saturate(float v) {
 // touched, and what the lines give back.
 struct DelayEngine::Chunk {
     alignas(16) float x[2][kChunk];    // the inputs
-    alignas(16) float d[4][kChunk];    // delays: head 1 left, right, head 2 left, right
+    alignas(16) float lfo[4][kChunk];  // LFO values: head 1 left, right, head 2 left, right
+    alignas(16) float env[kChunk];     // the envelope
+    alignas(16) float span[kChunk];    // the delay time in samples
+    alignas(16) float d[4][kChunk];    // delays, same order
     alignas(16) float win[4][kChunk];  // the heads' crossfade windows (two heads only), same order
     alignas(16) float fb[kChunk];
     alignas(16) float mix[kChunk];
@@ -271,7 +274,6 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
                 depthStep = step_[kLfoDepth], autoStep = step_[kAutoTime], phaseStep = step_[kLfoPhase];
     delaydsp::Glide glide = glide_;
     bool behind = true;
-    float d[4] = {delay_[0], delay_[1], delay_[2], delay_[3]};
     // What only changes while a value ramps or glides is worked out again only then.
     float incFreq = NAN, inc = 0, offsetPhase = NAN, offset = 0, spanTime = NAN, span = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -344,19 +346,13 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
             for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
         }
 
-        // Delays of the heads, shortened by the envelope towards 2 samples.
         if (!(time == spanTime)) {
             spanTime = time;
             span = static_cast<float>(0.001 * spanTime * rate);
         }
-        for (int h = 0; h < heads; ++h) {
-            const float moved = span * lfo[h] + span;
-            float dh = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * env);
-            if (timeLock) dh = lock(dh, timeQuantum);
-            d[h] = dh;
-            ch.d[h][i] = dh;
-            behind = behind && dh >= nearest && dh < static_cast<float>(kLineLength);
-        }
+        ch.span[i] = span;
+        ch.env[i] = env;
+        for (int h = 0; h < heads; ++h) ch.lfo[h][i] = lfo[h];
 
         ch.fb[i] = polarity * fb;
         ch.mix[i] = mix;
@@ -372,7 +368,6 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     for (int h = 0; h < 4; ++h) {
         phase_[static_cast<size_t>(h)] = ph[h];
         lfo_[static_cast<size_t>(h)] = lfo[h];
-        delay_[static_cast<size_t>(h)] = d[h];
     }
     randomStep_ = {randomStep[0], randomStep[1]};
     ringSum_ = ringSum;
@@ -386,7 +381,39 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     run_[kLfoPhase] = lfoPhase;
     run_[kTime] = time;
     glide_ = glide;
-    ch.readsBehind = behind;
+
+    // Delays of the heads, shortened by the envelope towards 2 samples, four samples at a time:
+    // (moved + 2) - moved * env in double, moved = span * lfo + span in float.
+    const uint32_t whole = n & ~3u;
+    __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int h = 0; h < heads; ++h) {
+        for (uint32_t i = 0; i < whole; i += 4) {
+            const __m128 sp = _mm_load_ps(&ch.span[i]);
+            const __m128 moved = _mm_add_ps(_mm_mul_ps(sp, _mm_load_ps(&ch.lfo[h][i])), sp);
+            const __m128 e = _mm_load_ps(&ch.env[i]);
+            auto half = [](__m128 m, __m128 e) {
+                const __m128d md = _mm_cvtps_pd(m);
+                return _mm_cvtpd_ps(_mm_sub_pd(_mm_add_pd(md, _mm_set1_pd(2.0)), _mm_mul_pd(md, _mm_cvtps_pd(e))));
+            };
+            const __m128 d = _mm_movelh_ps(half(moved, e), half(_mm_movehl_ps(moved, moved), _mm_movehl_ps(e, e)));
+            _mm_store_ps(&ch.d[h][i], d);
+        }
+        for (uint32_t i = whole; i < n; ++i) {
+            const float moved = ch.span[i] * ch.lfo[h][i] + ch.span[i];
+            ch.d[h][i] = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * ch.env[i]);
+        }
+        if (timeLock)
+            for (uint32_t i = 0; i < n; ++i) ch.d[h][i] = lock(ch.d[h][i], timeQuantum);
+        // Whether every read lies far enough back (false for a NaN).
+        const __m128 lo = _mm_set1_ps(nearest), hi = _mm_set1_ps(static_cast<float>(kLineLength));
+        for (uint32_t i = 0; i < whole; i += 4) {
+            const __m128 d = _mm_load_ps(&ch.d[h][i]);
+            inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(d, lo), _mm_cmplt_ps(d, hi)));
+        }
+        for (uint32_t i = whole; i < n; ++i) behind = behind && ch.d[h][i] >= nearest && ch.d[h][i] < static_cast<float>(kLineLength);
+        delay_[static_cast<size_t>(h)] = ch.d[h][n - 1];
+    }
+    ch.readsBehind = behind && _mm_movemask_ps(inside) == 15;
 }
 
 namespace {
