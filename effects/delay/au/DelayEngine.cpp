@@ -187,9 +187,9 @@ inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
     return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
 
-// delaydsp::arctan on two lanes: the same operations in the same order, so the same doubles, but
-// without its branches (audio changes sign every few samples, and each mispredicted sign costs as
-// much as the arithmetic).
+// delaydsp::arctan on two lanes: the same operations in the same order, so the same doubles (a
+// NaN stays NaN; -0 gives -0), but without its branches: audio changes sign every few samples,
+// and each mispredicted sign would cost as much as the arithmetic.
 inline __m128d arctan2(__m128d x) {
     // atan(k/8), padded so that a NaN's index stays inside.
     alignas(16) static constexpr double kAtanEighths[16] = {
@@ -199,7 +199,8 @@ inline __m128d arctan2(__m128d x) {
     const __m128d one = _mm_set1_pd(1.0);
     __m128d a = _mm_andnot_pd(sign, x);
     const __m128d inverted = _mm_cmpgt_pd(a, one);
-    if (_mm_movemask_pd(inverted)) a = pick(inverted, _mm_div_pd(one, a), a);
+    const bool anyInverted = _mm_movemask_pd(inverted) != 0;
+    if (anyInverted) a = pick(inverted, _mm_div_pd(one, a), a);
     const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
     const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
     const __m128d t = _mm_div_pd(_mm_sub_pd(a, c), _mm_add_pd(one, _mm_mul_pd(a, c)));
@@ -211,9 +212,9 @@ inline __m128d arctan2(__m128d x) {
     s = _mm_mul_pd(t, _mm_sub_pd(one, s));
     const int k0 = _mm_cvtsi128_si32(k) & 15, k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)) & 15;
     __m128d r = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(&kAtanEighths[k0]), &kAtanEighths[k1]), s);
-    r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
-    r = _mm_xor_pd(r, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), sign));
-    return pick(_mm_cmpunord_pd(x, x), x, r);
+    if (anyInverted) r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
+    // r is never below +0 here, so the negative's sign can be set rather than flipped.
+    return _mm_or_pd(r, _mm_and_pd(x, sign));
 }
 
 // What the feedback path writes into the line, two values at once: float(atan(v) + 1e-6).
@@ -258,6 +259,10 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     const float nearest = static_cast<float>(n + 2);
     const double rate = rate_;
     const float timeQuantum = timeQuantum_, lfoQuantum = lfoQuantum_, timeTarget = tgt_[kTime];
+    auto wrap = [](float phase) {
+        if (phase >= 0 && phase < kN) return phase;
+        return phase >= kN && phase < 2 * kN ? phase - kN : wrapPhase(phase);
+    };
     auto value = [&](float phase) {
         const int32_t i = static_cast<int32_t>(phase);
         return shape == kSine ? sine[i] : straightShape(shape, i);
@@ -324,15 +329,15 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
             offsetPhase = lfoPhase;
             offset = kN * offsetPhase / 360.0f;
         }
-        ph[1] = wrapPhase(left + offset);
+        ph[1] = wrap(left + offset);
         if (stereo && ph[1] < oldRight) randomStep[1] = static_cast<float>((randomTarget(depthPc) - lfo[1]) * f / rate);
 
         if (twoHead) {
             if (!random) {
-                ph[2] = wrapPhase(ph[0] + kN / 2);
+                ph[2] = wrap(ph[0] + kN / 2);
                 lfo[2] = value(ph[2]) * depth;
                 if (stereo) {
-                    ph[3] = wrapPhase(ph[1] + kN / 2);
+                    ph[3] = wrap(ph[1] + kN / 2);
                     lfo[3] = value(ph[3]) * depth;
                 }
             } else {
@@ -526,14 +531,19 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
             for (int c = 0; c < channels; ++c) {
                 float* line = lines[c];
                 uint32_t i = 0;
-                for (; i + 2 <= n; i += 2) {
-                    const __m128 s = saturate2(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&ch.v[c][i])))));
-                    alignas(16) float out[4];
-                    _mm_store_ps(out, s);
-                    line[(w0 + static_cast<int32_t>(i)) & kLineMask] = out[0];
-                    line[(w0 + static_cast<int32_t>(i) + 1) & kLineMask] = out[1];
+                for (; i + 4 <= n; i += 4) {
+                    const __m128 v = _mm_load_ps(&ch.v[c][i]);
+                    const __m128 s = _mm_movelh_ps(saturate2(_mm_cvtps_pd(v)), saturate2(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
+                    const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+                    if (w <= kLineMask - 3) {
+                        _mm_storeu_ps(line + w, s);
+                    } else {
+                        alignas(16) float out[4];
+                        _mm_store_ps(out, s);
+                        for (int m = 0; m < 4; ++m) line[(w + m) & kLineMask] = out[m];
+                    }
                 }
-                if (i < n) line[(w0 + static_cast<int32_t>(i)) & kLineMask] = saturate(ch.v[c][i]);
+                for (; i < n; ++i) line[(w0 + static_cast<int32_t>(i)) & kLineMask] = saturate(ch.v[c][i]);
             }
         } else {
             // Short delays read what this stretch has just written: one sample at a time.
@@ -554,10 +564,22 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         }
         dcActive_ = ch.fb[n - 1] > 1.0f;
 
-        // The dry/wet mix, in double.
+        // The dry/wet mix, in double: wet * mix * 0.01 + x * (1 - 0.01 * mix).
         for (int c = 0; c < channels; ++c) {
             float* out = outs[c] + pos;
-            for (uint32_t i = 0; i < n; ++i) {
+            uint32_t i = 0;
+            const __m128d hundredth = _mm_set1_pd(0.01), one = _mm_set1_pd(1.0);
+            auto half = [&](__m128 wet, __m128 x, __m128 m) {
+                const __m128d md = _mm_cvtps_pd(m);
+                return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), md), hundredth),
+                                               _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(one, _mm_mul_pd(hundredth, md)))));
+            };
+            for (; i + 4 <= n; i += 4) {
+                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.x[c][i]), m = _mm_load_ps(&ch.mix[i]);
+                _mm_storeu_ps(out + i, _mm_movelh_ps(half(wet, x, m), half(_mm_movehl_ps(wet, wet), _mm_movehl_ps(x, x),
+                                                                          _mm_movehl_ps(m, m))));
+            }
+            for (; i < n; ++i) {
                 const double mix = ch.mix[i];
                 out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.x[c][i]) * (1 - 0.01 * mix));
             }
