@@ -279,97 +279,116 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
                 depthStep = step_[kLfoDepth], autoStep = step_[kAutoTime], phaseStep = step_[kLfoPhase];
     delaydsp::Glide glide = glide_;
     bool behind = true;
-    // What only changes while a value ramps or glides is worked out again only then.
+    // What only changes while a value ramps or glides is worked out again only then; with nothing
+    // moving (Steady) it is worked out once for the stretch.
     float incFreq = NAN, inc = 0, offsetPhase = NAN, offset = 0, spanTime = NAN, span = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        // The envelope of the last 16384 input magnitudes (a mono input counts twice).
-        const float x = std::fabs(ch.x[0][i] + ch.x[1][i]);
-        if (ringIndex >= kRingLength || ringIndex < 0) ringIndex = 0;
-        ringSum = ringSum - ring[ringIndex] + x;
-        ring[ringIndex] = x;
-        ++ringIndex;
-        env = std::min(1.0f, ringSum / static_cast<float>(kRingLength) * autoTime * 0.06f);
-
-        if (lfoLock) freq = lock(freq, lfoQuantum);
-        const float f = freq;
+    auto refresh = [&](float f) {
         if (!(f == incFreq)) {
             incFreq = f;
             inc = static_cast<float>(f / rate) * kN;
         }
-        const float depth = depthPc * 0.01f;
-        if (shape == kSine) {
-            // At a few hertz every sample reads a new part of the 4 MiB table: ask for what the
-            // reads sixteen samples on will need.
-            const int32_t ahead = static_cast<int32_t>(ph[0] + 16 * inc);
-            const int32_t aheadRight = static_cast<int32_t>(ph[1] + 16 * inc);
-            __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
-            __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
-            if (twoHead) {
-                const int32_t half = kTableLength / 2;
-                __builtin_prefetch(sine + ((ahead + half) & (kTableLength - 1)));
-                __builtin_prefetch(sine + ((aheadRight + half) & (kTableLength - 1)));
-            }
-        }
-
-        if (!random) {
-            lfo[0] = value(ph[0]) * depth;
-            lfo[1] = value(ph[1]) * depth;
-        } else {
-            lfo[0] += randomStep[0];
-            lfo[1] += randomStep[1];
-        }
-        const float oldRight = ph[1];
-        float left = ph[0] + inc;
-        if (left >= kN) {
-            left = wrapPhase(left);
-            randomStep[0] = static_cast<float>((randomTarget(depthPc) - lfo[0]) * f / rate);
-        }
-        ph[0] = left;
         if (!(lfoPhase == offsetPhase)) {
             offsetPhase = lfoPhase;
             offset = kN * offsetPhase / 360.0f;
         }
-        ph[1] = wrap(left + offset);
-        if (stereo && ph[1] < oldRight) randomStep[1] = static_cast<float>((randomTarget(depthPc) - lfo[1]) * f / rate);
-
-        if (twoHead) {
-            if (!random) {
-                ph[2] = wrap(ph[0] + kN / 2);
-                lfo[2] = value(ph[2]) * depth;
-                if (stereo) {
-                    ph[3] = wrap(ph[1] + kN / 2);
-                    lfo[3] = value(ph[3]) * depth;
-                }
-            } else {
-                for (int h = 2; h < (stereo ? 4 : 3); ++h) {
-                    lfo[h] += depth;
-                    if (lfo[h] > depth) lfo[h] -= 2 * depth;
-                    if (lfo[h] < -depth) lfo[h] += 2 * depth;
-                }
-            }
-            // Triangle windows half a cycle apart sum to 2.
-            for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
-        }
-
         if (!(time == spanTime)) {
             spanTime = time;
             span = static_cast<float>(0.001 * spanTime * rate);
         }
-        ch.span[i] = span;
-        ch.env[i] = env;
-        for (int h = 0; h < heads; ++h) ch.lfo[h][i] = lfo[h];
+    };
+    auto stretch = [&]<bool Steady>() {
+        if constexpr (Steady) refresh(freq);
+        for (uint32_t i = 0; i < n; ++i) {
+            // The envelope of the last 16384 input magnitudes (a mono input counts twice).
+            const float x = std::fabs(ch.x[0][i] + ch.x[1][i]);
+            if (ringIndex >= kRingLength || ringIndex < 0) ringIndex = 0;
+            ringSum = ringSum - ring[ringIndex] + x;
+            ring[ringIndex] = x;
+            ++ringIndex;
+            env = std::min(1.0f, ringSum / static_cast<float>(kRingLength) * autoTime * 0.06f);
 
-        ch.fb[i] = polarity * fb;
-        ch.mix[i] = mix;
+            if (!Steady && lfoLock) freq = lock(freq, lfoQuantum);
+            const float f = freq;
+            if constexpr (!Steady) refresh(f);
+            const float depth = depthPc * 0.01f;
+            if (shape == kSine) {
+                // At a few hertz every sample reads a new part of the 4 MiB table: ask for what
+                // the reads sixteen samples on will need.
+                const int32_t ahead = static_cast<int32_t>(ph[0] + 16 * inc);
+                const int32_t aheadRight = static_cast<int32_t>(ph[1] + 16 * inc);
+                __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
+                __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
+                if (twoHead) {
+                    const int32_t half = kTableLength / 2;
+                    __builtin_prefetch(sine + ((ahead + half) & (kTableLength - 1)));
+                    __builtin_prefetch(sine + ((aheadRight + half) & (kTableLength - 1)));
+                }
+            }
 
-        fb += fbStep;
-        mix += mixStep;
-        freq += freqStep;
-        depthPc += depthStep;
-        autoTime += autoStep;
-        lfoPhase += phaseStep;
-        time = glide.advance(time, timeTarget);
-    }
+            if (!random) {
+                lfo[0] = value(ph[0]) * depth;
+                lfo[1] = value(ph[1]) * depth;
+            } else {
+                lfo[0] += randomStep[0];
+                lfo[1] += randomStep[1];
+            }
+            const float oldRight = ph[1];
+            float left = ph[0] + inc;
+            if (left >= kN) {
+                left = wrapPhase(left);
+                randomStep[0] = static_cast<float>((randomTarget(depthPc) - lfo[0]) * f / rate);
+            }
+            ph[0] = left;
+            ph[1] = wrap(left + offset);
+            if (stereo && ph[1] < oldRight)
+                randomStep[1] = static_cast<float>((randomTarget(depthPc) - lfo[1]) * f / rate);
+
+            if (twoHead) {
+                if (!random) {
+                    ph[2] = wrap(ph[0] + kN / 2);
+                    lfo[2] = value(ph[2]) * depth;
+                    if (stereo) {
+                        ph[3] = wrap(ph[1] + kN / 2);
+                        lfo[3] = value(ph[3]) * depth;
+                    }
+                } else {
+                    for (int h = 2; h < (stereo ? 4 : 3); ++h) {
+                        lfo[h] += depth;
+                        if (lfo[h] > depth) lfo[h] -= 2 * depth;
+                        if (lfo[h] < -depth) lfo[h] += 2 * depth;
+                    }
+                }
+                // Triangle windows half a cycle apart sum to 2.
+                for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
+            }
+
+            ch.env[i] = env;
+            for (int h = 0; h < heads; ++h) ch.lfo[h][i] = lfo[h];
+            if constexpr (!Steady) {
+                ch.span[i] = span;
+                ch.fb[i] = polarity * fb;
+                ch.mix[i] = mix;
+                fb += fbStep;
+                mix += mixStep;
+                freq += freqStep;
+                depthPc += depthStep;
+                autoTime += autoStep;
+                lfoPhase += phaseStep;
+                time = glide.advance(time, timeTarget);
+            }
+        }
+        if constexpr (Steady) {
+            std::fill(ch.span, ch.span + n, span);
+            std::fill(ch.fb, ch.fb + n, polarity * fb);
+            std::fill(ch.mix, ch.mix + n, mix);
+        }
+    };
+    // Nothing ramps, glides or locks: a glide without a step lands on its target, which the time
+    // already is.
+    const bool steady = fbStep == 0 && mixStep == 0 && freqStep == 0 && depthStep == 0 && autoStep == 0 &&
+                        phaseStep == 0 && glide.step == 0 && time == timeTarget && !lfoLock;
+    if (steady) stretch.template operator()<true>();
+    else stretch.template operator()<false>();
     for (int h = 0; h < 4; ++h) {
         phase_[static_cast<size_t>(h)] = ph[h];
         lfo_[static_cast<size_t>(h)] = lfo[h];
