@@ -512,7 +512,13 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         if (blockLeft_ == 0) startBlock(params, tempo);
         const uint32_t n = std::min(blockLeft_, frames - pos);
         // Copied first: the outputs may be the inputs.
-        for (int c = 0; c < 2; ++c) std::memcpy(ch.x[c], ins[c] + pos, n * sizeof(float));
+        // (A plain loop: the library's copy costs more than the copying at this size.)
+        for (int c = 0; c < 2; ++c) {
+            const float* in = ins[c] + pos;
+            uint32_t i = 0;
+            for (; i + 4 <= n; i += 4) _mm_store_ps(&ch.x[c][i], _mm_loadu_ps(in + i));
+            for (; i < n; ++i) ch.x[c][i] = in[i];
+        }
         control(ch, n, stereo);
         const bool twoHead = tgt_[kTwoHead] > 0.5f;
         const bool freeze = tgt_[kFreeze] >= 0.5f;
