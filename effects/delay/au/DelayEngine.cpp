@@ -238,7 +238,6 @@ struct DelayEngine::Chunk {
     alignas(16) float fb[kChunk];
     alignas(16) float mix[kChunk];
     alignas(16) float wet[2][kChunk];
-    alignas(16) float v[2][kChunk];    // the feedback values, before the arctangent
     // Every read of the stretch lies at least kChunk + 2 and less than a line length back: no
     // read sees a write of the same stretch.
     bool readsBehind = true;
@@ -536,7 +535,7 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
             }
         } else if (ch.readsBehind) {
             // No read of this stretch sees its writes: read every head first, four samples at a
-            // time, then run the feedback filters, then write the whole stretch.
+            // time, then run the feedback filters and write the stretch.
             for (int c = 0; c < channels; ++c) {
                 uint32_t i = 0;
                 for (; i + 4 <= n; i += 4) {
@@ -552,24 +551,7 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                 for (; i < n; ++i)
                     ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch, c, i, twoHead);
             }
-            filterStretch(ch, n, channels);
-            for (int c = 0; c < channels; ++c) {
-                float* line = lines[c];
-                uint32_t i = 0;
-                for (; i + 4 <= n; i += 4) {
-                    const __m128 v = _mm_load_ps(&ch.v[c][i]);
-                    const __m128 s = _mm_movelh_ps(saturate2(_mm_cvtps_pd(v)), saturate2(_mm_cvtps_pd(_mm_movehl_ps(v, v))));
-                    const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
-                    if (w <= kLineMask - 3) {
-                        _mm_storeu_ps(line + w, s);
-                    } else {
-                        alignas(16) float out[4];
-                        _mm_store_ps(out, s);
-                        for (int m = 0; m < 4; ++m) line[(w + m) & kLineMask] = out[m];
-                    }
-                }
-                for (; i < n; ++i) line[(w0 + static_cast<int32_t>(i)) & kLineMask] = saturate(ch.v[c][i]);
-            }
+            feedbackStretch(ch, n, channels, lines, w0);
         } else {
             // Short delays read what this stretch has just written: one sample at a time.
             for (uint32_t i = 0; i < n; ++i) {
@@ -617,31 +599,64 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
     }
 }
 
-// The feedback filters (and DC blockers) over a stretch whose reads are done, the state in
-// registers.
-void DelayEngine::filterStretch(Chunk& ch, uint32_t n, int channels) {
-    const delaydsp::FilterCoefficients coef = coef_;
-    const float pole = pole_;
-    delaydsp::FeedbackFilter filterL = filterL_, filterR = filterR_;
-    delaydsp::DCBlocker dcL = dcL_, dcR = dcR_;
-    auto step = [&](delaydsp::FeedbackFilter& filter, delaydsp::DCBlocker& dc, int c, uint32_t i) {
-        const float fb = ch.fb[i];
-        float v = filter.run(coef, fb * ch.wet[c][i] + ch.x[c][i]);
-        if (fb > 1.0f) v = dc.run(v, pole);
-        ch.v[c][i] = v;
-    };
-    // Both channels in one pass: two independent recursions overlap.
-    if (channels == 2)
-        for (uint32_t i = 0; i < n; ++i) {
-            step(filterL, dcL, 0, i);
-            step(filterR, dcR, 1, i);
+// The feedback filters (and DC blockers) of both channels over a stretch whose reads are done,
+// left and right in two lanes (the same operations in the same order as one channel's), and the
+// line writes: the arctangent of a frame does not wait for the next and overlaps the recursion.
+void DelayEngine::feedbackStretch(const Chunk& ch, uint32_t n, int channels, float* const* lines, int32_t w0) {
+    const delaydsp::FilterCoefficients& coef = coef_;
+    const bool stereo = channels == 2;
+    auto pair = [](float l, float r) { return _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)); };
+    const float* wetR = stereo ? ch.wet[1] : ch.wet[0];
+    const float* xR = stereo ? ch.x[1] : ch.x[0];
+    __m128 x1 = pair(filterL_.x1, filterR_.x1), x2 = pair(filterL_.x2, filterR_.x2);
+    __m128 y1 = pair(filterL_.y1, filterR_.y1), y2 = pair(filterL_.y2, filterR_.y2);
+    __m128 zPrev = pair(dcL_.zPrev, dcR_.zPrev), vPrev = pair(dcL_.vPrev, dcR_.vPrev);
+    const __m128 a0 = _mm_set1_ps(coef.a0), a1 = _mm_set1_ps(coef.a1), b1 = _mm_set1_ps(coef.b1),
+                 b2 = _mm_set1_ps(coef.b2), pole = _mm_set1_ps(pole_);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-30f);
+    float* lineL = lines[0];
+    float* lineR = lines[1];
+    for (uint32_t i = 0; i < n; ++i) {
+        const float fbs = ch.fb[i];
+        const __m128 in = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(fbs), pair(ch.wet[0][i], wetR[i])), pair(ch.x[0][i], xR[i]));
+        __m128 v = in;
+        if (coef.atNyquist) {
+            // A wire, its state held cleared.
+            x1 = x2 = y1 = y2 = _mm_setzero_ps();
+        } else {
+            const __m128 y = _mm_sub_ps(
+                _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, in), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
+                           _mm_mul_ps(b1, y1)),
+                _mm_mul_ps(b2, y2));
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+            if (coef.inPath) v = y;
         }
-    else
-        for (uint32_t i = 0; i < n; ++i) step(filterL, dcL, 0, i);
-    filterL_ = filterL;
-    filterR_ = filterR;
-    dcL_ = dcL;
-    dcR_ = dcR;
+        if (fbs > 1.0f) {
+            __m128 z = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_mul_ps(pole, zPrev));
+            z = _mm_and_ps(z, _mm_cmpnlt_ps(_mm_and_ps(z, magnitude), tiny));
+            vPrev = v;
+            zPrev = z;
+            v = z;
+        }
+        const __m128 s = saturate2(_mm_cvtps_pd(v));
+        const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+        _mm_store_ss(lineL + w, s);
+        if (stereo) _mm_store_ss(lineR + w, _mm_shuffle_ps(s, s, 1));
+    }
+    auto lane = [](__m128 v, int k) { return _mm_cvtss_f32(k ? _mm_shuffle_ps(v, v, 1) : v); };
+    for (int c = 0; c < channels; ++c) {
+        delaydsp::FeedbackFilter& filter = c ? filterR_ : filterL_;
+        delaydsp::DCBlocker& dc = c ? dcR_ : dcL_;
+        filter.x1 = lane(x1, c);
+        filter.x2 = lane(x2, c);
+        filter.y1 = lane(y1, c);
+        filter.y2 = lane(y2, c);
+        dc.zPrev = lane(zPrev, c);
+        dc.vPrev = lane(vPrev, c);
+    }
 }
 
 }  // namespace dly

@@ -78,7 +78,7 @@ public:
 
 private:
     void control(Chunk& chunk, uint32_t n, bool stereo);
-    void filterStretch(Chunk& chunk, uint32_t n, int channels);
+    void feedbackStretch(const Chunk& chunk, uint32_t n, int channels, float* const* lines, int32_t w0);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;

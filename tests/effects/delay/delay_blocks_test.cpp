@@ -163,18 +163,19 @@ TEST(DelayStages, SameAsSampleBySample) {
         float time, feedback, lfoFreq, depth, shape, autoTime, twoHead, freeze, polarity, locks;
         uint32_t channels;
         double rate, tempo;
+        float filter;
     } cases[] = {
-        // name          time  fb    lfo  depth shape auto 2head frz  pol lock ch rate    tempo
-        {"long sine", 20, 60, 10, 30, 0, 0, 0, 0, 0, 0, 2, 44100, 0},
-        {"short delay", 1, 90, 3, 80, 1, 50, 0, 0, 1, 0, 2, 44100, 0},
-        {"two heads", 70, 40, 3.5f, 100, 4.9f, 0, 1, 0, 0, 0, 2, 44100, 0},
-        {"two heads mono", 12, 65, 5, 100, 3.9f, 20, 1, 0, 0, 0, 1, 48000, 0},
-        {"random", 30, 150, 5, 60, 5.9f, 10, 0, 0, 1, 0, 2, 44100, 0},
-        {"random two heads", 2, 120, 9, 100, 6, 0, 1, 0, 1, 0, 2, 96000, 0},
-        {"freeze", 10, 50, 1, 20, 2.5f, 0, 0, 1, 0, 0, 2, 44100, 0},
-        {"locks", 400, 70, 0.7f, 40, 0, 30, 0, 0, 0, 1, 2, 44100, 133},
-        {"envelope to 2", 5, 100, 2, 50, 0, 100, 1, 0, 1, 0, 2, 44100, 0},
-        {"dc blocker", 3, 200, 0.3f, 10, 3, 0, 0, 0, 1, 0, 1, 32000, 0},
+        // name          time  fb    lfo  depth shape auto 2head frz  pol lock ch rate    tempo filter
+        {"long sine", 20, 60, 10, 30, 0, 0, 0, 0, 0, 0, 2, 44100, 0, 20000},
+        {"short delay", 1, 90, 3, 80, 1, 50, 0, 0, 1, 0, 2, 44100, 0, 6000},
+        {"two heads", 70, 40, 3.5f, 100, 4.9f, 0, 1, 0, 0, 0, 2, 44100, 0, 6000},
+        {"two heads mono", 12, 65, 5, 100, 3.9f, 20, 1, 0, 0, 0, 1, 48000, 0, 6000},
+        {"random", 30, 150, 5, 60, 5.9f, 10, 0, 0, 1, 0, 2, 44100, 0, 6000},
+        {"random two heads", 2, 120, 9, 100, 6, 0, 1, 0, 1, 0, 2, 96000, 0, 20000},
+        {"freeze", 10, 50, 1, 20, 2.5f, 0, 0, 1, 0, 0, 2, 44100, 0, 6000},
+        {"locks", 400, 70, 0.7f, 40, 0, 30, 0, 0, 0, 1, 2, 44100, 133, 6000},
+        {"envelope to 2", 5, 100, 2, 50, 0, 100, 1, 0, 1, 0, 2, 44100, 0, 6000},
+        {"dc blocker", 3, 200, 0.3f, 10, 3, 0, 0, 0, 1, 0, 1, 32000, 0, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +190,7 @@ TEST(DelayStages, SameAsSampleBySample) {
         v[kPolarity] = c.polarity;
         v[kTimeLock] = v[kLfoLock] = c.locks;
         v[kLfoPhase] = 90;
-        v[kFilterFreq] = 6000;
+        v[kFilterFreq] = c.filter;  // 20000: out of the path at 44.1 and 96 kHz, at Nyquist at 32 kHz
         const size_t frames = 40000;
         tamblor::test::Noise noise(tamblor::test::seed(), 0.7f);
         std::vector<float> inL(frames), inR(frames);
