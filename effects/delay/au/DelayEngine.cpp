@@ -35,22 +35,39 @@ float randomTarget(float depth) {
 
 }  // namespace
 
+namespace {
+
+// Entry i of a table other than the sine, from the same float arithmetic that fills the table.
+inline float straightShape(Shape shape, int32_t i) {
+    const float q = static_cast<float>(i) / kN;
+    const bool first = i < kTableLength / 2;
+    switch (shape) {
+    case kTriangle: return first ? q * 4 - 1 : -4 * q + 3;
+    case kSquare: return first ? 1.0f : -1.0f;
+    case kRampUp: return 2 * q - 1;
+    default: return -2 * q + 1;
+    }
+}
+
+}  // namespace
+
 const float* lfoTable(Shape shape) {
     static const std::vector<float> tables = [] {
         std::vector<float> t(static_cast<size_t>(kNumShapes) * kTableLength);
         for (int32_t i = 0; i < kTableLength; ++i) {
-            const float q = static_cast<float>(i) / kN;
-            const bool first = i < kTableLength / 2;
             const size_t n = static_cast<size_t>(i);
-            t[kSine * kTableLength + n] = std::sin(6.2831855f * q);
-            t[kTriangle * kTableLength + n] = first ? q * 4 - 1 : -4 * q + 3;
-            t[kSquare * kTableLength + n] = first ? 1.0f : -1.0f;
-            t[kRampUp * kTableLength + n] = 2 * q - 1;
-            t[kRampDown * kTableLength + n] = -2 * q + 1;
+            t[kSine * kTableLength + n] = std::sin(6.2831855f * (static_cast<float>(i) / kN));
+            for (Shape s : {kTriangle, kSquare, kRampUp, kRampDown}) t[s * kTableLength + n] = straightShape(s, i);
         }
         return t;
     }();
     return tables.data() + static_cast<size_t>(shape) * kTableLength;
+}
+
+float lfoValue(Shape shape, int32_t i) {
+    // Only the sine needs its table: the straight shapes cost less to work out than to fetch from
+    // 4 MiB at a large stride.
+    return shape == kSine ? lfoTable(kSine)[i] : straightShape(shape, i);
 }
 
 DelayEngine::DelayEngine() { run_ = tgt_ = initialValues(); }
@@ -80,6 +97,7 @@ bool DelayEngine::allocate(uint32_t channels, double sampleRate) {
     filterR_.clear();
     dcL_.clear();
     dcR_.clear();
+    coefFreq_ = coefResonance_ = NAN;
     blockLeft_ = 0;
     return true;
 }
@@ -117,6 +135,8 @@ float DelayEngine::lock(float value, float quantum) {
 }
 
 float DelayEngine::wrapPhase(float phase) {
+    // One length over, the usual case, subtracts exactly (what fmod gives too).
+    if (phase >= kN && phase < 2 * kN) return phase - kN;
     if (phase < 0 || phase >= kN) {
         phase = std::fmod(phase, kN);
         if (phase < 0) phase += kN;
@@ -143,7 +163,12 @@ void DelayEngine::startBlock(const float* params, double tempo) {
     const float b = delaydsp::beatsPerSecond(tempo);
     timeQuantum_ = static_cast<float>(static_cast<double>(b) * rate_);
     lfoQuantum_ = b > 0 ? 1.0f / b : 0.0f;
-    coef_ = delaydsp::filterCoefficients(tgt_[kFilterFreq], tgt_[kResonance], rate_);
+    // The design costs a tangent: only when its values move.
+    if (!(tgt_[kFilterFreq] == coefFreq_ && tgt_[kResonance] == coefResonance_)) {
+        coefFreq_ = tgt_[kFilterFreq];
+        coefResonance_ = tgt_[kResonance];
+        coef_ = delaydsp::filterCoefficients(coefFreq_, coefResonance_, rate_);
+    }
     run_[kFilterFreq] = coef_.freq;
     run_[kResonance] = tgt_[kResonance];
     pole_ = delaydsp::dcPole(rate_);
@@ -154,30 +179,316 @@ void DelayEngine::endBlock() {
     for (int id : kRamped) run_[static_cast<size_t>(id)] = tgt_[static_cast<size_t>(id)];
 }
 
-float DelayEngine::channelSample(int, float in, float* line, float fb, float d1, float d2, float ph1, float ph2,
-                                 bool twoHead, bool freeze, delaydsp::FeedbackFilter& filter, delaydsp::DCBlocker& dc) {
-    const int32_t k1 = static_cast<int32_t>(d1);
-    const int32_t idx1 = (write_ - k1) & kLineMask;
-    if (freeze) {
-        // The line loops on itself: no input, no filter, no second head.
-        const float wet = line[idx1];
-        line[write_] = wet;
-        return wet;
+namespace {
+
+constexpr uint32_t kChunk = delaydsp::kControlBlock;
+
+inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// delaydsp::arctan on two lanes: the same operations in the same order, so the same doubles (a
+// NaN stays NaN; -0 gives -0), but without its branches: audio changes sign every few samples,
+// and each mispredicted sign would cost as much as the arithmetic.
+inline __m128d arctan2(__m128d x) {
+    // atan(k/8), padded so that a NaN's index stays inside.
+    alignas(16) static constexpr double kAtanEighths[16] = {
+        0.0, 0.12435499454676144, 0.24497866312686414, 0.35877067027057225, 0.4636476090008061,
+        0.5585993153435624, 0.6435011087932844, 0.7188299996216245, 0.7853981633974483};
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d a = _mm_andnot_pd(sign, x);
+    const __m128d inverted = _mm_cmpgt_pd(a, one);
+    const bool anyInverted = _mm_movemask_pd(inverted) != 0;
+    if (anyInverted) a = pick(inverted, _mm_div_pd(one, a), a);
+    const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
+    const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
+    const __m128d t = _mm_div_pd(_mm_sub_pd(a, c), _mm_add_pd(one, _mm_mul_pd(a, c)));
+    const __m128d t2 = _mm_mul_pd(t, t);
+    __m128d s = _mm_mul_pd(t2, _mm_set1_pd(1.0 / 9));
+    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 7), s));
+    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 5), s));
+    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 3), s));
+    s = _mm_mul_pd(t, _mm_sub_pd(one, s));
+    const int k0 = _mm_cvtsi128_si32(k) & 15, k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)) & 15;
+    __m128d r = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(&kAtanEighths[k0]), &kAtanEighths[k1]), s);
+    if (anyInverted) r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
+    // r is never below +0 here, so the negative's sign can be set rather than flipped.
+    return _mm_or_pd(r, _mm_and_pd(x, sign));
+}
+
+// What the feedback path writes into the line, two values at once: float(atan(v) + 1e-6).
+inline __m128 saturate2(__m128d v) { return _mm_cvtpd_ps(_mm_add_pd(arctan2(v), _mm_set1_pd(1e-6))); }
+
+}  // namespace
+
+float saturate(float v) {
+    return _mm_cvtss_f32(saturate2(_mm_set1_pd(static_cast<double>(v))));
+}
+
+// The values a stretch of one control block needs per sample, worked out before the lines are
+// touched, and what the lines give back.
+struct DelayEngine::Chunk {
+    alignas(16) float x[2][kChunk];    // the inputs
+    alignas(16) float lfo[4][kChunk];  // LFO values: head 1 left, right, head 2 left, right
+    alignas(16) float env[kChunk];     // the envelope
+    alignas(16) float span[kChunk];    // the delay time in samples
+    alignas(16) float d[4][kChunk];    // delays, same order
+    alignas(16) float win[4][kChunk];  // the heads' crossfade windows (two heads only), same order
+    alignas(16) float fb[kChunk];
+    alignas(16) float mix[kChunk];
+    alignas(16) float wet[2][kChunk];
+    // Every read of the stretch lies at least kChunk + 2 and less than a line length back: no
+    // read sees a write of the same stretch.
+    bool readsBehind = true;
+};
+
+// Envelope, LFO, second head and delays of n samples, advancing the running values as it goes.
+// The state lives in locals for the stretch, where the compiler can keep it in registers.
+void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
+    float* ring = ring_.get();
+    const bool twoHead = tgt_[kTwoHead] > 0.5f;
+    const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
+    const bool lfoLock = tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0;
+    const float polarity = tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f;
+    const bool random = random_;
+    const Shape shape = shape_;
+    const float* sine = lfoTable(kSine);
+    const int heads = twoHead ? 4 : 2;
+    const float nearest = static_cast<float>(n + 2);
+    const double rate = rate_;
+    const float timeQuantum = timeQuantum_, lfoQuantum = lfoQuantum_, timeTarget = tgt_[kTime];
+    auto wrap = [](float phase) {
+        if (phase >= 0 && phase < kN) return phase;
+        return phase >= kN && phase < 2 * kN ? phase - kN : wrapPhase(phase);
+    };
+    auto value = [&](float phase) {
+        const int32_t i = static_cast<int32_t>(phase);
+        return shape == kSine ? sine[i] : straightShape(shape, i);
+    };
+
+    float ph[4] = {phase_[0], phase_[1], phase_[2], phase_[3]};
+    float lfo[4] = {lfo_[0], lfo_[1], lfo_[2], lfo_[3]};
+    float randomStep[2] = {randomStep_[0], randomStep_[1]};
+    float ringSum = ringSum_, env = env_;
+    int32_t ringIndex = ringIndex_;
+    float fb = run_[kFeedback], mix = run_[kMix], freq = run_[kLfoFreq], depthPc = run_[kLfoDepth],
+          autoTime = run_[kAutoTime], lfoPhase = run_[kLfoPhase], time = run_[kTime];
+    const float fbStep = step_[kFeedback], mixStep = step_[kMix], freqStep = step_[kLfoFreq],
+                depthStep = step_[kLfoDepth], autoStep = step_[kAutoTime], phaseStep = step_[kLfoPhase];
+    delaydsp::Glide glide = glide_;
+    bool behind = true;
+    // What only changes while a value ramps or glides is worked out again only then; with nothing
+    // moving (Steady) it is worked out once for the stretch.
+    float incFreq = NAN, inc = 0, offsetPhase = NAN, offset = 0, spanTime = NAN, span = 0;
+    auto refresh = [&](float f) {
+        if (!(f == incFreq)) {
+            incFreq = f;
+            inc = static_cast<float>(f / rate) * kN;
+        }
+        if (!(lfoPhase == offsetPhase)) {
+            offsetPhase = lfoPhase;
+            offset = kN * offsetPhase / 360.0f;
+        }
+        if (!(time == spanTime)) {
+            spanTime = time;
+            span = static_cast<float>(0.001 * spanTime * rate);
+        }
+    };
+    auto stretch = [&]<bool Steady>() {
+        if constexpr (Steady) refresh(freq);
+        for (uint32_t i = 0; i < n; ++i) {
+            // The envelope of the last 16384 input magnitudes (a mono input counts twice).
+            const float x = std::fabs(ch.x[0][i] + ch.x[1][i]);
+            if (ringIndex >= kRingLength || ringIndex < 0) ringIndex = 0;
+            ringSum = ringSum - ring[ringIndex] + x;
+            ring[ringIndex] = x;
+            ++ringIndex;
+            env = std::min(1.0f, ringSum / static_cast<float>(kRingLength) * autoTime * 0.06f);
+
+            if (!Steady && lfoLock) freq = lock(freq, lfoQuantum);
+            const float f = freq;
+            if constexpr (!Steady) refresh(f);
+            const float depth = depthPc * 0.01f;
+            if (shape == kSine) {
+                // At a few hertz every sample reads a new part of the 4 MiB table: ask for what
+                // the reads sixteen samples on will need.
+                const int32_t ahead = static_cast<int32_t>(ph[0] + 16 * inc);
+                const int32_t aheadRight = static_cast<int32_t>(ph[1] + 16 * inc);
+                __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
+                __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
+                if (twoHead) {
+                    const int32_t half = kTableLength / 2;
+                    __builtin_prefetch(sine + ((ahead + half) & (kTableLength - 1)));
+                    __builtin_prefetch(sine + ((aheadRight + half) & (kTableLength - 1)));
+                }
+            }
+
+            if (!random) {
+                lfo[0] = value(ph[0]) * depth;
+                lfo[1] = value(ph[1]) * depth;
+            } else {
+                lfo[0] += randomStep[0];
+                lfo[1] += randomStep[1];
+            }
+            const float oldRight = ph[1];
+            float left = ph[0] + inc;
+            if (left >= kN) {
+                left = wrapPhase(left);
+                randomStep[0] = static_cast<float>((randomTarget(depthPc) - lfo[0]) * f / rate);
+            }
+            ph[0] = left;
+            ph[1] = wrap(left + offset);
+            if (stereo && ph[1] < oldRight)
+                randomStep[1] = static_cast<float>((randomTarget(depthPc) - lfo[1]) * f / rate);
+
+            if (twoHead) {
+                if (!random) {
+                    ph[2] = wrap(ph[0] + kN / 2);
+                    lfo[2] = value(ph[2]) * depth;
+                    if (stereo) {
+                        ph[3] = wrap(ph[1] + kN / 2);
+                        lfo[3] = value(ph[3]) * depth;
+                    }
+                } else {
+                    for (int h = 2; h < (stereo ? 4 : 3); ++h) {
+                        lfo[h] += depth;
+                        if (lfo[h] > depth) lfo[h] -= 2 * depth;
+                        if (lfo[h] < -depth) lfo[h] += 2 * depth;
+                    }
+                }
+                // Triangle windows half a cycle apart sum to 2.
+                for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
+            }
+
+            ch.env[i] = env;
+            for (int h = 0; h < heads; ++h) ch.lfo[h][i] = lfo[h];
+            if constexpr (!Steady) {
+                ch.span[i] = span;
+                ch.fb[i] = polarity * fb;
+                ch.mix[i] = mix;
+                fb += fbStep;
+                mix += mixStep;
+                freq += freqStep;
+                depthPc += depthStep;
+                autoTime += autoStep;
+                lfoPhase += phaseStep;
+                time = glide.advance(time, timeTarget);
+            }
+        }
+        if constexpr (Steady) {
+            std::fill(ch.span, ch.span + n, span);
+            std::fill(ch.fb, ch.fb + n, polarity * fb);
+            std::fill(ch.mix, ch.mix + n, mix);
+        }
+    };
+    // Nothing ramps, glides or locks: a glide without a step lands on its target, which the time
+    // already is.
+    const bool steady = fbStep == 0 && mixStep == 0 && freqStep == 0 && depthStep == 0 && autoStep == 0 &&
+                        phaseStep == 0 && glide.step == 0 && time == timeTarget && !lfoLock;
+    if (steady) stretch.template operator()<true>();
+    else stretch.template operator()<false>();
+    for (int h = 0; h < 4; ++h) {
+        phase_[static_cast<size_t>(h)] = ph[h];
+        lfo_[static_cast<size_t>(h)] = lfo[h];
     }
-    float wet = delaydsp::readCubic(line, kLineMask, idx1, 1.0f - (d1 - static_cast<float>(k1)));
+    randomStep_ = {randomStep[0], randomStep[1]};
+    ringSum_ = ringSum;
+    ringIndex_ = ringIndex;
+    env_ = env;
+    run_[kFeedback] = fb;
+    run_[kMix] = mix;
+    run_[kLfoFreq] = freq;
+    run_[kLfoDepth] = depthPc;
+    run_[kAutoTime] = autoTime;
+    run_[kLfoPhase] = lfoPhase;
+    run_[kTime] = time;
+    glide_ = glide;
+
+    // Delays of the heads, shortened by the envelope towards 2 samples, four samples at a time:
+    // (moved + 2) - moved * env in double, moved = span * lfo + span in float.
+    const uint32_t whole = n & ~3u;
+    __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int h = 0; h < heads; ++h) {
+        for (uint32_t i = 0; i < whole; i += 4) {
+            const __m128 sp = _mm_load_ps(&ch.span[i]);
+            const __m128 moved = _mm_add_ps(_mm_mul_ps(sp, _mm_load_ps(&ch.lfo[h][i])), sp);
+            const __m128 e = _mm_load_ps(&ch.env[i]);
+            auto half = [](__m128 m, __m128 e) {
+                const __m128d md = _mm_cvtps_pd(m);
+                return _mm_cvtpd_ps(_mm_sub_pd(_mm_add_pd(md, _mm_set1_pd(2.0)), _mm_mul_pd(md, _mm_cvtps_pd(e))));
+            };
+            const __m128 d = _mm_movelh_ps(half(moved, e), half(_mm_movehl_ps(moved, moved), _mm_movehl_ps(e, e)));
+            _mm_store_ps(&ch.d[h][i], d);
+        }
+        for (uint32_t i = whole; i < n; ++i) {
+            const float moved = ch.span[i] * ch.lfo[h][i] + ch.span[i];
+            ch.d[h][i] = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * ch.env[i]);
+        }
+        if (timeLock)
+            for (uint32_t i = 0; i < n; ++i) ch.d[h][i] = lock(ch.d[h][i], timeQuantum);
+        // Whether every read lies far enough back (false for a NaN).
+        const __m128 lo = _mm_set1_ps(nearest), hi = _mm_set1_ps(static_cast<float>(kLineLength));
+        for (uint32_t i = 0; i < whole; i += 4) {
+            const __m128 d = _mm_load_ps(&ch.d[h][i]);
+            inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(d, lo), _mm_cmplt_ps(d, hi)));
+        }
+        for (uint32_t i = whole; i < n; ++i) behind = behind && ch.d[h][i] >= nearest && ch.d[h][i] < static_cast<float>(kLineLength);
+        delay_[static_cast<size_t>(h)] = ch.d[h][n - 1];
+    }
+    ch.readsBehind = behind && _mm_movemask_ps(inside) == 15;
+}
+
+namespace {
+
+// Head 1 of channel c at sample i of a stretch (write index w), and with two heads both heads
+// crossfaded by their windows.
+inline float readHeads(const float* line, int32_t w, const DelayEngine::Chunk& ch, int c, uint32_t i, bool twoHead) {
+    const float d1 = ch.d[c][i];
+    const int32_t k1 = static_cast<int32_t>(d1);
+    float wet = delaydsp::readCubic(line, kLineMask, (w - k1) & kLineMask, 1.0f - (d1 - static_cast<float>(k1)));
     if (twoHead) {
+        const float d2 = ch.d[c + 2][i];
         const int32_t k2 = static_cast<int32_t>(d2);
         const float wet2 =
-            delaydsp::readCubic(line, kLineMask, (write_ - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
-        // Triangle windows half a cycle apart sum to 2.
-        const float* tri = lfoTable(kTriangle);
-        wet = 0.5f * (wet * (1 + tri[static_cast<int32_t>(ph1)]) + wet2 * (1 + tri[static_cast<int32_t>(ph2)]));
+            delaydsp::readCubic(line, kLineMask, (w - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
+        wet = 0.5f * (wet * ch.win[c][i] + wet2 * ch.win[c + 2][i]);
     }
-    float v = filter.run(coef_, fb * wet + in);
-    if (fb > 1.0f) v = dc.run(v, pole_);
-    line[write_] = delaydsp::saturate(v);
     return wet;
 }
+
+// Four consecutive samples of one head: the cubic through the line around each delay.
+inline __m128 readHead4(const float* line, int32_t w, const float* d) {
+    const __m128 dv = _mm_load_ps(d);
+    const __m128i k = _mm_cvttps_epi32(dv);
+    const __m128 frac = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_sub_ps(dv, _mm_cvtepi32_ps(k)));
+    const __m128i idx = _mm_and_si128(_mm_sub_epi32(_mm_add_epi32(_mm_set1_epi32(w), _mm_setr_epi32(0, 1, 2, 3)), k),
+                                      _mm_set1_epi32(kLineMask));
+    alignas(16) int32_t j[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), idx);
+    __m128 y0, y1, y2, y3;
+    const int32_t lo = std::min(std::min(j[0], j[1]), std::min(j[2], j[3]));
+    const int32_t hi = std::max(std::max(j[0], j[1]), std::max(j[2], j[3]));
+    if (lo >= 1 && hi <= kLineMask - 2) {
+        // Each sample's four neighbours are adjacent in the line: load them whole and transpose.
+        y0 = _mm_loadu_ps(line + j[0] - 1);
+        y1 = _mm_loadu_ps(line + j[1] - 1);
+        y2 = _mm_loadu_ps(line + j[2] - 1);
+        y3 = _mm_loadu_ps(line + j[3] - 1);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+    } else {
+        alignas(16) float y[4][4];
+        for (int s = 0; s < 4; ++s)
+            for (int m = 0; m < 4; ++m) y[m][s] = line[(j[s] + m - 1) & kLineMask];
+        y0 = _mm_load_ps(y[0]);
+        y1 = _mm_load_ps(y[1]);
+        y2 = _mm_load_ps(y[2]);
+        y3 = _mm_load_ps(y[3]);
+    }
+    return delaydsp::catmullRom4(y0, y1, y2, y3, frac);
+}
+
+}  // namespace
 
 void DelayEngine::process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
                           const float* params, double tempo) {
@@ -189,109 +500,162 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         return;
     }
     const bool stereo = channels_ == 2 && inR && outR;
-    float* ring = ring_.get();
-    for (uint32_t i = 0; i < frames; ++i) {
+    const int channels = stereo ? 2 : 1;
+    float* lines[2] = {lineL_.get(), lineR_.get()};
+    delaydsp::FeedbackFilter* filters[2] = {&filterL_, &filterR_};
+    delaydsp::DCBlocker* blockers[2] = {&dcL_, &dcR_};
+    const float* ins[2] = {inL, stereo ? inR : inL};
+    float* outs[2] = {outL, outR};
+    Chunk ch;
+    for (uint32_t pos = 0; pos < frames;) {
         if (blockLeft_ == 0) startBlock(params, tempo);
-        const float xL = inL[i];
-        const float xR = stereo ? inR[i] : xL;
-
-        // The envelope of the last 16384 input magnitudes (a mono input counts twice).
-        const float x = xL + xR;
-        if (ringIndex_ >= kRingLength || ringIndex_ < 0) ringIndex_ = 0;
-        ringSum_ = ringSum_ - ring[ringIndex_] + std::fabs(x);
-        ring[ringIndex_] = std::fabs(x);
-        ++ringIndex_;
-        env_ = std::min(1.0f, ringSum_ / static_cast<float>(kRingLength) * run_[kAutoTime] * 0.06f);
-
-        float f = run_[kLfoFreq];
-        if (tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0) {
-            f = lock(f, lfoQuantum_);
-            run_[kLfoFreq] = f;
+        const uint32_t n = std::min(blockLeft_, frames - pos);
+        // Copied first: the outputs may be the inputs.
+        // (A plain loop: the library's copy costs more than the copying at this size.)
+        for (int c = 0; c < 2; ++c) {
+            const float* in = ins[c] + pos;
+            uint32_t i = 0;
+            for (; i + 4 <= n; i += 4) _mm_store_ps(&ch.x[c][i], _mm_loadu_ps(in + i));
+            for (; i < n; ++i) ch.x[c][i] = in[i];
         }
-        const float inc = static_cast<float>(f / rate_) * kN;
-        const float depth = run_[kLfoDepth] * 0.01f;
-        const float* table = lfoTable(shape_);
-        // At a few hertz every sample reads a new part of the 4 MiB tables: ask for what the
-        // reads sixteen samples on will need.
-        const int32_t ahead = static_cast<int32_t>(phase_[0] + 16 * inc);
-        const int32_t aheadRight = static_cast<int32_t>(phase_[1] + 16 * inc);
-        __builtin_prefetch(table + (ahead & (kTableLength - 1)));
-        __builtin_prefetch(table + (aheadRight & (kTableLength - 1)));
-        if (tgt_[kTwoHead] > 0.5f) {
-            const float* tri = lfoTable(kTriangle);
-            const int32_t half = kTableLength / 2;
-            __builtin_prefetch(table + ((ahead + half) & (kTableLength - 1)));
-            __builtin_prefetch(table + ((aheadRight + half) & (kTableLength - 1)));
-            __builtin_prefetch(tri + (ahead & (kTableLength - 1)));
-            __builtin_prefetch(tri + (aheadRight & (kTableLength - 1)));
-            __builtin_prefetch(tri + ((ahead + half) & (kTableLength - 1)));
-            __builtin_prefetch(tri + ((aheadRight + half) & (kTableLength - 1)));
-        }
-
-        if (!random_) {
-            lfo_[0] = table[static_cast<int32_t>(phase_[0])] * depth;
-            lfo_[1] = table[static_cast<int32_t>(phase_[1])] * depth;
-        } else {
-            lfo_[0] += randomStep_[0];
-            lfo_[1] += randomStep_[1];
-        }
-        const float oldRight = phase_[1];
-        float left = phase_[0] + inc;
-        if (left >= kN) {
-            left = wrapPhase(left);
-            randomStep_[0] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[0]) * f / rate_);
-        }
-        phase_[0] = left;
-        phase_[1] = wrapPhase(left + kN * run_[kLfoPhase] / 360.0f);
-        if (stereo && phase_[1] < oldRight)
-            randomStep_[1] = static_cast<float>((randomTarget(run_[kLfoDepth]) - lfo_[1]) * f / rate_);
-
+        control(ch, n, stereo);
         const bool twoHead = tgt_[kTwoHead] > 0.5f;
-        if (twoHead) {
-            if (!random_) {
-                phase_[2] = wrapPhase(phase_[0] + kN / 2);
-                lfo_[2] = table[static_cast<int32_t>(phase_[2])] * depth;
-                if (stereo) {
-                    phase_[3] = wrapPhase(phase_[1] + kN / 2);
-                    lfo_[3] = table[static_cast<int32_t>(phase_[3])] * depth;
+        const bool freeze = tgt_[kFreeze] >= 0.5f;
+        const int32_t w0 = write_;
+
+        if (freeze) {
+            // The line loops on itself: no input, no filter, no second head.
+            for (uint32_t i = 0; i < n; ++i) {
+                const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+                for (int c = 0; c < channels; ++c) {
+                    const float wet = lines[c][(w - static_cast<int32_t>(ch.d[c][i])) & kLineMask];
+                    lines[c][w] = wet;
+                    ch.wet[c][i] = wet;
                 }
-            } else {
-                for (int h = 2; h < (stereo ? 4 : 3); ++h) {
-                    float& v = lfo_[static_cast<size_t>(h)];
-                    v += depth;
-                    if (v > depth) v -= 2 * depth;
-                    if (v < -depth) v += 2 * depth;
+            }
+        } else if (ch.readsBehind) {
+            // No read of this stretch sees its writes: read every head first, four samples at a
+            // time, then run the feedback filters and write the stretch.
+            for (int c = 0; c < channels; ++c) {
+                uint32_t i = 0;
+                for (; i + 4 <= n; i += 4) {
+                    const int32_t w = w0 + static_cast<int32_t>(i);
+                    __m128 wet = readHead4(lines[c], w, &ch.d[c][i]);
+                    if (twoHead) {
+                        const __m128 wet2 = readHead4(lines[c], w, &ch.d[c + 2][i]);
+                        wet = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_mul_ps(wet, _mm_load_ps(&ch.win[c][i])),
+                                                                       _mm_mul_ps(wet2, _mm_load_ps(&ch.win[c + 2][i]))));
+                    }
+                    _mm_store_ps(&ch.wet[c][i], wet);
                 }
+                for (; i < n; ++i)
+                    ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch, c, i, twoHead);
+            }
+            feedbackStretch(ch, n, channels, lines, w0);
+        } else {
+            // Short delays read what this stretch has just written: one sample at a time.
+            for (uint32_t i = 0; i < n; ++i) {
+                const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+                float v[2] = {0, 0};
+                for (int c = 0; c < channels; ++c) {
+                    const float wet = readHeads(lines[c], w, ch, c, i, twoHead);
+                    ch.wet[c][i] = wet;
+                    const float fb = ch.fb[i];
+                    v[c] = filters[c]->run(coef_, fb * wet + ch.x[c][i]);
+                    if (fb > 1.0f) v[c] = blockers[c]->run(v[c], pole_);
+                }
+                alignas(16) float out[4];
+                _mm_store_ps(out, saturate2(_mm_setr_pd(v[0], v[1])));
+                for (int c = 0; c < channels; ++c) lines[c][w] = out[c];
+            }
+        }
+        dcActive_ = ch.fb[n - 1] > 1.0f;
+
+        // The dry/wet mix, in double: wet * mix * 0.01 + x * (1 - 0.01 * mix).
+        for (int c = 0; c < channels; ++c) {
+            float* out = outs[c] + pos;
+            uint32_t i = 0;
+            const __m128d hundredth = _mm_set1_pd(0.01), one = _mm_set1_pd(1.0);
+            auto half = [&](__m128 wet, __m128 x, __m128 m) {
+                const __m128d md = _mm_cvtps_pd(m);
+                return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), md), hundredth),
+                                               _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(one, _mm_mul_pd(hundredth, md)))));
+            };
+            for (; i + 4 <= n; i += 4) {
+                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.x[c][i]), m = _mm_load_ps(&ch.mix[i]);
+                _mm_storeu_ps(out + i, _mm_movelh_ps(half(wet, x, m), half(_mm_movehl_ps(wet, wet), _mm_movehl_ps(x, x),
+                                                                          _mm_movehl_ps(m, m))));
+            }
+            for (; i < n; ++i) {
+                const double mix = ch.mix[i];
+                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.x[c][i]) * (1 - 0.01 * mix));
             }
         }
 
-        // Delays of both heads, shortened by the envelope towards 2 samples.
-        const float span = static_cast<float>(0.001 * run_[kTime] * rate_);
-        const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
-        for (int h = 0; h < 4; ++h) {
-            const float moved = span * lfo_[static_cast<size_t>(h)] + span;
-            float d = static_cast<float>(static_cast<double>(moved) + 2 - static_cast<double>(moved) * env_);
-            if (timeLock) d = lock(d, timeQuantum_);
-            delay_[static_cast<size_t>(h)] = d;
-        }
+        write_ = (w0 + static_cast<int32_t>(n)) & kLineMask;
+        pos += n;
+        blockLeft_ -= n;
+        if (blockLeft_ == 0) endBlock();
+    }
+}
 
-        const float fb = (tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f) * run_[kFeedback];
-        dcActive_ = fb > 1.0f;
-        const bool freeze = tgt_[kFreeze] >= 0.5f;
-        const double mix = run_[kMix];
-        const float wetL = channelSample(0, xL, lineL_.get(), fb, delay_[0], delay_[2], phase_[0], phase_[2], twoHead,
-                                         freeze, filterL_, dcL_);
-        outL[i] = static_cast<float>(wetL * mix * 0.01 + static_cast<double>(xL) * (1 - 0.01 * mix));
-        if (stereo) {
-            const float wetR = channelSample(1, xR, lineR_.get(), fb, delay_[1], delay_[3], phase_[1], phase_[3],
-                                             twoHead, freeze, filterR_, dcR_);
-            outR[i] = static_cast<float>(wetR * mix * 0.01 + static_cast<double>(xR) * (1 - 0.01 * mix));
+// The feedback filters (and DC blockers) of both channels over a stretch whose reads are done,
+// left and right in two lanes (the same operations in the same order as one channel's), and the
+// line writes: the arctangent of a frame does not wait for the next and overlaps the recursion.
+void DelayEngine::feedbackStretch(const Chunk& ch, uint32_t n, int channels, float* const* lines, int32_t w0) {
+    const delaydsp::FilterCoefficients& coef = coef_;
+    const bool stereo = channels == 2;
+    auto pair = [](float l, float r) { return _mm_unpacklo_ps(_mm_set_ss(l), _mm_set_ss(r)); };
+    const float* wetR = stereo ? ch.wet[1] : ch.wet[0];
+    const float* xR = stereo ? ch.x[1] : ch.x[0];
+    __m128 x1 = pair(filterL_.x1, filterR_.x1), x2 = pair(filterL_.x2, filterR_.x2);
+    __m128 y1 = pair(filterL_.y1, filterR_.y1), y2 = pair(filterL_.y2, filterR_.y2);
+    __m128 zPrev = pair(dcL_.zPrev, dcR_.zPrev), vPrev = pair(dcL_.vPrev, dcR_.vPrev);
+    const __m128 a0 = _mm_set1_ps(coef.a0), a1 = _mm_set1_ps(coef.a1), b1 = _mm_set1_ps(coef.b1),
+                 b2 = _mm_set1_ps(coef.b2), pole = _mm_set1_ps(pole_);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)), tiny = _mm_set1_ps(1e-30f);
+    float* lineL = lines[0];
+    float* lineR = lines[1];
+    for (uint32_t i = 0; i < n; ++i) {
+        const float fbs = ch.fb[i];
+        const __m128 in = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(fbs), pair(ch.wet[0][i], wetR[i])), pair(ch.x[0][i], xR[i]));
+        __m128 v = in;
+        if (coef.atNyquist) {
+            // A wire, its state held cleared.
+            x1 = x2 = y1 = y2 = _mm_setzero_ps();
+        } else {
+            const __m128 y = _mm_sub_ps(
+                _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, in), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
+                           _mm_mul_ps(b1, y1)),
+                _mm_mul_ps(b2, y2));
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+            if (coef.inPath) v = y;
         }
-
-        write_ = (write_ + 1) & kLineMask;
-        for (int id : kRamped) run_[static_cast<size_t>(id)] += step_[static_cast<size_t>(id)];
-        run_[kTime] = glide_.advance(run_[kTime], tgt_[kTime]);
-        if (--blockLeft_ == 0) endBlock();
+        if (fbs > 1.0f) {
+            __m128 z = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_mul_ps(pole, zPrev));
+            z = _mm_and_ps(z, _mm_cmpnlt_ps(_mm_and_ps(z, magnitude), tiny));
+            vPrev = v;
+            zPrev = z;
+            v = z;
+        }
+        const __m128 s = saturate2(_mm_cvtps_pd(v));
+        const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
+        _mm_store_ss(lineL + w, s);
+        if (stereo) _mm_store_ss(lineR + w, _mm_shuffle_ps(s, s, 1));
+    }
+    auto lane = [](__m128 v, int k) { return _mm_cvtss_f32(k ? _mm_shuffle_ps(v, v, 1) : v); };
+    for (int c = 0; c < channels; ++c) {
+        delaydsp::FeedbackFilter& filter = c ? filterR_ : filterL_;
+        delaydsp::DCBlocker& dc = c ? dcR_ : dcL_;
+        filter.x1 = lane(x1, c);
+        filter.x2 = lane(x2, c);
+        filter.y1 = lane(y1, c);
+        filter.y2 = lane(y2, c);
+        dc.zPrev = lane(zPrev, c);
+        dc.vPrev = lane(vPrev, c);
     }
 }
 

@@ -4,6 +4,7 @@
 // can lock; a second head half an LFO cycle away, crossfaded by triangles, makes it a pitch
 // shifter; freeze loops the line. Plain code: the unit hands it the host's values and tempo.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +22,11 @@ enum Shape { kSine, kTriangle, kSquare, kRampUp, kRampDown, kNumShapes };
 
 // The five LFO tables, made once for every instance (they never change).
 const float* lfoTable(Shape shape);
+// Entry i (0 .. N - 1) of a table, worked out where that gives the same value.
+float lfoValue(Shape shape, int32_t i);
+
+// What the feedback path writes into a line: float(atan(v) + 1e-6), the arctangent to within 1e-14.
+float saturate(float v);
 
 class DelayEngine {
 public:
@@ -66,8 +72,13 @@ public:
 private:
     void startBlock(const float* params, double tempo);
     void endBlock();
-    float channelSample(int c, float in, float* line, float fb, float d1, float d2, float ph1, float ph2, bool twoHead,
-                        bool freeze, delaydsp::FeedbackFilter& filter, delaydsp::DCBlocker& dc);
+
+public:
+    struct Chunk;
+
+private:
+    void control(Chunk& chunk, uint32_t n, bool stereo);
+    void feedbackStretch(const Chunk& chunk, uint32_t n, int channels, float* const* lines, int32_t w0);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
@@ -86,6 +97,7 @@ private:
     delaydsp::FeedbackFilter filterL_, filterR_;
     delaydsp::DCBlocker dcL_, dcR_;
     float pole_ = 0;
+    float coefFreq_ = NAN, coefResonance_ = NAN;  // what coef_ was designed for
     float timeQuantum_ = 0, lfoQuantum_ = 0;
     bool dcActive_ = false;
     uint32_t blockLeft_ = 0;
