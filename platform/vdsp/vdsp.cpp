@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -272,7 +273,115 @@ void inverse(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, 
     }
 }
 
+// The packed half-complex spectrum (real parts of bins 0..N/2, then the imaginary parts of bins N/2-1 down to 1)
+// straight from and to a frame in time order. The frame in time order is the pairs interleaved, which is the
+// complex signal the N/2-point transform takes, so FFTW reads or writes the caller's frame itself when its
+// alignment is the plan's; the separation passes are those of forward and inverse above, with the imaginary
+// parts stored or read at their packed places. Results are those of ctoz, fft_zrip and packing, bit for bit.
+void forwardPacked(OpaqueFFTSetup* setup, const float* frame, float* __restrict packed, vDSP_Length log2n) {
+    const size_t n = size_t(1) << log2n, half = n / 2;
+    float* in = const_cast<float*>(frame);
+    if (fftwf_alignment_of(in) != fftwf_alignment_of(&setup->in[0][0])) {
+        std::memcpy(&setup->in[0][0], frame, sizeof(float) * n);
+        in = &setup->in[0][0];
+    }
+    // An out-of-place complex transform leaves its input as it was.
+    fftwf_execute_dft(setup->plans[log2n].forward, reinterpret_cast<fftwf_complex*>(in), setup->out);
+    const float* __restrict Z = &setup->out[0][0];
+    const size_t step = size_t(1) << (setup->log2n - log2n);
+    const float* __restrict wr = setup->twiddleRe;
+    const float* __restrict wi = setup->twiddleIm;
+    packed[0] = 2.0f * (Z[0] + Z[1]);
+    packed[half] = 2.0f * (Z[0] - Z[1]);
+    const size_t quarter = half / 2;
+    size_t k = 1;
+    if (step == 1) {
+        for (; k + 3 <= quarter; k += 4) {
+            const size_t j = half - k - 3;
+            __m128 ar, ai, br, bi;
+            loadPairs(Z + 2 * k, ar, ai);
+            loadPairs(Z + 2 * j, br, bi);
+            br = reversed(br);
+            bi = reversed(bi);
+            const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
+            const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
+            const __m128 c = _mm_loadu_ps(wr + k), d = _mm_loadu_ps(wi + k);
+            const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
+            const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
+            _mm_storeu_ps(packed + k, _mm_sub_ps(er, tr));
+            _mm_storeu_ps(packed + n - k - 3, reversed(_mm_sub_ps(ei, ti)));
+            _mm_storeu_ps(packed + j, reversed(_mm_add_ps(er, tr)));
+            _mm_storeu_ps(packed + n - j - 3, _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(ei, ti)));
+        }
+    }
+    for (; k <= quarter; ++k) {
+        const size_t j = half - k;
+        const float ar = Z[2 * k], ai = Z[2 * k + 1], br = Z[2 * j], bi = Z[2 * j + 1];
+        const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
+        const float c = wr[k * step], d = wi[k * step];
+        const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
+        packed[k] = er - tr;
+        packed[n - k] = ei - ti;
+        packed[j] = er + tr;
+        packed[n - j] = -(ei + ti);
+    }
+}
+
+void inversePacked(OpaqueFFTSetup* setup, const float* __restrict packed, float* frame, vDSP_Length log2n) {
+    const size_t n = size_t(1) << log2n, half = n / 2;
+    float* __restrict Z = &setup->in[0][0];
+    const size_t step = size_t(1) << (setup->log2n - log2n);
+    const float* __restrict wr = setup->twiddleRe;
+    const float* __restrict wi = setup->twiddleIm;
+    Z[0] = packed[0] + packed[half];
+    Z[1] = packed[0] - packed[half];
+    const size_t quarter = half / 2;
+    size_t k = 1;
+    if (step == 1) {
+        for (; k + 3 <= quarter; k += 4) {
+            const size_t j = half - k - 3;
+            const __m128 ar = _mm_loadu_ps(packed + k), ai = reversed(_mm_loadu_ps(packed + n - k - 3));
+            const __m128 br = reversed(_mm_loadu_ps(packed + j)), bi = _mm_loadu_ps(packed + n - j - 3);
+            const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
+            const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
+            const __m128 c = _mm_loadu_ps(wr + k), d = _mm_sub_ps(_mm_setzero_ps(), _mm_loadu_ps(wi + k));
+            const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
+            const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
+            storePairs(Z + 2 * k, _mm_add_ps(er, tr), _mm_add_ps(ei, ti));
+            storePairs(Z + 2 * j, reversed(_mm_sub_ps(er, tr)),
+                       reversed(_mm_sub_ps(_mm_setzero_ps(), _mm_sub_ps(ei, ti))));
+        }
+    }
+    for (; k <= quarter; ++k) {
+        const size_t j = half - k;
+        const float ar = packed[k], ai = packed[n - k], br = packed[j], bi = packed[n - j];
+        const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
+        const float c = wr[k * step], d = -wi[k * step];
+        const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
+        Z[2 * k] = er + tr;
+        Z[2 * k + 1] = ei + ti;
+        Z[2 * j] = er - tr;
+        Z[2 * j + 1] = -(ei - ti);
+    }
+    if (fftwf_alignment_of(frame) == fftwf_alignment_of(&setup->out[0][0])) {
+        fftwf_execute_dft(setup->plans[log2n].inverse, setup->in, reinterpret_cast<fftwf_complex*>(frame));
+    } else {
+        fftwf_execute(setup->plans[log2n].inverse);
+        std::memcpy(frame, &setup->out[0][0], sizeof(float) * n);
+    }
+}
+
 }  // namespace
+
+void fft_forward_packed(FFTSetup setup, const float* frame, float* packed, vDSP_Length log2n) {
+    if (!setup || !frame || !packed || log2n < 1 || log2n > setup->log2n) return;
+    forwardPacked(setup, frame, packed, log2n);
+}
+
+void fft_inverse_packed(FFTSetup setup, const float* packed, float* frame, vDSP_Length log2n) {
+    if (!setup || !frame || !packed || log2n < 1 || log2n > setup->log2n) return;
+    inversePacked(setup, packed, frame, log2n);
+}
 
 void fft_zrip(FFTSetup setup, const DSPSplitComplex* ioData, vDSP_Stride stride, vDSP_Length log2n,
               FFTDirection direction) {
