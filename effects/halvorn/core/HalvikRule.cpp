@@ -133,7 +133,8 @@ void HalvikRule::learningSwitch(float value, float* const tweak[2], float* const
 
 // One pass of vector code, four bins at a time, nothing branching on the signal: weighted level, activity,
 // the level look-up, and the gain stepping down towards its target or up towards 1. The bins past the last
-// whole vector take the same steps one at a time.
+// whole vector take the same steps one at a time. The pass keeps only which bins were active; the target
+// remembered is then found by looking back from the top for the last active bin that found a step.
 template <bool Compress>
 float HalvikRule::binGains(const float* power, const float* curve, float* gains, float last) {
     const float threshold = thresholdPower;
@@ -145,21 +146,26 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
         return Compress ? cmp > threshold : (nanBelow ? !(cmp >= threshold) : cmp < threshold);
     };
     const __m128 thr = _mm_set1_ps(threshold), riseV = _mm_set1_ps(rise), fallV = _mm_set1_ps(fall);
-    const __m128 one = _mm_set1_ps(1.0f), levels = _mm_set1_ps(float(kLevels));
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m128i base = _mm_set1_epi32(coarseBase_);
-    const __m128i top = _mm_set1_epi32(static_cast<int32_t>(coarse_.size()) - 1);
+    // The levels of the lowest bucket's first value and the top bucket's last: a level held between them
+    // (a not-a-number held to the lowest) falls in the bucket it would be clamped to.
+    const __m128 lowest = _mm_castsi128_ps(_mm_set1_epi32(coarseBase_ << 20));
+    const __m128 highest =
+        _mm_castsi128_ps(_mm_set1_epi32(((coarseBase_ + static_cast<int32_t>(coarse_.size()) - 1) << 20) | 0xFFFFF));
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
+    constexpr int kVectors = kBins / 4;
+    uint8_t activeLanes[kVectors];
     int k = 0;
     for (; k + 4 <= kBins; k += 4) {
         const __m128 t = _mm_loadu_ps(tilt + k);
         const __m128 level = _mm_mul_ps(_mm_loadu_ps(power + k), _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
         const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (nanBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+        activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
         // The first table step above the level, by its bucket.
-        __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(level), 20), base);
-        b = _mm_and_si128(b, _mm_cmpgt_epi32(b, _mm_set1_epi32(-1)));
-        const __m128i over = _mm_cmpgt_epi32(b, top);
-        b = _mm_or_si128(_mm_andnot_si128(over, b), _mm_and_si128(over, top));
+        const __m128 held = _mm_min_ps(_mm_max_ps(level, lowest), highest);
+        const __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(held), 20), base);
         alignas(16) int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), b);
         __m128 s0 = _mm_load_ps(&steps_[static_cast<size_t>(at[0])].level);
@@ -175,13 +181,18 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
         const __m128 down = _mm_max_ps(target, _mm_mul_ps(g, fallV));
         const __m128 up = _mm_min_ps(one, _mm_mul_ps(g, riseV));
         _mm_storeu_ps(gains + k, _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up)));
-        // The target remembered is that of the last active bin that found a step.
-        const __m128 index = _mm_add_ps(s3, _mm_and_ps(reached, one));
-        const int found = _mm_movemask_ps(_mm_and_ps(active, _mm_and_ps(number, _mm_cmplt_ps(index, levels))));
-        if (found) {
-            alignas(16) float targets[4];
-            _mm_store_ps(targets, target);
-            last = targets[31 - __builtin_clz(unsigned(found))];
+    }
+    for (int v = kVectors - 1; v >= 0; --v) {
+        int lanes = activeLanes[v];
+        for (int lane = 3; lanes && lane >= 0; --lane) {
+            if (!(lanes & (1 << lane))) continue;
+            lanes &= ~(1 << lane);
+            const int index = levelIndex(power[4 * v + lane] * curve[4 * v + lane]);
+            if (index < kLevels) {
+                last = table[index];
+                v = 0;
+                break;
+            }
         }
     }
     for (; k < kBins; ++k) {
