@@ -131,12 +131,13 @@ void HalvikRule::learningSwitch(float value, float* const tweak[2], float* const
     }
 }
 
-// One pass of vector code, four bins at a time, nothing branching on the signal: weighted level, activity,
-// the level look-up, and the gain stepping down towards its target or up towards 1. The bins past the last
-// whole vector take the same steps one at a time. The pass keeps only which bins were active; the target
+// One pass of vector code, four bins of a packed spectrum at a time, nothing branching on the signal: power,
+// weighted level, activity, the level look-up, the gain stepping down towards its target or up towards 1, and
+// the output bins. The bins past the last whole vector take the same steps one at a time. The pass keeps only which bins were active; the target
 // remembered is then found by looking back from the top for the last active bin that found a step.
-template <bool Compress>
-float HalvikRule::binGains(const float* power, const float* curve, float* gains, float last) {
+template <bool Compress, bool Invert>
+float HalvikRule::binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last) {
+    constexpr int n = 2 * (kBins - 1);
     const float threshold = thresholdPower;
     const float rise = riseFactor, fall = fallFactor;
     const float* tilt = tiltCurve.data();
@@ -158,8 +159,19 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
     uint8_t activeLanes[kVectors];
     int k = 0;
     for (; k + 4 <= kBins; k += 4) {
+        // Bin k's imaginary part sits at n - k; bin 0 has none.
+        const __m128 re = _mm_loadu_ps(in + k);
+        __m128 im;
+        if (k == 0) {
+            im = _mm_setr_ps(0.0f, in[n - 1], in[n - 2], in[n - 3]);
+        } else {
+            im = _mm_loadu_ps(in + n - k - 3);
+            im = _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3));
+        }
+        const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        _mm_storeu_ps(power + k, p);
         const __m128 t = _mm_loadu_ps(tilt + k);
-        const __m128 level = _mm_mul_ps(_mm_loadu_ps(power + k), _mm_loadu_ps(curve + k));
+        const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
         const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (nanBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
         activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
@@ -180,7 +192,20 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
         const __m128 g = _mm_loadu_ps(gains + k);
         const __m128 down = _mm_max_ps(target, _mm_mul_ps(g, fallV));
         const __m128 up = _mm_min_ps(one, _mm_mul_ps(g, riseV));
-        _mm_storeu_ps(gains + k, _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up)));
+        const __m128 moved = _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up));
+        _mm_storeu_ps(gains + k, moved);
+        const __m128 f = Invert ? _mm_sub_ps(one, moved) : moved;
+        _mm_storeu_ps(out + k, _mm_mul_ps(f, re));
+        const __m128 o = _mm_mul_ps(f, im);
+        if (k == 0) {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, o);
+            out[n - 1] = lanes[1];
+            out[n - 2] = lanes[2];
+            out[n - 3] = lanes[3];
+        } else {
+            _mm_storeu_ps(out + n - k - 3, _mm_shuffle_ps(o, o, _MM_SHUFFLE(0, 1, 2, 3)));
+        }
     }
     for (int v = kVectors - 1; v >= 0; --v) {
         int lanes = activeLanes[v];
@@ -195,7 +220,9 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
             }
         }
     }
+    // The Nyquist bin, real only.
     for (; k < kBins; ++k) {
+        power[k] = in[k] * in[k];
         const float level = power[k] * curve[k];
         const bool active = activeOf(tilt[k] * tilt[k] * level);
         const int index = levelIndex(level);
@@ -204,16 +231,20 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
         const float fell = g * fall, rose = g * rise;
         gains[k] = active ? (fell < target ? target : fell) : (rose > 1.0f ? 1.0f : rose);
         if (active && index < kLevels) last = target;
+        out[k] = (Invert ? 1.0f - gains[k] : gains[k]) * in[k];
     }
     return last;
 }
 
 void HalvikRule::channel(const float* in, float* out, int n, float* power, float* learned, const float* curve,
                          float* gains, float& lastTarget, bool countFrames, bool peakLearning, bool invert) {
-    const int half = n / 2;
-    power[0] = in[0] * in[0];
-    power[half] = in[half] * in[half];
-    for (int k = 1; k < half; ++k) power[k] = in[k] * in[k] + in[n - k] * in[n - k];
+    (void)n;  // the rule serves 1024-point frames (kBins bins)
+    if (ratioSlope < 1.0f)
+        lastTarget = invert ? binGains<true, true>(in, out, power, curve, gains, lastTarget)
+                            : binGains<true, false>(in, out, power, curve, gains, lastTarget);
+    else
+        lastTarget = invert ? binGains<false, true>(in, out, power, curve, gains, lastTarget)
+                            : binGains<false, false>(in, out, power, curve, gains, lastTarget);
 
     if (learning) {
         if (peakLearning) {
@@ -222,26 +253,6 @@ void HalvikRule::channel(const float* in, float* out, int n, float* power, float
             for (int k = 0; k < kBins; ++k) learned[k] += 0.05f * power[k];
         }
         if (countFrames && ++learnCount > 40) learning = 0;
-    }
-
-    lastTarget = ratioSlope < 1.0f ? binGains<true>(power, curve, gains, lastTarget)
-                                   : binGains<false>(power, curve, gains, lastTarget);
-
-    if (invert) {
-        out[0] = (1.0f - gains[0]) * in[0];
-        out[half] = (1.0f - gains[half]) * in[half];
-        for (int k = 1; k < half; ++k) {
-            const float f = 1.0f - gains[k];
-            out[k] = f * in[k];
-            out[n - k] = f * in[n - k];
-        }
-    } else {
-        out[0] = gains[0] * in[0];
-        out[half] = gains[half] * in[half];
-        for (int k = 1; k < half; ++k) {
-            out[k] = gains[k] * in[k];
-            out[n - k] = gains[k] * in[n - k];
-        }
     }
 }
 
