@@ -79,9 +79,9 @@ void setPin(VstPinProperties* p, const char* label) {
 spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs,
              int8_t mode)
     : AudioEffectX(audioMaster, numPrograms, numParams), numInputs(inputs == 4 ? 4 : 2), windowMode(mode) {
-    // The time frame (aligned for the transform), spectra (3 per channel), windows, rings (2 per channel):
-    // 13 frames, and room to align.
-    storage.reset(new float[13 * kN + 16]());
+    // The time frame (aligned for the transform), spectra (2 per channel), windows, rings (2 per channel):
+    // 11 frames, and room to align.
+    storage.reset(new float[11 * kN + 16]());
     float* p = storage.get() + (16 - (reinterpret_cast<uintptr_t>(storage.get()) / sizeof(float)) % 16) % 16;
     auto take = [&p](int32_t count) {
         float* r = p;
@@ -91,8 +91,9 @@ spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 num
     timeFrame = take(kN);
     for (int c = 0; c < 2; ++c) {
         inSpectrum[c] = take(kN);
-        outSpectrum[c] = take(kN);
-        shownSpectrum[c] = take(kN);
+        // The spectrum shown is the one resynthesised, as it stands after processSpect: one array serves as
+        // both, and the transform only reads it.
+        outSpectrum[c] = shownSpectrum[c] = take(kN);
         history[c] = take(kN);
         olaOut[c] = take(kN);
     }
@@ -135,7 +136,7 @@ spect::~spect() {
 
 void spect::suspend() {
     for (int c = 0; c < 2; ++c)
-        for (float* a : {inSpectrum[c], outSpectrum[c], shownSpectrum[c], history[c], olaOut[c]})
+        for (float* a : {inSpectrum[c], outSpectrum[c], history[c], olaOut[c]})
             std::fill_n(a, kN, 0.0f);
     inPeak = outPeak = 0;
 }
@@ -300,7 +301,7 @@ void spect::analyse(int c) {
 }
 
 void spect::synthesise(int c) {
-    std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
+    if (shownSpectrum[c] != outSpectrum[c]) std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
     fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame, kLog2Size);
     float* ring = olaOut[c];
     const int32_t first = kN - olaStart;

@@ -4,14 +4,29 @@
 #include <climits>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "CProcess.h"
 
 void ShellMeters::track(float** outputs, int32_t channels, int32_t frames) {
     const int32_t meters = std::min<int32_t>(channels, kMaxMeters);
+    // A not-a-number counts as an infinite peak. Four samples at a time: the largest magnitude does not
+    // depend on the order it is looked for in.
+    const __m128 sign = _mm_set1_ps(-0.0f), infinite = _mm_set1_ps(INFINITY);
     for (int32_t c = 0; c < meters; ++c) {
-        float peak = currentPeak[c];
-        for (int32_t i = 0; i < frames; ++i) {
-            float a = std::fabs(outputs[c][i]);
+        const float* out = outputs[c];
+        __m128 peaks = _mm_set1_ps(currentPeak[c]);
+        int32_t i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            const __m128 a = _mm_andnot_ps(sign, _mm_loadu_ps(out + i));
+            const __m128 nan = _mm_cmpunord_ps(a, a);
+            peaks = _mm_max_ps(peaks, _mm_or_ps(_mm_and_ps(nan, infinite), _mm_andnot_ps(nan, a)));
+        }
+        peaks = _mm_max_ps(peaks, _mm_shuffle_ps(peaks, peaks, _MM_SHUFFLE(1, 0, 3, 2)));
+        peaks = _mm_max_ps(peaks, _mm_shuffle_ps(peaks, peaks, _MM_SHUFFLE(2, 3, 0, 1)));
+        float peak = _mm_cvtss_f32(peaks);
+        for (; i < frames; ++i) {
+            float a = std::fabs(out[i]);
             if (std::isnan(a)) a = INFINITY;
             peak = std::max(peak, a);
         }
