@@ -61,6 +61,8 @@ public:
 private:
     template <bool Compress, bool Invert>
     float binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last);
+    template <bool Compress, bool Invert, bool NaNBelow>
+    float binPass(const float* in, float* out, float* power, const float* curve, float* gains, float last);
     void buildSteps();
 
     Precision precision_;
