@@ -175,37 +175,51 @@ struct BinPairs {
     __m128 loRe, loIm, hiRe, hiIm;
 };
 
-// The forward separation of Z[k] = a and Z[N/2-k] = b with the twiddle c + id = W^k (see forward below).
-inline BinPair separate(float ar, float ai, float br, float bi, float c, float d) {
+// The terms both passes share, for bins a and b and the twiddle c + id: E = a + conj(b), O = a - conj(b) and
+// t = i·(c + id)·O.
+struct Terms {
+    float er, ei, tr, ti;
+};
+struct TermsOf4 {
+    __m128 er, ei, tr, ti;
+};
+
+inline Terms terms(float ar, float ai, float br, float bi, float c, float d) {
     const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
-    // t = i·W^k·O
-    const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
-    return {er - tr, ei - ti, er + tr, -(ei + ti)};
+    return {er, ei, -(c * oi + d * orr), c * orr - d * oi};
+}
+
+inline TermsOf4 terms(__m128 ar, __m128 ai, __m128 br, __m128 bi, __m128 c, __m128 d) {
+    const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
+    const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
+    return {er, ei, _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr))),
+            _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi))};
+}
+
+// The forward separation of Z[k] = a and Z[N/2-k] = b with c + id = W^k (see separationPass):
+// 2X[k] in lo, 2X[N/2-k] in hi.
+inline BinPair separate(float ar, float ai, float br, float bi, float c, float d) {
+    const Terms t = terms(ar, ai, br, bi, c, d);
+    return {t.er - t.tr, t.ei - t.ti, t.er + t.tr, -(t.ei + t.ti)};
 }
 
 inline BinPairs separate(__m128 ar, __m128 ai, __m128 br, __m128 bi, __m128 c, __m128 d) {
-    const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
-    const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
-    const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
-    const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
-    return {_mm_sub_ps(er, tr), _mm_sub_ps(ei, ti), _mm_add_ps(er, tr), _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(ei, ti))};
+    const TermsOf4 t = terms(ar, ai, br, bi, c, d);
+    return {_mm_sub_ps(t.er, t.tr), _mm_sub_ps(t.ei, t.ti), _mm_add_ps(t.er, t.tr),
+            _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(t.ei, t.ti))};
 }
 
-// The inverse's joining of spectrum bins k = a and N/2 - k = b with c + id = W^-k (see inverse below):
+// The inverse's joining of spectrum bins k = a and N/2 - k = b with c + id = W^-k (see joinPass):
 // Z[k] in lo, Z[N/2-k] in hi.
 inline BinPair join(float ar, float ai, float br, float bi, float c, float d) {
-    const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
-    // t = i·W^-k·O
-    const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
-    return {er + tr, ei + ti, er - tr, -(ei - ti)};
+    const Terms t = terms(ar, ai, br, bi, c, d);
+    return {t.er + t.tr, t.ei + t.ti, t.er - t.tr, -(t.ei - t.ti)};
 }
 
 inline BinPairs join(__m128 ar, __m128 ai, __m128 br, __m128 bi, __m128 c, __m128 d) {
-    const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
-    const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
-    const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
-    const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
-    return {_mm_add_ps(er, tr), _mm_add_ps(ei, ti), _mm_sub_ps(er, tr), _mm_sub_ps(_mm_setzero_ps(), _mm_sub_ps(ei, ti))};
+    const TermsOf4 t = terms(ar, ai, br, bi, c, d);
+    return {_mm_add_ps(t.er, t.tr), _mm_add_ps(t.ei, t.ti), _mm_sub_ps(t.er, t.tr),
+            _mm_sub_ps(_mm_setzero_ps(), _mm_sub_ps(t.ei, t.ti))};
 }
 
 // The separation pass of the forward transform over Z, the N/2-point transform of the pairs: bins k = 1..N/4
