@@ -97,13 +97,13 @@ void morphRatios(const float* a, const float* b, float k, float* out) {
     for (; i < kBins; ++i) _mm_store_ss(out + i, ratio(_mm_set1_ps(b[i] - a[i])));
 }
 
-// Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum. With
-// kAdvance the targets and steps first move by one LFO hop: each times its ratio.
+// Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum, bin k's
+// gain to its real part at k and its imaginary part at N - k (bins 0 and N/2 have none). With kAdvance the
+// targets and steps first move by one LFO hop: each times its ratio.
 template <bool kAdvance>
 void smoothAndApply(float* gain, float* step, float* target, const float* ratio, const float* in, float* out) {
     const __m128 keep = _mm_set1_ps(0.6f);
-    int k = 0;
-    for (; k + 4 <= kBins; k += 4) {
+    auto smooth = [&](int k) __attribute__((always_inline)) {
         __m128 s = _mm_loadu_ps(step + k);
         if (kAdvance) {
             const __m128 r = _mm_loadu_ps(ratio + k);
@@ -114,7 +114,19 @@ void smoothAndApply(float* gain, float* step, float* target, const float* ratio,
         const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), s);
         _mm_storeu_ps(gain + k, g);
         _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
+        return _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3));
+    };
+    {
+        alignas(16) float g[4];
+        _mm_store_ps(g, smooth(0));
+        for (int j = 1; j < 4; ++j) out[kN - j] = in[kN - j] * g[3 - j];
     }
+    int k = 4;
+    for (; k + 4 <= kBins; k += 4) {
+        float* o = out + kN - k - 3;
+        _mm_storeu_ps(o, _mm_mul_ps(_mm_loadu_ps(in + kN - k - 3), smooth(k)));
+    }
+    // The Nyquist bin, real only.
     for (; k < kBins; ++k) {
         if (kAdvance) {
             target[k] *= ratio[k];
@@ -124,13 +136,6 @@ void smoothAndApply(float* gain, float* step, float* target, const float* ratio,
         gain[k] = g;
         out[k] = in[k] * g;
     }
-    // The imaginary parts, N - k for k = 511 down to 1, take gain[k] read backwards.
-    int j = kBins;
-    for (; j + 4 <= kN; j += 4) {
-        const __m128 g = _mm_loadu_ps(gain + kN - j - 3);
-        _mm_storeu_ps(out + j, _mm_mul_ps(_mm_loadu_ps(in + j), _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3))));
-    }
-    for (; j < kN; ++j) out[j] = in[j] * gain[kN - j];
 }
 
 // One LFO hop of the targets and steps of a channel that is not smoothed this hop.
