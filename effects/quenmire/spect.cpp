@@ -38,11 +38,12 @@ void windowed(const float* x, const float* w, float* out, int32_t count) {
     for (int32_t j = 0; j < count; ++j) out[j] = x[j] * w[j];
 }
 
-// Overlap-adds a windowed frame piece: o[j] += y[j]·w[j]·g for j in [0, count), count a multiple of 8. With
-// `sum` it also adds every windowed sample's finite magnitude (before the gain) to *sum, the even samples of
-// each eight before the odd ones.
+// Overlap-adds a windowed frame piece: o[j] += y[j]·w[j]·g for j in [0, count), count a multiple of 8; the
+// last `fresh` samples of o (a multiple of 8) hold nothing yet and start from 0. With `sum` it also adds every
+// windowed sample's finite magnitude (before the gain) to *sum, the even samples of each eight before the odd
+// ones.
 template <bool kSum>
-void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count, float* sum) {
+void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count, int32_t fresh, float* sum) {
     const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
     __m128 total = _mm_setzero_ps();
     for (int32_t j = 0; j < count; j += 8) {
@@ -54,8 +55,11 @@ void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count
             total = _mm_add_ps(total, _mm_and_ps(a0, _mm_cmple_ps(a0, big)));
             total = _mm_add_ps(total, _mm_and_ps(a1, _mm_cmple_ps(a1, big)));
         }
-        _mm_storeu_ps(o + j, _mm_add_ps(_mm_loadu_ps(o + j), _mm_mul_ps(a, gain)));
-        _mm_storeu_ps(o + j + 4, _mm_add_ps(_mm_loadu_ps(o + j + 4), _mm_mul_ps(b, gain)));
+        const bool held = j < count - fresh;
+        const __m128 o0 = held ? _mm_loadu_ps(o + j) : _mm_setzero_ps();
+        const __m128 o1 = held ? _mm_loadu_ps(o + j + 4) : _mm_setzero_ps();
+        _mm_storeu_ps(o + j, _mm_add_ps(o0, _mm_mul_ps(a, gain)));
+        _mm_storeu_ps(o + j + 4, _mm_add_ps(o1, _mm_mul_ps(b, gain)));
     }
     if (kSum) {
         alignas(16) float lanes[4];
@@ -305,20 +309,22 @@ void spect::synthesise(int c) {
     fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame, kLog2Size);
     float* ring = olaOut[c];
     const int32_t first = kN - olaStart;
+    // The frame's last hop lands on the hop just played, which starts afresh: at the end of whichever piece
+    // ends the frame.
+    const int32_t freshFirst = olaStart == 0 ? hop : 0, freshSecond = olaStart == 0 ? 0 : hop;
     if (autoGain) {
-        overlapAdd<true>(ring + olaStart, timeFrame, synthesis, gain, first, &outSum);
-        overlapAdd<true>(ring, timeFrame + first, synthesis + first, gain, olaStart, &outSum);
+        overlapAdd<true>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, &outSum);
+        overlapAdd<true>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, &outSum);
     } else {
-        overlapAdd<false>(ring + olaStart, timeFrame, synthesis, gain, first, nullptr);
-        overlapAdd<false>(ring, timeFrame + first, synthesis + first, gain, olaStart, nullptr);
+        overlapAdd<false>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, nullptr);
+        overlapAdd<false>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, nullptr);
     }
 }
 
 void spect::processBlock() {
     const int channels = stereoMode == 1 ? 2 : 1;
-    // The hop just played is cleared and comes back as the newest hop of the overlap-add ring; the hop just
-    // filled is the newest of the history, so the frame starts right after it.
-    for (int c = 0; c < channels; ++c) std::fill_n(olaOut[c] + olaStart, hop, 0.0f);
+    // The hop just played comes back as the newest hop of the overlap-add ring (the resynthesis starts it
+    // afresh); the hop just filled is the newest of the history, so the frame starts right after it.
     olaStart = (olaStart + hop) & kMask;
     historyStart = (historyStart + hop) & kMask;
     for (int c = 0; c < channels; ++c) analyse(c);
