@@ -83,27 +83,67 @@ void morphGains(const float* a, const float* b, float x, float k, const float* t
     }
 }
 
-// Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum.
-void smoothAndApply(float* gain, const float* step, const float* in, float* out) {
+// out[i] = 10^((b[i] - a[i])·k) for i = 0..kBins-1, what one LFO hop multiplies each target by (k is the
+// hop's share of the morph times the depth's scale). Exactly 1 where the two curves agree: a target the
+// morph does not move stays put.
+void morphRatios(const float* a, const float* b, float k, float* out) {
+    const __m128 w = _mm_set1_ps(k * 3.32192809f), one = _mm_set1_ps(1.0f);
+    auto ratio = [&](__m128 d) {
+        const __m128 same = _mm_cmpeq_ps(d, _mm_setzero_ps());
+        return _mm_or_ps(_mm_and_ps(same, one), _mm_andnot_ps(same, exp2x4(_mm_mul_ps(d, w))));
+    };
+    int i = 0;
+    for (; i + 4 <= kBins; i += 4) _mm_storeu_ps(out + i, ratio(_mm_sub_ps(_mm_loadu_ps(b + i), _mm_loadu_ps(a + i))));
+    for (; i < kBins; ++i) _mm_store_ss(out + i, ratio(_mm_set1_ps(b[i] - a[i])));
+}
+
+// Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum, bin k's
+// gain to its real part at k and its imaginary part at N - k (bins 0 and N/2 have none). With kAdvance the
+// targets and steps first move by one LFO hop: each times its ratio.
+template <bool kAdvance>
+void smoothAndApply(float* gain, float* step, float* target, const float* ratio, const float* in, float* out) {
     const __m128 keep = _mm_set1_ps(0.6f);
-    int k = 0;
-    for (; k + 4 <= kBins; k += 4) {
-        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), _mm_loadu_ps(step + k));
+    auto smooth = [&](int k) __attribute__((always_inline)) {
+        __m128 s = _mm_loadu_ps(step + k);
+        if (kAdvance) {
+            const __m128 r = _mm_loadu_ps(ratio + k);
+            _mm_storeu_ps(target + k, _mm_mul_ps(_mm_loadu_ps(target + k), r));
+            s = _mm_mul_ps(s, r);
+            _mm_storeu_ps(step + k, s);
+        }
+        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), s);
         _mm_storeu_ps(gain + k, g);
         _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
+        return _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3));
+    };
+    {
+        alignas(16) float g[4];
+        _mm_store_ps(g, smooth(0));
+        for (int j = 1; j < 4; ++j) out[kN - j] = in[kN - j] * g[3 - j];
     }
+    int k = 4;
+    for (; k + 4 <= kBins; k += 4) {
+        float* o = out + kN - k - 3;
+        _mm_storeu_ps(o, _mm_mul_ps(_mm_loadu_ps(in + kN - k - 3), smooth(k)));
+    }
+    // The Nyquist bin, real only.
     for (; k < kBins; ++k) {
+        if (kAdvance) {
+            target[k] *= ratio[k];
+            step[k] *= ratio[k];
+        }
         const float g = 0.6f * gain[k] + step[k];
         gain[k] = g;
         out[k] = in[k] * g;
     }
-    // The imaginary parts, N - k for k = 511 down to 1, take gain[k] read backwards.
-    int j = kBins;
-    for (; j + 4 <= kN; j += 4) {
-        const __m128 g = _mm_loadu_ps(gain + kN - j - 3);
-        _mm_storeu_ps(out + j, _mm_mul_ps(_mm_loadu_ps(in + j), _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3))));
+}
+
+// One LFO hop of the targets and steps of a channel that is not smoothed this hop.
+void advance(float* step, float* target, const float* ratio) {
+    for (int k = 0; k < kBins; ++k) {
+        target[k] *= ratio[k];
+        step[k] *= ratio[k];
     }
-    for (; j < kN; ++j) out[j] = in[j] * gain[kN - j];
 }
 
 void defaultProgram(QuenmireProgram& p) {
@@ -128,7 +168,7 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     const int programCount = numPrograms > 0 ? numPrograms : 1;
     programs = new QuenmireProgram[size_t(programCount)];
     chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount)];
-    binStorage = new (std::nothrow) float[size_t(11 * kBins)]();
+    binStorage = new (std::nothrow) float[size_t(13 * kBins)]();
     if (!chunkCopy || !binStorage) {
         delete[] programs;
         delete[] chunkCopy;
@@ -140,7 +180,7 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
         defaultProgram(chunkCopy[p]);
     }
     float* b = binStorage;
-    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve, &stepL, &stepR}) {
+    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve, &stepL, &stepR, &ratioL, &ratioR}) {
         *a = b;
         b += kBins;
     }
@@ -208,6 +248,7 @@ void quenmire::rebuildTargets() {
             for (int i = 0; i < kBins; ++i) p.curves[base + 3][i] = curveDb(p.curves[base + 1][i]);
         dbDirty = 0;
     }
+    lfoRatiosStep = 0;  // the targets moved by something other than the LFO
     const float k = depth * 0.05f;
     morphGains(p.curves[2], p.curves[6], morph, k, tiltCurve, targetL, stepL);
     if (linked) {
@@ -468,6 +509,7 @@ void quenmire::processSpect() {
     // LFO: a triangle between 0 and 1 at lfoRate / lfoDivisor sweeps a second (counted at 44.1 kHz).
     if (syncValue > 0.5f) lfoRate = std::isfinite(tempo) && tempo > 0.0f ? tempo / 60.0f : 0.0f;
     const float step = lfoDirection * lfoRate * (1.0f / float(lfoDivisor)) * 128.0f / 44100.0f;
+    bool lfoAdvance = false;
     if (step != 0.0f) {
         float position = paramValue[kFilterNumber] + step;
         if (position > 1.0f) {
@@ -478,10 +520,27 @@ void quenmire::processSpect() {
             lfoDirection = 1.0f;
             position = -position;
         }
+        const bool straight = position == paramValue[kFilterNumber] + step;
         position = clamp01(position);  // a step of more than a sweep per hop
         paramValue[kFilterNumber] = position;
         morph = position;
-        rebuildTargets();
+        // A straight hop moves every target by the same ratio as the hop before it; the targets are computed
+        // afresh every kLfoExactHops hops, at the ends of a sweep and whenever anything else moved them.
+        if (straight && !dbDirty && step == lfoRatiosStep && lfoHops < kLfoExactHops) {
+            ++lfoHops;
+            lfoAdvance = true;
+        } else {
+            rebuildTargets();
+            if (straight) {
+                const QuenmireProgram& p = currentProgram();
+                const float k = depth * 0.05f * step;
+                morphRatios(p.curves[2], p.curves[6], k, ratioL);
+                if (paramValue[kStereoLink] > 0.5f) std::copy_n(ratioL, kBins, ratioR);
+                else morphRatios(p.curves[3], p.curves[7], k, ratioR);
+                lfoRatiosStep = step;
+                lfoHops = 0;
+            }
+        }
         movePage();
     }
 
@@ -497,7 +556,16 @@ void quenmire::processSpect() {
         }
         if (++learnFrames > kLearnLimit) paramValue[kLearn] = 0.0f;
     }
-    if (dbDirty) rebuildTargets();
-    smoothAndApply(gainL, stepL, inSpectrum[0], outSpectrum[0]);
-    if (both) smoothAndApply(gainR, stepR, inSpectrum[1], outSpectrum[1]);
+    if (dbDirty) {
+        rebuildTargets();
+        lfoAdvance = false;
+    }
+    if (lfoAdvance) {
+        smoothAndApply<true>(gainL, stepL, targetL, ratioL, inSpectrum[0], outSpectrum[0]);
+        if (both) smoothAndApply<true>(gainR, stepR, targetR, ratioR, inSpectrum[1], outSpectrum[1]);
+        else advance(stepR, targetR, ratioR);
+    } else {
+        smoothAndApply<false>(gainL, stepL, targetL, ratioL, inSpectrum[0], outSpectrum[0]);
+        if (both) smoothAndApply<false>(gainR, stepR, targetR, ratioR, inSpectrum[1], outSpectrum[1]);
+    }
 }

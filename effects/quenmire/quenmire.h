@@ -109,5 +109,12 @@ private:
     // 0.4·target·tilt per bin, what the smoothing adds each hop; follows the targets and the tilt.
     float* stepL = nullptr;
     float* stepR = nullptr;
+    // The LFO's straight hops: each target's ratio for a hop of lfoRatiosStep (0: none prepared), and the hops
+    // taken by ratio since the targets were last computed afresh.
+    static constexpr int32_t kLfoExactHops = 64;
+    float* ratioL = nullptr;
+    float* ratioR = nullptr;
+    float lfoRatiosStep = 0;
+    int32_t lfoHops = 0;
     float* binStorage = nullptr;
 };

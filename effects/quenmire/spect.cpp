@@ -33,58 +33,38 @@ float horizontalMax(__m128 v) {
     return _mm_cvtss_f32(v);
 }
 
-// Pairs [from, to) of a frame into split form, windowed: re[k] = x[2k]·we[k], im[k] = x[2k+1]·wo[k].
-void windowSplit(const float* x, const float* we, const float* wo, float* re, float* im, int32_t from, int32_t to) {
-    int32_t k = from;
-    for (; k < to && (k & 3); ++k) {
-        re[k] = x[2 * k] * we[k];
-        im[k] = x[2 * k + 1] * wo[k];
-    }
-    for (; k + 4 <= to; k += 4) {
-        const __m128 a = _mm_loadu_ps(x + 2 * k), b = _mm_loadu_ps(x + 2 * k + 4);
-        _mm_storeu_ps(re + k, _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_loadu_ps(we + k)));
-        _mm_storeu_ps(im + k, _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)), _mm_loadu_ps(wo + k)));
-    }
-    for (; k < to; ++k) {
-        re[k] = x[2 * k] * we[k];
-        im[k] = x[2 * k + 1] * wo[k];
-    }
+// out[j] = x[j]·w[j] for j in [0, count).
+void windowed(const float* x, const float* w, float* out, int32_t count) {
+    for (int32_t j = 0; j < count; ++j) out[j] = x[j] * w[j];
 }
 
-// Overlap-adds pairs [from, to) of a windowed frame: o[2k] += re[k]·we[k]·g, o[2k+1] += im[k]·wo[k]·g. With
-// `sum` it also adds every windowed sample's finite magnitude (before the gain) to *sum.
+// Overlap-adds a windowed frame piece: o[j] += y[j]·w[j]·g for j in [0, count), count a multiple of 8; the
+// last `fresh` samples of o (a multiple of 8) hold nothing yet and start from 0. With `sum` it also adds every
+// windowed sample's finite magnitude (before the gain) to *sum, the even samples of each eight before the odd
+// ones.
 template <bool kSum>
-void overlapAdd(float* o, const float* re, const float* im, const float* we, const float* wo, float g, int32_t from,
-                int32_t to, float* sum) {
+void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count, int32_t fresh, float* sum) {
     const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
     __m128 total = _mm_setzero_ps();
-    float tail = 0;
-    int32_t k = from;
-    auto one = [&](int32_t i) {
-        const float y0 = re[i] * we[i], y1 = im[i] * wo[i];
-        if (kSum) tail += finiteAbs(y0) + finiteAbs(y1);
-        o[2 * i] += y0 * g;
-        o[2 * i + 1] += y1 * g;
-    };
-    for (; k < to && (k & 3); ++k) one(k);
-    for (; k + 4 <= to; k += 4) {
-        const __m128 y0 = _mm_mul_ps(_mm_loadu_ps(re + k), _mm_loadu_ps(we + k));
-        const __m128 y1 = _mm_mul_ps(_mm_loadu_ps(im + k), _mm_loadu_ps(wo + k));
+    for (int32_t j = 0; j < count; j += 8) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(y + j), _mm_loadu_ps(w + j));
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(y + j + 4), _mm_loadu_ps(w + j + 4));
         if (kSum) {
-            const __m128 a0 = _mm_andnot_ps(sign, y0), a1 = _mm_andnot_ps(sign, y1);
+            const __m128 a0 = _mm_andnot_ps(sign, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128 a1 = _mm_andnot_ps(sign, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
             total = _mm_add_ps(total, _mm_and_ps(a0, _mm_cmple_ps(a0, big)));
             total = _mm_add_ps(total, _mm_and_ps(a1, _mm_cmple_ps(a1, big)));
         }
-        const __m128 lo = _mm_unpacklo_ps(y0, y1), hi = _mm_unpackhi_ps(y0, y1);
-        float* out = o + 2 * k;
-        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(lo, gain)));
-        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(hi, gain)));
+        const bool held = j < count - fresh;
+        const __m128 o0 = held ? _mm_loadu_ps(o + j) : _mm_setzero_ps();
+        const __m128 o1 = held ? _mm_loadu_ps(o + j + 4) : _mm_setzero_ps();
+        _mm_storeu_ps(o + j, _mm_add_ps(o0, _mm_mul_ps(a, gain)));
+        _mm_storeu_ps(o + j + 4, _mm_add_ps(o1, _mm_mul_ps(b, gain)));
     }
-    for (; k < to; ++k) one(k);
     if (kSum) {
         alignas(16) float lanes[4];
         _mm_store_ps(lanes, total);
-        *sum += tail + ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+        *sum += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
 }
 
@@ -103,30 +83,26 @@ void setPin(VstPinProperties* p, const char* label) {
 spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs,
              int8_t mode)
     : AudioEffectX(audioMaster, numPrograms, numParams), numInputs(inputs == 4 ? 4 : 2), windowMode(mode) {
-    // Spectra (3 per channel), windows, rings (2 per channel): 12 frames; the windows' even and odd halves
-    // and the split pair: 6 half frames.
-    storage.reset(new float[12 * kN + 6 * kHalf]());
-    float* p = storage.get();
+    // The time frame (aligned for the transform), spectra (2 per channel), windows, rings (2 per channel):
+    // 11 frames, and room to align.
+    storage.reset(new float[11 * kN + 16]());
+    float* p = storage.get() + (16 - (reinterpret_cast<uintptr_t>(storage.get()) / sizeof(float)) % 16) % 16;
     auto take = [&p](int32_t count) {
         float* r = p;
         p += count;
         return r;
     };
+    timeFrame = take(kN);
     for (int c = 0; c < 2; ++c) {
         inSpectrum[c] = take(kN);
-        outSpectrum[c] = take(kN);
-        shownSpectrum[c] = take(kN);
+        // The spectrum shown is the one resynthesised, as it stands after processSpect: one array serves as
+        // both, and the transform only reads it.
+        outSpectrum[c] = shownSpectrum[c] = take(kN);
         history[c] = take(kN);
         olaOut[c] = take(kN);
     }
     analysis = take(kN);
     synthesis = take(kN);
-    analysisEven = take(kHalf);
-    analysisOdd = take(kHalf);
-    synthesisEven = take(kHalf);
-    synthesisOdd = take(kHalf);
-    splitReal = take(kHalf);
-    splitImag = take(kHalf);
     fftSetup = create_fftsetup(kLog2Size, kFFTRadix2);
     if (!fftSetup) throw std::bad_alloc();
 
@@ -148,12 +124,6 @@ spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 num
     for (int32_t k = 0; k < kN; k += kHop) overlap += double(synthesis[k]) * synthesis[k];
     const float synthScale = float(1.0 / (2.0 * kN * overlap));
     for (int32_t i = 0; i < kN; ++i) synthesis[i] *= synthScale;
-    for (int32_t k = 0; k < kHalf; ++k) {
-        analysisEven[k] = analysis[2 * k];
-        analysisOdd[k] = analysis[2 * k + 1];
-        synthesisEven[k] = synthesis[2 * k];
-        synthesisOdd[k] = synthesis[2 * k + 1];
-    }
 
     setInitialDelay(kN);
     setNumInputs(numInputs);
@@ -170,7 +140,7 @@ spect::~spect() {
 
 void spect::suspend() {
     for (int c = 0; c < 2; ++c)
-        for (float* a : {inSpectrum[c], outSpectrum[c], shownSpectrum[c], history[c], olaOut[c]})
+        for (float* a : {inSpectrum[c], outSpectrum[c], history[c], olaOut[c]})
             std::fill_n(a, kN, 0.0f);
     inPeak = outPeak = 0;
 }
@@ -318,56 +288,43 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
     sampleCount += frames;
 }
 
-// The frame is windowed while it is split into even and odd samples, the layout the transform takes, and the
-// transform works in the spectrum itself: the real parts land where they belong, the imaginary parts only
-// need reversing afterwards (the Nyquist value already sits at N/2).
+// The transforms take and give frames in time order and spectra in packed form, so the only passes of the
+// engine's own are the windowing on either side. Frame sample j sits in a ring at (start + j) mod N, start a
+// whole number of hops: two contiguous pieces.
 void spect::analyse(int c) {
     const float* ring = history[c];
-    float* re = inSpectrum[c];
-    float* im = inSpectrum[c] + kHalf;
-    // Frame sample j sits at (historyStart + j) mod N; historyStart is a whole number of hops, so pairs stay
-    // whole across the wrap.
-    const int32_t firstPairs = (kN - historyStart) / 2;
-    windowSplit(ring + historyStart, analysisEven, analysisOdd, re, im, 0, firstPairs);
-    windowSplit(ring - 2 * firstPairs, analysisEven, analysisOdd, re, im, firstPairs, kHalf);
+    const int32_t first = kN - historyStart;
+    windowed(ring + historyStart, analysis, timeFrame, first);
+    windowed(ring, analysis + first, timeFrame + first, historyStart);
     if (autoGain) {
         float s = 0;
         for (int32_t j = 0; j < kN; ++j) s += finiteAbs(ring[j]);
         inSum += s;
     }
-    DSPSplitComplex split{re, im};
-    fft_zrip(fftSetup, &split, 1, kLog2Size, FFT_FORWARD);
-    reverseInPlace(inSpectrum[c] + kHalf + 1, inSpectrum[c] + kN);
+    fft_forward_packed(fftSetup, timeFrame, inSpectrum[c], kLog2Size);
 }
 
 void spect::synthesise(int c) {
-    const float* s = outSpectrum[c];
-    std::memcpy(shownSpectrum[c], s, sizeof(float) * kN);
-    float* re = splitReal;
-    float* im = splitImag;
-    std::memcpy(re, s, sizeof(float) * kHalf);
-    im[0] = s[kHalf];
-    reverseCopy(im + 1, s + kN - 1, kHalf - 1);
-    DSPSplitComplex split{re, im};
-    fft_zrip(fftSetup, &split, 1, kLog2Size, FFT_INVERSE);
+    if (shownSpectrum[c] != outSpectrum[c]) std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
+    fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame, kLog2Size);
     float* ring = olaOut[c];
-    const int32_t firstPairs = (kN - olaStart) / 2;
-    float* first = ring + olaStart;
-    float* second = ring - 2 * firstPairs;
+    const int32_t first = kN - olaStart;
+    // The frame's last hop lands on the hop just played, which starts afresh: at the end of whichever piece
+    // ends the frame.
+    const int32_t freshFirst = olaStart == 0 ? hop : 0, freshSecond = olaStart == 0 ? 0 : hop;
     if (autoGain) {
-        overlapAdd<true>(first, re, im, synthesisEven, synthesisOdd, gain, 0, firstPairs, &outSum);
-        overlapAdd<true>(second, re, im, synthesisEven, synthesisOdd, gain, firstPairs, kHalf, &outSum);
+        overlapAdd<true>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, &outSum);
+        overlapAdd<true>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, &outSum);
     } else {
-        overlapAdd<false>(first, re, im, synthesisEven, synthesisOdd, gain, 0, firstPairs, nullptr);
-        overlapAdd<false>(second, re, im, synthesisEven, synthesisOdd, gain, firstPairs, kHalf, nullptr);
+        overlapAdd<false>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, nullptr);
+        overlapAdd<false>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, nullptr);
     }
 }
 
 void spect::processBlock() {
     const int channels = stereoMode == 1 ? 2 : 1;
-    // The hop just played is cleared and comes back as the newest hop of the overlap-add ring; the hop just
-    // filled is the newest of the history, so the frame starts right after it.
-    for (int c = 0; c < channels; ++c) std::fill_n(olaOut[c] + olaStart, hop, 0.0f);
+    // The hop just played comes back as the newest hop of the overlap-add ring (the resynthesis starts it
+    // afresh); the hop just filled is the newest of the history, so the frame starts right after it.
     olaStart = (olaStart + hop) & kMask;
     historyStart = (historyStart + hop) & kMask;
     for (int c = 0; c < channels; ++c) analyse(c);

@@ -109,18 +109,13 @@ private:
     std::unique_ptr<float[]> storage;
     float* analysis = nullptr;
     float* synthesis = nullptr;
-    // The windows again as the transform holds a frame: even samples, then odd ones.
-    float* analysisEven = nullptr;
-    float* analysisOdd = nullptr;
-    float* synthesisEven = nullptr;
-    float* synthesisOdd = nullptr;
+    // The frame being transformed, in time order.
+    float* timeFrame = nullptr;
     // Rings of one frame each, advanced a hop at a time: the input history (the hop being filled takes the
     // oldest hop's place) and the overlap-add output (its current hop starts at olaStart).
     float* history[2] = {};
     float* olaOut[2] = {};
     int32_t historyStart = 0;
     int32_t olaStart = 0;
-    float* splitReal = nullptr;
-    float* splitImag = nullptr;
     FFTSetup fftSetup = nullptr;
 };

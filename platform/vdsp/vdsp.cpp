@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -165,11 +166,172 @@ inline void storePairs(float* z, __m128 r, __m128 i) {
 
 inline __m128 reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
 
-// The repacking between split pairs and FFTW's arrays, fused with the separation passes; the
-// stride is a template argument so the common contiguous case compiles to straight vector code.
-//
-// With Z the N/2-point transform of the pairs, W = e^(-2πi/N), E = Z[k] + conj(Z[N/2-k]) and
-// O = Z[k] - conj(Z[N/2-k]): 2X[k] = E - iW^k·O and 2X[N/2-k] = conj(E + iW^k·O).
+// Two bins of a separation pass: bin k (lo) and bin N/2 - k (hi), real and imaginary parts. In the vector
+// form lane i holds bin k + i and bin N/2 - k - i.
+struct BinPair {
+    float loRe, loIm, hiRe, hiIm;
+};
+struct BinPairs {
+    __m128 loRe, loIm, hiRe, hiIm;
+};
+
+// The terms both passes share, for bins a and b and the twiddle c + id: E = a + conj(b), O = a - conj(b) and
+// t = i·(c + id)·O.
+struct Terms {
+    float er, ei, tr, ti;
+};
+struct TermsOf4 {
+    __m128 er, ei, tr, ti;
+};
+
+inline Terms terms(float ar, float ai, float br, float bi, float c, float d) {
+    const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
+    return {er, ei, -(c * oi + d * orr), c * orr - d * oi};
+}
+
+inline TermsOf4 terms(__m128 ar, __m128 ai, __m128 br, __m128 bi, __m128 c, __m128 d) {
+    const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
+    const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
+    return {er, ei, _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr))),
+            _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi))};
+}
+
+// The forward separation of Z[k] = a and Z[N/2-k] = b with c + id = W^k (see separationPass):
+// 2X[k] in lo, 2X[N/2-k] in hi.
+inline BinPair separate(float ar, float ai, float br, float bi, float c, float d) {
+    const Terms t = terms(ar, ai, br, bi, c, d);
+    return {t.er - t.tr, t.ei - t.ti, t.er + t.tr, -(t.ei + t.ti)};
+}
+
+inline BinPairs separate(__m128 ar, __m128 ai, __m128 br, __m128 bi, __m128 c, __m128 d) {
+    const TermsOf4 t = terms(ar, ai, br, bi, c, d);
+    return {_mm_sub_ps(t.er, t.tr), _mm_sub_ps(t.ei, t.ti), _mm_add_ps(t.er, t.tr),
+            _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(t.ei, t.ti))};
+}
+
+// The inverse's joining of spectrum bins k = a and N/2 - k = b with c + id = W^-k (see joinPass):
+// Z[k] in lo, Z[N/2-k] in hi.
+inline BinPair join(float ar, float ai, float br, float bi, float c, float d) {
+    const Terms t = terms(ar, ai, br, bi, c, d);
+    return {t.er + t.tr, t.ei + t.ti, t.er - t.tr, -(t.ei - t.ti)};
+}
+
+inline BinPairs join(__m128 ar, __m128 ai, __m128 br, __m128 bi, __m128 c, __m128 d) {
+    const TermsOf4 t = terms(ar, ai, br, bi, c, d);
+    return {_mm_add_ps(t.er, t.tr), _mm_add_ps(t.ei, t.ti), _mm_sub_ps(t.er, t.tr),
+            _mm_sub_ps(_mm_setzero_ps(), _mm_sub_ps(t.ei, t.ti))};
+}
+
+// The separation pass of the forward transform over Z, the N/2-point transform of the pairs: bins k = 1..N/4
+// with their partners N/2 - k, written through `sink` (four bins in order at a time, or one). With W =
+// e^(-2πi/N), E = Z[k] + conj(Z[N/2-k]) and O = Z[k] - conj(Z[N/2-k]): 2X[k] = E - iW^k·O and
+// 2X[N/2-k] = conj(E + iW^k·O).
+template <class Sink>
+void separationPass(const float* __restrict Z, const float* __restrict wr, const float* __restrict wi, size_t half,
+                    size_t step, bool fours, Sink sink) {
+    const size_t quarter = half / 2;
+    size_t k = 1;
+    if (fours) {
+        // Four bins from each end at a time; where the two runs meet, the upper one is written last,
+        // as in the scalar pass below.
+        for (; k + 3 <= quarter; k += 4) {
+            const size_t j = half - k - 3;
+            __m128 ar, ai, br, bi;
+            loadPairs(Z + 2 * k, ar, ai);
+            loadPairs(Z + 2 * j, br, bi);
+            const auto b = separate(ar, ai, reversed(br), reversed(bi), _mm_loadu_ps(wr + k), _mm_loadu_ps(wi + k));
+            sink.four(k, b.loRe, b.loIm);
+            sink.four(j, reversed(b.hiRe), reversed(b.hiIm));
+        }
+    }
+    for (; k <= quarter; ++k) {
+        const size_t j = half - k;
+        const auto b = separate(Z[2 * k], Z[2 * k + 1], Z[2 * j], Z[2 * j + 1], wr[k * step], wi[k * step]);
+        sink.one(k, b.loRe, b.loIm);
+        sink.one(j, b.hiRe, b.hiIm);
+    }
+}
+
+// The reverse, before the inverse transform: with E = S[k] + conj(S[N/2-k]) and O = S[k] - conj(S[N/2-k]) of
+// the spectrum read through `source`, Z[k] = E + iW^-k·O and Z[N/2-k] = conj(E - iW^-k·O); the N/2-point
+// inverse of Z is then the pairs at N times the inverse.
+template <class Source>
+void joinPass(float* __restrict Z, const float* __restrict wr, const float* __restrict wi, size_t half, size_t step,
+              bool fours, Source source) {
+    const size_t quarter = half / 2;
+    size_t k = 1;
+    if (fours) {
+        for (; k + 3 <= quarter; k += 4) {
+            const size_t j = half - k - 3;
+            __m128 ar, ai, br, bi;
+            source.four(k, ar, ai);
+            source.four(j, br, bi);
+            const auto b = join(ar, ai, reversed(br), reversed(bi), _mm_loadu_ps(wr + k),
+                                _mm_sub_ps(_mm_setzero_ps(), _mm_loadu_ps(wi + k)));
+            storePairs(Z + 2 * k, b.loRe, b.loIm);
+            storePairs(Z + 2 * j, reversed(b.hiRe), reversed(b.hiIm));
+        }
+    }
+    for (; k <= quarter; ++k) {
+        const size_t j = half - k;
+        float ar, ai, br, bi;
+        source.one(k, ar, ai);
+        source.one(j, br, bi);
+        const auto b = join(ar, ai, br, bi, wr[k * step], -wi[k * step]);
+        Z[2 * k] = b.loRe;
+        Z[2 * k + 1] = b.loIm;
+        Z[2 * j] = b.hiRe;
+        Z[2 * j + 1] = b.hiIm;
+    }
+}
+
+// Bins in split form (real and imaginary halves, every st-th element), and in the packed form (real parts of
+// bins 0..N/2, then the imaginary parts of bins N/2-1 down to 1).
+struct SplitBins {
+    float* re;
+    float* im;
+    size_t st;
+    void four(size_t k, __m128 r, __m128 i) const {
+        _mm_storeu_ps(re + k, r);
+        _mm_storeu_ps(im + k, i);
+    }
+    void one(size_t k, float r, float i) const {
+        re[k * st] = r;
+        im[k * st] = i;
+    }
+    void four(size_t k, __m128& r, __m128& i) {
+        r = _mm_loadu_ps(re + k);
+        i = _mm_loadu_ps(im + k);
+    }
+    void one(size_t k, float& r, float& i) {
+        r = re[k * st];
+        i = im[k * st];
+    }
+};
+
+struct PackedBins {
+    float* s;
+    size_t n;
+    void four(size_t k, __m128 r, __m128 i) const {
+        _mm_storeu_ps(s + k, r);
+        _mm_storeu_ps(s + n - k - 3, reversed(i));
+    }
+    void one(size_t k, float r, float i) const {
+        s[k] = r;
+        s[n - k] = i;
+    }
+    void four(size_t k, __m128& r, __m128& i) {
+        r = _mm_loadu_ps(s + k);
+        i = reversed(_mm_loadu_ps(s + n - k - 3));
+    }
+    void one(size_t k, float& r, float& i) {
+        r = s[k];
+        i = s[n - k];
+    }
+};
+
+// The repacking between split pairs and FFTW's arrays around the separation passes; the stride is a
+// template argument so the common contiguous case compiles to straight vector code.
 template <bool Contiguous>
 void forward(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, size_t st, vDSP_Length log2n) {
     const size_t half = size_t(1) << (log2n - 1);
@@ -182,88 +344,20 @@ void forward(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, 
     fftwf_execute(setup->plans[log2n].forward);
     const float* __restrict Z = &setup->out[0][0];
     const size_t step = size_t(1) << (setup->log2n - log2n);
-    const float* __restrict wr = setup->twiddleRe;
-    const float* __restrict wi = setup->twiddleIm;
     re[0] = 2.0f * (Z[0] + Z[1]);
     im[0] = 2.0f * (Z[0] - Z[1]);  // bin 0's imaginary part is 0: its word carries the Nyquist value
-    const size_t quarter = half / 2;
-    size_t k = 1;
-    if (Contiguous && step == 1) {
-        // Four bins from each end at a time; where the two runs meet, the upper one is written last,
-        // as in the scalar pass below.
-        for (; k + 3 <= quarter; k += 4) {
-            const size_t j = half - k - 3;
-            __m128 ar, ai, br, bi;
-            loadPairs(Z + 2 * k, ar, ai);
-            loadPairs(Z + 2 * j, br, bi);
-            br = reversed(br);
-            bi = reversed(bi);
-            const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
-            const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
-            const __m128 c = _mm_loadu_ps(wr + k), d = _mm_loadu_ps(wi + k);
-            const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
-            const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
-            _mm_storeu_ps(re + k, _mm_sub_ps(er, tr));
-            _mm_storeu_ps(im + k, _mm_sub_ps(ei, ti));
-            _mm_storeu_ps(re + j, reversed(_mm_add_ps(er, tr)));
-            _mm_storeu_ps(im + j, reversed(_mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(ei, ti))));
-        }
-    }
-    for (; k <= quarter; ++k) {
-        const size_t j = half - k;
-        const float ar = Z[2 * k], ai = Z[2 * k + 1], br = Z[2 * j], bi = Z[2 * j + 1];
-        const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
-        const float c = wr[k * step], d = wi[k * step];
-        // t = i·W^k·O
-        const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
-        re[k * st] = er - tr;
-        im[k * st] = ei - ti;
-        re[j * st] = er + tr;
-        im[j * st] = -(ei + ti);
-    }
+    separationPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, Contiguous && step == 1, SplitBins{re, im, st});
 }
 
-// The reverse: E = S[k] + conj(S[N/2-k]), O = S[k] - conj(S[N/2-k]), Z[k] = E + iW^-k·O and
-// Z[N/2-k] = conj(E - iW^-k·O); the N/2-point inverse of Z is then the pairs at N times the inverse.
 template <bool Contiguous>
 void inverse(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, size_t st, vDSP_Length log2n) {
     const size_t half = size_t(1) << (log2n - 1);
     if constexpr (Contiguous) st = 1;
     float* __restrict Z = &setup->in[0][0];
     const size_t step = size_t(1) << (setup->log2n - log2n);
-    const float* __restrict wr = setup->twiddleRe;
-    const float* __restrict wi = setup->twiddleIm;
     Z[0] = re[0] + im[0];
     Z[1] = re[0] - im[0];
-    const size_t quarter = half / 2;
-    size_t k = 1;
-    if (Contiguous && step == 1) {
-        for (; k + 3 <= quarter; k += 4) {
-            const size_t j = half - k - 3;
-            const __m128 ar = _mm_loadu_ps(re + k), ai = _mm_loadu_ps(im + k);
-            const __m128 br = reversed(_mm_loadu_ps(re + j)), bi = reversed(_mm_loadu_ps(im + j));
-            const __m128 er = _mm_add_ps(ar, br), ei = _mm_sub_ps(ai, bi);
-            const __m128 orr = _mm_sub_ps(ar, br), oi = _mm_add_ps(ai, bi);
-            const __m128 c = _mm_loadu_ps(wr + k), d = _mm_sub_ps(_mm_setzero_ps(), _mm_loadu_ps(wi + k));
-            const __m128 tr = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(c, oi), _mm_mul_ps(d, orr)));
-            const __m128 ti = _mm_sub_ps(_mm_mul_ps(c, orr), _mm_mul_ps(d, oi));
-            storePairs(Z + 2 * k, _mm_add_ps(er, tr), _mm_add_ps(ei, ti));
-            storePairs(Z + 2 * j, reversed(_mm_sub_ps(er, tr)),
-                       reversed(_mm_sub_ps(_mm_setzero_ps(), _mm_sub_ps(ei, ti))));
-        }
-    }
-    for (; k <= quarter; ++k) {
-        const size_t j = half - k;
-        const float ar = re[k * st], ai = im[k * st], br = re[j * st], bi = im[j * st];
-        const float er = ar + br, ei = ai - bi, orr = ar - br, oi = ai + bi;
-        const float c = wr[k * step], d = -wi[k * step];
-        // t = i·W^-k·O
-        const float tr = -(c * oi + d * orr), ti = c * orr - d * oi;
-        Z[2 * k] = er + tr;
-        Z[2 * k + 1] = ei + ti;
-        Z[2 * j] = er - tr;
-        Z[2 * j + 1] = -(ei - ti);
-    }
+    joinPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, Contiguous && step == 1, SplitBins{re, im, st});
     fftwf_execute(setup->plans[log2n].inverse);
     const float* __restrict out = &setup->out[0][0];
     for (size_t k = 0; k < half; ++k) {
@@ -272,7 +366,52 @@ void inverse(OpaqueFFTSetup* setup, float* __restrict re, float* __restrict im, 
     }
 }
 
+// The packed half-complex spectrum straight from and to a frame in time order. The frame in time order is
+// the pairs interleaved, which is the complex signal the N/2-point transform takes, so FFTW reads or writes
+// the caller's frame itself when its alignment is the plan's; the separation passes are those of forward
+// and inverse. Results are those of ctoz, fft_zrip and packing, bit for bit.
+void forwardPacked(OpaqueFFTSetup* setup, const float* frame, float* __restrict packed, vDSP_Length log2n) {
+    const size_t n = size_t(1) << log2n, half = n / 2;
+    float* in = const_cast<float*>(frame);
+    if (fftwf_alignment_of(in) != fftwf_alignment_of(&setup->in[0][0])) {
+        std::memcpy(&setup->in[0][0], frame, sizeof(float) * n);
+        in = &setup->in[0][0];
+    }
+    // An out-of-place complex transform leaves its input as it was.
+    fftwf_execute_dft(setup->plans[log2n].forward, reinterpret_cast<fftwf_complex*>(in), setup->out);
+    const float* __restrict Z = &setup->out[0][0];
+    const size_t step = size_t(1) << (setup->log2n - log2n);
+    packed[0] = 2.0f * (Z[0] + Z[1]);
+    packed[half] = 2.0f * (Z[0] - Z[1]);
+    separationPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, step == 1, PackedBins{packed, n});
+}
+
+void inversePacked(OpaqueFFTSetup* setup, const float* __restrict packed, float* frame, vDSP_Length log2n) {
+    const size_t n = size_t(1) << log2n, half = n / 2;
+    float* __restrict Z = &setup->in[0][0];
+    const size_t step = size_t(1) << (setup->log2n - log2n);
+    Z[0] = packed[0] + packed[half];
+    Z[1] = packed[0] - packed[half];
+    joinPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, step == 1, PackedBins{const_cast<float*>(packed), n});
+    if (fftwf_alignment_of(frame) == fftwf_alignment_of(&setup->out[0][0])) {
+        fftwf_execute_dft(setup->plans[log2n].inverse, setup->in, reinterpret_cast<fftwf_complex*>(frame));
+    } else {
+        fftwf_execute(setup->plans[log2n].inverse);
+        std::memcpy(frame, &setup->out[0][0], sizeof(float) * n);
+    }
+}
+
 }  // namespace
+
+void fft_forward_packed(FFTSetup setup, const float* frame, float* packed, vDSP_Length log2n) {
+    if (!setup || !frame || !packed || log2n < 1 || log2n > setup->log2n) return;
+    forwardPacked(setup, frame, packed, log2n);
+}
+
+void fft_inverse_packed(FFTSetup setup, const float* packed, float* frame, vDSP_Length log2n) {
+    if (!setup || !frame || !packed || log2n < 1 || log2n > setup->log2n) return;
+    inversePacked(setup, packed, frame, log2n);
+}
 
 void fft_zrip(FFTSetup setup, const DSPSplitComplex* ioData, vDSP_Stride stride, vDSP_Length log2n,
               FFTDirection direction) {

@@ -7,6 +7,16 @@
 
 #include <emmintrin.h>
 
+#include "vdsp.h"
+
+// The forward real transform of 2^log2n samples in time order straight into the packed spectrum: the same
+// values, bit for bit, as ctoz, fft_zrip forward and packing, without the copies between them. Does nothing
+// when the set-up is null, log2n is 0 or larger than the set-up's, or a pointer is null.
+void fft_forward_packed(FFTSetup setup, const float* frame, float* packed, vDSP_Length log2n);
+// The reverse: a packed spectrum to 2^log2n samples in time order, as unpacking, fft_zrip inverse and ztoc
+// give them (2N times the mathematical inverse). The spectrum is only read.
+void fft_inverse_packed(FFTSetup setup, const float* packed, float* frame, vDSP_Length log2n);
+
 // dst[k] = src[-k] for k in [0, count).
 inline void reverseCopy(float* dst, const float* src, int32_t count) {
     int32_t k = 0;

@@ -131,60 +131,102 @@ void HalvikRule::learningSwitch(float value, float* const tweak[2], float* const
     }
 }
 
-// One pass of vector code, four bins at a time, nothing branching on the signal: weighted level, activity,
-// the level look-up, and the gain stepping down towards its target or up towards 1. The bins past the last
-// whole vector take the same steps one at a time.
-template <bool Compress>
-float HalvikRule::binGains(const float* power, const float* curve, float* gains, float last) {
+// One pass of vector code, four bins of a packed spectrum at a time, nothing branching on the signal: power,
+// weighted level, activity, the level look-up, the gain stepping down towards its target or up towards 1, and
+// the output bins. The bins past the last whole vector take the same steps one at a time. The pass keeps only
+// which bins were active; the target remembered is then found by looking back from the top for the last
+// active bin that found a step.
+template <bool Compress, bool Invert>
+float HalvikRule::binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last) {
+    return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true>(in, out, power, curve, gains, last)
+                                        : binPass<Compress, Invert, false>(in, out, power, curve, gains, last);
+}
+
+template <bool Compress, bool Invert, bool NaNBelow>
+float HalvikRule::binPass(const float* __restrict in, float* __restrict out, float* __restrict power,
+                          const float* __restrict curve, float* __restrict gains, float last) {
+    constexpr int n = 2 * (kBins - 1);
     const float threshold = thresholdPower;
     const float rise = riseFactor, fall = fallFactor;
-    const float* tilt = tiltCurve.data();
+    const float* __restrict tilt = tiltCurve.data();
     const float* table = gainTable_.data();
-    const bool nanBelow = nanLevel_ == NaNLevel::Below;
+    const Step* __restrict steps = steps_.data();
     auto activeOf = [&](float cmp) {
-        return Compress ? cmp > threshold : (nanBelow ? !(cmp >= threshold) : cmp < threshold);
+        return Compress ? cmp > threshold : (NaNBelow ? !(cmp >= threshold) : cmp < threshold);
     };
     const __m128 thr = _mm_set1_ps(threshold), riseV = _mm_set1_ps(rise), fallV = _mm_set1_ps(fall);
-    const __m128 one = _mm_set1_ps(1.0f), levels = _mm_set1_ps(float(kLevels));
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m128i base = _mm_set1_epi32(coarseBase_);
-    const __m128i top = _mm_set1_epi32(static_cast<int32_t>(coarse_.size()) - 1);
+    // The levels of the lowest bucket's first value and the top bucket's last: a level held between them
+    // (a not-a-number held to the lowest) falls in the bucket it would be clamped to.
+    const __m128 lowest = _mm_castsi128_ps(_mm_set1_epi32(coarseBase_ << 20));
+    const __m128 highest =
+        _mm_castsi128_ps(_mm_set1_epi32(((coarseBase_ + static_cast<int32_t>(coarse_.size()) - 1) << 20) | 0xFFFFF));
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
-    int k = 0;
-    for (; k + 4 <= kBins; k += 4) {
+    constexpr int kVectors = kBins / 4;
+    uint8_t activeLanes[kVectors];
+    // Bins k..k+3 with their real parts re and imaginary parts im; returns the factors for the output bins.
+    auto vector = [&](int k, __m128 re, __m128 im) __attribute__((always_inline)) {
+        const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        _mm_storeu_ps(power + k, p);
         const __m128 t = _mm_loadu_ps(tilt + k);
-        const __m128 level = _mm_mul_ps(_mm_loadu_ps(power + k), _mm_loadu_ps(curve + k));
+        const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
-        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (nanBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
-        // The first table step above the level, by its bucket.
-        __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(level), 20), base);
-        b = _mm_and_si128(b, _mm_cmpgt_epi32(b, _mm_set1_epi32(-1)));
-        const __m128i over = _mm_cmpgt_epi32(b, top);
-        b = _mm_or_si128(_mm_andnot_si128(over, b), _mm_and_si128(over, top));
-        alignas(16) int32_t at[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), b);
-        __m128 s0 = _mm_load_ps(&steps_[static_cast<size_t>(at[0])].level);
-        __m128 s1 = _mm_load_ps(&steps_[static_cast<size_t>(at[1])].level);
-        __m128 s2 = _mm_load_ps(&steps_[static_cast<size_t>(at[2])].level);
-        __m128 s3 = _mm_load_ps(&steps_[static_cast<size_t>(at[3])].level);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);  // step levels, gains below, gains above, step indices
-        const __m128 reached = _mm_cmpge_ps(level, s0);
+        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+        activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
+        // The first table step above the level, by its bucket: its level and the gains on either side.
+        const __m128 held = _mm_min_ps(_mm_max_ps(level, lowest), highest);
+        const __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(held), 20), base);
+        const __m128 r0 = _mm_load_ps(&steps[_mm_cvtsi128_si32(b)].level);
+        const __m128 r1 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 1))].level);
+        const __m128 r2 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 2))].level);
+        const __m128 r3 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 3))].level);
+        const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
+        const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
+        const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0), above = _mm_movelh_ps(t2, t3);
+        const __m128 reached = _mm_cmpge_ps(level, stepLevel);
         const __m128 number = _mm_cmpord_ps(level, level);
-        const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, s1), _mm_and_ps(reached, s2));
+        const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
         const __m128 target = _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain));
         const __m128 g = _mm_loadu_ps(gains + k);
         const __m128 down = _mm_max_ps(target, _mm_mul_ps(g, fallV));
         const __m128 up = _mm_min_ps(one, _mm_mul_ps(g, riseV));
-        _mm_storeu_ps(gains + k, _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up)));
-        // The target remembered is that of the last active bin that found a step.
-        const __m128 index = _mm_add_ps(s3, _mm_and_ps(reached, one));
-        const int found = _mm_movemask_ps(_mm_and_ps(active, _mm_and_ps(number, _mm_cmplt_ps(index, levels))));
-        if (found) {
-            alignas(16) float targets[4];
-            _mm_store_ps(targets, target);
-            last = targets[31 - __builtin_clz(unsigned(found))];
+        const __m128 moved = _mm_or_ps(_mm_and_ps(active, down), _mm_andnot_ps(active, up));
+        _mm_storeu_ps(gains + k, moved);
+        const __m128 f = Invert ? _mm_sub_ps(one, moved) : moved;
+        _mm_storeu_ps(out + k, _mm_mul_ps(f, re));
+        return _mm_mul_ps(f, im);
+    };
+    // Bin 0 has no imaginary part; bin k's sits at n - k.
+    {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, vector(0, _mm_loadu_ps(in), _mm_setr_ps(0.0f, in[n - 1], in[n - 2], in[n - 3])));
+        out[n - 1] = lanes[1];
+        out[n - 2] = lanes[2];
+        out[n - 3] = lanes[3];
+    }
+    int k = 4;
+    for (; k + 4 <= kBins; k += 4) {
+        const __m128 im = _mm_loadu_ps(in + n - k - 3);
+        const __m128 o = vector(k, _mm_loadu_ps(in + k), _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_ps(out + n - k - 3, _mm_shuffle_ps(o, o, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    for (int v = kVectors - 1; v >= 0; --v) {
+        int lanes = activeLanes[v];
+        for (int lane = 3; lanes && lane >= 0; --lane) {
+            if (!(lanes & (1 << lane))) continue;
+            lanes &= ~(1 << lane);
+            const int index = levelIndex(power[4 * v + lane] * curve[4 * v + lane]);
+            if (index < kLevels) {
+                last = table[index];
+                v = 0;
+                break;
+            }
         }
     }
+    // The Nyquist bin, real only.
     for (; k < kBins; ++k) {
+        power[k] = in[k] * in[k];
         const float level = power[k] * curve[k];
         const bool active = activeOf(tilt[k] * tilt[k] * level);
         const int index = levelIndex(level);
@@ -193,16 +235,20 @@ float HalvikRule::binGains(const float* power, const float* curve, float* gains,
         const float fell = g * fall, rose = g * rise;
         gains[k] = active ? (fell < target ? target : fell) : (rose > 1.0f ? 1.0f : rose);
         if (active && index < kLevels) last = target;
+        out[k] = (Invert ? 1.0f - gains[k] : gains[k]) * in[k];
     }
     return last;
 }
 
 void HalvikRule::channel(const float* in, float* out, int n, float* power, float* learned, const float* curve,
                          float* gains, float& lastTarget, bool countFrames, bool peakLearning, bool invert) {
-    const int half = n / 2;
-    power[0] = in[0] * in[0];
-    power[half] = in[half] * in[half];
-    for (int k = 1; k < half; ++k) power[k] = in[k] * in[k] + in[n - k] * in[n - k];
+    (void)n;  // the rule serves 1024-point frames (kBins bins)
+    if (ratioSlope < 1.0f)
+        lastTarget = invert ? binGains<true, true>(in, out, power, curve, gains, lastTarget)
+                            : binGains<true, false>(in, out, power, curve, gains, lastTarget);
+    else
+        lastTarget = invert ? binGains<false, true>(in, out, power, curve, gains, lastTarget)
+                            : binGains<false, false>(in, out, power, curve, gains, lastTarget);
 
     if (learning) {
         if (peakLearning) {
@@ -211,26 +257,6 @@ void HalvikRule::channel(const float* in, float* out, int n, float* power, float
             for (int k = 0; k < kBins; ++k) learned[k] += 0.05f * power[k];
         }
         if (countFrames && ++learnCount > 40) learning = 0;
-    }
-
-    lastTarget = ratioSlope < 1.0f ? binGains<true>(power, curve, gains, lastTarget)
-                                   : binGains<false>(power, curve, gains, lastTarget);
-
-    if (invert) {
-        out[0] = (1.0f - gains[0]) * in[0];
-        out[half] = (1.0f - gains[half]) * in[half];
-        for (int k = 1; k < half; ++k) {
-            const float f = 1.0f - gains[k];
-            out[k] = f * in[k];
-            out[n - k] = f * in[n - k];
-        }
-    } else {
-        out[0] = gains[0] * in[0];
-        out[half] = gains[half] * in[half];
-        for (int k = 1; k < half; ++k) {
-            out[k] = gains[k] * in[k];
-            out[n - k] = gains[k] * in[n - k];
-        }
     }
 }
 

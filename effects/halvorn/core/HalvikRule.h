@@ -38,7 +38,7 @@ public:
     // A learn switch set to `value` with curves and accumulators of both channels: above 0.5 starts a pass
     // when none runs, below 0.5 finishes one (curves = mean/accumulated where that is a usable factor).
     void learningSwitch(float value, float* const tweak[2], float* const learned[2]);
-    // One channel of one hop on a packed spectrum of n points: powers, learning, gains, output.
+    // One channel of one hop on a packed spectrum of n = 1024 points: powers, gains, output, learning.
     void channel(const float* in, float* out, int n, float* power, float* learned, const float* curve, float* gains,
                  float& lastTarget, bool countFrames, bool peakLearning, bool invert);
 
@@ -59,8 +59,10 @@ public:
     int32_t learnCount = 0;
 
 private:
-    template <bool Compress>
-    float binGains(const float* power, const float* curve, float* gains, float last);
+    template <bool Compress, bool Invert>
+    float binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last);
+    template <bool Compress, bool Invert, bool NaNBelow>
+    float binPass(const float* in, float* out, float* power, const float* curve, float* gains, float last);
     void buildSteps();
 
     Precision precision_;

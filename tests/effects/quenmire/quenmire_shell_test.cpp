@@ -9,6 +9,7 @@
 #include "CQuenmireProcess.h"
 #include "ControlValue.h"
 #include "RTASLibrary.h"
+#include "ShellMeters.h"
 #include "quenmire.h"
 #include "rtasabi.h"
 #include "rtasinprocess.h"
@@ -216,6 +217,30 @@ TEST_F(QuenmireShell, SavedSessionRestores) {
         EXPECT_EQ(a, c);
         EXPECT_EQ(b, d);
         for (int k = 0; k < 8; ++k) EXPECT_EQ(0, std::memcmp(fx->programCurve(k), effectOf(copy)->programCurve(k), 2052));
+    }
+}
+
+// The render's peak per channel: the largest magnitude wherever it falls in a block (the first four-sample
+// runs or the remainder), a not-a-number counting as infinite, and the peak carried from block to block.
+TEST(ShellMeters, KeepEachChannelsPeak) {
+    struct Case {
+        int frames, at;
+        float value, carried, expected;
+    };
+    const Case cases[] = {{9, 2, -0.75f, 0.0f, 0.75f},  {9, 8, 0.5f, 0.0f, 0.5f},     {3, 1, -0.25f, 0.0f, 0.25f},
+                          {12, 5, NAN, 0.0f, INFINITY}, {10, 9, NAN, 0.0f, INFINITY}, {8, 3, 0.125f, 0.5f, 0.5f},
+                          {0, 0, 0.0f, 0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.value << " at " << c.at);
+        std::vector<float> left(size_t(c.frames) + 1, 0.0625f), right(size_t(c.frames) + 1, -0.03125f);
+        left[size_t(c.at)] = c.value;
+        left[size_t(c.frames)] = 9.0f;  // past the block
+        float* outs[2] = {left.data(), right.data()};
+        ShellMeters m;
+        m.peak(0) = m.peak(1) = c.carried;
+        m.track(outs, 2, c.frames);
+        EXPECT_EQ(m.peak(0), c.frames ? std::max(c.expected, 0.0625f) : c.expected);
+        EXPECT_EQ(m.peak(1), c.frames ? std::max(c.carried, 0.03125f) : c.carried);
     }
 }
 

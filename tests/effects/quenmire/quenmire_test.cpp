@@ -185,6 +185,45 @@ TEST(Quenmire, TargetsAndTiltMatchTheReference) {
     for (int i = 0; i < kBins; ++i) ASSERT_EQ(fx.targetR[i], fx.targetL[i]);
 }
 
+// A moving LFO moves the targets hop by hop: through the ends of the sweep, in every stereo mode, they stay
+// with the morph formula at the current position (to 0.0003 dB at depth 2 over curves of ±24 dB), and curves
+// that agree leave their targets exactly as they were.
+TEST(Quenmire, LfoTargetsFollowTheMorph) {
+    struct Case {
+        int32_t stereoMode;
+        float link, rate, depthValue;
+    };
+    for (const Case& c : {Case{1, 0.0f, 1.0f, 1.0f}, Case{0, 0.0f, 0.37f, 0.0f}, Case{1, 1.0f, 0.05f, 0.8f}}) {
+        SCOPED_TRACE(c.stereoMode);
+        Quenmire fx;
+        fx.stereoMode = c.stereoMode;
+        QuenmireProgram& p = fx.currentProgram();
+        Noise n(9, 24.0f);
+        for (int k : {2, 3, 6, 7})
+            for (int i = 0; i < kBins; ++i) p.curves[k][i] = i % 50 == 0 ? 6.0f : n.next();
+        fx.setParameter(quenmire::kStereoLink, c.link);
+        fx.setParameter(quenmire::kDepth, c.depthValue);
+        fx.setParameter(quenmire::kTilt, 0.7f);
+        fx.setParameter(quenmire::kLfoRate, c.rate);
+        const double depth = (double(c.depthValue) - 0.5) * 4.0;
+        double worst = 0;
+        for (int round = 0; round < 30; ++round) {
+            fx.hops(37);
+            const double x = fx.morph;
+            for (int i = 0; i < kBins; ++i) {
+                const int right = c.link > 0.5f ? 2 : 3;
+                const double l = std::pow(10.0, ((1 - x) * p.curves[2][i] + x * p.curves[6][i]) * depth * 0.05);
+                const double r = std::pow(10.0, ((1 - x) * p.curves[right][i] + x * p.curves[right + 4][i]) * depth * 0.05);
+                worst = std::max({worst, std::fabs(fx.targetL[i] / l - 1), std::fabs(fx.targetR[i] / r - 1)});
+                if (i % 50 == 0) {
+                    ASSERT_EQ(fx.targetL[i], fx.targetL[0]) << i;
+                }
+            }
+        }
+        EXPECT_LT(worst, 3.5e-5);  // 0.0003 dB
+    }
+}
+
 // The default program is flat: after the gains settle the output is the engine's pass-through.
 TEST(Quenmire, DefaultProgramPassesThrough) {
     Quenmire fx;

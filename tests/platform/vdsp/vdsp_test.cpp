@@ -1,10 +1,12 @@
 // The real FFT layer against a double-precision DFT: scaling, packing, strides and sizes.
 #include "vdsp.h"
+#include "vdsppack.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <numbers>
 #include <string>
@@ -219,6 +221,74 @@ TEST(VdspPacking, CtozAndZtocHonourBothStrides) {
     std::vector<float> back(c.size(), -5.0f);
     ztoc(&z, 2, reinterpret_cast<DSPComplex*>(back.data()), 6, 4);
     for (size_t j = 0; j < back.size(); ++j) EXPECT_EQ(back[j], (j % 6) < 2 ? c[j] : -5.0f) << j;
+}
+
+// The packed transforms are the split ones with the copies left out: the same floats, whatever the frame's
+// alignment (the transform reads and writes an aligned frame in place of its own buffers) and also for a
+// size below the set-up's.
+TEST(VdspPacked, SameFloatsAsSplitTransformAndPacking) {
+    struct PackedCase {
+        vDSP_Length setupLog2, log2n;
+        size_t offset;  // floats past a 64-byte boundary
+    };
+    const PackedCase table[] = {{1, 1, 0}, {3, 3, 0}, {10, 10, 0}, {10, 10, 1}, {10, 10, 4}, {12, 12, 0}, {12, 8, 0}, {11, 10, 3}};
+    tamblor::test::Noise noise(tamblor::test::seed());
+    SCOPED_TRACE(tamblor::test::seedText());
+    for (const auto& [setupLog2, log2n, offset] : table) {
+        SCOPED_TRACE("setup 2^" + std::to_string(setupLog2) + ", size 2^" + std::to_string(log2n) + ", offset " +
+                     std::to_string(offset));
+        const size_t n = size_t(1) << log2n, half = n / 2;
+        FFTSetup setup = create_fftsetup(setupLog2, kFFTRadix2);
+        ASSERT_NE(setup, nullptr);
+        std::vector<float> store(n + 32);
+        float* frame = store.data() + (16 - (reinterpret_cast<uintptr_t>(store.data()) / 4) % 16) % 16 + offset;
+        std::vector<float> x(n);
+        noise.fill(x);
+        std::copy(x.begin(), x.end(), frame);
+
+        std::vector<float> re(half), im(half), expected(n);
+        DSPSplitComplex z{re.data(), im.data()};
+        ctoz(reinterpret_cast<const DSPComplex*>(x.data()), 2, &z, 1, half);
+        fft_zrip(setup, &z, 1, log2n, FFT_FORWARD);
+        std::copy(re.begin(), re.end(), expected.begin());
+        expected[half] = im[0];
+        for (size_t k = 1; k < half; ++k) expected[n - k] = im[k];
+        std::vector<float> packed(n, 777.0f);
+        fft_forward_packed(setup, frame, packed.data(), log2n);
+        ASSERT_EQ(std::memcmp(packed.data(), expected.data(), sizeof(float) * n), 0);
+        ASSERT_TRUE(std::equal(x.begin(), x.end(), frame)) << "the frame is only read";
+
+        noise.fill(packed);
+        const std::vector<float> spectrum = packed;
+        std::copy(packed.begin(), packed.begin() + long(half), re.begin());
+        im[0] = packed[half];
+        for (size_t k = 1; k < half; ++k) im[k] = packed[n - k];
+        fft_zrip(setup, &z, 1, log2n, FFT_INVERSE);
+        std::vector<float> time(n);
+        ztoc(&z, 1, reinterpret_cast<DSPComplex*>(time.data()), 2, half);
+        std::fill_n(frame, n, 777.0f);
+        fft_inverse_packed(setup, packed.data(), frame, log2n);
+        ASSERT_EQ(std::memcmp(frame, time.data(), sizeof(float) * n), 0);
+        ASSERT_EQ(packed, spectrum) << "the spectrum is only read";
+        destroy_fftsetup(setup);
+    }
+}
+
+TEST(VdspPacked, IgnoresSizesBeyondTheSetupAndNullArguments) {
+    FFTSetup setup = create_fftsetup(4, kFFTRadix2);
+    ASSERT_NE(setup, nullptr);
+    std::vector<float> a(32, 1.0f), b(32, 2.0f);
+    for (vDSP_Length log2n : {vDSP_Length(0), vDSP_Length(5)}) {
+        fft_forward_packed(setup, a.data(), b.data(), log2n);
+        fft_inverse_packed(setup, a.data(), b.data(), log2n);
+    }
+    fft_forward_packed(nullptr, a.data(), b.data(), 3);
+    fft_inverse_packed(nullptr, a.data(), b.data(), 3);
+    fft_forward_packed(setup, nullptr, b.data(), 3);
+    fft_inverse_packed(setup, a.data(), nullptr, 3);
+    EXPECT_EQ(a, std::vector<float>(32, 1.0f));
+    EXPECT_EQ(b, std::vector<float>(32, 2.0f));
+    destroy_fftsetup(setup);
 }
 
 }  // namespace
