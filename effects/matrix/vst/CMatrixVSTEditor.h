@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CNoUIControlListener.h"
+#include "IShellEditor.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -11,7 +12,7 @@
 class IMatrixProcess;
 class matrix;
 
-class CMatrixVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CMatrixVSTEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     static constexpr int kWidth = 350;
     static constexpr int kHeight = 110;
@@ -30,10 +31,13 @@ public:
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
 
-    // The host's highlight of a control: this editor shows none.
-    void setControlHighlight(int32_t, bool, int32_t) {}
+    // The host's highlight of a control: this editor shows none. No control answers a point.
+    void setControlHighlight(int32_t, bool, int32_t) override {}
+    void getControlIndexFromPoint(int32_t, int32_t, int32_t* index) override {
+        if (index) *index = 0;
+    }
 
-    ERect& editorRect() { return rect; }
+    ERect& editorRect() override { return rect; }
 
     // Read access for tests and tools.
     CColor* getPalette() { return palette; }
