@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CNoUIControlListener.h"
+#include "IShellEditor.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -12,7 +13,7 @@
 class ICompandProcess;
 class compand;
 
-class CCompandVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CCompandVSTEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     static constexpr int kWidth = 424;
     static constexpr int kHeight = 285;
@@ -31,10 +32,13 @@ public:
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
 
-    // Highlighting from the host: this build shows none.
-    void setControlHighlight(int32_t, bool, int32_t) {}
+    // Highlighting from the host: this build shows none. No control answers a point.
+    void setControlHighlight(int32_t, bool, int32_t) override {}
+    void getControlIndexFromPoint(int32_t, int32_t, int32_t* index) override {
+        if (index) *index = 0;
+    }
 
-    ERect& editorRect() { return rect; }
+    ERect& editorRect() override { return rect; }
 
     // Read access for tests and tools.
     CColor* getPalette() { return palette; }
