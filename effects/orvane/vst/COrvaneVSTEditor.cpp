@@ -18,16 +18,6 @@ float samplesOf(float value)
 
 }  // namespace
 
-long CNoUIControlListener::controlModifierClicked(CDrawContext* context, CControl* control, long buttons)
-{
-    if (!control || !(buttons & kAlt) || (buttons & kControl)) return 0;
-    control->beginEdit();
-    control->setValue(control->getDefaultValue());
-    valueChanged(context, control);
-    control->endEdit();
-    return 1;
-}
-
 COrvaneVSTEditor::COrvaneVSTEditor(IOrvaneProcess* process, orvane* fx) : AEffGUIEditor(fx), ownerProcess(process)
 {
     setDefaultPalette();

@@ -3,6 +3,8 @@
 // peak/bits switch and the colour button, refreshed from the effect at every idle.
 #include <cstdint>
 
+#include "CNoUIControlListener.h"
+#include "IShellEditor.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -10,13 +12,7 @@
 class IOrvaneProcess;
 class orvane;
 
-// Option without Command resets a control to its own default, as an edit of its own.
-class CNoUIControlListener : public CControlListener {
-public:
-    long controlModifierClicked(CDrawContext* context, CControl* control, long buttons) override;
-};
-
-class COrvaneVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class COrvaneVSTEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     static constexpr int kWidth = 390;
     static constexpr int kHeight = 430;
@@ -36,9 +32,9 @@ public:
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
 
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index);
-    ERect& editorRect() { return rect; }
+    void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
+    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) override;
+    ERect& editorRect() override { return rect; }
 
     CColor* getPalette() { return palette; }
     VGOrvane* getScope() const { return scope; }
