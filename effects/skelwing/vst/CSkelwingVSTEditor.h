@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "CNoUIControlListener.h"
+#include "IShellEditor.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -13,7 +14,7 @@
 class ISkelwingProcess;
 class Skelwing;
 
-class CSkelwingVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CSkelwingVSTEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 155;
@@ -32,10 +33,13 @@ public:
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
 
-    // Highlighting from the host: this editor shows none.
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
+    // Highlighting from the host: this editor shows none. No control answers a point.
+    void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
+    void getControlIndexFromPoint(int32_t, int32_t, int32_t* index) override {
+        if (index) *index = 0;
+    }
 
-    ERect& editorRect() { return rect; }
+    ERect& editorRect() override { return rect; }
     CColor* getPalette() { return palette; }
     // The control of an effect parameter (2..9), null for others or while closed.
     CControl* controlFor(VstInt32 index) const;
