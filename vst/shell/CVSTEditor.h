@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CNoUIControlListener.h"
+#include "IShellEditor.h"
 #include "aeffguieditor.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -11,7 +12,7 @@
 class IBinauralProcess;
 class binaural;
 
-class CVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CVSTEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     static constexpr int kWidth = 435;
     static constexpr int kHeight = 330;
@@ -30,11 +31,11 @@ public:
     void endControlEdit(VstInt32 index) override;
 
     // Highlighting and hit-testing from the host: this build shows no highlight and names no control.
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index);
+    void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
+    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) override;
 
     // The editor rectangle the custom UI reads and stores.
-    ERect& editorRect() { return rect; }
+    ERect& editorRect() override { return rect; }
 
     // Read access for tests and tools.
     CColor* getPalette() { return palette; }
