@@ -6,11 +6,7 @@
 class CVSTEditor;
 class IBinauralProcess;
 
-class CBinauralCustomUI : public CShellCustomUI {
+class CBinauralCustomUI : public CShellCustomUIOf<CVSTEditor> {
 public:
     explicit CBinauralCustomUI(IBinauralProcess* process);
-    CVSTEditor* getEditor() const;
-
-private:
-    explicit CBinauralCustomUI(CVSTEditor* editor);
 };

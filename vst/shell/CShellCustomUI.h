@@ -36,3 +36,28 @@ private:
     int32_t firstControl, lastControl;
     int32_t firstHighlight, lastHighlight;
 };
+
+// A build's custom UI over its own editor class. The effect keeps the editor it was given: a custom UI made
+// again for the same effect (after a view that could not be built) takes that editor over instead of leaving
+// it orphaned; without one, a new editor is made for the process and its effect.
+template <class Editor>
+class CShellCustomUIOf : public CShellCustomUI {
+public:
+    Editor* getEditor() const { return static_cast<Editor*>(editor); }
+
+protected:
+    template <class Process>
+    CShellCustomUIOf(Process* process, int32_t first, int32_t last, int32_t firstHighlight, int32_t lastHighlight)
+        : CShellCustomUIOf(keptEditor(process), first, last, firstHighlight, lastHighlight) {}
+
+private:
+    CShellCustomUIOf(Editor* e, int32_t first, int32_t last, int32_t firstHighlight, int32_t lastHighlight)
+        : CShellCustomUI(e, e, first, last, firstHighlight, lastHighlight) {}
+
+    template <class Process>
+    static Editor* keptEditor(Process* process) {
+        auto* fx = process ? process->getAudioEffect() : nullptr;
+        Editor* kept = fx ? dynamic_cast<Editor*>(fx->getEditor()) : nullptr;
+        return kept ? kept : new Editor(process, fx);
+    }
+};

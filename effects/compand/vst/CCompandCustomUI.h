@@ -5,11 +5,7 @@
 class CCompandVSTEditor;
 class ICompandProcess;
 
-class CCompandCustomUI : public CShellCustomUI {
+class CCompandCustomUI : public CShellCustomUIOf<CCompandVSTEditor> {
 public:
     explicit CCompandCustomUI(ICompandProcess* process);
-    CCompandVSTEditor* getEditor() const;
-
-private:
-    explicit CCompandCustomUI(CCompandVSTEditor* editor);
 };

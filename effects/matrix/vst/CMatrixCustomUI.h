@@ -5,11 +5,7 @@
 class CMatrixVSTEditor;
 class IMatrixProcess;
 
-class CMatrixCustomUI : public CShellCustomUI {
+class CMatrixCustomUI : public CShellCustomUIOf<CMatrixVSTEditor> {
 public:
     explicit CMatrixCustomUI(IMatrixProcess* process);
-    CMatrixVSTEditor* getEditor() const;
-
-private:
-    explicit CMatrixCustomUI(CMatrixVSTEditor* editor);
 };

@@ -6,11 +6,7 @@
 class COrvaneVSTEditor;
 class IOrvaneProcess;
 
-class COrvaneCustomUI : public CShellCustomUI {
+class COrvaneCustomUI : public CShellCustomUIOf<COrvaneVSTEditor> {
 public:
     explicit COrvaneCustomUI(IOrvaneProcess* process);
-    COrvaneVSTEditor* getEditor() const;
-
-private:
-    explicit COrvaneCustomUI(COrvaneVSTEditor* editor);
 };

@@ -6,11 +6,7 @@
 class CSkelwingVSTEditor;
 class ISkelwingProcess;
 
-class CSkelwingCustomUI : public CShellCustomUI {
+class CSkelwingCustomUI : public CShellCustomUIOf<CSkelwingVSTEditor> {
 public:
     explicit CSkelwingCustomUI(ISkelwingProcess* process);
-    CSkelwingVSTEditor* getEditor() const;
-
-private:
-    explicit CSkelwingCustomUI(CSkelwingVSTEditor* editor);
 };
