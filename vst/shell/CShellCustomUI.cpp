@@ -3,9 +3,6 @@
 #include "ControlValue.h"
 #include "IShellEditor.h"
 
-CShellCustomUI::CShellCustomUI(AEffGUIEditor* editor, IShellEditor* hooks, int32_t first, int32_t last)
-    : CShellCustomUI(editor, hooks, first, last, first, last) {}
-
 CShellCustomUI::CShellCustomUI(AEffGUIEditor* editor, IShellEditor* hooks, int32_t first, int32_t last,
                                int32_t firstHighlight, int32_t lastHighlight)
     : editor(editor),

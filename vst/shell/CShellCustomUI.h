@@ -1,8 +1,7 @@
 #pragma once
 // A build's plug-in window as its RTAS process drives it: the VSTGUI editor opened in the host window, with
 // idle, drawing, clicks and host-side control changes (controls first..last) passed on to it, and the host's
-// highlight of controls firstHighlight..lastHighlight (by default the same ones). The effect owns the editor; a
-// custom UI made again for the same effect takes that editor over.
+// highlight of controls firstHighlight..lastHighlight. The effect owns the editor.
 #include <cstdint>
 
 #include "aeffguieditor.h"
@@ -11,7 +10,6 @@ class IShellEditor;
 
 class CShellCustomUI {
 public:
-    CShellCustomUI(AEffGUIEditor* editor, IShellEditor* hooks, int32_t firstControl, int32_t lastControl);
     CShellCustomUI(AEffGUIEditor* editor, IShellEditor* hooks, int32_t firstControl, int32_t lastControl,
                    int32_t firstHighlight, int32_t lastHighlight);
     virtual ~CShellCustomUI();
