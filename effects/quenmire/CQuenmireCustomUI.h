@@ -6,11 +6,7 @@
 class CVSTEditor;
 class IQuenmireProcess;
 
-class CQuenmireCustomUI : public CShellCustomUI {
+class CQuenmireCustomUI : public CShellCustomUIOf<CVSTEditor> {
 public:
     explicit CQuenmireCustomUI(IQuenmireProcess* process);
-    CVSTEditor* getEditor() const;
-
-private:
-    explicit CQuenmireCustomUI(CVSTEditor* editor);
 };

@@ -36,10 +36,7 @@ const ShellButton kButtons[6] = {
 
 CVSTEditor::CVSTEditor(IQuenmireProcess* process, quenmire* fx)
     : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, quenmire::kDepth, quenmire::kLfoRate}) {
-    if (shellProcess) {
-        savedResourceFile = shellProcess->useResourceFile();
-        shellProcess->restoreResourceFile(savedResourceFile);
-    }
+    touchResourceFile();
 }
 
 CVSTEditor::~CVSTEditor() = default;

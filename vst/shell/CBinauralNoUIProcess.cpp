@@ -1,12 +1,8 @@
 #include "CBinauralNoUIProcess.h"
 
-#include <algorithm>
-#include <cmath>
 #include <iterator>
-#include <memory>
-#include <stdexcept>
 
-#include "CBinauralNoUIView.h"
+#include "CBinauralCustomUI.h"
 #include "ControlValue.h"
 #include "ShellHostCallback.h"
 #include "binaural.h"
@@ -46,94 +42,12 @@ const BinauralControlSpec kBinauralControls[24] = {
 CBinauralNoUIProcess::CBinauralNoUIProcess() = default;
 
 CBinauralNoUIProcess::~CBinauralNoUIProcess() {
-    // A window the host never closed goes first, while the effect its editor reads is still there.
-    if (customUI && viewPort) customUI->close();
-    delete customUI;
-    customUI = nullptr;
+    releaseCustomUI();
     delete effect;
     effect = nullptr;
 }
 
-void CBinauralNoUIProcess::makeCustomUI() {
-    if (!customUI) customUI = createBinauralCustomUI(this);
-}
-
-void CBinauralNoUIProcess::readViewRect() {
-    if (!customUI) return;
-    int16_t left = 0, top = 0, right = 0, bottom = 0;
-    customUI->getRect(&left, &top, &right, &bottom);
-    viewRect = PlugInRect{top, left, bottom, right};
-}
-
-CBinauralNoUIView* CBinauralNoUIProcess::liveView() {
-    if (view && viewAlive.expired()) view = nullptr;
-    return view;
-}
-
-void CBinauralNoUIProcess::setViewPort(void* port) {
-    viewPort = port;
-    CEffectProcessMIDI::setViewPort(port);
-    if (port) {
-        if (customUI) {
-            customUI->open(port);  // on this platform the port is the host's window record
-            if (CBinauralNoUIView* v = liveView()) v->SetEnable(true);
-            customUI->draw(viewRect.left, viewRect.top, viewRect.right, viewRect.bottom);
-        }
-    } else {
-        if (customUI) customUI->close();
-        if (CBinauralNoUIView* v = liveView()) v->SetEnable(false);
-    }
-}
-
-void CBinauralNoUIProcess::getViewRect(PlugInRect* rect) {
-    makeCustomUI();
-    readViewRect();
-    *rect = viewRect;
-}
-
-void CBinauralNoUIProcess::doIdle() {
-    CEffectProcessMIDI::doIdle();
-    if (customUI) customUI->idle();
-}
-
-int32_t CBinauralNoUIProcess::updateControlGraphic(int32_t index, int32_t value) {
-    return customUI ? customUI->setControlValue(index, value) : 0;
-}
-
-CCustomView* CBinauralNoUIProcess::createView() {
-    try {
-        makeCustomUI();
-        if (!customUI) return nullptr;
-        readViewRect();
-        auto container = std::make_unique<CNoResourceView>(GetGroup(), viewRect.right, viewRect.bottom);
-        CCustomView* sub = container->AddSubView("!NoUIView[('NoID')]", PlugInRect{0, 0, viewRect.bottom, viewRect.right});
-        auto* ui = dynamic_cast<CBinauralNoUIView*>(sub);
-        if (!ui) throw std::runtime_error("no NoUIView factory");
-        ui->setCustomUI(customUI);
-        view = ui;
-        viewAlive = ui->liveness();
-        return container.release();
-    } catch (...) {
-        // Nothing half-built stays reachable from the process.
-        delete customUI;
-        customUI = nullptr;
-        view = nullptr;
-        viewAlive.reset();
-        return nullptr;
-    }
-}
-
-int32_t CBinauralNoUIProcess::setControlHighliteInfo(int32_t index, bool highlighted, int32_t colour) {
-    if (index == 1) CEffectProcessMIDI::setControlHighliteInfo(index, highlighted, colour);
-    else if (customUI) customUI->setControlHighlight(index, highlighted, colour);
-    return 0;
-}
-
-int32_t CBinauralNoUIProcess::chooseControl(PlugInPoint where, int32_t* index) {
-    *index = 0;
-    if (customUI) customUI->getControlIndexFromPoint(where.h, where.v, index);
-    return 0;
-}
+CShellCustomUI* CBinauralNoUIProcess::newCustomUI() { return new CBinauralCustomUI(this); }
 
 void CBinauralNoUIProcess::buildControls() {
     if (effect) effect->setSampleRate(float(GetSampleRate()));
@@ -177,18 +91,6 @@ void CBinauralNoUIProcess::endControlsUpdate() {
     restoringControls = false;
     if (effect) effect->endSetProgram();
 }
-
-int32_t CBinauralNoUIProcess::setControlValue(int32_t index, int32_t value) { return SetControlValue(index, value); }
-int32_t CBinauralNoUIProcess::getControlValue(int32_t index, int32_t* value) { return GetControlValue(index, value); }
-int32_t CBinauralNoUIProcess::getControlDefaultValue(int32_t index, int32_t* value) {
-    return GetControlDefaultValue(index, value);
-}
-void CBinauralNoUIProcess::setCustomUI(IBinauralCustomUI* ui) { customUI = ui; }
-int32_t CBinauralNoUIProcess::touchControl(int32_t index) { return TouchControl(index); }
-int32_t CBinauralNoUIProcess::releaseControl(int32_t index) { return ReleaseControl(index); }
-void CBinauralNoUIProcess::runHostIdle() { RunHostIdle(); }
-int16_t CBinauralNoUIProcess::useResourceFile() { return RTASUseResourceFile(); }
-void CBinauralNoUIProcess::restoreResourceFile(int16_t previous) { RTASRestoreResourceFile(previous); }
 
 // ---- the real-time process
 

@@ -1,21 +1,17 @@
 #pragma once
 // The binaural plug-in instance in an RTAS host: owns one binaural effect and its custom UI, declares the
 // controls, forwards control changes to the effect, renders through it and answers latency and meters.
-#include <memory>
-
-#include "CProcess.h"
-#include "IBinauralCustomUI.h"
+#include "CShellProcess.h"
 #include "IBinauralProcess.h"
 #include "ShellControls.h"
 #include "ShellMeters.h"
 
 class binaural;
-class CBinauralNoUIView;
 
 using BinauralControlSpec = ShellControlSpec;
 extern const BinauralControlSpec kBinauralControls[24];
 
-class CBinauralNoUIProcess : public virtual CEffectProcessMIDI, private IBinauralProcess {
+class CBinauralNoUIProcess : public CShellProcess, public virtual CEffectProcessMIDI, private IBinauralProcess {
 public:
     CBinauralNoUIProcess();
     ~CBinauralNoUIProcess() override;
@@ -23,42 +19,18 @@ public:
     IBinauralProcess* getProcessInterface() { return this; }
 
     // library hooks
-    void setViewPort(void* port) override;
-    void getViewRect(PlugInRect* rect) override;
-    void doIdle() override;
-    int32_t updateControlGraphic(int32_t index, int32_t value) override;
-    CCustomView* createView() override;  // the caller owns the view it returns
-    int32_t setControlHighliteInfo(int32_t index, bool highlighted, int32_t colour) override;
-    int32_t chooseControl(PlugInPoint where, int32_t* index) override;
     void buildControls() override;
     void updateControlValueInAlgorithm(int32_t index) override;
     void beginControlsUpdate() override;
     void endControlsUpdate() override;
 
 protected:
-    // IBinauralProcess
-    int32_t setControlValue(int32_t index, int32_t value) override;
-    int32_t getControlValue(int32_t index, int32_t* value) override;
-    int32_t getControlDefaultValue(int32_t index, int32_t* value) override;
-    void setCustomUI(IBinauralCustomUI* ui) override;
-    int32_t touchControl(int32_t index) override;
-    int32_t releaseControl(int32_t index) override;
-    void runHostIdle() override;
-    int16_t useResourceFile() override;
-    void restoreResourceFile(int16_t previous) override;
+    CShellCustomUI* newCustomUI() override;
     binaural* getAudioEffect() override { return effect; }
 
-    void makeCustomUI();
     void followSideEffects(int32_t index);
-    void readViewRect();
-    CBinauralNoUIView* liveView();
 
-    void* viewPort = nullptr;
-    IBinauralCustomUI* customUI = nullptr;
     binaural* effect = nullptr;
-    PlugInRect viewRect{0, 0, 0, 0};
-    CBinauralNoUIView* view = nullptr;
-    std::weak_ptr<const void> viewAlive;  // the library owns the view and may delete it at any close
     bool restoringControls = false;
 };
 

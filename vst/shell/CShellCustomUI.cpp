@@ -3,8 +3,14 @@
 #include "ControlValue.h"
 #include "IShellEditor.h"
 
-CShellCustomUI::CShellCustomUI(AEffGUIEditor* editor, IShellEditor* hooks, int32_t first, int32_t last)
-    : editor(editor), hooks(hooks), firstControl(first), lastControl(last) {}
+CShellCustomUI::CShellCustomUI(AEffGUIEditor* editor, IShellEditor* hooks, int32_t first, int32_t last,
+                               int32_t firstHighlight, int32_t lastHighlight)
+    : editor(editor),
+      hooks(hooks),
+      firstControl(first),
+      lastControl(last),
+      firstHighlight(firstHighlight),
+      lastHighlight(lastHighlight) {}
 
 CShellCustomUI::~CShellCustomUI() = default;
 
@@ -43,8 +49,12 @@ void CShellCustomUI::getRect(int16_t* left, int16_t* top, int16_t* right, int16_
     if (right) *right = e.right;
 }
 
+void CShellCustomUI::setRect(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    if (hooks) hooks->editorRect() = ERect{top, left, bottom, right};
+}
+
 void CShellCustomUI::setControlHighlight(int32_t index, bool highlighted, int32_t colour) {
-    if (hooks && index >= firstControl && index <= lastControl) hooks->setControlHighlight(index, highlighted, colour);
+    if (hooks && index >= firstHighlight && index <= lastHighlight) hooks->setControlHighlight(index, highlighted, colour);
 }
 
 void CShellCustomUI::getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) {

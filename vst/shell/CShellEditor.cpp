@@ -6,24 +6,12 @@
 #include "audioeffect.h"
 
 CShellEditor::CShellEditor(AudioEffect* fx, IShellProcess* process, const Layout& l)
-    : AEffGUIEditor(fx), shellProcess(process), layout(l) {
-    setDefaultPalette();
-    rect = ERect{0, 0, int16_t(layout.height), int16_t(layout.width)};
-}
-
-void CShellEditor::setDefaultPalette() {
-    for (int i = 0; i < 4; ++i) palette[i] = layout.defaultPalette[i];
-}
+    : CShellEditorBase(fx, process, l.width, l.height, l.defaultPalette), layout(l) {}
 
 void CShellEditor::beginOpen(void* window, CColor background, const CRect& logoRect, const CRect& splashRect,
                              const char* logoText) {
-    // A second open without a close first: the old frame goes, or it would stay attached to a window.
-    if (frame) close();
-    if (shellProcess) savedResourceFile = shellProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
+    CShellEditorBase::beginOpen(window);
     lastRefresh = shellEditorMicroseconds();
-    setDefaultPalette();
     frame = new CFrame(CRect(0, 0, layout.width, layout.height), window, this);
     frame->setBackgroundColor(background);
     logo = new VGLogo(logoRect, this, kTagLogo, palette);
@@ -56,9 +44,9 @@ void CShellEditor::endOpen(const CRect& meterRect, const CRect& colourRect, cons
     bottomLabel = new VGBottomLabel(creditsRect, this, kTagBottomLabel, palette);
     bottomLabel->setLabelText(credits);
     frame->addView(bottomLabel);
-    if (!shellProcess) return;
-    loadShellControls(shellProcess, order, count, [this](long i) { return controlForParameter(VstInt32(i)); });
-    shellProcess->restoreResourceFile(savedResourceFile);
+    if (!ownerProcess) return;
+    loadShellControls(ownerProcess, order, count, [this](long i) { return controlForParameter(VstInt32(i)); });
+    CShellEditorBase::endOpen();
 }
 
 void CShellEditor::close() {
@@ -78,17 +66,11 @@ CControl* CShellEditor::controlForParameter(VstInt32 index) const {
     return frame && isEffectControl(index) && index < kMaxControls ? controls[index] : nullptr;
 }
 
-void CShellEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CShellEditor::doIdleStuff() {
-    if (shellProcess) shellProcess->runHostIdle();
-}
-
 void CShellEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     if (isEffectControl(tag)) {
-        if (shellProcess) shellProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
+        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
         return;
     }
     if (tag != layout.colourTag) return;
@@ -103,11 +85,11 @@ void CShellEditor::setParameter(VstInt32 index, float value) {
 }
 
 void CShellEditor::beginControlEdit(VstInt32 index) {
-    if (shellProcess && isEffectControl(index)) shellProcess->touchControl(index);
+    if (ownerProcess && isEffectControl(index)) ownerProcess->touchControl(index);
 }
 
 void CShellEditor::endControlEdit(VstInt32 index) {
-    if (shellProcess && isEffectControl(index)) shellProcess->releaseControl(index);
+    if (ownerProcess && isEffectControl(index)) ownerProcess->releaseControl(index);
 }
 
 void CShellEditor::releaseSwitch(VstInt32 index) {
@@ -116,15 +98,11 @@ void CShellEditor::releaseSwitch(VstInt32 index) {
     if (!button) return;
     button->setValue(0.0f);
     button->setDirty(true);
-    if (shellProcess) shellProcess->setControlValue(index, controlFloatToLong(button->getValue()));
+    if (ownerProcess) ownerProcess->setControlValue(index, controlFloatToLong(button->getValue()));
 }
 
 void CShellEditor::setControlHighlight(int32_t, bool highlighted, int32_t colour) {
     if (!frame) return;
     highlightOn = highlighted;
     highlightColour = int16_t(colour);
-}
-
-void CShellEditor::getControlIndexFromPoint(int32_t, int32_t, int32_t* index) {
-    if (index) *index = 0;
 }

@@ -4,16 +4,11 @@
 // matching control, switches released back to off, and the host's highlight and hit-test hooks.
 #include <cstdint>
 
-#include "CNoUIControlListener.h"
-#include "IShellEditor.h"
+#include "CShellEditorBase.h"
 #include "ShellEditorParts.h"
-#include "aeffguieditor.h"
 #include "vgcontrols.h"
-#include "vstgui.h"
 
-class IShellProcess;
-
-class CShellEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
+class CShellEditor : public CShellEditorBase {
 public:
     struct Layout {
         int width, height;
@@ -24,8 +19,6 @@ public:
 
     CShellEditor(AudioEffect* effect, IShellProcess* process, const Layout& layout);
 
-    void draw(ERect* rect) override;
-    void doIdleStuff() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
     void beginControlEdit(VstInt32 index) override;
@@ -33,8 +26,6 @@ public:
 
     // Highlighting from the host is kept but changes nothing on screen; no control answers a point.
     void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) override;
-    ERect& editorRect() override { return rect; }
 
     void close() override;
 
@@ -44,7 +35,6 @@ public:
     VGTargetButton* getColourButton() const { return colourButton; }
 
     // Read access for tests and tools.
-    CColor* getPalette() { return palette; }
     bool getColourScheme() const { return colourScheme; }
     bool getHighlight() const { return highlightOn; }
 
@@ -63,19 +53,14 @@ protected:
                  const long* order, int count);
 
     bool isEffectControl(long tag) const { return tag >= layout.firstControl && tag <= layout.lastControl; }
-    void setDefaultPalette();
     // A switch the effect reads as on goes back to off: on the effect, on its button and at the host.
     void releaseSwitch(VstInt32 index);
 
-    IShellProcess* shellProcess;
     const Layout layout;
-    CColor palette[4];
     bool colourScheme = false;
-    bool inIdle = false;
     uint64_t lastRefresh = 0;
     bool highlightOn = false;
     int16_t highlightColour = 0;
-    int16_t savedResourceFile = 0;
     VGLogo* logo = nullptr;
     CSplashScreen* splash = nullptr;
     VGBottomLabel* bottomLabel = nullptr;

@@ -1,6 +1,7 @@
 #include "CShellProcess.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "CShellView.h"
 
@@ -64,9 +65,11 @@ CCustomView* CShellProcess::createView() {
         if (!customUI) return nullptr;
         readViewRect();
         auto container = std::make_unique<CNoResourceView>(GetGroup(), viewRect.right, viewRect.bottom);
-        CCustomView* sub = container->AddSubView("!NoUIView[('NoID')]", PlugInRect{0, 0, viewRect.bottom, viewRect.right});
+        const std::string name = viewName();
+        CCustomView* sub =
+            container->AddSubView(("!" + name + "[('NoID')]").c_str(), PlugInRect{0, 0, viewRect.bottom, viewRect.right});
         auto* ui = dynamic_cast<CShellView*>(sub);
-        if (!ui) throw std::runtime_error("no NoUIView factory");
+        if (!ui) throw std::runtime_error("no " + name + " factory");
         ui->setCustomUI(customUI);
         view = ui;
         viewAlive = ui->liveness();

@@ -35,6 +35,8 @@ public:
 protected:
     // The build's custom UI for this process (null: no window).
     virtual CShellCustomUI* newCustomUI() = 0;
+    // The name the build's group registers its view factory under.
+    virtual const char* viewName() const { return "NoUIView"; }
     // Closes and deletes the custom UI. A build's destructor calls it before deleting its effect, which owns
     // the editor the custom UI drives.
     void releaseCustomUI();

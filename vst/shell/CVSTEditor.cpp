@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include "ControlValue.h"
 #include "IBinauralProcess.h"
@@ -82,31 +81,18 @@ VstInt32 hostControlOfTag(VstInt32 tag) {
 uint64_t binauralEditorMicroseconds() { return gClock(); }
 void setBinauralEditorClock(uint64_t (*clock)()) { gClock = clock ? clock : steadyMicroseconds; }
 
-CVSTEditor::CVSTEditor(IBinauralProcess* process, binaural* fx) : AEffGUIEditor(fx), ownerProcess(process) {
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-    if (ownerProcess) {
-        savedResourceFile = ownerProcess->useResourceFile();
-        ownerProcess->restoreResourceFile(savedResourceFile);
-    }
+CVSTEditor::CVSTEditor(IBinauralProcess* process, binaural* fx)
+    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
+    touchResourceFile();
 }
 
 CVSTEditor::~CVSTEditor() = default;
 
-void CVSTEditor::setDefaultPalette() {
-    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
-}
-
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<binaural*>(effect);
     if (!fx) return false;
-    // A second open without a close first: the old frame goes, or it would stay attached to a window.
-    if (frame) close();
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
+    beginOpen(window);
     lastRefresh = binauralEditorMicroseconds();
-    setDefaultPalette();
 
     splashBitmap = new CBitmap(129);
     frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
@@ -217,10 +203,8 @@ bool CVSTEditor::open(void* window) {
     bottomLabel->setLabelText("binaural  -  head-related filtering  -  tamblor audio tools");
     frame->addView(bottomLabel);
 
-    if (ownerProcess) {
-        loadFromHostControls();
-        ownerProcess->restoreResourceFile(savedResourceFile);
-    }
+    if (ownerProcess) loadFromHostControls();
+    endOpen();
     return true;
 }
 
@@ -280,12 +264,6 @@ void CVSTEditor::idle() {
     inIdle = false;
 }
 
-void CVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CVSTEditor::doIdleStuff() {
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
 void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
@@ -307,13 +285,7 @@ void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
             if (ownerProcess) ownerProcess->setControlValue(binaural::kFilterNumber, controlFloatToLong(control->getValue()));
             break;
         case kTagColour:
-            if (control->getValue() > 0.5f) {
-                for (int i = 0; i < 3; ++i)
-                    palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255),
-                                        uint8_t(std::rand() % 255), 255};
-            } else {
-                setDefaultPalette();
-            }
+            setColourScheme(control->getValue() > 0.5f);
             if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
             break;
         default: break;
@@ -364,12 +336,6 @@ void CVSTEditor::envelopeEdited(const float* before, const float* after) {
         ownerProcess->setControlValue(index, controlFloatToLong(after[k]));
         ownerProcess->releaseControl(index);
     }
-}
-
-void CVSTEditor::setControlHighlight(int32_t /*index*/, bool /*highlighted*/, int32_t /*colour*/) {}
-
-void CVSTEditor::getControlIndexFromPoint(int32_t /*x*/, int32_t /*y*/, int32_t* index) {
-    if (index) *index = 0;
 }
 
 CControl* CVSTEditor::controlWithTag(long tag) const {

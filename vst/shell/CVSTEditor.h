@@ -3,15 +3,15 @@
 // to the process as user edits of its host controls; host-side changes come back through setParameter.
 #include <cstdint>
 
-#include "CNoUIControlListener.h"
-#include "aeffguieditor.h"
+#include "CShellEditorBase.h"
+#include "IBinauralProcess.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
 
 class IBinauralProcess;
 class binaural;
 
-class CVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CVSTEditor : public CShellEditorBase {
 public:
     static constexpr int kWidth = 435;
     static constexpr int kHeight = 330;
@@ -22,22 +22,12 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
-    void draw(ERect* rect) override;
-    void doIdleStuff() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
 
-    // Highlighting and hit-testing from the host: this build shows no highlight and names no control.
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index);
-
-    // The editor rectangle the custom UI reads and stores.
-    ERect& editorRect() { return rect; }
-
     // Read access for tests and tools.
-    CColor* getPalette() { return palette; }
     const VGSpectData& getSpectData() const { return spectData; }
     CControl* controlWithTag(long tag) const;
     VGGrommetKnob* getAzimuthKnob() const { return azimuthKnob; }
@@ -52,16 +42,14 @@ public:
     VGVertMeter* getMeter() const { return meter; }
     VGSpect* getSpect() const { return spect; }
     VGEnvelope* getEnvelope() const { return envelope; }
-    IBinauralProcess* getOwnerProcess() const { return ownerProcess; }
+    IBinauralProcess* getOwnerProcess() const { return dynamic_cast<IBinauralProcess*>(ownerProcess); }
 
     // The envelope's mouse edits as edits of the host's envelope controls (see CVSTEditor.cpp).
     void envelopeEdited(const float* before, const float* after);
 
 private:
-    void setDefaultPalette();
     void loadFromHostControls();
 
-    IBinauralProcess* ownerProcess;
     VGSpectData spectData{};
     VGLogo* logo = nullptr;
     VGBottomLabel* bottomLabel = nullptr;
@@ -86,11 +74,8 @@ private:
     VGTargetButton* colourButton = nullptr;
     float scaleHalf = 0.5f;
     int32_t zeroWords[3] = {0, 0, 0};
-    bool inIdle = false;
     uint64_t lastRefresh = 0;
-    CColor palette[4];
     int32_t frameRect[4] = {0, 0, kWidth, kHeight};  // left, top, right, bottom
-    int16_t savedResourceFile = 0;
 };
 
 // The microsecond clock the idle refresh is timed by; tests may replace it.

@@ -17,6 +17,9 @@ void addShellControls(CProcess& process, const ShellControlSpec* specs, int coun
                 process.AddControl(new CPluginControl_Discrete(c.id, c.name, int32_t(c.min), int32_t(c.max),
                                                                int32_t(c.defaultValue), c.automatable));
                 break;
+            case K::logTime:
+                process.AddControl(new CPluginControl_LogTime(c.id, c.name, c.min, c.max, c.defaultValue, c.automatable));
+                break;
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "CProcess.h"
 
 struct ShellControlSpec {
-    enum Kind { onOff, linear, linearGain, discrete };
+    enum Kind { onOff, linear, linearGain, discrete, logTime };  // logTime takes no step
     OSType id;
     const char* name;
     Kind kind;

@@ -10,6 +10,8 @@ public:
     static constexpr int kMaxMeters = 48;
     void track(float** outputs, int32_t channels, int32_t frames);
     int32_t read(CProcess& process, int32_t* values, int32_t* clips);
+    // The query of a build whose render measures nothing: every meter reads silence.
+    static int32_t readSilence(const CProcess& process, int32_t* values, int32_t* clips);
     // The peak a channel has reached since the last read.
     float& peak(int channel) { return currentPeak[channel]; }
 

@@ -1,7 +1,5 @@
 #include "CCompandVSTEditor.h"
 
-#include <cstdlib>
-
 #include "ControlValue.h"
 #include "ICompandProcess.h"
 #include "compand.h"
@@ -35,16 +33,10 @@ float defaultValue(VstInt32 index) {
 
 }  // namespace
 
-CCompandVSTEditor::CCompandVSTEditor(ICompandProcess* process, compand* fx) : AEffGUIEditor(fx), ownerProcess(process) {
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-}
+CCompandVSTEditor::CCompandVSTEditor(ICompandProcess* process, compand* fx)
+    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {}
 
 CCompandVSTEditor::~CCompandVSTEditor() = default;
-
-void CCompandVSTEditor::setDefaultPalette() {
-    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
-}
 
 CControl* CCompandVSTEditor::controlFor(VstInt32 index) const {
     if (index == compand::kRmsOrPeak) return detectorButton;
@@ -57,11 +49,7 @@ CControl* CCompandVSTEditor::controlFor(VstInt32 index) const {
 bool CCompandVSTEditor::open(void* window) {
     auto* fx = static_cast<compand*>(effect);
     if (!fx) return false;
-    if (frame) close();  // a second open without a close: the old frame goes first
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
-    setDefaultPalette();
+    beginOpen(window);
     frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
     frame->setBackgroundColor(kWhiteCColor);
 
@@ -126,7 +114,7 @@ bool CCompandVSTEditor::open(void* window) {
         controlFor(index)->setDefaultValue(d);
     }
     isOpen = true;
-    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    endOpen();
     return true;
 }
 
@@ -161,24 +149,13 @@ void CCompandVSTEditor::idle() {
     inIdle = false;
 }
 
-void CCompandVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CCompandVSTEditor::doIdleStuff() {
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
 void CCompandVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     if (tag >= compand::kRatio && tag <= compand::kStereoLinked) {
         if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
     } else if (tag == kTagColour) {
-        if (control->getValue() > 0.5f) {
-            for (int i = 0; i < 3; ++i)
-                palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
-        } else {
-            setDefaultPalette();
-        }
+        setColourScheme(control->getValue() > 0.5f);
         if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
     }
 }
@@ -188,12 +165,4 @@ void CCompandVSTEditor::setParameter(VstInt32 index, float value) {
     auto* fx = static_cast<compand*>(effect);
     fx->setParameter(index, value);
     if (CControl* c = controlFor(index)) c->setValue(fx->getParameter(index));
-}
-
-void CCompandVSTEditor::beginControlEdit(VstInt32 index) {
-    if (ownerProcess) ownerProcess->touchControl(index);
-}
-
-void CCompandVSTEditor::endControlEdit(VstInt32 index) {
-    if (ownerProcess) ownerProcess->releaseControl(index);
 }

@@ -4,15 +4,13 @@
 // process as user edits of its host controls; host-side changes come back through setParameter.
 #include <cstdint>
 
-#include "CNoUIControlListener.h"
-#include "aeffguieditor.h"
+#include "CShellEditorBase.h"
 #include "vgcontrols.h"
-#include "vstgui.h"
 
 class ICompandProcess;
 class compand;
 
-class CCompandVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CCompandVSTEditor : public CShellEditorBase {
 public:
     static constexpr int kWidth = 424;
     static constexpr int kHeight = 285;
@@ -24,20 +22,10 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
-    void draw(ERect* rect) override;
-    void doIdleStuff() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
-    void beginControlEdit(VstInt32 index) override;
-    void endControlEdit(VstInt32 index) override;
-
-    // Highlighting from the host: this build shows none.
-    void setControlHighlight(int32_t, bool, int32_t) {}
-
-    ERect& editorRect() { return rect; }
 
     // Read access for tests and tools.
-    CColor* getPalette() { return palette; }
     VGMagicEye* getInputEye() const { return inputEye; }
     VGMagicEye* getGainEye() const { return gainEye; }
     VGMagicEye* getOutputEye() const { return outputEye; }
@@ -47,9 +35,6 @@ public:
     bool getIsOpen() const { return isOpen; }
 
 private:
-    void setDefaultPalette();
-
-    ICompandProcess* ownerProcess;
     VGLogo* logo = nullptr;
     VGMagicEye* inputEye = nullptr;
     VGMagicEye* gainEye = nullptr;
@@ -60,8 +45,5 @@ private:
     VGTextButton* detectorButton = nullptr;
     VGTargetButton* colourButton = nullptr;
     VGBottomLabel* bottomLabel = nullptr;
-    bool inIdle = false;
     bool isOpen = false;
-    CColor palette[4];
-    int16_t savedResourceFile = 0;
 };

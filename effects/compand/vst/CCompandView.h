@@ -1,23 +1,8 @@
 #pragma once
-// The library view inside the plug-in window: passes its drawing and clicks to the custom UI.
-#include <memory>
+// The library view inside the compander window, registered under the compander's own name.
+#include "CShellView.h"
 
-#include "CCustomView.h"
-
-class ICompandCustomUI;
-
-class CCompandView : public CCustomView {
+class CCompandView : public CShellView {
 public:
-    void draw(PlugInRect update) override;
-    void mouse(PlugInPoint where) override;
-    void setCustomUI(ICompandCustomUI* ui) { customUI = ui; }
-
-    // Expires when the library deletes the view, so whoever made it never touches it afterwards.
-    std::weak_ptr<const void> liveness() const { return alive; }
-
     static CCustomView* create();
-
-private:
-    ICompandCustomUI* customUI = nullptr;
-    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 };

@@ -6,11 +6,7 @@
 class CVSTEditor;
 class IHalvornProcess;
 
-class CHalvornCustomUI : public CShellCustomUI {
+class CHalvornCustomUI : public CShellCustomUIOf<CVSTEditor> {
 public:
     explicit CHalvornCustomUI(IHalvornProcess* process);
-    CVSTEditor* getEditor() const;
-
-private:
-    explicit CHalvornCustomUI(CVSTEditor* editor);
 };

@@ -1,7 +1,5 @@
 #include "CMatrixVSTEditor.h"
 
-#include <cstdlib>
-
 #include "ControlValue.h"
 #include "IMatrixProcess.h"
 #include "matrix.h"
@@ -10,30 +8,17 @@ namespace {
 const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
 }  // namespace
 
-CMatrixVSTEditor::CMatrixVSTEditor(IMatrixProcess* process, matrix* fx) : AEffGUIEditor(fx), ownerProcess(process) {
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-    if (ownerProcess) {
-        savedResourceFile = ownerProcess->useResourceFile();
-        ownerProcess->restoreResourceFile(savedResourceFile);
-    }
+CMatrixVSTEditor::CMatrixVSTEditor(IMatrixProcess* process, matrix* fx)
+    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
+    touchResourceFile();
 }
 
 CMatrixVSTEditor::~CMatrixVSTEditor() = default;
 
-void CMatrixVSTEditor::setDefaultPalette() {
-    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
-}
-
 bool CMatrixVSTEditor::open(void* window) {
     auto* fx = static_cast<matrix*>(effect);
     if (!fx) return false;
-    // A second open without a close first: the old frame goes, or it would stay attached to a window.
-    if (frame) close();
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
-    setDefaultPalette();
+    beginOpen(window);
     frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
     frame->setBackgroundColor(CColor{255, 255, 255, 255});
 
@@ -67,7 +52,7 @@ bool CMatrixVSTEditor::open(void* window) {
     bottomLabel->setLabelText("+matrix mid/side matrix - tamblor");
     frame->addView(bottomLabel);
 
-    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    endOpen();
     return true;
 }
 
@@ -89,26 +74,12 @@ void CMatrixVSTEditor::idle() {
     inIdle = false;
 }
 
-void CMatrixVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CMatrixVSTEditor::doIdleStuff() {
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
 void CMatrixVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     switch (tag) {
     case kTagColour:
-        if (control->getValue() > 0.5f) {
-            for (int i = 0; i < 3; ++i) {
-                const uint8_t r = uint8_t(std::rand() % 255), g = uint8_t(std::rand() % 255),
-                              b = uint8_t(std::rand() % 255);
-                palette[i] = CColor{r, g, b, 255};
-            }
-        } else {
-            setDefaultPalette();
-        }
+        setColourScheme(control->getValue() > 0.5f);
         if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
         break;
     case matrix::kMidGain:
@@ -132,12 +103,4 @@ void CMatrixVSTEditor::setParameter(VstInt32 index, float value) {
     default: break;
     }
     if (shown) shown->setValue(fx->getParameter(index));
-}
-
-void CMatrixVSTEditor::beginControlEdit(VstInt32 index) {
-    if (ownerProcess) ownerProcess->touchControl(index);
-}
-
-void CMatrixVSTEditor::endControlEdit(VstInt32 index) {
-    if (ownerProcess) ownerProcess->releaseControl(index);
 }

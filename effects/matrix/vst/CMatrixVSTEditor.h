@@ -3,15 +3,13 @@
 // host's window. Edits go to the process as user edits; host-side changes come back through setParameter.
 #include <cstdint>
 
-#include "CNoUIControlListener.h"
-#include "aeffguieditor.h"
+#include "CShellEditorBase.h"
 #include "vgcontrols.h"
-#include "vstgui.h"
 
 class IMatrixProcess;
 class matrix;
 
-class CMatrixVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CMatrixVSTEditor : public CShellEditorBase {
 public:
     static constexpr int kWidth = 350;
     static constexpr int kHeight = 110;
@@ -23,20 +21,10 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
-    void draw(ERect* rect) override;
-    void doIdleStuff() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
-    void beginControlEdit(VstInt32 index) override;
-    void endControlEdit(VstInt32 index) override;
-
-    // The host's highlight of a control: this editor shows none.
-    void setControlHighlight(int32_t, bool, int32_t) {}
-
-    ERect& editorRect() { return rect; }
 
     // Read access for tests and tools.
-    CColor* getPalette() { return palette; }
     VGSlider* getMidSlider() const { return midSlider; }
     VGSlider* getSideSlider() const { return sideSlider; }
     VGTextButton* getEncodeButton() const { return encodeButton; }
@@ -45,10 +33,6 @@ public:
     VGBottomLabel* getBottomLabel() const { return bottomLabel; }
 
 private:
-    void setDefaultPalette();
-
-    IMatrixProcess* ownerProcess = nullptr;
-    CColor palette[4];
     VGLogo* logo = nullptr;
     VGSlider* midSlider = nullptr;
     VGSlider* sideSlider = nullptr;
@@ -56,6 +40,4 @@ private:
     VGTargetButton* colourButton = nullptr;
     VGBottomLabel* bottomLabel = nullptr;
     int32_t frameRect[4] = {0, 0, kWidth, kHeight};  // left, top, right, bottom
-    int16_t savedResourceFile = 0;
-    bool inIdle = false;
 };

@@ -1,7 +1,5 @@
 #include "COrvaneVSTEditor.h"
 
-#include <cstdlib>
-
 #include "ControlValue.h"
 #include "IOrvaneProcess.h"
 #include "orvane.h"
@@ -18,42 +16,19 @@ float samplesOf(float value)
 
 }  // namespace
 
-long CNoUIControlListener::controlModifierClicked(CDrawContext* context, CControl* control, long buttons)
+COrvaneVSTEditor::COrvaneVSTEditor(IOrvaneProcess* process, orvane* fx)
+    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette)
 {
-    if (!control || !(buttons & kAlt) || (buttons & kControl)) return 0;
-    control->beginEdit();
-    control->setValue(control->getDefaultValue());
-    valueChanged(context, control);
-    control->endEdit();
-    return 1;
-}
-
-COrvaneVSTEditor::COrvaneVSTEditor(IOrvaneProcess* process, orvane* fx) : AEffGUIEditor(fx), ownerProcess(process)
-{
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-    if (ownerProcess) {
-        savedResourceFile = ownerProcess->useResourceFile();
-        ownerProcess->restoreResourceFile(savedResourceFile);
-    }
+    touchResourceFile();
 }
 
 COrvaneVSTEditor::~COrvaneVSTEditor() = default;
-
-void COrvaneVSTEditor::setDefaultPalette()
-{
-    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
-}
 
 bool COrvaneVSTEditor::open(void* window)
 {
     auto* fx = static_cast<orvane*>(effect);
     if (!fx) return false;
-    if (frame) close();
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
-    setDefaultPalette();
+    beginOpen(window);
     frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
     frame->setBackgroundColor(CColor{255, 255, 255, 255});
 
@@ -88,7 +63,7 @@ bool COrvaneVSTEditor::open(void* window)
     bottomLabel->setLabelText("orvane  -  phase scope  -  tamblor audio tools");
     frame->addView(bottomLabel);
 
-    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    endOpen();
     return true;
 }
 
@@ -131,11 +106,6 @@ void COrvaneVSTEditor::draw(ERect* /*rect*/)
     if (frame) frame->draw();
 }
 
-void COrvaneVSTEditor::doIdleStuff()
-{
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
 void COrvaneVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control)
 {
     if (!control) return;
@@ -149,16 +119,7 @@ void COrvaneVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control
             if (meterRight) meterRight->setDecibelsOn(!(v > 0.5f));
             break;
         case kTagColour:
-            if (v > 0.5f) {
-                for (int i = 0; i < 3; ++i) {
-                    palette[i].red = uint8_t(std::rand() % 255);
-                    palette[i].green = uint8_t(std::rand() % 255);
-                    palette[i].blue = uint8_t(std::rand() % 255);
-                    palette[i].alpha = 255;
-                }
-            } else {
-                setDefaultPalette();
-            }
+            setColourScheme(v > 0.5f);
             if (frame) frame->invalidate(CRect(0, 0, kWidth, kHeight));
             break;
         default: break;
@@ -176,22 +137,7 @@ void COrvaneVSTEditor::setParameter(VstInt32 index, float value)
     }
 }
 
-void COrvaneVSTEditor::beginControlEdit(VstInt32 index)
-{
-    if (ownerProcess) ownerProcess->touchControl(index);
-}
-
-void COrvaneVSTEditor::endControlEdit(VstInt32 index)
-{
-    if (ownerProcess) ownerProcess->releaseControl(index);
-}
-
 void COrvaneVSTEditor::setControlHighlight(int32_t index, bool, int32_t)
 {
     if (frame && index == kTagSamples && samplesSlider) samplesSlider->setDirty(true);
-}
-
-void COrvaneVSTEditor::getControlIndexFromPoint(int32_t, int32_t, int32_t* index)
-{
-    if (index) *index = 0;
 }

@@ -3,20 +3,13 @@
 // peak/bits switch and the colour button, refreshed from the effect at every idle.
 #include <cstdint>
 
-#include "aeffguieditor.h"
+#include "CShellEditorBase.h"
 #include "vgcontrols.h"
-#include "vstgui.h"
 
 class IOrvaneProcess;
 class orvane;
 
-// Option without Command resets a control to its own default, as an edit of its own.
-class CNoUIControlListener : public CControlListener {
-public:
-    long controlModifierClicked(CDrawContext* context, CControl* control, long buttons) override;
-};
-
-class COrvaneVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class COrvaneVSTEditor : public CShellEditorBase {
 public:
     static constexpr int kWidth = 390;
     static constexpr int kHeight = 430;
@@ -30,17 +23,11 @@ public:
     void close() override;
     void idle() override;
     void draw(ERect* rect) override;
-    void doIdleStuff() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
-    void beginControlEdit(VstInt32 index) override;
-    void endControlEdit(VstInt32 index) override;
 
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
-    void getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index);
-    ERect& editorRect() { return rect; }
+    void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
 
-    CColor* getPalette() { return palette; }
     VGOrvane* getScope() const { return scope; }
     VGVUBitMeter* getLeftMeter() const { return meterLeft; }
     VGVUBitMeter* getRightMeter() const { return meterRight; }
@@ -49,10 +36,6 @@ public:
     VGTargetButton* getColourButton() const { return colourButton; }
 
 private:
-    void setDefaultPalette();
-
-    IOrvaneProcess* ownerProcess;
-    CColor palette[4];
     VGLogo* logo = nullptr;
     VGOrvane* scope = nullptr;
     VGVUBitMeter* meterLeft = nullptr;
@@ -61,6 +44,4 @@ private:
     VGSlider* samplesSlider = nullptr;
     VGTargetButton* colourButton = nullptr;
     VGBottomLabel* bottomLabel = nullptr;
-    int16_t savedResourceFile = 0;
-    bool inIdle = false;
 };

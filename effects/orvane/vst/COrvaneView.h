@@ -1,21 +1,8 @@
 #pragma once
-// The library view inside the plug-in window: passes its drawing and clicks to the custom UI.
-#include <memory>
+// The library view inside the phase scope's window, registered under the scope's own name.
+#include "CShellView.h"
 
-#include "CCustomView.h"
-
-class IOrvaneCustomUI;
-
-class COrvaneView : public CCustomView {
+class COrvaneView : public CShellView {
 public:
-    void draw(PlugInRect update) override;
-    void mouse(PlugInPoint where) override;
-    void setCustomUI(IOrvaneCustomUI* ui) { customUI = ui; }
-    // Expires when the library deletes the view.
-    std::weak_ptr<const void> liveness() const { return alive; }
     static CCustomView* create();
-
-private:
-    IOrvaneCustomUI* customUI = nullptr;
-    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 };

@@ -1,7 +1,5 @@
 #include "CSkelwingVSTEditor.h"
 
-#include <cstdlib>
-
 #include "ControlValue.h"
 #include "ISkelwingProcess.h"
 #include "Skelwing.h"
@@ -30,29 +28,16 @@ bool isParameterTag(long tag) { return tag >= Skelwing::kTime && tag <= Skelwing
 }  // namespace
 
 CSkelwingVSTEditor::CSkelwingVSTEditor(ISkelwingProcess* process, Skelwing* fx)
-    : AEffGUIEditor(fx), ownerProcess(process) {
-    setDefaultPalette();
-    rect = ERect{0, 0, kHeight, kWidth};
-    if (ownerProcess) {
-        savedResourceFile = ownerProcess->useResourceFile();
-        ownerProcess->restoreResourceFile(savedResourceFile);
-    }
+    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
+    touchResourceFile();
 }
 
 CSkelwingVSTEditor::~CSkelwingVSTEditor() = default;
 
-void CSkelwingVSTEditor::setDefaultPalette() {
-    for (int i = 0; i < 4; ++i) palette[i] = kDefaultPalette[i];
-}
-
 bool CSkelwingVSTEditor::open(void* window) {
     auto* fx = static_cast<Skelwing*>(effect);
     if (!fx) return false;
-    if (frame) close();  // a second open without a close: the old frame goes first
-    if (ownerProcess) savedResourceFile = ownerProcess->useResourceFile();
-    AEffGUIEditor::open(window);
-    inIdle = false;
-    setDefaultPalette();
+    beginOpen(window);
 
     frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
     frame->setBackgroundColor(CColor{255, 255, 255, 255});
@@ -109,7 +94,7 @@ bool CSkelwingVSTEditor::open(void* window) {
         }
     }
     opened = true;
-    if (ownerProcess) ownerProcess->restoreResourceFile(savedResourceFile);
+    endOpen();
     return true;
 }
 
@@ -140,22 +125,11 @@ void CSkelwingVSTEditor::idle() {
     inIdle = false;
 }
 
-void CSkelwingVSTEditor::draw(ERect* r) { AEffGUIEditor::draw(r); }
-
-void CSkelwingVSTEditor::doIdleStuff() {
-    if (ownerProcess) ownerProcess->runHostIdle();
-}
-
 void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     if (tag == kColourTag) {
-        if (control->getValue() > 0.5f) {
-            for (int i = 0; i < 3; ++i)
-                palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
-        } else {
-            setDefaultPalette();
-        }
+        setColourScheme(control->getValue() > 0.5f);
         if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
         return;
     }
@@ -180,5 +154,3 @@ void CSkelwingVSTEditor::beginControlEdit(VstInt32 index) {
 void CSkelwingVSTEditor::endControlEdit(VstInt32 index) {
     if (ownerProcess && isParameterTag(index)) ownerProcess->releaseControl(index);
 }
-
-void CSkelwingVSTEditor::setControlHighlight(int32_t, bool, int32_t) {}

@@ -5,15 +5,13 @@
 // setParameter.
 #include <cstdint>
 
-#include "CNoUIControlListener.h"
-#include "aeffguieditor.h"
+#include "CShellEditorBase.h"
 #include "vgcontrols.h"
-#include "vstgui.h"
 
 class ISkelwingProcess;
 class Skelwing;
 
-class CSkelwingVSTEditor : public AEffGUIEditor, public CNoUIControlListener {
+class CSkelwingVSTEditor : public CShellEditorBase {
 public:
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 155;
@@ -25,18 +23,11 @@ public:
     bool open(void* window) override;
     void close() override;
     void idle() override;
-    void draw(ERect* rect) override;
-    void doIdleStuff() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
 
-    // Highlighting from the host: this editor shows none.
-    void setControlHighlight(int32_t index, bool highlighted, int32_t colour);
-
-    ERect& editorRect() { return rect; }
-    CColor* getPalette() { return palette; }
     // The control of an effect parameter (2..9), null for others or while closed.
     CControl* controlFor(VstInt32 index) const;
     VGTargetButton* getColourButton() const { return colourButton; }
@@ -45,9 +36,6 @@ public:
     VGBottomLabel* getBottomLabel() const { return bottomLabel; }
 
 private:
-    void setDefaultPalette();
-
-    ISkelwingProcess* ownerProcess;
     VGTextButton* timeLockButton = nullptr;
     VGTextButton* midiButton = nullptr;
     VGGrommetKnob* knobs[6] = {};  // time, pitch, feedback, octave, loop depth, mix: parameters 2..7
@@ -55,8 +43,5 @@ private:
     VGTargetButton* colourButton = nullptr;
     VGBottomLabel* bottomLabel = nullptr;
     VGLogo* logo = nullptr;
-    bool inIdle = false;
     bool opened = false;
-    int16_t savedResourceFile = 0;
-    CColor palette[4];
 };

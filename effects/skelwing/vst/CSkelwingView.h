@@ -1,23 +1,8 @@
 #pragma once
-// The library view inside the plug-in window: passes its drawing and clicks to the custom UI.
-#include <memory>
+// The library view inside the skelwing plug-in window, registered under skelwing's own name.
+#include "CShellView.h"
 
-#include "CCustomView.h"
-
-class ISkelwingCustomUI;
-
-class CSkelwingView : public CCustomView {
+class CSkelwingView : public CShellView {
 public:
-    void draw(PlugInRect update) override;
-    void mouse(PlugInPoint where) override;
-    void setCustomUI(ISkelwingCustomUI* ui) { customUI = ui; }
-
-    // Expires when the library deletes the view, so whoever made it never touches it afterwards.
-    std::weak_ptr<const void> liveness() const { return alive; }
-
     static CCustomView* create();
-
-private:
-    ISkelwingCustomUI* customUI = nullptr;
-    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 };
