@@ -124,8 +124,8 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     __m128i counts[6];
     for (auto& c : counts) c = _mm_setzero_si128();
     const uint32_t whole = n & ~3u;
-    // One vector's toggles into the 2-bit fields.
-    auto vector = [&](uint32_t at, __m128i& pairs0, __m128i& pairs1) {
+    // One vector's toggles: each sample's integer against its predecessor's.
+    auto toggles = [&](uint32_t at) {
         const __m128 x = _mm_loadu_ps(in + at);
         if (history) _mm_storeu_ps(history + at, x);
         if (out) _mm_storeu_ps(out + at, x);
@@ -133,8 +133,16 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         peaks = _mm_max_ps(x, peaks);
         // Exact: the scale is a power of two. Out of range and NaN give 0x80000000.
         const __m128i s = _mm_cvttps_epi32(_mm_mul_ps(x, scale));
-        const __m128i t = _mm_xor_si128(s, _mm_or_si128(_mm_slli_si128(s, 4), _mm_srli_si128(previous, 12)));
+        // [previous 3, s 0, s 1, s 2], moved as floats (the bits are only moved).
+        const __m128 sf = _mm_castsi128_ps(s);
+        const __m128 edge = _mm_shuffle_ps(_mm_castsi128_ps(previous), sf, _MM_SHUFFLE(0, 0, 3, 3));
+        const __m128i before = _mm_castps_si128(_mm_shuffle_ps(edge, sf, _MM_SHUFFLE(2, 1, 2, 0)));
         previous = s;
+        return _mm_xor_si128(s, before);
+    };
+    // One vector's toggles into the 2-bit fields.
+    auto vector = [&](uint32_t at, __m128i& pairs0, __m128i& pairs1) {
+        const __m128i t = toggles(at);
         pairs0 = _mm_add_epi32(pairs0, _mm_and_si128(t, pairOnes));
         pairs1 = _mm_add_epi32(pairs1, _mm_and_si128(_mm_srli_epi32(t, 1), pairOnes));
     };
@@ -144,30 +152,86 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         nibbles[1] = _mm_add_epi32(nibbles[1], _mm_and_si128(pairs1, pairMask));
         nibbles[3] = _mm_add_epi32(nibbles[3], _mm_and_si128(_mm_srli_epi32(pairs1, 2), pairMask));
     };
+    // Sixteen vectors' toggles added bit by bit in a tree of full adders into planes of weight 1,
+    // 2, 4, 8 and 16; the first four, transposed bit by bit within each nibble, are the nibble
+    // counts (at most 15). The plane of 16 is set only where a bit toggled in all sixteen.
+    auto sixteenVectors = [&](uint32_t at, __m128i* low, __m128i* high) {
+        auto add = [](__m128i& carry, __m128i& sum, __m128i a, __m128i b, __m128i c) {
+            const __m128i u = _mm_xor_si128(a, b);
+            carry = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(u, c));
+            sum = _mm_xor_si128(u, c);
+        };
+        // Two vectors' toggles, in sample order: each vector's toggles need the one before.
+        auto next = [&](__m128i& a, __m128i& b) {
+            a = toggles(at);
+            b = toggles(at + 4);
+            at += 8;
+        };
+        __m128i ones, twos, fours, eights, sixteens, twosA, twosB, foursA, foursB, eightsA, eightsB, a, b;
+        next(a, b);
+        ones = _mm_xor_si128(a, b);
+        twosA = _mm_and_si128(a, b);
+        next(a, b);
+        add(twosB, ones, ones, a, b);
+        foursA = _mm_and_si128(twosA, twosB);
+        twos = _mm_xor_si128(twosA, twosB);
+        next(a, b);
+        add(twosA, ones, ones, a, b);
+        next(a, b);
+        add(twosB, ones, ones, a, b);
+        add(foursB, twos, twos, twosA, twosB);
+        eightsA = _mm_and_si128(foursA, foursB);
+        fours = _mm_xor_si128(foursA, foursB);
+        next(a, b);
+        add(twosA, ones, ones, a, b);
+        next(a, b);
+        add(twosB, ones, ones, a, b);
+        add(foursA, twos, twos, twosA, twosB);
+        next(a, b);
+        add(twosA, ones, ones, a, b);
+        next(a, b);
+        add(twosB, ones, ones, a, b);
+        add(foursB, twos, twos, twosA, twosB);
+        add(eightsB, fours, fours, foursA, foursB);
+        sixteens = _mm_and_si128(eightsA, eightsB);
+        eights = _mm_xor_si128(eightsA, eightsB);
+        // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
+        auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
+            const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
+            a = _mm_xor_si128(a, _mm_slli_epi32(t, distance));
+            b = _mm_xor_si128(b, t);
+        };
+        swap(ones, twos, 1, pairOnes);
+        swap(fours, eights, 1, pairOnes);
+        swap(ones, fours, 2, pairMask);
+        swap(twos, eights, 2, pairMask);
+        const __m128i nibbles[4] = {ones, twos, fours, eights};
+        for (int k = 0; k < 4; ++k) {
+            low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
+            high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
+            const __m128i byteOnes = _mm_set1_epi32(0x01010101);
+            for (int k = 0; k < 4; ++k) {
+                low[k] = _mm_add_epi8(low[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k), byteOnes), 4));
+                high[k] =
+                    _mm_add_epi8(high[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k + 4), byteOnes), 4));
+            }
+        }
+    };
     while (i < whole) {
+        // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
         __m128i low[4], high[4];
         for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
-        for (uint32_t spread = 0; spread < 17 && i < whole; ++spread) {
+        for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) sixteenVectors(i, low, high);
+        if (i < whole && whole - i < 64) {
             __m128i nibbles[4];
             for (auto& v : nibbles) v = _mm_setzero_si128();
-            if (whole - i >= 60) {
-                // Fifteen vectors, five times three, straight through.
-#pragma GCC unroll 5
-                for (int step = 0; step < 5; ++step) {
-                    __m128i pairs0 = _mm_setzero_si128(), pairs1 = pairs0;
+            while (i < whole) {
+                __m128i pairs0 = _mm_setzero_si128(), pairs1 = pairs0;
+                for (const uint32_t end = i + std::min<uint32_t>(whole - i, 12); i < end; i += 4)
                     vector(i, pairs0, pairs1);
-                    vector(i + 4, pairs0, pairs1);
-                    vector(i + 8, pairs0, pairs1);
-                    i += 12;
-                    toNibbles(nibbles, pairs0, pairs1);
-                }
-            } else {
-                while (i < whole) {
-                    __m128i pairs0 = _mm_setzero_si128(), pairs1 = pairs0;
-                    for (const uint32_t end = i + std::min<uint32_t>(whole - i, 12); i < end; i += 4)
-                        vector(i, pairs0, pairs1);
-                    toNibbles(nibbles, pairs0, pairs1);
-                }
+                toNibbles(nibbles, pairs0, pairs1);
             }
             for (int k = 0; k < 4; ++k) {
                 low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
