@@ -111,10 +111,11 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     uint32_t i = 0;
     const float perFrame = 1.f / static_cast<float>(n);
 #if defined(__SSE2__)
-    // Four samples at a time. Toggles are counted in 2-bit fields first (field j of `pairs[k]`
-    // counts bit 2j + k, at most 3), spread every three vectors into nibbles (nibble m of `nibbles[k]`
-    // counts bit 4m + k, at most 15), those every fifteen vectors into bytes (byte m of `low[k]`
-    // counts bit 8m + k, of `high[k]` bit 8m + 4 + k, at most 255), and those into the counts.
+    // Four samples at a time. Toggles are counted in nibbles first (nibble m of `nibbles[k]` counts
+    // bit 4m + k, at most 15): sixteen vectors at a time through a tree of adders, what is left
+    // after them through 2-bit fields (field j of `pairs0`/`pairs1` counts bit 2j or 2j + 1, at most
+    // 3). Nibbles are spread into bytes (byte m of `low[k]` counts bit 8m + k, of `high[k]` bit
+    // 8m + 4 + k, at most 255), and those are folded into the counts.
     const __m128 scale = _mm_set1_ps(2147483648.f);
     const __m128i pairOnes = _mm_set1_epi32(0x55555555);
     const __m128i pairMask = _mm_set1_epi32(0x33333333);
@@ -151,6 +152,12 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         nibbles[2] = _mm_add_epi32(nibbles[2], _mm_and_si128(_mm_srli_epi32(pairs0, 2), pairMask));
         nibbles[1] = _mm_add_epi32(nibbles[1], _mm_and_si128(pairs1, pairMask));
         nibbles[3] = _mm_add_epi32(nibbles[3], _mm_and_si128(_mm_srli_epi32(pairs1, 2), pairMask));
+    };
+    auto toBytes = [&](const __m128i* nibbles, __m128i* low, __m128i* high) {
+        for (int k = 0; k < 4; ++k) {
+            low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
+            high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
+        }
     };
     // Sixteen vectors' toggles added bit by bit in a tree of full adders into planes of weight 1,
     // 2, 4, 8 and 16; the first four, transposed bit by bit within each nibble, are the nibble
@@ -206,10 +213,7 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         swap(ones, fours, 2, pairMask);
         swap(twos, eights, 2, pairMask);
         const __m128i nibbles[4] = {ones, twos, fours, eights};
-        for (int k = 0; k < 4; ++k) {
-            low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
-            high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
-        }
+        toBytes(nibbles, low, high);
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
             const __m128i byteOnes = _mm_set1_epi32(0x01010101);
             for (int k = 0; k < 4; ++k) {
@@ -233,10 +237,7 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
                     vector(i, pairs0, pairs1);
                 toNibbles(nibbles, pairs0, pairs1);
             }
-            for (int k = 0; k < 4; ++k) {
-                low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
-                high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
-            }
+            toBytes(nibbles, low, high);
         }
         foldBytes(low, high, counts);
     }
