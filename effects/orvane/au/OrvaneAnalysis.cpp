@@ -168,40 +168,31 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
             carry = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(u, c));
             sum = _mm_xor_si128(u, c);
         };
-        // Two vectors' toggles, in sample order: each vector's toggles need the one before.
-        auto next = [&](__m128i& a, __m128i& b) {
-            a = toggles(at);
-            b = toggles(at + 4);
+        __m128i ones = _mm_setzero_si128(), twos = ones, fours = ones, eights = ones, sixteens;
+        // Two vectors (in sample order: each vector's toggles need the one before) into the ones,
+        // carrying into `carry`; two such carries into the twos, and so on up.
+        auto twosFrom = [&](__m128i& carry) {
+            const __m128i a = toggles(at);
+            const __m128i b = toggles(at + 4);
             at += 8;
+            add(carry, ones, ones, a, b);
         };
-        __m128i ones, twos, fours, eights, sixteens, twosA, twosB, foursA, foursB, eightsA, eightsB, a, b;
-        next(a, b);
-        ones = _mm_xor_si128(a, b);
-        twosA = _mm_and_si128(a, b);
-        next(a, b);
-        add(twosB, ones, ones, a, b);
-        foursA = _mm_and_si128(twosA, twosB);
-        twos = _mm_xor_si128(twosA, twosB);
-        next(a, b);
-        add(twosA, ones, ones, a, b);
-        next(a, b);
-        add(twosB, ones, ones, a, b);
-        add(foursB, twos, twos, twosA, twosB);
-        eightsA = _mm_and_si128(foursA, foursB);
-        fours = _mm_xor_si128(foursA, foursB);
-        next(a, b);
-        add(twosA, ones, ones, a, b);
-        next(a, b);
-        add(twosB, ones, ones, a, b);
-        add(foursA, twos, twos, twosA, twosB);
-        next(a, b);
-        add(twosA, ones, ones, a, b);
-        next(a, b);
-        add(twosB, ones, ones, a, b);
-        add(foursB, twos, twos, twosA, twosB);
-        add(eightsB, fours, fours, foursA, foursB);
-        sixteens = _mm_and_si128(eightsA, eightsB);
-        eights = _mm_xor_si128(eightsA, eightsB);
+        auto foursFrom = [&](__m128i& carry) {
+            __m128i twosA, twosB;
+            twosFrom(twosA);
+            twosFrom(twosB);
+            add(carry, twos, twos, twosA, twosB);
+        };
+        auto eightsFrom = [&](__m128i& carry) {
+            __m128i foursA, foursB;
+            foursFrom(foursA);
+            foursFrom(foursB);
+            add(carry, fours, fours, foursA, foursB);
+        };
+        __m128i eightsA, eightsB;
+        eightsFrom(eightsA);
+        eightsFrom(eightsB);
+        add(sixteens, eights, eights, eightsA, eightsB);
         // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
         auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
             const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
