@@ -400,8 +400,9 @@ void CompandCore::processUnlinkedLanes(const float* inL, const float* inR, float
     RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
     long i = 0;
     for (; i + 2 <= frames; i += 2) {
-        const __m128 xl = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(inL + i)));
-        const __m128 xr = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(inR + i)));
+        // Two frames of each channel (the buffers need only float alignment).
+        const __m128 xl = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inL + i)));
+        const __m128 xr = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inR + i)));
         const __m128 x = _mm_unpacklo_ps(xl, xr);
         __m128 c;
         if (Rms) {
@@ -442,8 +443,9 @@ void CompandCore::processUnlinkedLanes(const float* inL, const float* inR, float
             outPeak = _mm_max_ps(_mm_and_ps(out, absMask), outPeak);
         }
         const __m128 split = _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storel_pi(reinterpret_cast<__m64*>(outL + i), split);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + i), split);
+        const __m128i frames2 = _mm_castps_si128(split);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outL + i), frames2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outR + i), _mm_unpackhi_epi64(frames2, frames2));
     }
     if (i < frames) {
         const __m128 x = _mm_setr_ps(inL[i], inR[i], 0.0f, 0.0f);
