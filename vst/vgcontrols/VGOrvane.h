@@ -13,6 +13,12 @@ public:
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
 
+    // Where the histories are now (an effect's histories may move between blocks).
+    void setHistories(float* left, float* right)
+    {
+        samplesL = left;
+        samplesR = right;
+    }
     // How many of the oldest history samples the trace draws; never more than the histories hold.
     void setSamples(float count);
     int32_t getDisplaySamples() const { return displaySamples; }

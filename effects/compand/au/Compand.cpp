@@ -241,11 +241,12 @@ ComponentResult Compand::ProcessBufferLists(AudioUnitRenderActionFlags&, const A
         auto* out1 = static_cast<float*>(outBuffer.mBuffers[1].mData);
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
         outBuffer.mBuffers[1].mDataByteSize = frames * sizeof(float);
-        inPeakL_ = CompandCore::raisePeak(inPeakL_, in0, frames);
-        inPeakR_ = CompandCore::raisePeak(inPeakR_, in1, frames);
-        core_.CompProcess(in0, in1, out0, out1, static_cast<long>(frames), 2);
-        outPeakL_ = CompandCore::raisePeak(outPeakL_, out0, frames);
-        outPeakR_ = CompandCore::raisePeak(outPeakR_, out1, frames);
+        float peaks[4] = {inPeakL_, inPeakR_, outPeakL_, outPeakR_};
+        core_.processStereoWithPeaks(in0, in1, out0, out1, static_cast<long>(frames), peaks);
+        inPeakL_ = peaks[0];
+        inPeakR_ = peaks[1];
+        outPeakL_ = peaks[2];
+        outPeakR_ = peaks[3];
     } else {
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
         const float inPeak = CompandCore::raisePeak(0.0f, in0, frames);

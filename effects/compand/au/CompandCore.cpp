@@ -129,6 +129,8 @@ void CompandCore::CompInit() {
         sqrtTable[i] = static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(i))) * 0.00390625);
     // Unity until the first rebuild, so a deferred rebuild never leaves the table unset.
     for (int i = 0; i < kGainTableSize; ++i) gainTable[i] = 1.0f;
+    gainSteps.reset(new float[2 * kGainTableSize]);
+    fillGainSteps();
     rmsPosition = 0;
     rmsSum = 0.0f;
     gain[0] = gain[1] = 1.0f;
@@ -140,6 +142,15 @@ void CompandCore::CompTerm() {
     window.reset();
     sqrtTable.reset();
     gainTable.reset();
+    gainSteps.reset();
+}
+
+void CompandCore::fillGainSteps() {
+    for (int i = 0; i < kGainTableSize; ++i) {
+        gainSteps[2 * i] = gainTable[i];
+        // The top entry's step is 0: interpolating there gives the entry itself.
+        gainSteps[2 * i + 1] = i + 1 < kGainTableSize ? gainTable[i + 1] - gainTable[i] : 0.0f;
+    }
 }
 
 float CompandCore::raisePeak(float peak, const float* x, std::size_t n) {
@@ -227,6 +238,7 @@ void CompandCore::CompInitGainTable() {
         if (!(entry <= kMaxTableGain)) entry = entry > kMaxTableGain ? kMaxTableGain : 1.0f;
         gainTable[i] = entry;
     }
+    fillGainSteps();
     tablePending = false;
 }
 
@@ -277,75 +289,6 @@ void CompandCore::processMono(const float* in, float* out, long frames) {
 
 template <bool Rms, bool Linked>
 void CompandCore::processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames) {
-#ifdef COMPAND_HAS_SSE
-    if constexpr (!Linked) {
-        // Unlinked, both channels' envelopes, ramps and gains ride in lanes 0 and 1 of one register: the
-        // same operations as the scalar steps, two at a time, with masks for the selects (half the
-        // instructions, which is what bounds this loop). Linked stereo keeps the scalar loop: its one
-        // gain and the equalised envelope gain nothing from lanes. The RMS detector stays scalar: both
-        // channels feed its one window, left then right.
-        const float* table = gainTable.get();
-        const float scale = options_.stereoLookupScale;
-        const __m128 rel = _mm_set1_ps(releaseCoef), att = _mm_set1_ps(attackCoef), mk = _mm_set1_ps(makeup);
-        const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
-        const __m128 largest = _mm_set1_ps(FLT_MAX), minSnap = _mm_set1_ps(kMinSnap), scalev = _mm_set1_ps(scale);
-        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 E = _mm_setr_ps(envelope[0], envelope[1], 0.0f, 0.0f);
-        __m128 A = _mm_setr_ps(attackRamp[0], attackRamp[1], 0.0f, 0.0f);
-        __m128 G = _mm_setr_ps(gain[0], gain[1], 0.0f, 0.0f);
-        RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
-        for (long i = 0; i < frames; ++i) {
-            const float xL = inL[i], xR = inR[i];
-            const __m128 x = _mm_setr_ps(xL, xR, 0.0f, 0.0f);
-            E = _mm_mul_ps(E, rel);
-            A = _mm_mul_ps(A, att);
-            __m128 c;
-            if (Rms) {
-                const float cL = rmsStep(rms, xL);
-                const float cR = rmsStep(rms, xR);
-                c = _mm_setr_ps(cL, cR, 0.0f, 0.0f);
-            } else {
-                c = _mm_and_ps(x, absMask);
-            }
-            c = _mm_and_ps(_mm_cmple_ps(c, largest), _mm_min_ps(c, one));  // cleanLevel
-            // envelopeStep
-            const __m128 rising = _mm_cmpge_ps(c, E);
-            const __m128 aboveRamp = _mm_cmpgt_ps(c, A);
-            const __m128 snap = _mm_max_ps(c, minSnap);
-            const __m128 held = _mm_or_ps(_mm_and_ps(aboveRamp, A), _mm_andnot_ps(aboveRamp, snap));
-            const __m128 m = _mm_or_ps(_mm_and_ps(rising, held), _mm_andnot_ps(rising, E));
-            A = m;
-            E = m;
-            const __m128 takesLevel = _mm_andnot_ps(aboveRamp, rising);
-            __m128 v = _mm_or_ps(_mm_and_ps(takesLevel, c), _mm_andnot_ps(takesLevel, m));
-            // smoothedGain, both lanes; at the top entry the next one is itself, which gives the
-            // top-entry rule exactly.
-            v = _mm_min_ps(_mm_max_ps(v, zero), one);
-            const __m128 g = _mm_mul_ps(v, scalev);
-            const __m128i truncated = _mm_cvttps_epi32(g);
-            const __m128 frac = _mm_sub_ps(g, _mm_cvtepi32_ps(truncated));
-            const int i0 = _mm_cvtsi128_si32(truncated);
-            const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(truncated, 1));
-            const int top = kGainTableSize - 1;
-            const int j0 = i0 < top ? i0 + 1 : top, j1 = i1 < top ? i1 + 1 : top;
-            const __m128 t0 = _mm_setr_ps(table[i0], table[i1], 0.0f, 0.0f);
-            const __m128 t1 = _mm_setr_ps(table[j0], table[j1], 0.0f, 0.0f);
-            G = _mm_mul_ps(_mm_add_ps(_mm_add_ps(t0, _mm_mul_ps(frac, _mm_sub_ps(t1, t0))), G), half);
-            const __m128 out = _mm_mul_ps(_mm_mul_ps(x, G), mk);
-            outL[i] = _mm_cvtss_f32(out);
-            outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
-        }
-        envelope[0] = _mm_cvtss_f32(E);
-        envelope[1] = _mm_cvtss_f32(_mm_shuffle_ps(E, E, 1));
-        attackRamp[0] = _mm_cvtss_f32(A);
-        attackRamp[1] = _mm_cvtss_f32(_mm_shuffle_ps(A, A, 1));
-        gain[0] = _mm_cvtss_f32(G);
-        gain[1] = _mm_cvtss_f32(_mm_shuffle_ps(G, G, 1));
-        rmsPosition = rms.position;
-        rmsSum = rms.sum;
-        return;
-    }
-#endif
     const float* table = gainTable.get();
     const float rel = releaseCoef, att = attackCoef, mk = makeup, scale = options_.stereoLookupScale;
     float EL = envelope[0], AL = attackRamp[0], GL = gain[0];
@@ -384,26 +327,230 @@ void CompandCore::processStereo(const float* inL, const float* inR, float* outL,
     rmsSum = rms.sum;
 }
 
-void CompandCore::CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                              long frames, long mode) {
+#ifdef COMPAND_HAS_SSE
+namespace {
+
+// The exact envelope step of both channels in lanes 0 and 1 (the scalar envelopeStep with masks for
+// its selects): updates E and A, returns the lookup values.
+inline __m128 envelopeLanes(__m128 c, __m128& E, __m128& A) {
+    const __m128 rising = _mm_cmpge_ps(c, E);
+    const __m128 aboveRamp = _mm_cmpgt_ps(c, A);
+    const __m128 snap = _mm_max_ps(c, _mm_set1_ps(kMinSnap));
+    const __m128 held = _mm_or_ps(_mm_and_ps(aboveRamp, A), _mm_andnot_ps(aboveRamp, snap));
+    const __m128 m = _mm_or_ps(_mm_and_ps(rising, held), _mm_andnot_ps(rising, E));
+    A = m;
+    E = m;
+    const __m128 takesLevel = _mm_andnot_ps(aboveRamp, rising);
+    return _mm_or_ps(_mm_and_ps(takesLevel, c), _mm_andnot_ps(takesLevel, m));
+}
+
+// cleanLevel in every lane.
+inline __m128 cleanLanes(__m128 c) {
+    return _mm_and_ps(_mm_cmple_ps(c, _mm_set1_ps(FLT_MAX)), _mm_min_ps(c, _mm_set1_ps(1.0f)));
+}
+
+// The interpolated table gains for the four lookup values in v (limited to 0..1 first), from the
+// table's (entry, step) pairs.
+inline __m128 tableLanes(const float* steps, __m128 v, __m128 scale) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 g = _mm_mul_ps(v, scale);
+    const __m128i truncated = _mm_cvttps_epi32(g);
+    const __m128 frac = _mm_sub_ps(g, _mm_cvtepi32_ps(truncated));
+    alignas(16) std::int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), truncated);
+    using Pair = __m64;
+    const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const Pair*>(steps + 2 * index[0])),
+                                    reinterpret_cast<const Pair*>(steps + 2 * index[1]));
+    const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const Pair*>(steps + 2 * index[2])),
+                                    reinterpret_cast<const Pair*>(steps + 2 * index[3]));
+    const __m128 entry = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 step = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_add_ps(entry, _mm_mul_ps(frac, step));
+}
+
+}  // namespace
+
+// Unlinked stereo with both channels' envelopes, ramps and gains in lanes 0 and 1, two frames per
+// step: the envelope runs frame after frame, everything else (detector, table, output, meters) on
+// both frames at once, lanes [left 0, right 0, left 1, right 1].
+//
+// While the release factor is at most the attack factor, the decayed envelope never exceeds the
+// grown ramp, and the envelope step reduces to the level clamped between them; the envelope then
+// equals the lookup value unless a level under the 0.00001 snap floor lies between them. Frames
+// with such a level, or settings outside that range, take the full step: the result is the same
+// either way, bit for bit.
+template <bool Rms, bool Metered>
+void CompandCore::processUnlinkedLanes(const float* inL, const float* inR, float* outL, float* outR, long frames,
+                                       float* peaks) {
+    const float* steps = gainSteps.get();
+    const __m128 rel = _mm_set1_ps(releaseCoef), att = _mm_set1_ps(attackCoef), mk = _mm_set1_ps(makeup);
+    const __m128 half = _mm_set1_ps(0.5f), minSnap = _mm_set1_ps(kMinSnap);
+    const __m128 scale = _mm_set1_ps(options_.stereoLookupScale);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 E = _mm_setr_ps(envelope[0], envelope[1], 0.0f, 0.0f);
+    __m128 A = _mm_setr_ps(attackRamp[0], attackRamp[1], 0.0f, 0.0f);
+    __m128 G = _mm_setr_ps(gain[0], gain[1], 0.0f, 0.0f);
+    __m128 inPeak = _mm_setzero_ps(), outPeak = _mm_setzero_ps();
+    if (Metered) {
+        inPeak = _mm_setr_ps(peaks[0], peaks[1], peaks[0], peaks[1]);
+        outPeak = _mm_setr_ps(peaks[2], peaks[3], peaks[2], peaks[3]);
+    }
+    // Comparisons that fail for settings that are no number send every frame the full way.
+    const bool clampForm = releaseCoef <= attackCoef && envelope[0] <= attackRamp[0] && envelope[1] <= attackRamp[1];
+    RmsState rms{rmsPosition, windowLength, rmsSum, indexScale, window.get(), sqrtTable.get()};
+    long i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        // Two frames of each channel (the buffers need only float alignment).
+        const __m128 xl = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inL + i)));
+        const __m128 xr = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(inR + i)));
+        const __m128 x = _mm_unpacklo_ps(xl, xr);
+        __m128 c;
+        if (Rms) {
+            const float c0 = rmsStep(rms, inL[i]);
+            const float c1 = rmsStep(rms, inR[i]);
+            const float c2 = rmsStep(rms, inL[i + 1]);
+            const float c3 = rmsStep(rms, inR[i + 1]);
+            c = _mm_setr_ps(c0, c1, c2, c3);
+        } else {
+            c = _mm_and_ps(x, absMask);
+        }
+        c = cleanLanes(c);
+        const __m128 c1 = _mm_movehl_ps(c, c);
+        __m128 v0, v1;
+        if (clampForm && _mm_movemask_ps(_mm_cmplt_ps(c, minSnap)) == 0) {
+            E = _mm_mul_ps(E, rel);
+            A = _mm_mul_ps(A, att);
+            v0 = _mm_max_ps(E, _mm_min_ps(A, c));
+            E = _mm_mul_ps(v0, rel);
+            A = _mm_mul_ps(v0, att);
+            v1 = _mm_max_ps(E, _mm_min_ps(A, c1));
+            E = A = v1;
+        } else {
+            E = _mm_mul_ps(E, rel);
+            A = _mm_mul_ps(A, att);
+            v0 = envelopeLanes(c, E, A);
+            E = _mm_mul_ps(E, rel);
+            A = _mm_mul_ps(A, att);
+            v1 = envelopeLanes(c1, E, A);
+        }
+        const __m128 t = tableLanes(steps, _mm_movelh_ps(v0, v1), scale);
+        const __m128 G0 = _mm_mul_ps(_mm_add_ps(t, G), half);
+        G = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(t, t), G0), half);
+        const __m128 out = _mm_mul_ps(_mm_mul_ps(x, _mm_movelh_ps(G0, G)), mk);
+        if (Metered) {
+            // The peak holds' comparison: a sample that is no number never raises them.
+            inPeak = _mm_max_ps(_mm_and_ps(x, absMask), inPeak);
+            outPeak = _mm_max_ps(_mm_and_ps(out, absMask), outPeak);
+        }
+        const __m128 split = _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i frames2 = _mm_castps_si128(split);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outL + i), frames2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outR + i), _mm_unpackhi_epi64(frames2, frames2));
+    }
+    if (i < frames) {
+        const __m128 x = _mm_setr_ps(inL[i], inR[i], 0.0f, 0.0f);
+        __m128 c;
+        if (Rms) {
+            const float cL = rmsStep(rms, inL[i]);
+            const float cR = rmsStep(rms, inR[i]);
+            c = _mm_setr_ps(cL, cR, 0.0f, 0.0f);
+        } else {
+            c = _mm_and_ps(x, absMask);
+        }
+        E = _mm_mul_ps(E, rel);
+        A = _mm_mul_ps(A, att);
+        const __m128 v = envelopeLanes(cleanLanes(c), E, A);
+        const __m128 t = tableLanes(steps, _mm_movelh_ps(v, v), scale);
+        G = _mm_mul_ps(_mm_add_ps(t, G), half);
+        const __m128 out = _mm_mul_ps(_mm_mul_ps(x, G), mk);
+        if (Metered) {
+            // Lanes 2 and 3 repeat the frame: they hold the same peaks.
+            const __m128 ax = _mm_and_ps(x, absMask), ao = _mm_and_ps(out, absMask);
+            inPeak = _mm_max_ps(_mm_movelh_ps(ax, ax), inPeak);
+            outPeak = _mm_max_ps(_mm_movelh_ps(ao, ao), outPeak);
+        }
+        outL[i] = _mm_cvtss_f32(out);
+        outR[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    }
+    envelope[0] = _mm_cvtss_f32(E);
+    envelope[1] = _mm_cvtss_f32(_mm_shuffle_ps(E, E, 1));
+    attackRamp[0] = _mm_cvtss_f32(A);
+    attackRamp[1] = _mm_cvtss_f32(_mm_shuffle_ps(A, A, 1));
+    gain[0] = _mm_cvtss_f32(G);
+    gain[1] = _mm_cvtss_f32(_mm_shuffle_ps(G, G, 1));
+    rmsPosition = rms.position;
+    rmsSum = rms.sum;
+    if (Metered) {
+        inPeak = _mm_max_ps(inPeak, _mm_movehl_ps(inPeak, inPeak));
+        outPeak = _mm_max_ps(outPeak, _mm_movehl_ps(outPeak, outPeak));
+        peaks[0] = _mm_cvtss_f32(inPeak);
+        peaks[1] = _mm_cvtss_f32(_mm_shuffle_ps(inPeak, inPeak, 1));
+        peaks[2] = _mm_cvtss_f32(outPeak);
+        peaks[3] = _mm_cvtss_f32(_mm_shuffle_ps(outPeak, outPeak, 1));
+    }
+}
+#endif
+
+void CompandCore::process(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode,
+                          bool plain) {
     if (frames <= 0 || (mode != 1 && mode != 2)) return;
     if (bypass) {
-        if (outLeft != inLeft) std::memmove(outLeft, inLeft, sizeof(float) * static_cast<size_t>(frames));
-        if (mode == 2 && outRight != inRight)
-            std::memmove(outRight, inRight, sizeof(float) * static_cast<size_t>(frames));
+        if (outL != inL) std::memmove(outL, inL, sizeof(float) * static_cast<size_t>(frames));
+        if (mode == 2 && outR != inR) std::memmove(outR, inR, sizeof(float) * static_cast<size_t>(frames));
         return;
     }
     if (!gainTable) return;
     FlushDenormals flush;
     const bool rms = detectorMode == 1;
     if (mode == 1) {
-        if (rms) processMono<true>(inLeft, outLeft, frames);
-        else processMono<false>(inLeft, outLeft, frames);
-    } else if (linked != 0) {
-        if (rms) processStereo<true, true>(inLeft, inRight, outLeft, outRight, frames);
-        else processStereo<false, true>(inLeft, inRight, outLeft, outRight, frames);
-    } else {
-        if (rms) processStereo<true, false>(inLeft, inRight, outLeft, outRight, frames);
-        else processStereo<false, false>(inLeft, inRight, outLeft, outRight, frames);
+        if (rms) processMono<true>(inL, outL, frames);
+        else processMono<false>(inL, outL, frames);
+        return;
     }
+    if (linked != 0) {
+        if (rms) processStereo<true, true>(inL, inR, outL, outR, frames);
+        else processStereo<false, true>(inL, inR, outL, outR, frames);
+        return;
+    }
+#ifdef COMPAND_HAS_SSE
+    if (!plain) {
+        if (rms) processUnlinkedLanes<true, false>(inL, inR, outL, outR, frames, nullptr);
+        else processUnlinkedLanes<false, false>(inL, inR, outL, outR, frames, nullptr);
+        return;
+    }
+#else
+    (void)plain;
+#endif
+    if (rms) processStereo<true, false>(inL, inR, outL, outR, frames);
+    else processStereo<false, false>(inL, inR, outL, outR, frames);
+}
+
+void CompandCore::CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                              long frames, long mode) {
+    process(inLeft, inRight, outLeft, outRight, frames, mode, false);
+}
+
+void CompandCore::CompProcessPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                   long frames, long mode) {
+    process(inLeft, inRight, outLeft, outRight, frames, mode, true);
+}
+
+void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                         long frames, float peaks[4]) {
+    if (frames <= 0) return;
+#ifdef COMPAND_HAS_SSE
+    if (!bypass && gainTable && linked == 0) {
+        FlushDenormals flush;
+        if (detectorMode == 1) processUnlinkedLanes<true, true>(inLeft, inRight, outLeft, outRight, frames, peaks);
+        else processUnlinkedLanes<false, true>(inLeft, inRight, outLeft, outRight, frames, peaks);
+        return;
+    }
+#endif
+    // The input's peaks first: the output may overwrite it.
+    const auto n = static_cast<std::size_t>(frames);
+    peaks[0] = raisePeak(peaks[0], inLeft, n);
+    peaks[1] = raisePeak(peaks[1], inRight, n);
+    CompProcess(inLeft, inRight, outLeft, outRight, frames, 2);
+    peaks[2] = raisePeak(peaks[2], outLeft, n);
+    peaks[3] = raisePeak(peaks[3], outRight, n);
 }

@@ -60,6 +60,14 @@ public:
     // output may be the same buffers.
     void CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
                      long mode);
+    // CompProcess in stereo (mode 2) that also raises the meters' peak holds, {input left, input
+    // right, output left, output right}, as raisePeak over the block's input and output would.
+    void processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                long frames, float peaks[4]);
+    // CompProcess by the plain per-sample loops only, one channel sample at a time, whatever the
+    // processor offers: the form every faster path must match bit for bit.
+    void CompProcessPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
+                          long mode);
 
     // The largest magnitude in x[0..n) if it exceeds `peak`, else `peak` (values that are no number
     // are passed over): the meters' peak hold.
@@ -99,6 +107,9 @@ public:
     std::unique_ptr<float[]> window;
     std::unique_ptr<float[]> sqrtTable;
     std::unique_ptr<float[]> gainTable;
+    // Entry i of the table beside its step to entry i + 1 (0 at the top), interleaved, so that the
+    // interpolating lookup reads both with one load. Rewritten with the table.
+    std::unique_ptr<float[]> gainSteps;
 
     // ---- per channel: envelope, attack ramp, smoothed gain
     float envelope[2] = {0.0f, 0.0f};
@@ -120,6 +131,12 @@ private:
     void processMono(const float* in, float* out, long frames);
     template <bool Rms, bool Linked>
     void processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames);
+    template <bool Rms, bool Metered>
+    void processUnlinkedLanes(const float* inL, const float* inR, float* outL, float* outR, long frames,
+                              float* peaks);
+    void fillGainSteps();
+    // CompProcess; `plain` keeps to the per-sample loops.
+    void process(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode, bool plain);
 
     Options options_;
     Clock clock_ = &systemMicroseconds;

@@ -245,11 +245,12 @@ void compand::processReplacing(float** inputs, float** outputs, VstInt32 frames)
     if (frames <= 0 || !inputs || !outputs) return;
     core.rebuildIfPending();
     if (stereo == 1) {
-        inPeakL = CompandCore::raisePeak(inPeakL, inputs[0], frames);
-        inPeakR = CompandCore::raisePeak(inPeakR, inputs[1], frames);
-        core.CompProcess(inputs[0], inputs[1], outputs[0], outputs[1], frames, 2);
-        outPeakL = CompandCore::raisePeak(outPeakL, outputs[0], frames);
-        outPeakR = CompandCore::raisePeak(outPeakR, outputs[1], frames);
+        float peaks[4] = {inPeakL, inPeakR, outPeakL, outPeakR};
+        core.processStereoWithPeaks(inputs[0], inputs[1], outputs[0], outputs[1], frames, peaks);
+        inPeakL = peaks[0];
+        inPeakR = peaks[1];
+        outPeakL = peaks[2];
+        outPeakR = peaks[3];
     } else {
         inPeakL = CompandCore::raisePeak(inPeakL, inputs[0], frames);
         inPeakR = CompandCore::raisePeak(inPeakR, inputs[0], frames);

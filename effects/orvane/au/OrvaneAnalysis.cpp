@@ -7,90 +7,37 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ORVANE_WIDE 1
-#include <atomic>
-#include <immintrin.h>
-#endif
 
 namespace {
 
-#if ORVANE_WIDE
-std::atomic<bool> gWideAllowed{true};
-
-bool wideAvailable()
+#if defined(__SSE2__)
+// Adds byte counters into 32-bit counts. Byte 4l + b of low[k] counts bit 8b + k of lane l, of
+// high[k] bit 8b + 4 + k; counts[m] holds bits 8 + 4m .. 11 + 4m. Lanes are summed in 16-bit words
+// (at most 4 x 255), which are then transposed into bit order.
+inline void foldBytes(const __m128i* low, const __m128i* high, __m128i* counts)
 {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available && gWideAllowed.load(std::memory_order_relaxed);
-}
-
-// Adds the byte counters into `counts` and clears them. Bytes become 16-bit words summed over the
-// eight lanes: word b of the result is byte b of every lane added up (at most 8 x 255).
-__attribute__((target("avx2"))) void flushWide(__m256i* low, __m256i* high, uint32_t* counts)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    for (int k = 0; k < 4; ++k) {
-        for (int half = 0; half < 2; ++half) {
-            const __m256i v = half ? high[k] : low[k];
-            const __m256i words = _mm256_add_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero));
-            __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-            sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-            const int bit = half ? 4 + k : k;
-            counts[bit] += uint32_t(_mm_extract_epi16(sum, 1));
-            counts[8 + bit] += uint32_t(_mm_extract_epi16(sum, 2));
-            counts[16 + bit] += uint32_t(_mm_extract_epi16(sum, 3));
-        }
-        low[k] = high[k] = zero;
+    const __m128i zero = _mm_setzero_si128();
+    // Words 0..3: byte b of every lane added up.
+    auto laneSums = [&](__m128i v) {
+        const __m128i s = _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero));
+        return _mm_add_epi16(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    };
+    // rows01: words 0..3 byte 0 of counters 0..3, words 4..7 byte 1; rows23 the same for bytes 2, 3.
+    auto rows = [&](const __m128i* v, __m128i& rows01, __m128i& rows23) {
+        const __m128i a = _mm_unpacklo_epi16(laneSums(v[0]), laneSums(v[1]));
+        const __m128i c = _mm_unpacklo_epi16(laneSums(v[2]), laneSums(v[3]));
+        rows01 = _mm_unpacklo_epi32(a, c);
+        rows23 = _mm_unpackhi_epi32(a, c);
+    };
+    __m128i low01, low23, high01, high23;
+    rows(low, low01, low23);
+    rows(high, high01, high23);
+    const __m128i bits[3] = {_mm_unpackhi_epi64(low01, high01), _mm_unpacklo_epi64(low23, high23),
+                             _mm_unpackhi_epi64(low23, high23)};
+    for (int b = 0; b < 3; ++b) {
+        counts[2 * b] = _mm_add_epi32(counts[2 * b], _mm_unpacklo_epi16(bits[b], zero));
+        counts[2 * b + 1] = _mm_add_epi32(counts[2 * b + 1], _mm_unpackhi_epi16(bits[b], zero));
     }
-}
-
-// Frames 0 .. 8m - 1 of the block, eight at a time: each vector converts its samples and their
-// predecessors, so no lane waits on another. Counting as in the 128-bit path below, folded across the eight lanes at the end.
-__attribute__((target("avx2"))) uint32_t measureWide(const float* in, uint32_t n, float& peak, int32_t prev,
-                                                    uint32_t* counts)
-{
-    uint32_t i = 0;
-    const __m256 scale = _mm256_set1_ps(2147483648.f);
-    const __m256i nibbleOnes = _mm256_set1_epi32(0x11111111);
-    const __m256i nibbleMask = _mm256_set1_epi32(0x0F0F0F0F);
-    __m256 peaks = _mm256_set1_ps(peak);
-    __m256i low[4], high[4];
-    for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm256_setzero_si256();
-    uint32_t spreads = 0;
-    while (n - i >= 8) {
-        const uint32_t group = std::min<uint32_t>((n - i) / 8, 15);
-        __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-        for (uint32_t c = 0; c < group; ++c, i += 8) {
-            const __m256 x = _mm256_loadu_ps(in + i);
-            peaks = _mm256_max_ps(x, peaks);
-            const __m256i s = _mm256_cvttps_epi32(_mm256_mul_ps(x, scale));
-            // The first vector's predecessors: the previous block's last sample, then its own.
-            const __m256i before =
-                i ? _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_loadu_ps(in + i - 1), scale))
-                  : _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6)),
-                                       _mm256_set1_epi32(prev), 1);
-            const __m256i t = _mm256_xor_si256(s, before);
-            acc0 = _mm256_add_epi32(acc0, _mm256_and_si256(t, nibbleOnes));
-            acc1 = _mm256_add_epi32(acc1, _mm256_and_si256(_mm256_srli_epi32(t, 1), nibbleOnes));
-            acc2 = _mm256_add_epi32(acc2, _mm256_and_si256(_mm256_srli_epi32(t, 2), nibbleOnes));
-            acc3 = _mm256_add_epi32(acc3, _mm256_and_si256(_mm256_srli_epi32(t, 3), nibbleOnes));
-        }
-        const __m256i acc[4] = {acc0, acc1, acc2, acc3};
-        for (int k = 0; k < 4; ++k) {
-            low[k] = _mm256_add_epi8(low[k], _mm256_and_si256(acc[k], nibbleMask));
-            high[k] = _mm256_add_epi8(high[k], _mm256_and_si256(_mm256_srli_epi32(acc[k], 4), nibbleMask));
-        }
-        if (++spreads == 17) {
-            flushWide(low, high, counts);
-            spreads = 0;
-        }
-    }
-    if (spreads) flushWide(low, high, counts);
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, peaks);
-    for (float v : lanes)
-        if (v > peak) peak = v;
-    return i;
 }
 #endif
 
@@ -105,8 +52,10 @@ double decayExponent(uint32_t n, double sampleRate)
 
 void OrvaneAnalysis::reset()
 {
-    std::memset(historyL, 0, sizeof historyL);
-    std::memset(historyR, 0, sizeof historyR);
+    historyL = storageL_;
+    historyR = storageR_;
+    std::fill_n(storageL_, kHistory, 0.f);
+    std::fill_n(storageR_, kHistory, 0.f);
     std::memset(bitLevelsL, 0, sizeof bitLevelsL);
     std::memset(bitLevelsR, 0, sizeof bitLevelsR);
     peakL = peakR = 0.f;
@@ -143,116 +92,215 @@ int32_t OrvaneAnalysis::toInteger(float x)
     return static_cast<int32_t>(d);
 }
 
-void OrvaneAnalysis::shiftHistory(float* history, const float* in, uint32_t n)
+float* OrvaneAnalysis::advance(float* storage, float*& history, uint32_t n)
 {
-    if (n > static_cast<uint32_t>(kHistory)) {
-        // A long block keeps its first 512 samples.
-        std::memcpy(history, in, sizeof(float) * kHistory);
-        return;
+    if (history + kHistory + n > storage + kStorage) {
+        std::memmove(storage, history + n, sizeof(float) * (kHistory - n));
+        history = storage;
+    } else {
+        history += n;
     }
-    std::memmove(history, history + n, sizeof(float) * (kHistory - n));
-    std::memcpy(history + (kHistory - n), in, sizeof(float) * n);
+    return history + (kHistory - n);
 }
 
-void OrvaneAnalysis::allowWideVectors(bool allowed)
-{
-#if ORVANE_WIDE
-    gWideAllowed.store(allowed, std::memory_order_relaxed);
-#else
-    (void)allowed;
-#endif
-}
+void OrvaneAnalysis::allowWideVectors(bool) {}
 
-float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, uint32_t* counts)
+float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, float* levels, float* history,
+                              float* out)
 {
     uint32_t i = 0;
-#if ORVANE_WIDE
-    if (n >= 8 && wideAvailable()) {
-        i = measureWide(in, n, peak, prev, counts);
-        prev = toInteger(in[i - 1]);
-    }
-#endif
+    const float perFrame = 1.f / static_cast<float>(n);
 #if defined(__SSE2__)
-    {
-        // Four samples at a time. Toggles are counted in nibbles first: nibble m of word k holds
-        // the count of bit 4m + k, at most 15 before it is spread into byte counters (byte m of
-        // `low[k]` for bit 8m + k, of `high[k]` for bit 8m + 4 + k), which take at most 255 before
-        // they are added into `counts`.
-        const __m128 scale = _mm_set1_ps(2147483648.f);
-        const __m128i nibbleOnes = _mm_set1_epi32(0x11111111);
-        const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
-        __m128 peaks = _mm_set1_ps(peak);
-        __m128i previous = _mm_set1_epi32(prev);
-        while (n - i >= 4) {
-            __m128i low[4], high[4];
-            for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
-            for (uint32_t spread = 0; spread < 17 && n - i >= 4; ++spread) {
-                const uint32_t group = std::min<uint32_t>((n - i) / 4, 15);
-                __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-                for (uint32_t c = 0; c < group; ++c, i += 4) {
-                    const __m128 x = _mm_loadu_ps(in + i);
-                    // NaN never raises the peak: the comparison of x against it is what decides.
-                    peaks = _mm_max_ps(x, peaks);
-                    // Exact: the scale is a power of two. Out of range and NaN give 0x80000000.
-                    const __m128i s = _mm_cvttps_epi32(_mm_mul_ps(x, scale));
-                    const __m128i before = _mm_or_si128(_mm_slli_si128(s, 4), _mm_srli_si128(previous, 12));
-                    const __m128i t = _mm_xor_si128(s, before);
-                    previous = s;
-                    acc0 = _mm_add_epi32(acc0, _mm_and_si128(t, nibbleOnes));
-                    acc1 = _mm_add_epi32(acc1, _mm_and_si128(_mm_srli_epi32(t, 1), nibbleOnes));
-                    acc2 = _mm_add_epi32(acc2, _mm_and_si128(_mm_srli_epi32(t, 2), nibbleOnes));
-                    acc3 = _mm_add_epi32(acc3, _mm_and_si128(_mm_srli_epi32(t, 3), nibbleOnes));
-                }
-                const __m128i acc[4] = {acc0, acc1, acc2, acc3};
-                for (int k = 0; k < 4; ++k) {
-                    low[k] = _mm_add_epi8(low[k], _mm_and_si128(acc[k], nibbleMask));
-                    high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(acc[k], 4), nibbleMask));
-                }
-            }
+    // Four samples at a time. Toggles are counted in nibbles first (nibble m of `nibbles[k]` counts
+    // bit 4m + k, at most 15): sixteen vectors at a time through a tree of adders, what is left
+    // after them through 2-bit fields (field j of `pairs0`/`pairs1` counts bit 2j or 2j + 1, at most
+    // 3). Nibbles are spread into bytes (byte m of `low[k]` counts bit 8m + k, of `high[k]` bit
+    // 8m + 4 + k, at most 255), and those are folded into the counts.
+    const __m128 scale = _mm_set1_ps(2147483648.f);
+    const __m128i pairOnes = _mm_set1_epi32(0x55555555);
+    const __m128i pairMask = _mm_set1_epi32(0x33333333);
+    const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
+    __m128 peaks = _mm_set1_ps(peak);
+    __m128i previous = _mm_set1_epi32(prev);
+    __m128i counts[6];
+    for (auto& c : counts) c = _mm_setzero_si128();
+    const uint32_t whole = n & ~3u;
+    // One vector's toggles: each sample's integer against its predecessor's.
+    auto toggles = [&](uint32_t at) {
+        const __m128 x = _mm_loadu_ps(in + at);
+        if (history) _mm_storeu_ps(history + at, x);
+        if (out) _mm_storeu_ps(out + at, x);
+        // NaN never raises the peak: the comparison of x against it is what decides.
+        peaks = _mm_max_ps(x, peaks);
+        // Exact: the scale is a power of two. Out of range and NaN give 0x80000000.
+        const __m128i s = _mm_cvttps_epi32(_mm_mul_ps(x, scale));
+        // [previous 3, s 0, s 1, s 2], moved as floats (the bits are only moved).
+        const __m128 sf = _mm_castsi128_ps(s);
+        const __m128 edge = _mm_shuffle_ps(_mm_castsi128_ps(previous), sf, _MM_SHUFFLE(0, 0, 3, 3));
+        const __m128i before = _mm_castps_si128(_mm_shuffle_ps(edge, sf, _MM_SHUFFLE(2, 1, 2, 0)));
+        previous = s;
+        return _mm_xor_si128(s, before);
+    };
+    // One vector's toggles into the 2-bit fields.
+    auto vector = [&](uint32_t at, __m128i& pairs0, __m128i& pairs1) {
+        const __m128i t = toggles(at);
+        pairs0 = _mm_add_epi32(pairs0, _mm_and_si128(t, pairOnes));
+        pairs1 = _mm_add_epi32(pairs1, _mm_and_si128(_mm_srli_epi32(t, 1), pairOnes));
+    };
+    auto toNibbles = [&](__m128i* nibbles, __m128i pairs0, __m128i pairs1) {
+        nibbles[0] = _mm_add_epi32(nibbles[0], _mm_and_si128(pairs0, pairMask));
+        nibbles[2] = _mm_add_epi32(nibbles[2], _mm_and_si128(_mm_srli_epi32(pairs0, 2), pairMask));
+        nibbles[1] = _mm_add_epi32(nibbles[1], _mm_and_si128(pairs1, pairMask));
+        nibbles[3] = _mm_add_epi32(nibbles[3], _mm_and_si128(_mm_srli_epi32(pairs1, 2), pairMask));
+    };
+    auto toBytes = [&](const __m128i* nibbles, __m128i* low, __m128i* high) {
+        for (int k = 0; k < 4; ++k) {
+            low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
+            high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
+        }
+    };
+    // Sixteen vectors' toggles added bit by bit in a tree of full adders into planes of weight 1,
+    // 2, 4, 8 and 16; the first four, transposed bit by bit within each nibble, are the nibble
+    // counts (at most 15). The plane of 16 is set only where a bit toggled in all sixteen.
+    auto sixteenVectors = [&](uint32_t at, __m128i* low, __m128i* high) {
+        auto add = [](__m128i& carry, __m128i& sum, __m128i a, __m128i b, __m128i c) {
+            const __m128i u = _mm_xor_si128(a, b);
+            carry = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(u, c));
+            sum = _mm_xor_si128(u, c);
+        };
+        __m128i ones = _mm_setzero_si128(), twos = ones, fours = ones, eights = ones, sixteens;
+        // Two vectors (in sample order: each vector's toggles need the one before) into the ones,
+        // carrying into `carry`; two such carries into the twos, and so on up.
+        auto twosFrom = [&](__m128i& carry) {
+            const __m128i a = toggles(at);
+            const __m128i b = toggles(at + 4);
+            at += 8;
+            add(carry, ones, ones, a, b);
+        };
+        auto foursFrom = [&](__m128i& carry) {
+            __m128i twosA, twosB;
+            twosFrom(twosA);
+            twosFrom(twosB);
+            add(carry, twos, twos, twosA, twosB);
+        };
+        auto eightsFrom = [&](__m128i& carry) {
+            __m128i foursA, foursB;
+            foursFrom(foursA);
+            foursFrom(foursB);
+            add(carry, fours, fours, foursA, foursB);
+        };
+        __m128i eightsA, eightsB;
+        eightsFrom(eightsA);
+        eightsFrom(eightsB);
+        add(sixteens, eights, eights, eightsA, eightsB);
+        // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
+        auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
+            const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
+            a = _mm_xor_si128(a, _mm_slli_epi32(t, distance));
+            b = _mm_xor_si128(b, t);
+        };
+        swap(ones, twos, 1, pairOnes);
+        swap(fours, eights, 1, pairOnes);
+        swap(ones, fours, 2, pairMask);
+        swap(twos, eights, 2, pairMask);
+        const __m128i nibbles[4] = {ones, twos, fours, eights};
+        toBytes(nibbles, low, high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
+            const __m128i byteOnes = _mm_set1_epi32(0x01010101);
             for (int k = 0; k < 4; ++k) {
-                alignas(16) uint8_t lo[16], hi[16];
-                _mm_store_si128(reinterpret_cast<__m128i*>(lo), low[k]);
-                _mm_store_si128(reinterpret_cast<__m128i*>(hi), high[k]);
-                for (int b = 1; b < 4; ++b) {
-                    counts[(b - 1) * 8 + k] += uint32_t(lo[b]) + lo[4 + b] + lo[8 + b] + lo[12 + b];
-                    counts[(b - 1) * 8 + 4 + k] += uint32_t(hi[b]) + hi[4 + b] + hi[8 + b] + hi[12 + b];
-                }
+                low[k] = _mm_add_epi8(low[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k), byteOnes), 4));
+                high[k] =
+                    _mm_add_epi8(high[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k + 4), byteOnes), 4));
             }
         }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, peaks);
-        for (float v : lanes)
-            if (v > peak) peak = v;
-        alignas(16) int32_t last[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(last), previous);
-        prev = last[3];
+    };
+    while (i < whole) {
+        // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
+        __m128i low[4], high[4];
+        for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
+        for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) sixteenVectors(i, low, high);
+        if (i < whole && whole - i < 64) {
+            __m128i nibbles[4];
+            for (auto& v : nibbles) v = _mm_setzero_si128();
+            while (i < whole) {
+                __m128i pairs0 = _mm_setzero_si128(), pairs1 = pairs0;
+                for (const uint32_t end = i + std::min<uint32_t>(whole - i, 12); i < end; i += 4)
+                    vector(i, pairs0, pairs1);
+                toNibbles(nibbles, pairs0, pairs1);
+            }
+            toBytes(nibbles, low, high);
+        }
+        foldBytes(low, high, counts);
     }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    for (float v : lanes)
+        if (v > peak) peak = v;
+    prev = _mm_cvtsi128_si32(_mm_shuffle_epi32(previous, _MM_SHUFFLE(3, 3, 3, 3)));
 #endif
+    uint32_t tail[kBits];
+    if (i < n) std::memset(tail, 0, sizeof tail);
     for (; i < n; ++i) {
         const float x = in[i];
+        if (history) history[i] = x;
+        if (out) out[i] = x;
         if (x > peak) peak = x;
         const int32_t s = toInteger(x);
         // Only the bits that toggled.
-        for (uint32_t t = static_cast<uint32_t>(s ^ prev) >> kLowestBit; t; t &= t - 1) ++counts[__builtin_ctz(t)];
+        for (uint32_t t = static_cast<uint32_t>(s ^ prev) >> kLowestBit; t; t &= t - 1) ++tail[__builtin_ctz(t)];
         prev = s;
     }
+#if defined(__SSE2__)
+    // min(1, 2 * count / n), as the counts' floats: the block has fewer than 2^31 frames.
+    const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);
+    const bool tailed = (n & 3u) != 0;
+    for (int m = 0; m < 6; ++m) {
+        __m128i c = counts[m];
+        if (tailed) c = _mm_add_epi32(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m)));
+        _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(c)), per), one));
+    }
+#else
+    for (int k = 0; k < kBits; ++k)
+        levels[k] = std::min(1.f, 2.f * static_cast<float>(tail[k]) * perFrame);
+#endif
     return peak;
 }
 
-void OrvaneAnalysis::process(const float* left, const float* right, uint32_t n, float decay)
+void OrvaneAnalysis::process(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
+                             float* outRight)
 {
     peakL *= decay;
     peakR *= decay;
     if (n == 0) return;
-    shiftHistory(historyL, left, n);
-    shiftHistory(historyR, right, n);
-
-    uint32_t countsL[kBits] = {}, countsR[kBits] = {};
-    peakL = measure(left, n, peakL, prevL, countsL);
-    peakR = measure(right, n, peakR, prevR, countsR);
-    const float perFrame = 1.f / static_cast<float>(n);
-    for (int k = 0; k < kBits; ++k) {
-        bitLevelsL[k] = std::min(1.f, 2.f * static_cast<float>(countsL[k]) * perFrame);
-        bitLevelsR[k] = std::min(1.f, 2.f * static_cast<float>(countsR[k]) * perFrame);
+    // The samples are written as they are measured; a long block keeps its first 512.
+    float* toL = nullptr;
+    float* toR = nullptr;
+    if (n <= static_cast<uint32_t>(kHistory)) {
+        toL = advance(storageL_, historyL, n);
+        toR = advance(storageR_, historyR, n);
+    } else {
+        historyL = storageL_;
+        historyR = storageR_;
+        std::memcpy(historyL, left, sizeof(float) * kHistory);
+        std::memcpy(historyR, right, sizeof(float) * kHistory);
+    }
+    // The pass-through is written while measuring when each output is its own input or lies apart
+    // from both inputs; otherwise it follows the measurement, as memmove would.
+    const float* ins[2] = {left, right};
+    auto apart = [&](const float* out, const float* own) {
+        if (out == own) return true;
+        const auto o = reinterpret_cast<std::uintptr_t>(out), bytes = std::uintptr_t(sizeof(float) * n);
+        for (const float* in : ins) {
+            const auto b = reinterpret_cast<std::uintptr_t>(in);
+            if (!(o + bytes <= b || b + bytes <= o)) return false;
+        }
+        return true;
+    };
+    const bool fused = outLeft && outRight && apart(outLeft, left) && apart(outRight, right);
+    peakL = measure(left, n, peakL, prevL, bitLevelsL, toL, fused && outLeft != left ? outLeft : nullptr);
+    peakR = measure(right, n, peakR, prevR, bitLevelsR, toR, fused && outRight != right ? outRight : nullptr);
+    if (!fused) {
+        if (outLeft && outLeft != left) std::memmove(outLeft, left, sizeof(float) * n);
+        if (outRight && outRight != right) std::memmove(outRight, right, sizeof(float) * n);
     }
 }

@@ -11,13 +11,18 @@ public:
     static constexpr int kLowestBit = 8;
 
     OrvaneAnalysis() { reset(); }
+    // The history pointers point into the object itself.
+    OrvaneAnalysis(const OrvaneAnalysis&) = delete;
+    OrvaneAnalysis& operator=(const OrvaneAnalysis&) = delete;
 
     // Everything to zero: histories, levels, peaks and the previous samples' integer forms.
     void reset();
 
     // One block of n frames. `decay` multiplies both peaks first. A block of 0 frames keeps the
-    // levels as they were (there is nothing to measure a rate over).
-    void process(const float* left, const float* right, uint32_t n, float decay);
+    // levels as they were (there is nothing to measure a rate over). With output buffers the input
+    // is passed through to them on the way (they may be the input buffers).
+    void process(const float* left, const float* right, uint32_t n, float decay, float* outLeft = nullptr,
+                 float* outRight = nullptr);
 
     // The per-block peak factor: 60 dB down in 0.1666 s whatever the block length. The unit takes
     // the constant 0.001 in single precision, the VST effect in double. 1 (no decay) unless the
@@ -30,15 +35,19 @@ public:
     // host's blocks are mostly of one length).
     float decayFor(uint32_t n, double sampleRate, float (*formula)(uint32_t, double));
 
-    // Whether the measurement may use 256-bit vectors where the processor has them (it does by
-    // default); tests turn it off to run the 128-bit path on such processors too.
+    // The measurement uses 128-bit vectors on every processor, whatever is asked here (callers
+    // that pick a width keep working).
     static void allowWideVectors(bool allowed);
 
     // trunc(x * 2^31); every |x| >= 1 gives -2^31 (so +1.0 and -1.0 agree), and so does NaN.
     static int32_t toInteger(float x);
 
-    float historyL[kHistory];
-    float historyR[kHistory];
+    // The histories, 512 samples each, oldest first. They slide along storage of their own as
+    // blocks arrive (so a block costs what its own samples cost, not a move of all 512), and move
+    // back to its start when they reach its end: read them through these pointers as they are now,
+    // not through a copy of one taken earlier.
+    float* historyL;
+    float* historyR;
     float bitLevelsL[kBits];
     float bitLevelsR[kBits];
     float peakL;
@@ -47,12 +56,19 @@ public:
     int32_t prevR;
 
 private:
+    static constexpr int kStorage = 4 * kHistory;
+
     uint32_t decayFrames_ = 0;
     double decayRate_ = 0.0;
     float (*decayFormula_)(uint32_t, double) = nullptr;
     float decay_ = 1.f;
+    alignas(16) float storageL_[kStorage];
+    alignas(16) float storageR_[kStorage];
 
-    static void shiftHistory(float* history, const float* in, uint32_t n);
-    // Peak, toggle counts of bits 8..31 and the last integer of one channel's block.
-    static float measure(const float* in, uint32_t n, float peak, int32_t& prev, uint32_t* counts);
+    // Moves the history on by n frames (n <= 512) and answers where the block's samples go.
+    static float* advance(float* storage, float*& history, uint32_t n);
+    // One channel's block: peak, the bit levels, the previous integer; the samples are also written
+    // to `history` and `out` where those are given.
+    static float measure(const float* in, uint32_t n, float peak, int32_t& prev, float* levels, float* history,
+                         float* out);
 };

@@ -101,12 +101,8 @@ ComponentResult orvane::ProcessBufferLists(AudioUnitRenderActionFlags&, const Au
     const UInt32 n = inFramesToProcess;
     const auto* left = static_cast<const float*>(inBuffer.mBuffers[0].mData);
     const auto* right = static_cast<const float*>(inBuffer.mBuffers[1].mData);
-    analysis_.process(left, right, n, analysis_.decayFor(n, GetSampleRate(), &OrvaneAnalysis::unitDecay));
-    for (UInt32 c = 0; c < 2; ++c) {
-        void* out = outBuffer.mBuffers[c].mData;
-        const void* in = inBuffer.mBuffers[c].mData;
-        if (out != in) std::memmove(out, in, sizeof(float) * n);
-    }
+    analysis_.process(left, right, n, analysis_.decayFor(n, GetSampleRate(), &OrvaneAnalysis::unitDecay),
+                      static_cast<float*>(outBuffer.mBuffers[0].mData), static_cast<float*>(outBuffer.mBuffers[1].mData));
     outBuffer.mBuffers[0].mDataByteSize = UInt32(sizeof(float) * n);
 
     frameCount_ += n;

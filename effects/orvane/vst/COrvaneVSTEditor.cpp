@@ -88,6 +88,7 @@ void COrvaneVSTEditor::idle()
     AEffGUIEditor::idle();
     if (frame) {
         auto* fx = static_cast<orvane*>(effect);
+        scope->setHistories(fx->historyL, fx->historyR);
         scope->setDirty(true);
         float levelsL[24], levelsR[24];
         fx->getBitLevels(levelsL, levelsR);

@@ -32,9 +32,8 @@ void orvane::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
     if (sampleFrames < 0 || !inputs || !outputs) return;
     const uint32_t n = uint32_t(sampleFrames);
     analysis.process(inputs[0], inputs[1], n,
-                     analysis.decayFor(n, double(getSampleRate()), &OrvaneAnalysis::effectDecay));
-    for (int c = 0; c < 2; ++c)
-        if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], sizeof(float) * n);
+                     analysis.decayFor(n, double(getSampleRate()), &OrvaneAnalysis::effectDecay), outputs[0],
+                     outputs[1]);
 }
 
 void orvane::setParameter(VstInt32 index, float value)

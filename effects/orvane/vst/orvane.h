@@ -40,9 +40,10 @@ private:
     OrvaneAnalysis analysis;
 
 public:
-    // The histories the scope draws, 512 samples each, oldest first.
-    float* const historyL = analysis.historyL;
-    float* const historyR = analysis.historyR;
+    // The histories the scope draws, 512 samples each, oldest first. They move as blocks arrive:
+    // read them through these at every draw.
+    float* const& historyL = analysis.historyL;
+    float* const& historyR = analysis.historyR;
 
 private:
     int32_t displaySamples = 200;

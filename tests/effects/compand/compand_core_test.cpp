@@ -449,4 +449,96 @@ TEST(CompandBypass, CopiesInputUntouched) {
     EXPECT_EQ(orr, r);
 }
 
+// ---- the fast stereo path against the plain per-sample loops --------------------------------
+
+struct ExactCase {
+    const char* name;
+    int mode;
+    double attackMs, releaseS;
+    float stereoScale;
+};
+class CompandExact : public ::testing::TestWithParam<ExactCase> {};
+
+// Unlinked stereo runs two frames at a time and takes a short form of the envelope step while the
+// settings allow it: its output, state and meter peaks must be the plain loops' bit for bit, through
+// silence (levels under the snap floor), overs, NaN and infinities, odd and even blocks, and
+// settings where the short form does not hold (a release factor above the attack factor).
+TEST_P(CompandExact, UnlinkedLanesMatchThePlainLoops) {
+    const ExactCase& p = GetParam();
+    SCOPED_TRACE(tamblor::test::seedText());
+    Settings s;
+    s.ratioParam = -20;
+    s.thresholdDb = -30;
+    s.knee = 0.5;
+    s.attackMs = p.attackMs;
+    s.releaseS = p.releaseS;
+    s.makeupDb = 3;
+    s.mode = p.mode;
+    CompandCore::Options options;
+    options.stereoLookupScale = p.stereoScale;
+    CompandCore fast(options), plain(options);
+    configure(fast, s);
+    configure(plain, s);
+
+    const size_t n = 30000;
+    tamblor::test::Noise noise(tamblor::test::seed());
+    std::vector<float> in[2] = {std::vector<float>(n), std::vector<float>(n)};
+    for (size_t i = 0; i < n; ++i) {
+        const double levels[] = {0.5, 0.0, 3e-6, 0.05, 1.5, 0.0004, 1e-30};
+        const double l = levels[(i / 1700) % 7];
+        in[0][i] = static_cast<float>(l * noise.next());
+        in[1][i] = static_cast<float>(l * 0.7 * noise.next());
+    }
+    in[0][5001] = std::numeric_limits<float>::quiet_NaN();
+    in[1][9000] = std::numeric_limits<float>::infinity();
+    in[0][12345] = -3e38f;
+    std::vector<float> outFast[2] = {std::vector<float>(n), std::vector<float>(n)};
+    std::vector<float> outPlain[2] = {std::vector<float>(n), std::vector<float>(n)};
+    float peaks[4] = {};
+    float expectPeaks[4] = {};
+    tamblor::test::forEachBlock(n, {1, 2, 3, 64, 511, 37}, [&](size_t off, size_t count) {
+        const long frames = static_cast<long>(count);
+        fast.processStereoWithPeaks(in[0].data() + off, in[1].data() + off, outFast[0].data() + off,
+                                    outFast[1].data() + off, frames, peaks);
+        plain.CompProcessPlain(in[0].data() + off, in[1].data() + off, outPlain[0].data() + off,
+                               outPlain[1].data() + off, frames, 2);
+        for (int c = 0; c < 2; ++c) {
+            expectPeaks[c] = CompandCore::raisePeak(expectPeaks[c], in[c].data() + off, count);
+            expectPeaks[2 + c] = CompandCore::raisePeak(expectPeaks[2 + c], outPlain[c].data() + off, count);
+        }
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(peaks[k], expectPeaks[k]) << k << " at " << off;
+    });
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < n; ++i) {
+            const float a = outFast[c][i], b = outPlain[c][i];
+            ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << c << " " << i << ": " << a << " vs " << b;
+        }
+        EXPECT_EQ(fast.envelope[c], plain.envelope[c]);
+        EXPECT_EQ(fast.attackRamp[c], plain.attackRamp[c]);
+        EXPECT_EQ(fast.gain[c], plain.gain[c]);
+    }
+    EXPECT_EQ(fast.rmsSum, plain.rmsSum);
+
+    // The same through CompProcess, in place.
+    CompandCore again(options);
+    configure(again, s);
+    tamblor::test::forEachBlock(n, {5, 128}, [&](size_t off, size_t count) {
+        again.CompProcess(in[0].data() + off, in[1].data() + off, in[0].data() + off, in[1].data() + off,
+                          static_cast<long>(count), 2);
+    });
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i < n; ++i) {
+            const float a = in[c][i], b = outPlain[c][i];
+            ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << c << " " << i;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, CompandExact,
+                         ::testing::Values(ExactCase{"Peak", 0, 5, 0.1, 8191}, ExactCase{"Rms", 1, 5, 0.1, 8191},
+                                           ExactCase{"PeakScale8190", 0, 1, 2, 8190},
+                                           ExactCase{"PeakNoRelease", 0, 20, 0, 8191},
+                                           ExactCase{"PeakNegativeAttack", 0, -3, 0.5, 8191},
+                                           ExactCase{"RmsNegativeAttack", 1, -3, 0.5, 8190}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

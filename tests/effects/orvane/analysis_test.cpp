@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <limits>
 #include <random>
 #include <vector>
@@ -261,4 +263,45 @@ TEST(OrvaneAnalysis, HistoriesKeepTheLatestOrTheFirst512)
             EXPECT_EQ(a.historyL[511 - k.lastSample + 1], 1.f);
         }
     }
+}
+
+TEST(OrvaneAnalysis, PassesTheInputThroughWhereverTheOutputsLie)
+{
+    // The outputs as a host may hand them: apart, in place, overlapping an input, one output on
+    // the other channel's input. Whatever the layout, the measurement sees the input as it came
+    // and the outputs end as a copy made after it (left first, then right) leaves them.
+    enum Layout { kApart, kInPlace, kShiftedIntoOwnInput, kLeftOutputOnRightInput };
+    for (Layout layout : {kApart, kInPlace, kShiftedIntoOwnInput, kLeftOutputOnRightInput})
+        for (uint32_t n : {3u, 64u, 67u, 512u, 700u}) {
+            SCOPED_TRACE(std::to_string(int(layout)) + " block " + std::to_string(n));
+            std::mt19937 rng(n);
+            std::normal_distribution<float> gauss(0.f, 0.4f);
+            // One buffer holds everything, so outputs may overlap the inputs.
+            std::vector<float> memory(4 * n + 8);
+            for (float& x : memory) x = gauss(rng);
+            float* left = memory.data();
+            float* right = memory.data() + n + 4;
+            float *outL = memory.data() + 2 * n + 8, *outR = outL + n;
+            if (layout == kInPlace) outL = left, outR = right;
+            if (layout == kShiftedIntoOwnInput) outL = left + 1, outR = right + 2;
+            if (layout == kLeftOutputOnRightInput) outL = right;
+            const std::vector<float> l(left, left + n), r(right, right + n);
+
+            std::vector<float> expected = memory;
+            std::memmove(expected.data() + (outL - memory.data()), expected.data() + (left - memory.data()), n * 4);
+            std::memmove(expected.data() + (outR - memory.data()), expected.data() + (right - memory.data()), n * 4);
+
+            OrvaneAnalysis plain, passing;
+            plain.process(l.data(), r.data(), n, 1.f);
+            passing.process(left, right, n, 1.f, outL, outR);
+            EXPECT_EQ(memory, expected);
+            for (int j = 0; j < 24; ++j) {
+                ASSERT_EQ(passing.bitLevelsL[j], plain.bitLevelsL[j]) << j;
+                ASSERT_EQ(passing.bitLevelsR[j], plain.bitLevelsR[j]) << j;
+            }
+            EXPECT_EQ(passing.peakL, plain.peakL);
+            EXPECT_EQ(passing.peakR, plain.peakR);
+            EXPECT_EQ(std::vector<float>(passing.historyL, passing.historyL + 512),
+                      std::vector<float>(plain.historyL, plain.historyL + 512));
+        }
 }
