@@ -347,15 +347,19 @@ void VosskerEngine::rebase() {
 
 // The wet sums of frames from .. to: every placed grain's cubic read of both lines times half its
 // window gain, summed in slot order as one grain at a time would. The frames do not depend on each
-// other, so the processor overlaps them.
+// other: each grain's share is kept, and four frames' sums are then formed side by side in one
+// vector (same order of additions per frame, without one long chain of additions per frame).
 void VosskerEngine::readGrains(uint32_t from, uint32_t to) {
     Span& s = span_;
     const float* lines = lines_.get();
     for (uint32_t k = from; k < to; ++k) {
-        __m128 wet = _mm_setzero_ps();  // left, right
         for (int o = 0; o < kNumSlots; o += 4) {
             const __m128 live = _mm_load_ps(reinterpret_cast<const float*>(s.live[k] + o));
-            if (_mm_movemask_ps(live) == 0) continue;
+            if (_mm_movemask_ps(live) == 0) {
+                _mm_store_ps(s.grainL[k] + o, _mm_setzero_ps());
+                _mm_store_ps(s.grainR[k] + o, _mm_setzero_ps());
+                continue;
+            }
             const int32_t* at = s.at[k] + o;
             __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]));
             __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]));
@@ -369,16 +373,25 @@ void VosskerEngine::readGrains(uint32_t from, uint32_t to) {
             _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // y2 left, y2 right, y3 left, y3 right
             const __m128 f = _mm_load_ps(s.fraction[k] + o);
             const __m128 gain = _mm_mul_ps(_mm_set1_ps(0.5f), windowGain(_mm_load_ps(s.phase[k] + o)));
-            const __m128 left = _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f)));
-            const __m128 right = _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a1, a3, b1, b3, f)));
-            const __m128 lo = _mm_unpacklo_ps(left, right), hi = _mm_unpackhi_ps(left, right);
-            wet = _mm_add_ps(wet, lo);
-            wet = _mm_add_ps(wet, _mm_movehl_ps(lo, lo));
-            wet = _mm_add_ps(wet, hi);
-            wet = _mm_add_ps(wet, _mm_movehl_ps(hi, hi));
+            _mm_store_ps(s.grainL[k] + o, _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a0, a2, b0, b2, f))));
+            _mm_store_ps(s.grainR[k] + o, _mm_and_ps(live, _mm_mul_ps(gain, delaydsp::catmullRom4(a1, a3, b1, b3, f))));
         }
-        s.wetL[k] = _mm_cvtss_f32(wet);
-        s.wetR[k] = _mm_cvtss_f32(_mm_shuffle_ps(wet, wet, 1));
+    }
+    // A silent slot adds +0, which leaves a sum started from +0 unchanged. Rows past `to` hold
+    // older shares; their sums are written again before they are used.
+    const auto sum4 = [](const float (*grain)[kNumSlots], float* wet) {
+        __m128 sum = _mm_setzero_ps();
+        for (int o = 0; o < kNumSlots; o += 4) {
+            __m128 r0 = _mm_load_ps(grain[0] + o), r1 = _mm_load_ps(grain[1] + o);
+            __m128 r2 = _mm_load_ps(grain[2] + o), r3 = _mm_load_ps(grain[3] + o);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // slot o .. o + 3, each over the four frames
+            sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r0), r1), r2), r3);
+        }
+        _mm_storeu_ps(wet, sum);
+    };
+    for (uint32_t k = from; k < to; k += 4) {
+        sum4(s.grainL + k, s.wetL + k);
+        sum4(s.grainR + k, s.wetR + k);
     }
 }
 

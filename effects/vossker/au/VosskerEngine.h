@@ -138,7 +138,9 @@ private:
     struct Span {
         alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
         alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], phase[delaydsp::kControlBlock][kNumSlots];
-        alignas(16) float wetL[delaydsp::kControlBlock], wetR[delaydsp::kControlBlock];
+        // Each grain's share of a frame (rows past the span's end for the sums of four frames).
+        alignas(16) float grainL[delaydsp::kControlBlock + 3][kNumSlots], grainR[delaydsp::kControlBlock + 3][kNumSlots];
+        alignas(16) float wetL[delaydsp::kControlBlock + 3], wetR[delaydsp::kControlBlock + 3];
         alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
         alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
     } span_{};
