@@ -364,14 +364,18 @@ ComponentResult AUUnit::midi(UInt8 status, UInt8 d1, UInt8 d2, UInt32 offset) {
 
 OSStatus AUUnit::inputProc(void* ref, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                            AudioBufferList* io) {
-    auto* u = static_cast<AUUnit*>(ref);
-    for (UInt32 c = 0; c < io->mNumberBuffers; ++c) {
+    const auto* u = static_cast<const AUUnit*>(ref);
+    const float* const* in = u->in_;
+    const UInt32 nIn = in ? u->nIn_ : 0;
+    const UInt32 n = io->mNumberBuffers;
+    const size_t bytes = frames * sizeof(float);
+    for (UInt32 c = 0; c < n; ++c) {
         float* dst = static_cast<float*>(io->mBuffers[c].mData);
         if (!dst) return kAudioUnitErr_InvalidPropertyValue;
         // Channel c, or the channels repeated when the unit asks for more (no division per call
         // when it does not).
-        if (u->in_ && u->nIn_) memcpy(dst, u->in_[c < u->nIn_ ? c : c % u->nIn_], frames * sizeof(float));
-        else memset(dst, 0, frames * sizeof(float));
+        if (nIn) memcpy(dst, in[c < nIn ? c : c % nIn], bytes);
+        else memset(dst, 0, bytes);
     }
     return noErr;
 }
@@ -382,7 +386,8 @@ ComponentResult AUUnit::render(const float* const* in, UInt32 nIn, float* const*
     if (listMemory_.size() < need) listMemory_.resize(need);
     auto* list = reinterpret_cast<AudioBufferList*>(listMemory_.data());
     list->mNumberBuffers = nOut;
-    for (UInt32 c = 0; c < nOut; ++c) list->mBuffers[c] = {1, frames * (UInt32)sizeof(float), unitBuffers ? nullptr : out[c]};
+    const UInt32 bytes = frames * (UInt32)sizeof(float);
+    for (UInt32 c = 0; c < nOut; ++c) list->mBuffers[c] = {1, bytes, unitBuffers ? nullptr : out[c]};
     in_ = in;
     nIn_ = nIn;
     AudioUnitRenderActionFlags flags = 0;
@@ -396,7 +401,7 @@ ComponentResult AUUnit::render(const float* const* in, UInt32 nIn, float* const*
     for (UInt32 c = 0; c < nOut; ++c) {
         const float* got = static_cast<const float*>(list->mBuffers[c].mData);
         if (!got) return kAudioUnitErr_InvalidPropertyValue;
-        if (got != out[c]) memcpy(out[c], got, frames * sizeof(float));
+        if (got != out[c]) memcpy(out[c], got, bytes);
     }
     sampleTime_ += frames;
     return noErr;

@@ -185,8 +185,24 @@ public:
     virtual ComponentResult RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                                       UInt32 inBusNumber, UInt32 inNumberFrames, AudioBufferList& ioData);
     // Fills `list` (buffers already pointing at memory for inNumberFrames) from the input callback.
+    // Inline: every render call of an effect comes through here.
     ComponentResult PullInput(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
-                              UInt32 inNumberFrames, AudioBufferList& list);
+                              UInt32 inNumberFrames, AudioBufferList& list) {
+        if (!mRenderCallback.inputProc) return kAudioUnitErr_NoConnection;
+        const UInt32 n = list.mNumberBuffers;
+        AudioUnitRenderActionFlags f = ioActionFlags;
+        OSStatus r = mRenderCallback.inputProc(mRenderCallback.inputProcRefCon, &f, &inTimeStamp, 0, inNumberFrames,
+                                               &list);
+        if (r != noErr) return r;
+        if (list.mNumberBuffers != n) return kAudioUnitErr_FormatNotSupported;
+        const UInt32 bytes = inNumberFrames * (UInt32)sizeof(Float32);
+        for (UInt32 i = 0; i < n; ++i)
+            if (!list.mBuffers[i].mData || list.mBuffers[i].mDataByteSize < bytes)
+                return kAudioUnitErr_FormatNotSupported;
+        ioActionFlags = (ioActionFlags & ~(AudioUnitRenderActionFlags)kAudioUnitRenderAction_OutputIsSilence) |
+                        (f & kAudioUnitRenderAction_OutputIsSilence);
+        return noErr;
+    }
     bool HasInputCallback() const { return mRenderCallback.inputProc != nullptr; }
     virtual ComponentResult ScheduleParameters(const AudioUnitParameterEvent* inEvents, UInt32 inNumEvents);
     virtual ComponentResult MIDIEvent(UInt32 inStatus, UInt32 inData1, UInt32 inData2, UInt32 inOffsetSampleFrame);

@@ -708,22 +708,6 @@ ComponentResult AUBase::RenderBus(AudioUnitRenderActionFlags&, const AudioTimeSt
     return kAudioUnitErr_NoConnection;
 }
 
-ComponentResult AUBase::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& ts, UInt32 frames,
-                                  AudioBufferList& list) {
-    if (!mRenderCallback.inputProc) return kAudioUnitErr_NoConnection;
-    const UInt32 n = list.mNumberBuffers;
-    AudioUnitRenderActionFlags f = flags;
-    OSStatus r = mRenderCallback.inputProc(mRenderCallback.inputProcRefCon, &f, &ts, 0, frames, &list);
-    if (r != noErr) return r;
-    if (list.mNumberBuffers != n) return kAudioUnitErr_FormatNotSupported;
-    for (UInt32 i = 0; i < n; ++i)
-        if (!list.mBuffers[i].mData || list.mBuffers[i].mDataByteSize < frames * sizeof(Float32))
-            return kAudioUnitErr_FormatNotSupported;
-    if (f & kAudioUnitRenderAction_OutputIsSilence) flags |= kAudioUnitRenderAction_OutputIsSilence;
-    else flags &= ~kAudioUnitRenderAction_OutputIsSilence;
-    return noErr;
-}
-
 ComponentResult AUBase::ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 n) {
     if (!events && n) return paramErr;
     for (UInt32 i = 0; i < n; ++i) {
@@ -792,6 +776,14 @@ OSStatus AUBase::CallHostBeatAndTempo(Float64* outBeat, Float64* outTempo) {
 
 ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBase* This) {
     if (!params || !This) return paramErr;
+    // Render first: it is the one selector called once per slice.
+    if (params->what == kAudioUnitRenderSelect) {
+        auto* p = static_cast<AudioUnitRenderParams*>(params->params);
+        if (!p || params->paramSize < sizeof(AudioUnitRenderParams) || !p->ioActionFlags || !p->inTimeStamp ||
+            !p->ioData)
+            return paramErr;
+        return This->DoRender(*p->ioActionFlags, *p->inTimeStamp, p->inOutputBusNumber, p->inNumberFrames, *p->ioData);
+    }
     auto block = [&](size_t need) -> void* {
         return params->params && params->paramSize >= need ? params->params : nullptr;
     };
@@ -856,11 +848,6 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
         auto* p = static_cast<AudioUnitPropertyListenerParams*>(block(sizeof(AudioUnitPropertyListenerParams)));
         if (!p) return paramErr;
         return This->RemovePropertyListener(p->inID, p->inProc, p->inProcRefCon);
-    }
-    case kAudioUnitRenderSelect: {
-        auto* p = static_cast<AudioUnitRenderParams*>(block(sizeof(AudioUnitRenderParams)));
-        if (!p || !p->ioActionFlags || !p->inTimeStamp || !p->ioData) return paramErr;
-        return This->DoRender(*p->ioActionFlags, *p->inTimeStamp, p->inOutputBusNumber, p->inNumberFrames, *p->ioData);
     }
     case kAudioUnitScheduleParametersSelect: {
         auto* p = static_cast<AudioUnitScheduleParametersParams*>(block(sizeof(AudioUnitScheduleParametersParams)));

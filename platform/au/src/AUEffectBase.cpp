@@ -105,36 +105,36 @@ ComponentResult AUEffectBase::RenderBus(AudioUnitRenderActionFlags& flags, const
     if (!HasInputCallback()) return kAudioUnitErr_NoConnection;
     const UInt32 in = GetInput(0)->NumberChannels(), out = GetOutput(0)->NumberChannels();
     const UInt32 frameBytes = frames * (UInt32)sizeof(Float32);
-    const UInt32 maxFrames = GetMaxFramesPerSlice();
-    const bool inPlace = mProcessesInPlace && in == out;
+    const size_t maxFrames = GetMaxFramesPerSlice();
+    Float32* const own = mInputMemory.data();
     AudioBufferList& inList = *mInList;
+    AudioBuffer* const ib = inList.mBuffers;
+    AudioBuffer* const ob = io.mBuffers;
     inList.mNumberBuffers = in;
-    for (UInt32 i = 0; i < in; ++i) {
-        void* mem = mInputMemory.data() + (size_t)i * maxFrames;
-        if (inPlace && io.mBuffers[i].mData) mem = io.mBuffers[i].mData;
-        inList.mBuffers[i] = {1, frameBytes, mem};
+    if (mProcessesInPlace && in == out) {
+        // The input is the output: pull it straight into the host's buffers (or ours where it
+        // passed none), and move it there when the callback handed back buffers of its own.
+        for (UInt32 i = 0; i < in; ++i) ib[i] = {1, frameBytes, ob[i].mData ? ob[i].mData : own + i * maxFrames};
+        ComponentResult r = PullInput(flags, ts, frames, inList);
+        if (r != noErr) return r;
+        for (UInt32 i = 0; i < in; ++i) {
+            void* dst = ob[i].mData ? ob[i].mData : own + i * maxFrames;
+            if (ib[i].mData != dst) {
+                memmove(dst, ib[i].mData, frameBytes);
+                ib[i].mData = dst;
+            }
+            ib[i].mDataByteSize = frameBytes;
+            ob[i] = {1, frameBytes, dst};
+        }
+        return ProcessSlices(flags, inList, inList, frames);
     }
+    for (UInt32 i = 0; i < in; ++i) ib[i] = {1, frameBytes, own + i * maxFrames};
     ComponentResult r = PullInput(flags, ts, frames, inList);
     if (r != noErr) return r;
-    if (inPlace) {
-        // The input is the output: make sure it sits in the host's buffers (or ours).
-        for (UInt32 i = 0; i < in; ++i) {
-            void* dst = io.mBuffers[i].mData ? io.mBuffers[i].mData : mInputMemory.data() + (size_t)i * maxFrames;
-            if (inList.mBuffers[i].mData != dst) {
-                memmove(dst, inList.mBuffers[i].mData, frameBytes);
-                inList.mBuffers[i].mData = dst;
-            }
-            inList.mBuffers[i].mDataByteSize = frameBytes;
-            io.mBuffers[i] = {1, frameBytes, dst};
-        }
-        r = ProcessSlices(flags, inList, inList, frames);
-        for (UInt32 i = 0; i < in; ++i) io.mBuffers[i].mDataByteSize = frameBytes;
-        return r;
-    }
     for (UInt32 i = 0; i < out; ++i) {
-        if (!io.mBuffers[i].mData) io.mBuffers[i].mData = mOutputMemory.data() + (size_t)i * maxFrames;
-        io.mBuffers[i].mNumberChannels = 1;
-        io.mBuffers[i].mDataByteSize = frameBytes;
+        if (!ob[i].mData) ob[i].mData = mOutputMemory.data() + i * maxFrames;
+        ob[i].mNumberChannels = 1;
+        ob[i].mDataByteSize = frameBytes;
     }
     return ProcessSlices(flags, inList, io, frames);
 }
