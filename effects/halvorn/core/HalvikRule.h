@@ -61,7 +61,7 @@ public:
 private:
     template <bool Compress, bool Invert>
     float binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last);
-    template <bool Compress, bool Invert, bool NaNBelow>
+    template <bool Compress, bool Invert, bool NaNBelow, bool Flat>
     float binPass(const float* in, float* out, float* power, const float* curve, float* gains, float last);
     void buildSteps();
 
@@ -88,6 +88,8 @@ private:
     };
     std::array<Step, 512> steps_{};
     int32_t coarseBase_ = 0;
+    // Every gain in the table is the same (a ratio of 1 : 1): the target needs no look-up.
+    bool flat_ = false;
 };
 
 }  // namespace halvik
