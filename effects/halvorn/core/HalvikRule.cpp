@@ -141,6 +141,9 @@ void HalvikRule::learningSwitch(float value, float* const tweak[2], float* const
 // active bin that found a step.
 template <bool Compress, bool Invert>
 float HalvikRule::binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last) {
+    if (!Invert && settled(gains))
+        return nanLevel_ == NaNLevel::Below ? settledPass<Compress, true>(in, out, power, curve, last)
+                                            : settledPass<Compress, false>(in, out, power, curve, last);
     if (flat_)
         return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true, true>(in, out, power, curve, gains, last)
                                             : binPass<Compress, Invert, false, true>(in, out, power, curve, gains, last);
@@ -257,6 +260,60 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         if (active && index < kLevels) last = target;
         out[k] = (Invert ? 1.0f - gains[k] : gains[k]) * in[k];
     }
+    return last;
+}
+
+// Every gain at 1 with every target 1 (a flat table of ones), a fall that cannot take a gain below 1 and a
+// rise that cannot take it above: every gain stays 1 whether its bin is active or not, and each output bin
+// is its input times 1.
+bool HalvikRule::settled(const float* gains) const {
+    if (!flat_ || gainTable_[0] != 1.0f || !(fallFactor <= 1.0f) || !(riseFactor >= 1.0f)) return false;
+    const __m128i one = _mm_set1_epi32(0x3F800000);
+    __m128i same = _mm_set1_epi32(-1);
+    int k = 0;
+    for (; k + 4 <= kBins; k += 4)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gains + k)), one));
+    bool all = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; k < kBins; ++k) all = all && std::bit_cast<uint32_t>(gains[k]) == 0x3F800000u;
+    return all;
+}
+
+// The settled rule: powers, the output bins as input times 1, and the remembered target, which becomes 1 as
+// soon as any active bin lies below the top step.
+template <bool Compress, bool NaNBelow>
+float HalvikRule::settledPass(const float* __restrict in, float* __restrict out, float* __restrict power,
+                              const float* __restrict curve, float last) {
+    constexpr int n = 2 * (kBins - 1);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int j = 0; j < n; j += 4) _mm_storeu_ps(out + j, _mm_mul_ps(_mm_loadu_ps(in + j), one));
+    const float* __restrict tilt = tiltCurve.data();
+    const __m128 thr = _mm_set1_ps(thresholdPower), topStep = _mm_set1_ps(levelTable_[kLevels - 1]);
+    __m128 found = _mm_setzero_ps();
+    auto vector = [&](int k, __m128 re, __m128 im) __attribute__((always_inline)) {
+        const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        _mm_storeu_ps(power + k, p);
+        const __m128 t = _mm_loadu_ps(tilt + k);
+        const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
+        const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
+        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+        found = _mm_or_ps(found, _mm_and_ps(active, _mm_cmplt_ps(level, topStep)));
+    };
+    vector(0, _mm_loadu_ps(in), _mm_setr_ps(0.0f, in[n - 1], in[n - 2], in[n - 3]));
+    int k = 4;
+    for (; k + 4 <= kBins; k += 4) {
+        const __m128 im = _mm_loadu_ps(in + n - k - 3);
+        vector(k, _mm_loadu_ps(in + k), _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    // The Nyquist bin, real only.
+    for (; k < kBins; ++k) {
+        power[k] = in[k] * in[k];
+        const float level = power[k] * curve[k];
+        const float cmp = tilt[k] * tilt[k] * level;
+        const float threshold = thresholdPower;
+        const bool active = Compress ? cmp > threshold : (NaNBelow ? !(cmp >= threshold) : cmp < threshold);
+        if (active && level < levelTable_[kLevels - 1]) last = 1.0f;
+    }
+    if (_mm_movemask_ps(found)) last = 1.0f;
     return last;
 }
 

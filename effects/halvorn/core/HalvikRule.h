@@ -63,6 +63,9 @@ private:
     float binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last);
     template <bool Compress, bool Invert, bool NaNBelow, bool Flat>
     float binPass(const float* in, float* out, float* power, const float* curve, float* gains, float last);
+    template <bool Compress, bool NaNBelow>
+    float settledPass(const float* in, float* out, float* power, const float* curve, float last);
+    bool settled(const float* gains) const;
     void buildSteps();
 
     Precision precision_;

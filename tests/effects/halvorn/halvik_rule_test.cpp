@@ -63,6 +63,7 @@ struct PassCase {
     NaNLevel nanLevel;
     float slope, thresholdDb;
     bool invert, flat;
+    bool settled = false;  // every gain starts at 1
 };
 
 }  // namespace
@@ -73,6 +74,11 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
         {"expander 1:1 (flat), NaN below, inverted", Precision::Double, NaNLevel::Below, 1.0f, -60.0f, true, true},
         {"expander below every step (flat)", Precision::Single, NaNLevel::Inactive, 2.2f, -130.0f, false, true},
         {"compressor above every step (flat)", Precision::Single, NaNLevel::Inactive, 1.0f / 2.2f, 0.0f, true, true},
+        {"expander 1:1 (flat), settled", Precision::Single, NaNLevel::Inactive, 1.0f, -30.0f, false, true, true},
+        {"expander 1:1 (flat), settled, inverted", Precision::Single, NaNLevel::Inactive, 1.0f, -30.0f, true, true, true},
+        {"expander 1:1 (flat), settled, NaN below", Precision::Double, NaNLevel::Below, 1.0f, -50.0f, false, true, true},
+        {"compressor above every step (flat), settled", Precision::Single, NaNLevel::Below, 0.5f, 0.0f, false, true, true},
+        {"expander 1:2.2, settled", Precision::Single, NaNLevel::Inactive, 2.2f, -30.0f, false, false, true},
         {"expander 1:2.2, NaN inactive", Precision::Single, NaNLevel::Inactive, 2.2f, -30.0f, false, false},
         {"expander 1:5, NaN below, inverted", Precision::Double, NaNLevel::Below, 5.0f, -45.0f, true, false},
         {"compressor 2.2:1", Precision::Single, NaNLevel::Inactive, 1.0f / 2.2f, -48.0f, false, false},
@@ -96,7 +102,7 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         Plain plain;
         std::vector<float> gains(kBins), power(kBins), out(N), curve(kBins), learned(kBins, 0.0f);
-        for (int k = 0; k < kBins; ++k) plain.gains[size_t(k)] = gains[size_t(k)] = unit(rng);
+        for (int k = 0; k < kBins; ++k) plain.gains[size_t(k)] = gains[size_t(k)] = c.settled ? 1.0f : unit(rng);
         float last = plain.last;
         for (int hop = 0; hop < 8; ++hop) {
             std::vector<float> in(N);
@@ -147,6 +153,8 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
                     curve[size_t(k)] = k % 9 == 2 ? top : 10.0f;
                 }
             }
+            // One gain off 1 leaves the settled state for a few hops: the Nyquist bin's, then one inside.
+            if (hop == 3 || hop == 5) gains[hop == 3 ? kBins - 1 : 100] = plain.gains[hop == 3 ? kBins - 1 : 100] = 0.5f;
             // The remembered target belongs to the caller: start odd hops from one no table holds.
             if (hop % 2) last = plain.last = 0.25f;
             plainHop(rule, c.nanLevel, in, curve, c.invert, plain);
