@@ -279,39 +279,52 @@ bool HalvikRule::settled(const float* gains) const {
 }
 
 // The settled rule: powers, the output bins as input times 1, and the remembered target, which becomes 1 as
-// soon as any active bin lies below the top step.
+// soon as any active bin lies below the top step (when it is 1 already, activity need not be found at all).
 template <bool Compress, bool NaNBelow>
-float HalvikRule::settledPass(const float* __restrict in, float* __restrict out, float* __restrict power,
+float HalvikRule::settledPass(const float* in, float* out, float* power, const float* curve, float last) {
+    return std::bit_cast<uint32_t>(last) == 0x3F800000u ? settledBins<Compress, NaNBelow, false>(in, out, power, curve, last)
+                                                         : settledBins<Compress, NaNBelow, true>(in, out, power, curve, last);
+}
+
+template <bool Compress, bool NaNBelow, bool Track>
+float HalvikRule::settledBins(const float* __restrict in, float* __restrict out, float* __restrict power,
                               const float* __restrict curve, float last) {
     constexpr int n = 2 * (kBins - 1);
     const __m128 one = _mm_set1_ps(1.0f);
-    for (int j = 0; j < n; j += 4) _mm_storeu_ps(out + j, _mm_mul_ps(_mm_loadu_ps(in + j), one));
     const float* __restrict tilt = tiltCurve.data();
-    const __m128 thr = _mm_set1_ps(thresholdPower), topStep = _mm_set1_ps(levelTable_[kLevels - 1]);
+    const float threshold = thresholdPower, top = levelTable_[kLevels - 1];
+    const __m128 thr = _mm_set1_ps(threshold), topStep = _mm_set1_ps(top);
     __m128 found = _mm_setzero_ps();
     auto vector = [&](int k, __m128 re, __m128 im) __attribute__((always_inline)) {
         const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
         _mm_storeu_ps(power + k, p);
-        const __m128 t = _mm_loadu_ps(tilt + k);
-        const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
-        const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
-        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
-        found = _mm_or_ps(found, _mm_and_ps(active, _mm_cmplt_ps(level, topStep)));
+        _mm_storeu_ps(out + k, _mm_mul_ps(re, one));
+        if constexpr (Track) {
+            const __m128 t = _mm_loadu_ps(tilt + k);
+            const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
+            const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
+            const __m128 active =
+                Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+            found = _mm_or_ps(found, _mm_and_ps(active, _mm_cmplt_ps(level, topStep)));
+        }
     };
+    // Bin 0 has no imaginary part; bin k's sits at n - k.
     vector(0, _mm_loadu_ps(in), _mm_setr_ps(0.0f, in[n - 1], in[n - 2], in[n - 3]));
+    for (int j = n - 3; j < n; ++j) out[j] = in[j] * 1.0f;
     int k = 4;
     for (; k + 4 <= kBins; k += 4) {
         const __m128 im = _mm_loadu_ps(in + n - k - 3);
+        _mm_storeu_ps(out + n - k - 3, _mm_mul_ps(im, one));
         vector(k, _mm_loadu_ps(in + k), _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3)));
     }
     // The Nyquist bin, real only.
     for (; k < kBins; ++k) {
         power[k] = in[k] * in[k];
+        out[k] = in[k] * 1.0f;
         const float level = power[k] * curve[k];
         const float cmp = tilt[k] * tilt[k] * level;
-        const float threshold = thresholdPower;
         const bool active = Compress ? cmp > threshold : (NaNBelow ? !(cmp >= threshold) : cmp < threshold);
-        if (active && level < levelTable_[kLevels - 1]) last = 1.0f;
+        if (Track && active && level < top) last = 1.0f;
     }
     if (_mm_movemask_ps(found)) last = 1.0f;
     return last;

@@ -65,6 +65,8 @@ private:
     float binPass(const float* in, float* out, float* power, const float* curve, float* gains, float last);
     template <bool Compress, bool NaNBelow>
     float settledPass(const float* in, float* out, float* power, const float* curve, float last);
+    template <bool Compress, bool NaNBelow, bool Track>
+    float settledBins(const float* in, float* out, float* power, const float* curve, float last);
     bool settled(const float* gains) const;
     void buildSteps();
 
