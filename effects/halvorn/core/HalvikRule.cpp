@@ -53,6 +53,9 @@ void HalvikRule::buildSteps() {
         steps_[b] = Step{coarse_[b].level, gainTable_[index], gainTable_[std::min<size_t>(index + 1, kLevels)],
                          static_cast<float>(index)};
     }
+    flat_ = std::all_of(gainTable_.begin(), gainTable_.end(), [&](float g) {
+        return std::bit_cast<uint32_t>(g) == std::bit_cast<uint32_t>(gainTable_[0]);
+    });
 }
 
 int HalvikRule::levelIndex(float level) const {
@@ -138,11 +141,19 @@ void HalvikRule::learningSwitch(float value, float* const tweak[2], float* const
 // active bin that found a step.
 template <bool Compress, bool Invert>
 float HalvikRule::binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last) {
-    return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true>(in, out, power, curve, gains, last)
-                                        : binPass<Compress, Invert, false>(in, out, power, curve, gains, last);
+    if (!Invert && settled(gains))
+        return nanLevel_ == NaNLevel::Below ? settledPass<Compress, true>(in, out, power, curve, last)
+                                            : settledPass<Compress, false>(in, out, power, curve, last);
+    if (flat_)
+        return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true, true>(in, out, power, curve, gains, last)
+                                            : binPass<Compress, Invert, false, true>(in, out, power, curve, gains, last);
+    return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true, false>(in, out, power, curve, gains, last)
+                                        : binPass<Compress, Invert, false, false>(in, out, power, curve, gains, last);
 }
 
-template <bool Compress, bool Invert, bool NaNBelow>
+// With a flat table every target is its one gain, and the remembered target becomes that gain as soon as
+// any active bin lies below the top step (a level that is a number and finds a step).
+template <bool Compress, bool Invert, bool NaNBelow, bool Flat>
 float HalvikRule::binPass(const float* __restrict in, float* __restrict out, float* __restrict power,
                           const float* __restrict curve, float* __restrict gains, float last) {
     constexpr int n = 2 * (kBins - 1);
@@ -165,6 +176,8 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
     constexpr int kVectors = kBins / 4;
     uint8_t activeLanes[kVectors];
+    const __m128 topStep = _mm_set1_ps(levelTable_[kLevels - 1]);
+    __m128 found = _mm_setzero_ps();
     // Bins k..k+3 with their real parts re and imaginary parts im; returns the factors for the output bins.
     auto vector = [&](int k, __m128 re, __m128 im) __attribute__((always_inline)) {
         const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
@@ -173,21 +186,27 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
         const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
-        activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
-        // The first table step above the level, by its bucket: its level and the gains on either side.
-        const __m128 held = _mm_min_ps(_mm_max_ps(level, lowest), highest);
-        const __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(held), 20), base);
-        const __m128 r0 = _mm_load_ps(&steps[_mm_cvtsi128_si32(b)].level);
-        const __m128 r1 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 1))].level);
-        const __m128 r2 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 2))].level);
-        const __m128 r3 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 3))].level);
-        const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
-        const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
-        const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0), above = _mm_movelh_ps(t2, t3);
-        const __m128 reached = _mm_cmpge_ps(level, stepLevel);
-        const __m128 number = _mm_cmpord_ps(level, level);
-        const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
-        const __m128 target = _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain));
+        if constexpr (!Flat) activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
+        __m128 target;
+        if constexpr (Flat) {
+            target = sentinelGain;
+            found = _mm_or_ps(found, _mm_and_ps(active, _mm_cmplt_ps(level, topStep)));
+        } else {
+            // The first table step above the level, by its bucket: its level and the gains on either side.
+            const __m128 held = _mm_min_ps(_mm_max_ps(level, lowest), highest);
+            const __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(held), 20), base);
+            const __m128 r0 = _mm_load_ps(&steps[_mm_cvtsi128_si32(b)].level);
+            const __m128 r1 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 1))].level);
+            const __m128 r2 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 2))].level);
+            const __m128 r3 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 3))].level);
+            const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
+            const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
+            const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0), above = _mm_movelh_ps(t2, t3);
+            const __m128 reached = _mm_cmpge_ps(level, stepLevel);
+            const __m128 number = _mm_cmpord_ps(level, level);
+            const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
+            target = _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain));
+        }
         const __m128 g = _mm_loadu_ps(gains + k);
         const __m128 down = _mm_max_ps(target, _mm_mul_ps(g, fallV));
         const __m128 up = _mm_min_ps(one, _mm_mul_ps(g, riseV));
@@ -211,16 +230,20 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         const __m128 o = vector(k, _mm_loadu_ps(in + k), _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3)));
         _mm_storeu_ps(out + n - k - 3, _mm_shuffle_ps(o, o, _MM_SHUFFLE(0, 1, 2, 3)));
     }
-    for (int v = kVectors - 1; v >= 0; --v) {
-        int lanes = activeLanes[v];
-        for (int lane = 3; lanes && lane >= 0; --lane) {
-            if (!(lanes & (1 << lane))) continue;
-            lanes &= ~(1 << lane);
-            const int index = levelIndex(power[4 * v + lane] * curve[4 * v + lane]);
-            if (index < kLevels) {
-                last = table[index];
-                v = 0;
-                break;
+    if constexpr (Flat) {
+        if (_mm_movemask_ps(found)) last = table[0];
+    } else {
+        for (int v = kVectors - 1; v >= 0; --v) {
+            int lanes = activeLanes[v];
+            for (int lane = 3; lanes && lane >= 0; --lane) {
+                if (!(lanes & (1 << lane))) continue;
+                lanes &= ~(1 << lane);
+                const int index = levelIndex(power[4 * v + lane] * curve[4 * v + lane]);
+                if (index < kLevels) {
+                    last = table[index];
+                    v = 0;
+                    break;
+                }
             }
         }
     }
@@ -237,6 +260,73 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         if (active && index < kLevels) last = target;
         out[k] = (Invert ? 1.0f - gains[k] : gains[k]) * in[k];
     }
+    return last;
+}
+
+// Every gain at 1 with every target 1 (a flat table of ones), a fall that cannot take a gain below 1 and a
+// rise that cannot take it above: every gain stays 1 whether its bin is active or not, and each output bin
+// is its input times 1.
+bool HalvikRule::settled(const float* gains) const {
+    if (!flat_ || gainTable_[0] != 1.0f || !(fallFactor <= 1.0f) || !(riseFactor >= 1.0f)) return false;
+    const __m128i one = _mm_set1_epi32(0x3F800000);
+    __m128i same = _mm_set1_epi32(-1);
+    int k = 0;
+    for (; k + 4 <= kBins; k += 4)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gains + k)), one));
+    bool all = _mm_movemask_epi8(same) == 0xFFFF;
+    for (; k < kBins; ++k) all = all && std::bit_cast<uint32_t>(gains[k]) == 0x3F800000u;
+    return all;
+}
+
+// The settled rule: powers, the output bins as input times 1, and the remembered target, which becomes 1 as
+// soon as any active bin lies below the top step (when it is 1 already, activity need not be found at all).
+template <bool Compress, bool NaNBelow>
+float HalvikRule::settledPass(const float* in, float* out, float* power, const float* curve, float last) {
+    return std::bit_cast<uint32_t>(last) == 0x3F800000u ? settledBins<Compress, NaNBelow, false>(in, out, power, curve, last)
+                                                         : settledBins<Compress, NaNBelow, true>(in, out, power, curve, last);
+}
+
+template <bool Compress, bool NaNBelow, bool Track>
+float HalvikRule::settledBins(const float* __restrict in, float* __restrict out, float* __restrict power,
+                              const float* __restrict curve, float last) {
+    constexpr int n = 2 * (kBins - 1);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const float* __restrict tilt = tiltCurve.data();
+    const float threshold = thresholdPower, top = levelTable_[kLevels - 1];
+    const __m128 thr = _mm_set1_ps(threshold), topStep = _mm_set1_ps(top);
+    __m128 found = _mm_setzero_ps();
+    auto vector = [&](int k, __m128 re, __m128 im) __attribute__((always_inline)) {
+        const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        _mm_storeu_ps(power + k, p);
+        _mm_storeu_ps(out + k, _mm_mul_ps(re, one));
+        if constexpr (Track) {
+            const __m128 t = _mm_loadu_ps(tilt + k);
+            const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
+            const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
+            const __m128 active =
+                Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+            found = _mm_or_ps(found, _mm_and_ps(active, _mm_cmplt_ps(level, topStep)));
+        }
+    };
+    // Bin 0 has no imaginary part; bin k's sits at n - k.
+    vector(0, _mm_loadu_ps(in), _mm_setr_ps(0.0f, in[n - 1], in[n - 2], in[n - 3]));
+    for (int j = n - 3; j < n; ++j) out[j] = in[j] * 1.0f;
+    int k = 4;
+    for (; k + 4 <= kBins; k += 4) {
+        const __m128 im = _mm_loadu_ps(in + n - k - 3);
+        _mm_storeu_ps(out + n - k - 3, _mm_mul_ps(im, one));
+        vector(k, _mm_loadu_ps(in + k), _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+    // The Nyquist bin, real only.
+    for (; k < kBins; ++k) {
+        power[k] = in[k] * in[k];
+        out[k] = in[k] * 1.0f;
+        const float level = power[k] * curve[k];
+        const float cmp = tilt[k] * tilt[k] * level;
+        const bool active = Compress ? cmp > threshold : (NaNBelow ? !(cmp >= threshold) : cmp < threshold);
+        if (Track && active && level < top) last = 1.0f;
+    }
+    if (_mm_movemask_ps(found)) last = 1.0f;
     return last;
 }
 

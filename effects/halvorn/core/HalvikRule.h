@@ -61,8 +61,13 @@ public:
 private:
     template <bool Compress, bool Invert>
     float binGains(const float* in, float* out, float* power, const float* curve, float* gains, float last);
-    template <bool Compress, bool Invert, bool NaNBelow>
+    template <bool Compress, bool Invert, bool NaNBelow, bool Flat>
     float binPass(const float* in, float* out, float* power, const float* curve, float* gains, float last);
+    template <bool Compress, bool NaNBelow>
+    float settledPass(const float* in, float* out, float* power, const float* curve, float last);
+    template <bool Compress, bool NaNBelow, bool Track>
+    float settledBins(const float* in, float* out, float* power, const float* curve, float last);
+    bool settled(const float* gains) const;
     void buildSteps();
 
     Precision precision_;
@@ -88,6 +93,8 @@ private:
     };
     std::array<Step, 512> steps_{};
     int32_t coarseBase_ = 0;
+    // Every gain in the table is the same (a ratio of 1 : 1): the target needs no look-up.
+    bool flat_ = false;
 };
 
 }  // namespace halvik
