@@ -118,6 +118,16 @@ const Setting kSettings[] = {
     {"vossker-au", 20, 1},    // pitch 7
 };
 
+// Programs chosen before timing a VST bundle, for the same reason: halvorn-vst starts on a 1 : 1 program,
+// whose gain table is flat, while its goal is written for a table with steps that is searched per bin.
+struct ProgramSetting {
+    const char* bundle;
+    VstInt32 program;
+};
+const ProgramSetting kPrograms[] = {
+    {"halvorn-vst", 0},  // "Noise Reduction": threshold -30, expander 1 : 2.20
+};
+
 const char* floorName(Floor f) {
     for (const auto& i : kFloors)
         if (i.kind == f) return i.name;
@@ -143,6 +153,7 @@ public:
         p_->resume();
     }
     ~VstEngine() override { p_->suspend(); }
+    void setProgram(VstInt32 program) { p_->setProgram(program); }
     void run(float** in, float** out, size_t frames) override {
         p_->processReplacing(in, out, VstInt32(frames));
         p_->advance(VstInt32(frames));
@@ -348,7 +359,11 @@ std::vector<Built> builtBundles() {
 std::unique_ptr<Engine> openOurs(const Built& b, const std::string& format, size_t block, std::string& error) {
     if (format == "vst") {
         auto p = Vst2Plugin::load(b.path, error);
-        return p ? std::make_unique<VstEngine>(std::move(p), block) : nullptr;
+        if (!p) return nullptr;
+        auto e = std::make_unique<VstEngine>(std::move(p), block);
+        for (const auto& s : kPrograms)
+            if (b.name == s.bundle) e->setProgram(s.program);
+        return e;
     }
     if (format == "rtas") {
         auto p = rtasOpenProcess(b.path, -1, 2, kRate, error);
