@@ -58,6 +58,7 @@ void OrvaneAnalysis::reset()
     std::fill_n(storageR_, kHistory, 0.f);
     std::memset(bitLevelsL, 0, sizeof bitLevelsL);
     std::memset(bitLevelsR, 0, sizeof bitLevelsR);
+    unsettled_ = false;
     peakL = peakR = 0.f;
     prevL = prevR = 0;
 }
@@ -105,11 +106,11 @@ float* OrvaneAnalysis::advance(float* storage, float*& history, uint32_t n)
 
 void OrvaneAnalysis::allowWideVectors(bool) {}
 
-float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, float* levels, float* history,
+float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, Counts& result, float* history,
                               float* out)
 {
     uint32_t i = 0;
-    const float perFrame = 1.f / static_cast<float>(n);
+    result.n = n;
 #if defined(__SSE2__)
     // Four samples at a time. Toggles are counted in nibbles first (nibble m of `nibbles[k]` counts
     // bit 4m + k, at most 15): sixteen vectors at a time through a tree of adders, what is left
@@ -214,10 +215,15 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
             }
         }
     };
+    // The last pass's byte counters are left for levelsFrom to add in.
+    __m128i low[4], high[4];
+    for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
     while (i < whole) {
         // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
-        __m128i low[4], high[4];
-        for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
+        if (i != 0) {
+            foldBytes(low, high, counts);
+            for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
+        }
         for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) sixteenVectors(i, low, high);
         if (i < whole && whole - i < 64) {
             __m128i nibbles[4];
@@ -230,7 +236,6 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
             }
             toBytes(nibbles, low, high);
         }
-        foldBytes(low, high, counts);
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, peaks);
@@ -251,23 +256,53 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         prev = s;
     }
 #if defined(__SSE2__)
-    // min(1, 2 * count / n), as the counts' floats: the block has fewer than 2^31 frames.
-    const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);
     const bool tailed = (n & 3u) != 0;
+    auto* wide = reinterpret_cast<__m128i*>(result.wide);
+    auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
     for (int m = 0; m < 6; ++m) {
         __m128i c = counts[m];
         if (tailed) c = _mm_add_epi32(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m)));
-        _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(c)), per), one));
+        _mm_store_si128(wide + m, c);
+    }
+    for (int k = 0; k < 4; ++k) {
+        _mm_store_si128(bytes + k, low[k]);
+        _mm_store_si128(bytes + 4 + k, high[k]);
     }
 #else
-    for (int k = 0; k < kBits; ++k)
-        levels[k] = std::min(1.f, 2.f * static_cast<float>(tail[k]) * perFrame);
+    std::memcpy(result.wide, tail, sizeof tail);  // n > 0 here, so the tail covers the block
 #endif
     return peak;
 }
 
-void OrvaneAnalysis::process(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
-                             float* outRight)
+void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
+{
+    const float perFrame = 1.f / static_cast<float>(counts.n);
+#if defined(__SSE2__)
+    __m128i wide[6];
+    for (int m = 0; m < 6; ++m) wide[m] = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m);
+    const auto* bytes = reinterpret_cast<const __m128i*>(counts.bytes);
+    const __m128i low[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    const __m128i high[4] = {bytes[4], bytes[5], bytes[6], bytes[7]};
+    foldBytes(low, high, wide);
+    // min(1, 2 * count / n), as the counts' floats: the block has fewer than 2^31 frames.
+    const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);
+    for (int m = 0; m < 6; ++m)
+        _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(wide[m])), per), one));
+#else
+    for (int k = 0; k < kBits; ++k)
+        levels[k] = std::min(1.f, 2.f * static_cast<float>(counts.wide[k]) * perFrame);
+#endif
+}
+
+void OrvaneAnalysis::settleNow() const
+{
+    levelsFrom(countsL_, bitLevelsL);
+    levelsFrom(countsR_, bitLevelsR);
+    unsettled_ = false;
+}
+
+void OrvaneAnalysis::measureBlock(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
+                                  float* outRight)
 {
     peakL *= decay;
     peakR *= decay;
@@ -297,8 +332,9 @@ void OrvaneAnalysis::process(const float* left, const float* right, uint32_t n, 
         return true;
     };
     const bool fused = outLeft && outRight && apart(outLeft, left) && apart(outRight, right);
-    peakL = measure(left, n, peakL, prevL, bitLevelsL, toL, fused && outLeft != left ? outLeft : nullptr);
-    peakR = measure(right, n, peakR, prevR, bitLevelsR, toR, fused && outRight != right ? outRight : nullptr);
+    peakL = measure(left, n, peakL, prevL, countsL_, toL, fused && outLeft != left ? outLeft : nullptr);
+    peakR = measure(right, n, peakR, prevR, countsR_, toR, fused && outRight != right ? outRight : nullptr);
+    unsettled_ = true;
     if (!fused) {
         if (outLeft && outLeft != left) std::memmove(outLeft, left, sizeof(float) * n);
         if (outRight && outRight != right) std::memmove(outRight, right, sizeof(float) * n);
