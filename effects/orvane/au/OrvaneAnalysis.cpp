@@ -123,8 +123,10 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
     __m128 peaks = _mm_set1_ps(peak);
     __m128i previous = _mm_set1_epi32(prev);
-    __m128i counts[6];
-    for (auto& c : counts) c = _mm_setzero_si128();
+    // Filled only for blocks long enough to need them, or with a tail: zeroing them for every
+    // block costs a short block more than its counting.
+    auto* counts = reinterpret_cast<__m128i*>(result.wide);
+    bool wide = false;
     const uint32_t whole = n & ~3u;
     // One vector's toggles: each sample's integer against its predecessor's.
     auto toggles = [&](uint32_t at) {
@@ -221,6 +223,9 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     while (i < whole) {
         // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
         if (i != 0) {
+            if (!wide)
+                for (int m = 0; m < 6; ++m) _mm_store_si128(counts + m, _mm_setzero_si128());
+            wide = true;
             foldBytes(low, high, counts);
             for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
         }
@@ -256,20 +261,22 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         prev = s;
     }
 #if defined(__SSE2__)
-    const bool tailed = (n & 3u) != 0;
-    auto* wide = reinterpret_cast<__m128i*>(result.wide);
-    auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
-    for (int m = 0; m < 6; ++m) {
-        __m128i c = counts[m];
-        if (tailed) c = _mm_add_epi32(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m)));
-        _mm_store_si128(wide + m, c);
+    if (n & 3u) {
+        for (int m = 0; m < 6; ++m) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m));
+            _mm_store_si128(counts + m, wide ? _mm_add_epi32(counts[m], t) : t);
+        }
+        wide = true;
     }
+    result.wide_ = wide;
+    auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
     for (int k = 0; k < 4; ++k) {
         _mm_store_si128(bytes + k, low[k]);
         _mm_store_si128(bytes + 4 + k, high[k]);
     }
 #else
     std::memcpy(result.wide, tail, sizeof tail);  // n > 0 here, so the tail covers the block
+    result.wide_ = true;
 #endif
     return peak;
 }
@@ -279,7 +286,8 @@ void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
     const float perFrame = 1.f / static_cast<float>(counts.n);
 #if defined(__SSE2__)
     __m128i wide[6];
-    for (int m = 0; m < 6; ++m) wide[m] = _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m);
+    for (int m = 0; m < 6; ++m)
+        wide[m] = counts.wide_ ? _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m) : _mm_setzero_si128();
     const auto* bytes = reinterpret_cast<const __m128i*>(counts.bytes);
     const __m128i low[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
     const __m128i high[4] = {bytes[4], bytes[5], bytes[6], bytes[7]};
@@ -304,9 +312,11 @@ void OrvaneAnalysis::settleNow() const
 void OrvaneAnalysis::measureBlock(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
                                   float* outRight)
 {
-    peakL *= decay;
-    peakR *= decay;
-    if (n == 0) return;
+    if (n == 0) {
+        peakL *= decay;
+        peakR *= decay;
+        return;
+    }
     // The samples are written as they are measured; a long block keeps its first 512.
     float* toL = nullptr;
     float* toR = nullptr;
@@ -332,8 +342,10 @@ void OrvaneAnalysis::measureBlock(const float* left, const float* right, uint32_
         return true;
     };
     const bool fused = outLeft && outRight && apart(outLeft, left) && apart(outRight, right);
-    peakL = measure(left, n, peakL, prevL, countsL_, toL, fused && outLeft != left ? outLeft : nullptr);
-    peakR = measure(right, n, peakR, prevR, countsR_, toR, fused && outRight != right ? outRight : nullptr);
+    // The decayed peaks are handed on, not stored first: two float stores read back as a pair
+    // stall the block.
+    peakL = measure(left, n, peakL * decay, prevL, countsL_, toL, fused && outLeft != left ? outLeft : nullptr);
+    peakR = measure(right, n, peakR * decay, prevR, countsR_, toR, fused && outRight != right ? outRight : nullptr);
     unsettled_ = true;
     if (!fused) {
         if (outLeft && outLeft != left) std::memmove(outLeft, left, sizeof(float) * n);

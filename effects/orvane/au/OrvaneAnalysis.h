@@ -81,9 +81,10 @@ private:
         alignas(16) uint32_t wide[kBits];
         alignas(16) uint8_t bytes[8 * 16];
         uint32_t n;
+        bool wide_;  // whether `wide` holds counts (else they are all 0)
     };
-    Counts countsL_;
-    Counts countsR_;
+    Counts countsL_{};
+    Counts countsR_{};
     mutable bool unsettled_ = false;
     void settleNow() const;
     static void levelsFrom(const Counts& counts, float* levels);
