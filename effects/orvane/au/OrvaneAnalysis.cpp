@@ -39,6 +39,45 @@ inline void foldBytes(const __m128i* low, const __m128i* high, __m128i* counts)
         counts[2 * b + 1] = _mm_add_epi32(counts[2 * b + 1], _mm_unpackhi_epi16(bits[b], zero));
     }
 }
+
+// Nibble counters (nibble m of nibbles[k] counts bit 4m + k) added into the byte counters.
+inline void toBytes(const __m128i* nibbles, __m128i* low, __m128i* high)
+{
+    const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
+    for (int k = 0; k < 4; ++k) {
+        low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
+        high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
+    }
+}
+
+// One group's planes of weight 1, 2, 4, 8 and 16 added into the byte counters.
+inline void planesToBytes(const __m128i* planes, __m128i* low, __m128i* high)
+{
+    const __m128i pairOnes = _mm_set1_epi32(0x55555555);
+    const __m128i pairMask = _mm_set1_epi32(0x33333333);
+    __m128i ones = planes[0], twos = planes[1], fours = planes[2], eights = planes[3];
+    const __m128i sixteens = planes[4];
+    // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
+    auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
+        const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
+        a = _mm_xor_si128(a, _mm_slli_epi32(t, distance));
+        b = _mm_xor_si128(b, t);
+    };
+    swap(ones, twos, 1, pairOnes);
+    swap(fours, eights, 1, pairOnes);
+    swap(ones, fours, 2, pairMask);
+    swap(twos, eights, 2, pairMask);
+    const __m128i nibbles[4] = {ones, twos, fours, eights};
+    toBytes(nibbles, low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
+        const __m128i byteOnes = _mm_set1_epi32(0x01010101);
+        for (int k = 0; k < 4; ++k) {
+            low[k] = _mm_add_epi8(low[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k), byteOnes), 4));
+            high[k] =
+                _mm_add_epi8(high[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k + 4), byteOnes), 4));
+        }
+    }
+}
 #endif
 
 constexpr double kDecaySeconds = 0.1666;
@@ -120,7 +159,6 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     const __m128 scale = _mm_set1_ps(2147483648.f);
     const __m128i pairOnes = _mm_set1_epi32(0x55555555);
     const __m128i pairMask = _mm_set1_epi32(0x33333333);
-    const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
     __m128 peaks = _mm_set1_ps(peak);
     __m128i previous = _mm_set1_epi32(prev);
     // Filled only for blocks long enough to need them, or with a tail: zeroing them for every
@@ -156,16 +194,10 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         nibbles[1] = _mm_add_epi32(nibbles[1], _mm_and_si128(pairs1, pairMask));
         nibbles[3] = _mm_add_epi32(nibbles[3], _mm_and_si128(_mm_srli_epi32(pairs1, 2), pairMask));
     };
-    auto toBytes = [&](const __m128i* nibbles, __m128i* low, __m128i* high) {
-        for (int k = 0; k < 4; ++k) {
-            low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
-            high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
-        }
-    };
     // Sixteen vectors' toggles added bit by bit in a tree of full adders into planes of weight 1,
     // 2, 4, 8 and 16; the first four, transposed bit by bit within each nibble, are the nibble
     // counts (at most 15). The plane of 16 is set only where a bit toggled in all sixteen.
-    auto sixteenVectors = [&](uint32_t at, __m128i* low, __m128i* high) {
+    auto sixteenVectors = [&](uint32_t at, __m128i* planes) {
         auto add = [](__m128i& carry, __m128i& sum, __m128i a, __m128i b, __m128i c) {
             const __m128i u = _mm_xor_si128(a, b);
             carry = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(u, c));
@@ -196,40 +228,33 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         eightsFrom(eightsA);
         eightsFrom(eightsB);
         add(sixteens, eights, eights, eightsA, eightsB);
-        // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
-        auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
-            const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
-            a = _mm_xor_si128(a, _mm_slli_epi32(t, distance));
-            b = _mm_xor_si128(b, t);
-        };
-        swap(ones, twos, 1, pairOnes);
-        swap(fours, eights, 1, pairOnes);
-        swap(ones, fours, 2, pairMask);
-        swap(twos, eights, 2, pairMask);
-        const __m128i nibbles[4] = {ones, twos, fours, eights};
-        toBytes(nibbles, low, high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
-            const __m128i byteOnes = _mm_set1_epi32(0x01010101);
-            for (int k = 0; k < 4; ++k) {
-                low[k] = _mm_add_epi8(low[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k), byteOnes), 4));
-                high[k] =
-                    _mm_add_epi8(high[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k + 4), byteOnes), 4));
-            }
-        }
+        planes[0] = ones;
+        planes[1] = twos;
+        planes[2] = fours;
+        planes[3] = eights;
+        planes[4] = sixteens;
     };
-    // The last pass's byte counters are left for levelsFrom to add in.
-    __m128i low[4], high[4];
+    // The last pass's byte counters, and the last group's planes, are left for levelsFrom to add
+    // in: for a short block turning them into counts is a good part of its work.
+    __m128i low[4], high[4], planes[5];
     for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
+    bool planed = false;
     while (i < whole) {
         // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
         if (i != 0) {
+            if (planed) planesToBytes(planes, low, high);
+            planed = false;
             if (!wide)
                 for (int m = 0; m < 6; ++m) _mm_store_si128(counts + m, _mm_setzero_si128());
             wide = true;
             foldBytes(low, high, counts);
             for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
         }
-        for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) sixteenVectors(i, low, high);
+        for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) {
+            if (planed) planesToBytes(planes, low, high);
+            sixteenVectors(i, planes);
+            planed = true;
+        }
         if (i < whole && whole - i < 64) {
             __m128i nibbles[4];
             for (auto& v : nibbles) v = _mm_setzero_si128();
@@ -269,6 +294,9 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         wide = true;
     }
     result.wide_ = wide;
+    result.planed_ = planed;
+    if (planed)
+        for (int k = 0; k < 5; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(result.planes) + k, planes[k]);
     auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
     for (int k = 0; k < 4; ++k) {
         _mm_store_si128(bytes + k, low[k]);
@@ -289,8 +317,13 @@ void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
     for (int m = 0; m < 6; ++m)
         wide[m] = counts.wide_ ? _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m) : _mm_setzero_si128();
     const auto* bytes = reinterpret_cast<const __m128i*>(counts.bytes);
-    const __m128i low[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
-    const __m128i high[4] = {bytes[4], bytes[5], bytes[6], bytes[7]};
+    __m128i low[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    __m128i high[4] = {bytes[4], bytes[5], bytes[6], bytes[7]};
+    if (counts.planed_) {
+        const auto* planes = reinterpret_cast<const __m128i*>(counts.planes);
+        const __m128i copy[5] = {planes[0], planes[1], planes[2], planes[3], planes[4]};
+        planesToBytes(copy, low, high);
+    }
     foldBytes(low, high, wide);
     // min(1, 2 * count / n), as the counts' floats: the block has fewer than 2^31 frames.
     const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);

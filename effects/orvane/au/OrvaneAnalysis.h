@@ -76,12 +76,15 @@ private:
     static constexpr int kStorage = 4 * kHistory;
 
     // One channel's counts from the last block, as measure() leaves them: 32-bit counts of bit
-    // 8 + k, and byte counters not yet added in (the layout foldBytes in the source reads).
+    // 8 + k, byte counters and the last group's planes not yet added in (the layouts the source's
+    // foldBytes and planesToBytes read).
     struct Counts {
         alignas(16) uint32_t wide[kBits];
         alignas(16) uint8_t bytes[8 * 16];
+        alignas(16) uint32_t planes[5 * 4];  // the last group's adder planes, when planed_
         uint32_t n;
         bool wide_;  // whether `wide` holds counts (else they are all 0)
+        bool planed_;
     };
     Counts countsL_{};
     Counts countsR_{};
