@@ -102,7 +102,8 @@ ComponentResult orvane::ProcessBufferLists(AudioUnitRenderActionFlags&, const Au
     const auto* left = static_cast<const float*>(inBuffer.mBuffers[0].mData);
     const auto* right = static_cast<const float*>(inBuffer.mBuffers[1].mData);
     analysis_.measureBlock(left, right, n, analysis_.decayFor(n, GetSampleRate(), &OrvaneAnalysis::unitDecay),
-                           static_cast<float*>(outBuffer.mBuffers[0].mData), static_cast<float*>(outBuffer.mBuffers[1].mData));
+                           static_cast<float*>(outBuffer.mBuffers[0].mData),
+                           static_cast<float*>(outBuffer.mBuffers[1].mData));
     outBuffer.mBuffers[0].mDataByteSize = UInt32(sizeof(float) * n);
 
     frameCount_ += n;
