@@ -238,12 +238,12 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     // in: for a short block turning them into counts is a good part of its work.
     __m128i low[4], high[4], planes[5];
     for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
-    bool planed = false;
+    bool planed = false, bytesUsed = false;
     while (i < whole) {
         // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
         if (i != 0) {
             if (planed) planesToBytes(planes, low, high);
-            planed = false;
+            planed = bytesUsed = false;
             if (!wide)
                 for (int m = 0; m < 6; ++m) _mm_store_si128(counts + m, _mm_setzero_si128());
             wide = true;
@@ -252,6 +252,7 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         }
         for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) {
             if (planed) planesToBytes(planes, low, high);
+            bytesUsed = bytesUsed || planed;
             sixteenVectors(i, planes);
             planed = true;
         }
@@ -265,6 +266,7 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
                 toNibbles(nibbles, pairs0, pairs1);
             }
             toBytes(nibbles, low, high);
+            bytesUsed = true;
         }
     }
     alignas(16) float lanes[4];
@@ -297,10 +299,13 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     result.planed_ = planed;
     if (planed)
         for (int k = 0; k < 5; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(result.planes) + k, planes[k]);
-    auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
-    for (int k = 0; k < 4; ++k) {
-        _mm_store_si128(bytes + k, low[k]);
-        _mm_store_si128(bytes + 4 + k, high[k]);
+    result.bytes_ = bytesUsed;
+    if (bytesUsed) {
+        auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
+        for (int k = 0; k < 4; ++k) {
+            _mm_store_si128(bytes + k, low[k]);
+            _mm_store_si128(bytes + 4 + k, high[k]);
+        }
     }
 #else
     std::memcpy(result.wide, tail, sizeof tail);  // n > 0 here, so the tail covers the block
@@ -317,8 +322,11 @@ void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
     for (int m = 0; m < 6; ++m)
         wide[m] = counts.wide_ ? _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m) : _mm_setzero_si128();
     const auto* bytes = reinterpret_cast<const __m128i*>(counts.bytes);
-    __m128i low[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
-    __m128i high[4] = {bytes[4], bytes[5], bytes[6], bytes[7]};
+    __m128i low[4], high[4];
+    for (int k = 0; k < 4; ++k) {
+        low[k] = counts.bytes_ ? bytes[k] : _mm_setzero_si128();
+        high[k] = counts.bytes_ ? bytes[4 + k] : _mm_setzero_si128();
+    }
     if (counts.planed_) {
         const auto* planes = reinterpret_cast<const __m128i*>(counts.planes);
         const __m128i copy[5] = {planes[0], planes[1], planes[2], planes[3], planes[4]};

@@ -85,6 +85,7 @@ private:
         uint32_t n;
         bool wide_;  // whether `wide` holds counts (else they are all 0)
         bool planed_;
+        bool bytes_;  // whether `bytes` holds counters (else they are all 0)
     };
     Counts countsL_{};
     Counts countsR_{};
