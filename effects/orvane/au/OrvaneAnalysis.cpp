@@ -39,6 +39,45 @@ inline void foldBytes(const __m128i* low, const __m128i* high, __m128i* counts)
         counts[2 * b + 1] = _mm_add_epi32(counts[2 * b + 1], _mm_unpackhi_epi16(bits[b], zero));
     }
 }
+
+// Nibble counters (nibble m of nibbles[k] counts bit 4m + k) added into the byte counters.
+inline void toBytes(const __m128i* nibbles, __m128i* low, __m128i* high)
+{
+    const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
+    for (int k = 0; k < 4; ++k) {
+        low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
+        high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
+    }
+}
+
+// One group's planes of weight 1, 2, 4, 8 and 16 added into the byte counters.
+inline void planesToBytes(const __m128i* planes, __m128i* low, __m128i* high)
+{
+    const __m128i pairOnes = _mm_set1_epi32(0x55555555);
+    const __m128i pairMask = _mm_set1_epi32(0x33333333);
+    __m128i ones = planes[0], twos = planes[1], fours = planes[2], eights = planes[3];
+    const __m128i sixteens = planes[4];
+    // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
+    auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
+        const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
+        a = _mm_xor_si128(a, _mm_slli_epi32(t, distance));
+        b = _mm_xor_si128(b, t);
+    };
+    swap(ones, twos, 1, pairOnes);
+    swap(fours, eights, 1, pairOnes);
+    swap(ones, fours, 2, pairMask);
+    swap(twos, eights, 2, pairMask);
+    const __m128i nibbles[4] = {ones, twos, fours, eights};
+    toBytes(nibbles, low, high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
+        const __m128i byteOnes = _mm_set1_epi32(0x01010101);
+        for (int k = 0; k < 4; ++k) {
+            low[k] = _mm_add_epi8(low[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k), byteOnes), 4));
+            high[k] =
+                _mm_add_epi8(high[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k + 4), byteOnes), 4));
+        }
+    }
+}
 #endif
 
 constexpr double kDecaySeconds = 0.1666;
@@ -58,6 +97,7 @@ void OrvaneAnalysis::reset()
     std::fill_n(storageR_, kHistory, 0.f);
     std::memset(bitLevelsL, 0, sizeof bitLevelsL);
     std::memset(bitLevelsR, 0, sizeof bitLevelsR);
+    unsettled_ = false;
     peakL = peakR = 0.f;
     prevL = prevR = 0;
 }
@@ -105,11 +145,11 @@ float* OrvaneAnalysis::advance(float* storage, float*& history, uint32_t n)
 
 void OrvaneAnalysis::allowWideVectors(bool) {}
 
-float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, float* levels, float* history,
+float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, Counts& result, float* history,
                               float* out)
 {
     uint32_t i = 0;
-    const float perFrame = 1.f / static_cast<float>(n);
+    result.n = n;
 #if defined(__SSE2__)
     // Four samples at a time. Toggles are counted in nibbles first (nibble m of `nibbles[k]` counts
     // bit 4m + k, at most 15): sixteen vectors at a time through a tree of adders, what is left
@@ -119,11 +159,12 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     const __m128 scale = _mm_set1_ps(2147483648.f);
     const __m128i pairOnes = _mm_set1_epi32(0x55555555);
     const __m128i pairMask = _mm_set1_epi32(0x33333333);
-    const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
     __m128 peaks = _mm_set1_ps(peak);
     __m128i previous = _mm_set1_epi32(prev);
-    __m128i counts[6];
-    for (auto& c : counts) c = _mm_setzero_si128();
+    // Filled only for blocks long enough to need them, or with a tail: zeroing them for every
+    // block costs a short block more than its counting.
+    auto* counts = reinterpret_cast<__m128i*>(result.wide);
+    bool wide = false;
     const uint32_t whole = n & ~3u;
     // One vector's toggles: each sample's integer against its predecessor's.
     auto toggles = [&](uint32_t at) {
@@ -153,16 +194,10 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         nibbles[1] = _mm_add_epi32(nibbles[1], _mm_and_si128(pairs1, pairMask));
         nibbles[3] = _mm_add_epi32(nibbles[3], _mm_and_si128(_mm_srli_epi32(pairs1, 2), pairMask));
     };
-    auto toBytes = [&](const __m128i* nibbles, __m128i* low, __m128i* high) {
-        for (int k = 0; k < 4; ++k) {
-            low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
-            high[k] = _mm_add_epi8(high[k], _mm_and_si128(_mm_srli_epi32(nibbles[k], 4), nibbleMask));
-        }
-    };
     // Sixteen vectors' toggles added bit by bit in a tree of full adders into planes of weight 1,
     // 2, 4, 8 and 16; the first four, transposed bit by bit within each nibble, are the nibble
     // counts (at most 15). The plane of 16 is set only where a bit toggled in all sixteen.
-    auto sixteenVectors = [&](uint32_t at, __m128i* low, __m128i* high) {
+    auto sixteenVectors = [&](uint32_t at, __m128i* planes) {
         auto add = [](__m128i& carry, __m128i& sum, __m128i a, __m128i b, __m128i c) {
             const __m128i u = _mm_xor_si128(a, b);
             carry = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(u, c));
@@ -193,32 +228,34 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         eightsFrom(eightsA);
         eightsFrom(eightsB);
         add(sixteens, eights, eights, eightsA, eightsB);
-        // Bit 4m + k of plane w to bit 4m + w of nibble counter k: swap 1-bit, then 2-bit blocks.
-        auto swap = [](__m128i& a, __m128i& b, int distance, __m128i mask) {
-            const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(a, distance), b), mask);
-            a = _mm_xor_si128(a, _mm_slli_epi32(t, distance));
-            b = _mm_xor_si128(b, t);
-        };
-        swap(ones, twos, 1, pairOnes);
-        swap(fours, eights, 1, pairOnes);
-        swap(ones, fours, 2, pairMask);
-        swap(twos, eights, 2, pairMask);
-        const __m128i nibbles[4] = {ones, twos, fours, eights};
-        toBytes(nibbles, low, high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteens, _mm_setzero_si128())) != 0xFFFF) {
-            const __m128i byteOnes = _mm_set1_epi32(0x01010101);
-            for (int k = 0; k < 4; ++k) {
-                low[k] = _mm_add_epi8(low[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k), byteOnes), 4));
-                high[k] =
-                    _mm_add_epi8(high[k], _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(sixteens, k + 4), byteOnes), 4));
-            }
-        }
+        planes[0] = ones;
+        planes[1] = twos;
+        planes[2] = fours;
+        planes[3] = eights;
+        planes[4] = sixteens;
     };
+    // The last pass's byte counters, and the last group's planes, are left for levelsFrom to add
+    // in: for a short block turning them into counts is a good part of its work.
+    __m128i low[4], high[4], planes[5];
+    for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
+    bool planed = false, bytesUsed = false;
     while (i < whole) {
         // Byte counters take at most 15 x 16 from whole groups and 15 from what is left after them.
-        __m128i low[4], high[4];
-        for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
-        for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) sixteenVectors(i, low, high);
+        if (i != 0) {
+            if (planed) planesToBytes(planes, low, high);
+            planed = bytesUsed = false;
+            if (!wide)
+                for (int m = 0; m < 6; ++m) _mm_store_si128(counts + m, _mm_setzero_si128());
+            wide = true;
+            foldBytes(low, high, counts);
+            for (int k = 0; k < 4; ++k) low[k] = high[k] = _mm_setzero_si128();
+        }
+        for (int group = 0; group < 15 && whole - i >= 64; ++group, i += 64) {
+            if (planed) planesToBytes(planes, low, high);
+            bytesUsed = bytesUsed || planed;
+            sixteenVectors(i, planes);
+            planed = true;
+        }
         if (i < whole && whole - i < 64) {
             __m128i nibbles[4];
             for (auto& v : nibbles) v = _mm_setzero_si128();
@@ -229,8 +266,8 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
                 toNibbles(nibbles, pairs0, pairs1);
             }
             toBytes(nibbles, low, high);
+            bytesUsed = true;
         }
-        foldBytes(low, high, counts);
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, peaks);
@@ -251,27 +288,76 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         prev = s;
     }
 #if defined(__SSE2__)
-    // min(1, 2 * count / n), as the counts' floats: the block has fewer than 2^31 frames.
-    const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);
-    const bool tailed = (n & 3u) != 0;
-    for (int m = 0; m < 6; ++m) {
-        __m128i c = counts[m];
-        if (tailed) c = _mm_add_epi32(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m)));
-        _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(c)), per), one));
+    if (n & 3u) {
+        for (int m = 0; m < 6; ++m) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m));
+            _mm_store_si128(counts + m, wide ? _mm_add_epi32(counts[m], t) : t);
+        }
+        wide = true;
+    }
+    result.wide_ = wide;
+    result.planed_ = planed;
+    if (planed)
+        for (int k = 0; k < 5; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(result.planes) + k, planes[k]);
+    result.bytes_ = bytesUsed;
+    if (bytesUsed) {
+        auto* bytes = reinterpret_cast<__m128i*>(result.bytes);
+        for (int k = 0; k < 4; ++k) {
+            _mm_store_si128(bytes + k, low[k]);
+            _mm_store_si128(bytes + 4 + k, high[k]);
+        }
     }
 #else
-    for (int k = 0; k < kBits; ++k)
-        levels[k] = std::min(1.f, 2.f * static_cast<float>(tail[k]) * perFrame);
+    std::memcpy(result.wide, tail, sizeof tail);  // n > 0 here, so the tail covers the block
+    result.wide_ = true;
 #endif
     return peak;
 }
 
-void OrvaneAnalysis::process(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
-                             float* outRight)
+void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
 {
-    peakL *= decay;
-    peakR *= decay;
-    if (n == 0) return;
+    const float perFrame = 1.f / static_cast<float>(counts.n);
+#if defined(__SSE2__)
+    __m128i wide[6];
+    for (int m = 0; m < 6; ++m)
+        wide[m] = counts.wide_ ? _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m) : _mm_setzero_si128();
+    const auto* bytes = reinterpret_cast<const __m128i*>(counts.bytes);
+    __m128i low[4], high[4];
+    for (int k = 0; k < 4; ++k) {
+        low[k] = counts.bytes_ ? bytes[k] : _mm_setzero_si128();
+        high[k] = counts.bytes_ ? bytes[4 + k] : _mm_setzero_si128();
+    }
+    if (counts.planed_) {
+        const auto* planes = reinterpret_cast<const __m128i*>(counts.planes);
+        const __m128i copy[5] = {planes[0], planes[1], planes[2], planes[3], planes[4]};
+        planesToBytes(copy, low, high);
+    }
+    foldBytes(low, high, wide);
+    // min(1, 2 * count / n), as the counts' floats: the block has fewer than 2^31 frames.
+    const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);
+    for (int m = 0; m < 6; ++m)
+        _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(wide[m])), per), one));
+#else
+    for (int k = 0; k < kBits; ++k)
+        levels[k] = std::min(1.f, 2.f * static_cast<float>(counts.wide[k]) * perFrame);
+#endif
+}
+
+void OrvaneAnalysis::settleNow() const
+{
+    levelsFrom(countsL_, bitLevelsL);
+    levelsFrom(countsR_, bitLevelsR);
+    unsettled_ = false;
+}
+
+void OrvaneAnalysis::measureBlock(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
+                                  float* outRight)
+{
+    if (n == 0) {
+        peakL *= decay;
+        peakR *= decay;
+        return;
+    }
     // The samples are written as they are measured; a long block keeps its first 512.
     float* toL = nullptr;
     float* toR = nullptr;
@@ -297,8 +383,11 @@ void OrvaneAnalysis::process(const float* left, const float* right, uint32_t n, 
         return true;
     };
     const bool fused = outLeft && outRight && apart(outLeft, left) && apart(outRight, right);
-    peakL = measure(left, n, peakL, prevL, bitLevelsL, toL, fused && outLeft != left ? outLeft : nullptr);
-    peakR = measure(right, n, peakR, prevR, bitLevelsR, toR, fused && outRight != right ? outRight : nullptr);
+    // The decayed peaks are handed on, not stored first: two float stores read back as a pair
+    // stall the block.
+    peakL = measure(left, n, peakL * decay, prevL, countsL_, toL, fused && outLeft != left ? outLeft : nullptr);
+    peakR = measure(right, n, peakR * decay, prevR, countsR_, toR, fused && outRight != right ? outRight : nullptr);
+    unsettled_ = true;
     if (!fused) {
         if (outLeft && outLeft != left) std::memmove(outLeft, left, sizeof(float) * n);
         if (outRight && outRight != right) std::memmove(outRight, right, sizeof(float) * n);

@@ -22,7 +22,23 @@ public:
     // levels as they were (there is nothing to measure a rate over). With output buffers the input
     // is passed through to them on the way (they may be the input buffers).
     void process(const float* left, const float* right, uint32_t n, float decay, float* outLeft = nullptr,
-                 float* outRight = nullptr);
+                 float* outRight = nullptr)
+    {
+        measureBlock(left, right, n, decay, outLeft, outRight);
+        settleLevels();
+    }
+
+    // The same, but the block's counts become bit levels only when settleLevels() is called: the
+    // levels are read far less often than blocks arrive (a display's idle, a property read), and
+    // turning counts into levels is a quarter of a short block's work. Histories, peaks and the
+    // previous integers are up to date at once.
+    void measureBlock(const float* left, const float* right, uint32_t n, float decay, float* outLeft = nullptr,
+                      float* outRight = nullptr);
+    // Brings bitLevelsL/R up to date with the last measured block (the same values process() gives).
+    void settleLevels() const
+    {
+        if (unsettled_) settleNow();
+    }
 
     // The per-block peak factor: 60 dB down in 0.1666 s whatever the block length. The unit takes
     // the constant 0.001 in single precision, the VST effect in double. 1 (no decay) unless the
@@ -48,8 +64,9 @@ public:
     // not through a copy of one taken earlier.
     float* historyL;
     float* historyR;
-    float bitLevelsL[kBits];
-    float bitLevelsR[kBits];
+    // Up to date after process() or settleLevels().
+    mutable float bitLevelsL[kBits];
+    mutable float bitLevelsR[kBits];
     float peakL;
     float peakR;
     int32_t prevL;
@@ -57,6 +74,24 @@ public:
 
 private:
     static constexpr int kStorage = 4 * kHistory;
+
+    // One channel's counts from the last block, as measure() leaves them: 32-bit counts of bit
+    // 8 + k, byte counters and the last group's planes not yet added in (the layouts the source's
+    // foldBytes and planesToBytes read).
+    struct Counts {
+        alignas(16) uint32_t wide[kBits];
+        alignas(16) uint8_t bytes[8 * 16];
+        alignas(16) uint32_t planes[5 * 4];  // the last group's adder planes, when planed_
+        uint32_t n;
+        bool wide_;  // whether `wide` holds counts (else they are all 0)
+        bool planed_;
+        bool bytes_;  // whether `bytes` holds counters (else they are all 0)
+    };
+    Counts countsL_{};
+    Counts countsR_{};
+    mutable bool unsettled_ = false;
+    void settleNow() const;
+    static void levelsFrom(const Counts& counts, float* levels);
 
     uint32_t decayFrames_ = 0;
     double decayRate_ = 0.0;
@@ -69,6 +104,6 @@ private:
     static float* advance(float* storage, float*& history, uint32_t n);
     // One channel's block: peak, the bit levels, the previous integer; the samples are also written
     // to `history` and `out` where those are given.
-    static float measure(const float* in, uint32_t n, float peak, int32_t& prev, float* levels, float* history,
+    static float measure(const float* in, uint32_t n, float peak, int32_t& prev, Counts& counts, float* history,
                          float* out);
 };

@@ -51,8 +51,8 @@ ComponentResult orvane::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     case kChannelCountProperty: source = &channels_; bytes = sizeof channels_; break;
     case kHistoryLProperty: source = analysis_.historyL; bytes = kHistoryBytes; break;
     case kHistoryRProperty: source = analysis_.historyR; bytes = kHistoryBytes; break;
-    case kBitLevelsLProperty: source = analysis_.bitLevelsL; bytes = kBitLevelBytes; break;
-    case kBitLevelsRProperty: source = analysis_.bitLevelsR; bytes = kBitLevelBytes; break;
+    case kBitLevelsLProperty: analysis_.settleLevels(); source = analysis_.bitLevelsL; bytes = kBitLevelBytes; break;
+    case kBitLevelsRProperty: analysis_.settleLevels(); source = analysis_.bitLevelsR; bytes = kBitLevelBytes; break;
     case kPeakLProperty: source = &analysis_.peakL; bytes = 4; break;
     case kPeakRProperty: source = &analysis_.peakR; bytes = 4; break;
     default: return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
@@ -101,8 +101,9 @@ ComponentResult orvane::ProcessBufferLists(AudioUnitRenderActionFlags&, const Au
     const UInt32 n = inFramesToProcess;
     const auto* left = static_cast<const float*>(inBuffer.mBuffers[0].mData);
     const auto* right = static_cast<const float*>(inBuffer.mBuffers[1].mData);
-    analysis_.process(left, right, n, analysis_.decayFor(n, GetSampleRate(), &OrvaneAnalysis::unitDecay),
-                      static_cast<float*>(outBuffer.mBuffers[0].mData), static_cast<float*>(outBuffer.mBuffers[1].mData));
+    analysis_.measureBlock(left, right, n, analysis_.decayFor(n, GetSampleRate(), &OrvaneAnalysis::unitDecay),
+                           static_cast<float*>(outBuffer.mBuffers[0].mData),
+                           static_cast<float*>(outBuffer.mBuffers[1].mData));
     outBuffer.mBuffers[0].mDataByteSize = UInt32(sizeof(float) * n);
 
     frameCount_ += n;

@@ -29,7 +29,11 @@ public:
     ComponentResult ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& inBuffer,
                                        AudioBufferList& outBuffer, UInt32 inFramesToProcess) override;
 
-    const OrvaneAnalysis& analysis() const { return analysis_; }
+    const OrvaneAnalysis& analysis() const
+    {
+        analysis_.settleLevels();
+        return analysis_;
+    }
 
 private:
     AUChannelInfo channelInfo_{2, 2};

@@ -31,9 +31,9 @@ void orvane::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
 {
     if (sampleFrames < 0 || !inputs || !outputs) return;
     const uint32_t n = uint32_t(sampleFrames);
-    analysis.process(inputs[0], inputs[1], n,
-                     analysis.decayFor(n, double(getSampleRate()), &OrvaneAnalysis::effectDecay), outputs[0],
-                     outputs[1]);
+    analysis.measureBlock(inputs[0], inputs[1], n,
+                          analysis.decayFor(n, double(getSampleRate()), &OrvaneAnalysis::effectDecay), outputs[0],
+                          outputs[1]);
 }
 
 void orvane::setParameter(VstInt32 index, float value)
@@ -99,6 +99,7 @@ bool orvane::getProductString(char* text)
 
 void orvane::getBitLevels(float* left, float* right) const
 {
+    analysis.settleLevels();
     std::memcpy(left, analysis.bitLevelsL, sizeof analysis.bitLevelsL);
     std::memcpy(right, analysis.bitLevelsR, sizeof analysis.bitLevelsR);
 }

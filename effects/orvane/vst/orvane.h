@@ -34,7 +34,11 @@ public:
     void getBitLevels(float* left, float* right) const;
     float getPeak(int channel) const;
     int32_t getDisplaySamples() const { return displaySamples; }
-    const OrvaneAnalysis& getAnalysis() const { return analysis; }
+    const OrvaneAnalysis& getAnalysis() const
+    {
+        analysis.settleLevels();
+        return analysis;
+    }
 
 private:
     OrvaneAnalysis analysis;

@@ -305,3 +305,33 @@ TEST(OrvaneAnalysis, PassesTheInputThroughWhereverTheOutputsLie)
                       std::vector<float>(plain.historyL, plain.historyL + 512));
         }
 }
+
+TEST(OrvaneAnalysis, LevelsSettledLaterMatchLevelsWorkedOutAtOnce) {
+    // Blocks measured with the levels left unsettled, read every block, every third block or only
+    // at the end (empty blocks in between keep the last levels), against process() block by block.
+    const std::vector<uint32_t> lengths = {64, 1, 0, 3, 5, 63, 65, 0, 127, 128, 512, 959, 960, 961, 1000, 4096, 7, 64};
+    for (int readEvery : {1, 3, 1000}) {
+        SCOPED_TRACE("read every " + std::to_string(readEvery));
+        std::mt19937 rng{unsigned(readEvery)};
+        std::normal_distribution<float> gauss(0.f, 0.3f);
+        OrvaneAnalysis eager, lazy;
+        for (size_t b = 0; b < lengths.size(); ++b) {
+            const uint32_t n = lengths[b];
+            std::vector<float> l(n), r(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                l[i] = (i / 8) % 3 == 0 ? 0.25f : gauss(rng);  // runs that toggle nothing between noise
+                r[i] = gauss(rng) * float(1 + (i % 5));        // overs too
+            }
+            eager.process(l.data(), r.data(), n, 0.9f);
+            lazy.measureBlock(l.data(), r.data(), n, 0.9f);
+            if ((b + 1) % size_t(readEvery) != 0 && b + 1 != lengths.size()) continue;
+            lazy.settleLevels();
+            for (int j = 0; j < 24; ++j) {
+                ASSERT_EQ(lazy.bitLevelsL[j], eager.bitLevelsL[j]) << "block " << b << " bit " << 8 + j;
+                ASSERT_EQ(lazy.bitLevelsR[j], eager.bitLevelsR[j]) << "block " << b << " bit " << 8 + j;
+            }
+            EXPECT_EQ(lazy.peakL, eager.peakL);
+            EXPECT_EQ(lazy.prevR, eager.prevR);
+        }
+    }
+}
