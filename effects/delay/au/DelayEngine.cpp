@@ -624,14 +624,7 @@ void DelayEngine::feedbackStretch(const Chunk& ch, uint32_t n, int channels, flo
             // A wire, its state held cleared.
             x1 = x2 = y1 = y2 = _mm_setzero_ps();
         } else {
-            const __m128 y = _mm_sub_ps(
-                _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, in), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
-                           _mm_mul_ps(b1, y1)),
-                _mm_mul_ps(b2, y2));
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = y;
+            const __m128 y = delaydsp::filterStep(in, a0, a1, b1, b2, x1, x2, y1, y2);
             if (coef.inPath) v = y;
         }
         if (fbs > 1.0f) {

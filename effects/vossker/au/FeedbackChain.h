@@ -61,6 +61,20 @@ inline FilterCoefficients filterCoefficients(float freq, float resonance, double
 // Direct form I; always runs, so the state follows the signal even while its output is unused.
 // At the Nyquist limit the design has a double pole on the unit circle that float rounding drives
 // without bound; there the filter is a wire and its state stays cleared.
+// One step of the feedback filter on vector lanes, a channel per lane, in the same order as the scalar
+// filter: y = a0·x + a1·x1 + a0·x2 − b1·y1 − b2·y2; the lanes' history moves along.
+inline __m128 filterStep(__m128 x, __m128 a0, __m128 a1, __m128 b1, __m128 b2, __m128& x1, __m128& x2, __m128& y1,
+                         __m128& y2) {
+    const __m128 y = _mm_sub_ps(
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)), _mm_mul_ps(b1, y1)),
+        _mm_mul_ps(b2, y2));
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
 struct FeedbackFilter {
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 

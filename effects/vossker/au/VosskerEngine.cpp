@@ -490,13 +490,7 @@ void VosskerEngine::feedBack(const float* inL, const float* inR, float* outL, fl
         const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), wet), in);
         __m128 v = x;
         if (!c.atNyquist) {
-            const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
-                                                   _mm_mul_ps(b1, y1)),
-                                        _mm_mul_ps(b2, y2));
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
+            const __m128 y = delaydsp::filterStep(x, a0, a1, b1, b2, x1, x2, y1, y2);
             v = _mm_or_ps(_mm_and_ps(useFilter, y), _mm_andnot_ps(useFilter, x));
         }
         __m128 z = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_mul_ps(pole, zPrev));
