@@ -128,6 +128,18 @@ const ProgramSetting kPrograms[] = {
     {"halvorn-vst", 0},  // "Noise Reduction": threshold -30, expander 1 : 2.20
 };
 
+// Extra rows: a VST bundle timed a second time with these parameters set first, labelled in the format column.
+// quenmire-vst's goal holds also with its LFO moving, when every target moves on every hop.
+struct VstVariant {
+    const char* bundle;
+    const char* label;  // appended to the format, "vst+lfo"
+    const char* note;   // printed under the table when the row is timed
+    std::vector<std::pair<VstInt32, float>> params;
+};
+const VstVariant kVstVariants[] = {
+    {"quenmire-vst", "lfo", "the LFO sweeping the morph at 2 Hz (\"filter lfo\" 0.2)", {{13, 0.2f}}},
+};
+
 const char* floorName(Floor f) {
     for (const auto& i : kFloors)
         if (i.kind == f) return i.name;
@@ -154,6 +166,7 @@ public:
     }
     ~VstEngine() override { p_->suspend(); }
     void setProgram(VstInt32 program) { p_->setProgram(program); }
+    void setParam(VstInt32 index, float value) { p_->setParam(index, value); }
     void run(float** in, float** out, size_t frames) override {
         p_->processReplacing(in, out, VstInt32(frames));
         p_->advance(VstInt32(frames));
@@ -356,13 +369,17 @@ std::vector<Built> builtBundles() {
 }
 
 // Opens a bundle in one format; null with `error` set when that format does not take it.
-std::unique_ptr<Engine> openOurs(const Built& b, const std::string& format, size_t block, std::string& error) {
+// `variant` (VST only) names the parameters set after the program.
+std::unique_ptr<Engine> openOurs(const Built& b, const std::string& format, size_t block, std::string& error,
+                                 const VstVariant* variant = nullptr) {
     if (format == "vst") {
         auto p = Vst2Plugin::load(b.path, error);
         if (!p) return nullptr;
         auto e = std::make_unique<VstEngine>(std::move(p), block);
         for (const auto& s : kPrograms)
             if (b.name == s.bundle) e->setProgram(s.program);
+        if (variant)
+            for (const auto& [index, value] : variant->params) e->setParam(index, value);
         return e;
     }
     if (format == "rtas") {
@@ -449,6 +466,13 @@ int main(int argc, char** argv) {
                 continue;
             }
             add(b.name, f, std::move(e));
+            if (f != "vst") continue;
+            for (const auto& v : kVstVariants) {
+                if (b.name != v.bundle) continue;
+                auto ev = openOurs(b, f, blockFrames, error, &v);
+                if (ev) add(b.name, f + "+" + v.label, std::move(ev));
+                else skipped.push_back(b.name + " (" + f + "+" + v.label + "): " + error);
+            }
         }
     }
     for (const auto& p : kPairings)
@@ -520,13 +544,13 @@ int main(int argc, char** argv) {
     std::printf("Side by side: 44.1 kHz, blocks of %zu, %.2f s of audio per round, median of %d interleaved rounds;\n"
                 "ns per frame of the engine's channels (in->out). x peer / x floor: our time over theirs.\n\n",
                 blockFrames, double(span) / kRate, roundCount);
-    std::printf("%-14s %-5s %-5s %9s   %-28s %-5s %9s %7s   %-12s %9s %7s\n", "bundle", "fmt", "ch", "ns/frame", "peer",
+    std::printf("%-14s %-7s %-5s %9s   %-28s %-5s %9s %7s   %-12s %9s %7s\n", "bundle", "fmt", "ch", "ns/frame", "peer",
                 "ch", "ns/frame", "x peer", "floor", "ns/frame", "x floor");
     for (size_t i = 0; i < ours; ++i) {
         const Timed& t = timed[i];
         const Pairing* p = pairingOf(t.name);
         const double mine = t.median();
-        std::printf("%-14s %-5s %-5s %9.2f   ", t.name.c_str(), t.format.c_str(), t.channels.c_str(), mine);
+        std::printf("%-14s %-7s %-5s %9.2f   ", t.name.c_str(), t.format.c_str(), t.channels.c_str(), mine);
         if (p && peerRow.count(p->peer)) {
             const Timed& peer = timed[peerRow[p->peer]];
             std::printf("%-28s %-5s %9.2f %7.3f   ", peer.name.c_str(), peer.channels.c_str(), peer.median(),
@@ -540,9 +564,14 @@ int main(int argc, char** argv) {
     if (ours == 0) {
         std::printf("(no bundle of ours built)\n");
         for (const auto& [name, row] : peerRow)
-            std::printf("%-14s %-5s %-5s %9s   %-28s %-5s %9.2f\n", "", "", "", "", name.c_str(), timed[row].channels.c_str(),
+            std::printf("%-14s %-7s %-5s %9s   %-28s %-5s %9.2f\n", "", "", "", "", name.c_str(), timed[row].channels.c_str(),
                         timed[row].median());
     }
+    for (const auto& v : kVstVariants)
+        if (std::any_of(timed.begin(), timed.begin() + long(ours), [&](const Timed& t) {
+                return t.name == v.bundle && t.format == std::string("vst+") + v.label;
+            }))
+            std::printf("\n%s vst+%s: %s.\n", v.bundle, v.label, v.note);
     for (const auto& peer : kPeers)
         if (peer.note && peerRow.count(peer.name)) std::printf("\n%s: %s.\n", peer.name, peer.note);
     if (!skipped.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -41,8 +42,8 @@ void windowed(const float* x, const float* w, float* out, int32_t count) {
 // Overlap-adds a windowed frame piece: o[j] += y[j]·w[j]·g for j in [0, count), count a multiple of 8; the
 // last `fresh` samples of o (a multiple of 8) hold nothing yet and start from 0. With `sum` it also adds every
 // windowed sample's finite magnitude (before the gain) to *sum, the even samples of each eight before the odd
-// ones.
-template <bool kSum>
+// ones. Without kGain the gain is 1 and its multiply is left out (the same floats).
+template <bool kSum, bool kGain>
 void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count, int32_t fresh, float* sum) {
     const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
     __m128 total = _mm_setzero_ps();
@@ -58,8 +59,8 @@ void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count
         const bool held = j < count - fresh;
         const __m128 o0 = held ? _mm_loadu_ps(o + j) : _mm_setzero_ps();
         const __m128 o1 = held ? _mm_loadu_ps(o + j + 4) : _mm_setzero_ps();
-        _mm_storeu_ps(o + j, _mm_add_ps(o0, _mm_mul_ps(a, gain)));
-        _mm_storeu_ps(o + j + 4, _mm_add_ps(o1, _mm_mul_ps(b, gain)));
+        _mm_storeu_ps(o + j, _mm_add_ps(o0, kGain ? _mm_mul_ps(a, gain) : a));
+        _mm_storeu_ps(o + j + 4, _mm_add_ps(o1, kGain ? _mm_mul_ps(b, gain) : b));
     }
     if (kSum) {
         alignas(16) float lanes[4];
@@ -312,13 +313,16 @@ void spect::synthesise(int c) {
     // The frame's last hop lands on the hop just played, which starts afresh: at the end of whichever piece
     // ends the frame.
     const int32_t freshFirst = olaStart == 0 ? hop : 0, freshSecond = olaStart == 0 ? 0 : hop;
-    if (autoGain) {
-        overlapAdd<true>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, &outSum);
-        overlapAdd<true>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, &outSum);
-    } else {
-        overlapAdd<false>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, nullptr);
-        overlapAdd<false>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, nullptr);
-    }
+    auto add = [&](auto sum, auto scaled) {
+        constexpr bool kSum = decltype(sum)::value, kGain = decltype(scaled)::value;
+        float* total = kSum ? &outSum : nullptr;
+        overlapAdd<kSum, kGain>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, total);
+        overlapAdd<kSum, kGain>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, total);
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (gain != 1.0f) autoGain ? add(yes{}, yes{}) : add(no{}, yes{});
+    else autoGain ? add(yes{}, no{}) : add(no{}, no{});
 }
 
 void spect::processBlock() {
