@@ -99,16 +99,14 @@ void morphRatios(const float* a, const float* b, float k, float* out) {
 
 // Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum, bin k's
 // gain to its real part at k and its imaginary part at N - k (bins 0 and N/2 have none). With kAdvance the
-// targets and steps first move by one LFO hop: each times its ratio.
+// steps first move by one LFO hop: each times its ratio.
 template <bool kAdvance>
-void smoothAndApply(float* gain, float* step, float* target, const float* ratio, const float* in, float* out) {
+void smoothAndApply(float* gain, float* step, const float* ratio, const float* in, float* out) {
     const __m128 keep = _mm_set1_ps(0.6f);
     auto smooth = [&](int k) __attribute__((always_inline)) {
         __m128 s = _mm_loadu_ps(step + k);
         if (kAdvance) {
-            const __m128 r = _mm_loadu_ps(ratio + k);
-            _mm_storeu_ps(target + k, _mm_mul_ps(_mm_loadu_ps(target + k), r));
-            s = _mm_mul_ps(s, r);
+            s = _mm_mul_ps(s, _mm_loadu_ps(ratio + k));
             _mm_storeu_ps(step + k, s);
         }
         const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), s);
@@ -128,22 +126,17 @@ void smoothAndApply(float* gain, float* step, float* target, const float* ratio,
     }
     // The Nyquist bin, real only.
     for (; k < kBins; ++k) {
-        if (kAdvance) {
-            target[k] *= ratio[k];
-            step[k] *= ratio[k];
-        }
+        if (kAdvance) step[k] *= ratio[k];
         const float g = 0.6f * gain[k] + step[k];
         gain[k] = g;
         out[k] = in[k] * g;
     }
 }
 
-// One LFO hop of the targets and steps of a channel that is not smoothed this hop.
-void advance(float* step, float* target, const float* ratio) {
-    for (int k = 0; k < kBins; ++k) {
-        target[k] *= ratio[k];
-        step[k] *= ratio[k];
-    }
+// values[k] *= ratio[k], `times` times over, for every bin.
+void advance(float* values, const float* ratio, int32_t times) {
+    for (int32_t t = 0; t < times; ++t)
+        for (int k = 0; k < kBins; ++k) values[k] *= ratio[k];
 }
 
 void defaultProgram(QuenmireProgram& p) {
@@ -228,7 +221,19 @@ void quenmire::movePage() {
     pageCurveR = currentProgram().curves[4 * page + 1];
 }
 
+const float* quenmire::target(int channel) {
+    catchUpTargets();
+    return channel == 0 ? targetL : targetR;
+}
+
+void quenmire::catchUpTargets() {
+    advance(targetL, ratioL, targetHops);
+    advance(targetR, ratioR, targetHops);
+    targetHops = 0;
+}
+
 void quenmire::rebuildTiltCurve() {
+    catchUpTargets();
     const double b = 10.0 * std::log10(512.0);
     for (int i = 0; i < kBins; ++i)
         tiltCurve[i] = float(std::pow(10.0, (double(tiltDb) / b) * (20.0 * std::log10(double(i + 1)) - b)));
@@ -249,6 +254,7 @@ void quenmire::rebuildTargets() {
         dbDirty = 0;
     }
     lfoRatiosStep = 0;  // the targets moved by something other than the LFO
+    targetHops = 0;
     const float k = depth * 0.05f;
     morphGains(p.curves[2], p.curves[6], morph, k, tiltCurve, targetL, stepL);
     if (linked) {
@@ -561,11 +567,12 @@ void quenmire::processSpect() {
         lfoAdvance = false;
     }
     if (lfoAdvance) {
-        smoothAndApply<true>(gainL, stepL, targetL, ratioL, inSpectrum[0], outSpectrum[0]);
-        if (both) smoothAndApply<true>(gainR, stepR, targetR, ratioR, inSpectrum[1], outSpectrum[1]);
-        else advance(stepR, targetR, ratioR);
+        ++targetHops;
+        smoothAndApply<true>(gainL, stepL, ratioL, inSpectrum[0], outSpectrum[0]);
+        if (both) smoothAndApply<true>(gainR, stepR, ratioR, inSpectrum[1], outSpectrum[1]);
+        else advance(stepR, ratioR, 1);
     } else {
-        smoothAndApply<false>(gainL, stepL, targetL, ratioL, inSpectrum[0], outSpectrum[0]);
-        if (both) smoothAndApply<false>(gainR, stepR, targetR, ratioR, inSpectrum[1], outSpectrum[1]);
+        smoothAndApply<false>(gainL, stepL, ratioL, inSpectrum[0], outSpectrum[0]);
+        if (both) smoothAndApply<false>(gainR, stepR, ratioR, inSpectrum[1], outSpectrum[1]);
     }
 }

@@ -65,6 +65,8 @@ public:
     void rebuildTiltCurve();
 
     QuenmireProgram& currentProgram() { return programs[curProgram]; }
+    // The per-bin targets of a channel (0 left, 1 right) as they stand at this hop.
+    const float* target(int channel);
     // The curve of the current program at record order k (0..7).
     float* programCurve(int k) { return currentProgram().curves[k]; }
 
@@ -89,8 +91,6 @@ public:
     float* gainR = nullptr;
     float* powerL = nullptr;
     float* powerR = nullptr;
-    float* targetL = nullptr;
-    float* targetR = nullptr;
     float* pageCurveL = nullptr;
     float* pageCurveR = nullptr;
     float* accL = nullptr;
@@ -106,6 +106,14 @@ private:
     void applyProgram();
     bool readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgram& out) const;
 
+    // Brings the targets up to date with the LFO hops they have not taken yet.
+    void catchUpTargets();
+
+    // The targets as last computed or caught up; the LFO's straight hops move only the steps, and the targets
+    // take those hops (the same multiplications, in the same order) when they are next read.
+    float* targetL = nullptr;
+    float* targetR = nullptr;
+    int32_t targetHops = 0;
     // 0.4·target·tilt per bin, what the smoothing adds each hop; follows the targets and the tilt.
     float* stepL = nullptr;
     float* stepR = nullptr;

@@ -167,7 +167,7 @@ TEST_F(QuenmireShell, CurveItems) {
     EXPECT_EQ(restore(other, FourCC("DF1L"), item), kRTASNoErr);
     EXPECT_EQ(item, sent);  // the host's bytes are left as they were
     EXPECT_EQ(fx2->programCurve(6)[1], -2.5f);
-    const float target = fx2->targetL[1];
+    const float target = fx2->target(0)[1];
     EXPECT_NEAR(target, std::pow(10.0, -2.5 * 0.05), 1e-6);
 
     // Short items and points that would break the gains are refused and change nothing.

@@ -175,14 +175,14 @@ TEST(Quenmire, TargetsAndTiltMatchTheReference) {
         for (int i = 0; i < kBins; ++i) {
             const double l = std::pow(10.0, ((1 - c.x) * p.curves[2][i] + c.x * p.curves[6][i]) * depth * 0.05);
             const double r = std::pow(10.0, ((1 - c.x) * p.curves[3][i] + c.x * p.curves[7][i]) * depth * 0.05);
-            ASSERT_NEAR(fx.targetL[i], l, 2e-6 * l) << i;
-            ASSERT_NEAR(fx.targetR[i], r, 2e-6 * r) << i;
+            ASSERT_NEAR(fx.target(0)[i], l, 2e-6 * l) << i;
+            ASSERT_NEAR(fx.target(1)[i], r, 2e-6 * r) << i;
             const double t = std::pow(10.0, tiltDb / b * (20 * std::log10(i + 1.0) - b));
             ASSERT_NEAR(fx.tiltCurve[i], t, 1e-5 * t) << i;
         }
     }
     fx.setParameter(quenmire::kStereoLink, 1.0f);
-    for (int i = 0; i < kBins; ++i) ASSERT_EQ(fx.targetR[i], fx.targetL[i]);
+    for (int i = 0; i < kBins; ++i) ASSERT_EQ(fx.target(1)[i], fx.target(0)[i]);
 }
 
 // A moving LFO moves the targets hop by hop: through the ends of the sweep, in every stereo mode, they stay
@@ -214,9 +214,9 @@ TEST(Quenmire, LfoTargetsFollowTheMorph) {
                 const int right = c.link > 0.5f ? 2 : 3;
                 const double l = std::pow(10.0, ((1 - x) * p.curves[2][i] + x * p.curves[6][i]) * depth * 0.05);
                 const double r = std::pow(10.0, ((1 - x) * p.curves[right][i] + x * p.curves[right + 4][i]) * depth * 0.05);
-                worst = std::max({worst, std::fabs(fx.targetL[i] / l - 1), std::fabs(fx.targetR[i] / r - 1)});
+                worst = std::max({worst, std::fabs(fx.target(0)[i] / l - 1), std::fabs(fx.target(1)[i] / r - 1)});
                 if (i % 50 == 0) {
-                    ASSERT_EQ(fx.targetL[i], fx.targetL[0]) << i;
+                    ASSERT_EQ(fx.target(0)[i], fx.target(0)[0]) << i;
                 }
             }
         }
@@ -398,9 +398,9 @@ TEST(Quenmire, EditsReachTheTargets) {
     fx.hops(1);
     EXPECT_EQ(fx.dbDirty, 0);
     EXPECT_NEAR(fx.pageCurveL[10 + 2 * kBins], -20.0f, 1e-4);
-    EXPECT_NEAR(fx.targetL[10], 0.1f, 1e-6);
-    EXPECT_TRUE(std::isfinite(fx.targetL[11]) && std::isfinite(fx.targetL[12]));
-    EXPECT_LT(fx.targetL[11], 1e-5f);
+    EXPECT_NEAR(fx.target(0)[10], 0.1f, 1e-6);
+    EXPECT_TRUE(std::isfinite(fx.target(0)[11]) && std::isfinite(fx.target(0)[12]));
+    EXPECT_LT(fx.target(0)[11], 1e-5f);
 }
 
 std::vector<uint8_t> bytesOf(const void* p, size_t n) {
