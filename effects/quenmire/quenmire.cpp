@@ -97,20 +97,31 @@ void morphRatios(const float* a, const float* b, float k, float* out) {
     for (; i < kBins; ++i) _mm_store_ss(out + i, ratio(_mm_set1_ps(b[i] - a[i])));
 }
 
-// Smooths the gains towards target·tilt (step is 0.4 of it) and applies them to one packed spectrum, bin k's
-// gain to its real part at k and its imaginary part at N - k (bins 0 and N/2 have none). With kAdvance the
-// steps first move by one LFO hop: each times its ratio.
-template <bool kAdvance>
-void smoothAndApply(float* gain, float* step, const float* ratio, const float* in, float* out) {
+// What a hop does with a channel's gains before applying them: smooth them towards target·tilt (step is 0.4
+// of it), first move the steps by one LFO hop (each times its ratio), or keep them as they are because a
+// smoothing would not change them.
+enum class Gains { kSmooth, kAdvance, kKeep };
+
+// Brings the gains of one packed spectrum's bins along as `mode` says and applies them, bin k's gain to its
+// real part at k and its imaginary part at N - k (bins 0 and N/2 have none). Answers whether any gain
+// changed (its bits).
+template <Gains kMode>
+bool smoothAndApply(float* gain, float* step, const float* ratio, const float* in, float* out) {
     const __m128 keep = _mm_set1_ps(0.6f);
+    __m128i changed = _mm_setzero_si128();
     auto smooth = [&](int k) __attribute__((always_inline)) {
-        __m128 s = _mm_loadu_ps(step + k);
-        if (kAdvance) {
-            s = _mm_mul_ps(s, _mm_loadu_ps(ratio + k));
-            _mm_storeu_ps(step + k, s);
+        const __m128 old = _mm_loadu_ps(gain + k);
+        __m128 g = old;
+        if (kMode != Gains::kKeep) {
+            __m128 s = _mm_loadu_ps(step + k);
+            if (kMode == Gains::kAdvance) {
+                s = _mm_mul_ps(s, _mm_loadu_ps(ratio + k));
+                _mm_storeu_ps(step + k, s);
+            }
+            g = _mm_add_ps(_mm_mul_ps(keep, old), s);
+            _mm_storeu_ps(gain + k, g);
+            changed = _mm_or_si128(changed, _mm_xor_si128(_mm_castps_si128(g), _mm_castps_si128(old)));
         }
-        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, _mm_loadu_ps(gain + k)), s);
-        _mm_storeu_ps(gain + k, g);
         _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
         return _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3));
     };
@@ -125,12 +136,19 @@ void smoothAndApply(float* gain, float* step, const float* ratio, const float* i
         _mm_storeu_ps(o, _mm_mul_ps(_mm_loadu_ps(in + kN - k - 3), smooth(k)));
     }
     // The Nyquist bin, real only.
+    bool nyquistChanged = false;
     for (; k < kBins; ++k) {
-        if (kAdvance) step[k] *= ratio[k];
-        const float g = 0.6f * gain[k] + step[k];
-        gain[k] = g;
+        float g = gain[k];
+        if (kMode != Gains::kKeep) {
+            if (kMode == Gains::kAdvance) step[k] *= ratio[k];
+            const float old = g;
+            g = 0.6f * old + step[k];
+            gain[k] = g;
+            nyquistChanged = nyquistChanged || std::memcmp(&g, &old, sizeof g) != 0;
+        }
         out[k] = in[k] * g;
     }
+    return nyquistChanged || _mm_movemask_epi8(_mm_cmpeq_epi32(changed, _mm_setzero_si128())) != 0xFFFF;
 }
 
 // values[k] *= ratio[k], `times` times over, for every bin.
@@ -234,6 +252,7 @@ void quenmire::catchUpTargets() {
 
 void quenmire::rebuildTiltCurve() {
     catchUpTargets();
+    gainsSettled[0] = gainsSettled[1] = false;
     const double b = 10.0 * std::log10(512.0);
     for (int i = 0; i < kBins; ++i)
         tiltCurve[i] = float(std::pow(10.0, (double(tiltDb) / b) * (20.0 * std::log10(double(i + 1)) - b)));
@@ -255,6 +274,7 @@ void quenmire::rebuildTargets() {
     }
     lfoRatiosStep = 0;  // the targets moved by something other than the LFO
     targetHops = 0;
+    gainsSettled[0] = gainsSettled[1] = false;
     const float k = depth * 0.05f;
     morphGains(p.curves[2], p.curves[6], morph, k, tiltCurve, targetL, stepL);
     if (linked) {
@@ -568,11 +588,20 @@ void quenmire::processSpect() {
     }
     if (lfoAdvance) {
         ++targetHops;
-        smoothAndApply<true>(gainL, stepL, ratioL, inSpectrum[0], outSpectrum[0]);
-        if (both) smoothAndApply<true>(gainR, stepR, ratioR, inSpectrum[1], outSpectrum[1]);
+        gainsSettled[0] = gainsSettled[1] = false;
+        smoothAndApply<Gains::kAdvance>(gainL, stepL, ratioL, inSpectrum[0], outSpectrum[0]);
+        if (both) smoothAndApply<Gains::kAdvance>(gainR, stepR, ratioR, inSpectrum[1], outSpectrum[1]);
         else advance(stepR, ratioR, 1);
-    } else {
-        smoothAndApply<false>(gainL, stepL, ratioL, inSpectrum[0], outSpectrum[0]);
-        if (both) smoothAndApply<false>(gainR, stepR, ratioR, inSpectrum[1], outSpectrum[1]);
+        return;
+    }
+    // Gains at the smoothing's fixed point stay there until a step moves: a smoothing that changed none of a
+    // channel's gains is the last one until then.
+    for (int c = 0; c < (both ? 2 : 1); ++c) {
+        float* gain = c == 0 ? gainL : gainR;
+        if (gainsSettled[c])
+            smoothAndApply<Gains::kKeep>(gain, nullptr, nullptr, inSpectrum[c], outSpectrum[c]);
+        else
+            gainsSettled[c] = !smoothAndApply<Gains::kSmooth>(gain, c == 0 ? stepL : stepR, nullptr, inSpectrum[c],
+                                                              outSpectrum[c]);
     }
 }

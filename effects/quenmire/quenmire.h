@@ -114,6 +114,8 @@ private:
     float* targetL = nullptr;
     float* targetR = nullptr;
     int32_t targetHops = 0;
+    // Per channel: its last smoothing changed none of its gains and no step has moved since.
+    bool gainsSettled[2] = {};
     // 0.4·target·tilt per bin, what the smoothing adds each hop; follows the targets and the tilt.
     float* stepL = nullptr;
     float* stepR = nullptr;

@@ -250,6 +250,60 @@ TEST(Quenmire, GainsSmoothTowardsTheTarget) {
     EXPECT_NEAR(fx.gainR[100], 1.0f, 1e-6);
 }
 
+// Gains that have come to rest move again at the next hop after anything that moves their targets or the
+// tilt, also on the channel left alone while the effect ran mono.
+TEST(Quenmire, RestingGainsFollowEveryChange) {
+    struct Case {
+        const char* name;
+        int32_t stereoMode;  // while resting and changing; the checked hop runs in stereo
+        void (*change)(Quenmire&);
+    };
+    const Case cases[] = {
+        {"depth", 1, [](Quenmire& fx) { fx.setParameter(quenmire::kDepth, 1.0f); }},
+        {"tilt", 1, [](Quenmire& fx) { fx.setParameter(quenmire::kTilt, 0.9f); }},
+        {"filter number", 1, [](Quenmire& fx) { fx.setParameter(quenmire::kFilterNumber, 0.9f); }},
+        {"stereo link", 1, [](Quenmire& fx) { fx.setParameter(quenmire::kStereoLink, 1.0f); }},
+        {"lfo", 1, [](Quenmire& fx) { fx.setParameter(quenmire::kLfoRate, 1.0f); }},
+        {"curve edit", 1,
+         [](Quenmire& fx) {
+             for (int i = 0; i < kBins; ++i) fx.pageCurveL[i] = 0.25f;
+             fx.dbDirty = 1;
+         }},
+        {"program", 1, [](Quenmire& fx) { fx.setProgram(1); }},
+        {"tilt while mono", 0,
+         [](Quenmire& fx) {
+             fx.setParameter(quenmire::kTilt, 0.1f);
+             fx.hops(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quenmire fx;
+        fx.stereoMode = c.stereoMode;
+        Noise n(3, 12.0f);
+        for (int k : {2, 3, 6, 7})
+            for (int i = 0; i < kBins; ++i) fx.currentProgram().curves[k][i] = n.next();
+        fx.setParameter(quenmire::kDepth, 0.8f);
+        fx.setParameter(quenmire::kFilterNumber, 0.3f);
+        fx.hops(200);
+        c.change(fx);
+        fx.stereoMode = 1;
+        const std::vector<float> beforeL(fx.gainL, fx.gainL + kBins), beforeR(fx.gainR, fx.gainR + kBins);
+        fx.hops(1);
+        double moved = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            const float* gain = ch == 0 ? fx.gainL : fx.gainR;
+            const float* before = ch == 0 ? beforeL.data() : beforeR.data();
+            for (int i = 0; i < kBins; ++i) {
+                const double expected = 0.6 * before[i] + 0.4 * double(fx.target(ch)[i]) * fx.tiltCurve[i];
+                ASSERT_NEAR(gain[i], expected, 1e-5 * expected) << ch << " " << i;
+                moved = std::max(moved, std::fabs(double(gain[i]) / before[i] - 1));
+            }
+        }
+        EXPECT_GT(moved, 1e-3);
+    }
+}
+
 TEST(Quenmire, LfoTiming) {
     // 1 Hz, divisor 1: 0 to 1 in 44100/128 hops, then back.
     Quenmire fx;
