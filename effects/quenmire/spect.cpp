@@ -34,39 +34,52 @@ float horizontalMax(__m128 v) {
     return _mm_cvtss_f32(v);
 }
 
-// out[j] = x[j]·w[j] for j in [0, count).
-void windowed(const float* x, const float* w, float* out, int32_t count) {
-    for (int32_t j = 0; j < count; ++j) out[j] = x[j] * w[j];
+// out[c][j] = x[c][j]·w[j] for j in [0, count) and each of kChannels channels, the window read once; count a
+// multiple of 4.
+template <int kChannels>
+void windowed(const float* const* x, const float* w, float* const* out, int32_t count) {
+    for (int32_t j = 0; j < count; j += 4) {
+        const __m128 wj = _mm_loadu_ps(w + j);
+        for (int c = 0; c < kChannels; ++c) _mm_storeu_ps(out[c] + j, _mm_mul_ps(_mm_loadu_ps(x[c] + j), wj));
+    }
 }
 
-// Overlap-adds a windowed frame piece: o[j] += y[j]·w[j]·g for j in [0, count), count a multiple of 8; the
-// last `fresh` samples of o (a multiple of 8) hold nothing yet and start from 0. With `sum` it also adds every
-// windowed sample's finite magnitude (before the gain) to *sum, the even samples of each eight before the odd
-// ones. Without kGain the gain is 1 and its multiply is left out (the same floats).
-template <bool kSum, bool kGain>
-void overlapAdd(float* o, const float* y, const float* w, float g, int32_t count, int32_t fresh, float* sum) {
+// Overlap-adds a windowed frame piece per channel: o[c][j] += y[c][j]·w[j]·g for j in [0, count), count a
+// multiple of 8; the last `fresh` samples of each o (a multiple of 8) hold nothing yet and start from 0. With
+// kSum, total[c] is the sum of channel c's windowed samples' finite magnitudes (before the gain), the even
+// samples of each eight before the odd ones. Without kGain the gain is 1 and its multiply is left out (the
+// same floats).
+template <int kChannels, bool kSum, bool kGain>
+void overlapAdd(float* const* o, const float* const* y, const float* w, float g, int32_t count, int32_t fresh,
+                float* total) {
     const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
-    __m128 total = _mm_setzero_ps();
+    __m128 totals[kChannels];
+    for (int c = 0; c < kChannels; ++c) totals[c] = _mm_setzero_ps();
     for (int32_t j = 0; j < count; j += 8) {
-        const __m128 a = _mm_mul_ps(_mm_loadu_ps(y + j), _mm_loadu_ps(w + j));
-        const __m128 b = _mm_mul_ps(_mm_loadu_ps(y + j + 4), _mm_loadu_ps(w + j + 4));
-        if (kSum) {
-            const __m128 a0 = _mm_andnot_ps(sign, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-            const __m128 a1 = _mm_andnot_ps(sign, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            total = _mm_add_ps(total, _mm_and_ps(a0, _mm_cmple_ps(a0, big)));
-            total = _mm_add_ps(total, _mm_and_ps(a1, _mm_cmple_ps(a1, big)));
-        }
+        const __m128 w0 = _mm_loadu_ps(w + j), w1 = _mm_loadu_ps(w + j + 4);
         const bool held = j < count - fresh;
-        const __m128 o0 = held ? _mm_loadu_ps(o + j) : _mm_setzero_ps();
-        const __m128 o1 = held ? _mm_loadu_ps(o + j + 4) : _mm_setzero_ps();
-        _mm_storeu_ps(o + j, _mm_add_ps(o0, kGain ? _mm_mul_ps(a, gain) : a));
-        _mm_storeu_ps(o + j + 4, _mm_add_ps(o1, kGain ? _mm_mul_ps(b, gain) : b));
+        for (int c = 0; c < kChannels; ++c) {
+            const __m128 a = _mm_mul_ps(_mm_loadu_ps(y[c] + j), w0);
+            const __m128 b = _mm_mul_ps(_mm_loadu_ps(y[c] + j + 4), w1);
+            if (kSum) {
+                const __m128 a0 = _mm_andnot_ps(sign, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                const __m128 a1 = _mm_andnot_ps(sign, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+                totals[c] = _mm_add_ps(totals[c], _mm_and_ps(a0, _mm_cmple_ps(a0, big)));
+                totals[c] = _mm_add_ps(totals[c], _mm_and_ps(a1, _mm_cmple_ps(a1, big)));
+            }
+            float* oc = o[c] + j;
+            const __m128 o0 = held ? _mm_loadu_ps(oc) : _mm_setzero_ps();
+            const __m128 o1 = held ? _mm_loadu_ps(oc + 4) : _mm_setzero_ps();
+            _mm_storeu_ps(oc, _mm_add_ps(o0, kGain ? _mm_mul_ps(a, gain) : a));
+            _mm_storeu_ps(oc + 4, _mm_add_ps(o1, kGain ? _mm_mul_ps(b, gain) : b));
+        }
     }
-    if (kSum) {
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, total);
-        *sum += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    }
+    if (kSum)
+        for (int c = 0; c < kChannels; ++c) {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, totals[c]);
+            total[c] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        }
 }
 
 const char* const kInputNames[4] = {"Input 1", "Input 2", "Sidechain 1", "Sidechain 2"};
@@ -84,16 +97,16 @@ void setPin(VstPinProperties* p, const char* label) {
 spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs,
              int8_t mode)
     : AudioEffectX(audioMaster, numPrograms, numParams), numInputs(inputs == 4 ? 4 : 2), windowMode(mode) {
-    // The time frame (aligned for the transform), spectra (2 per channel), windows, rings (2 per channel):
-    // 11 frames, and room to align.
-    storage.reset(new float[11 * kN + 16]());
+    // The time frames (aligned for the transform), spectra (2 per channel), windows, rings (2 per channel):
+    // 12 frames, and room to align.
+    storage.reset(new float[12 * kN + 16]());
     float* p = storage.get() + (16 - (reinterpret_cast<uintptr_t>(storage.get()) / sizeof(float)) % 16) % 16;
     auto take = [&p](int32_t count) {
         float* r = p;
         p += count;
         return r;
     };
-    timeFrame = take(kN);
+    for (int c = 0; c < 2; ++c) timeFrame[c] = take(kN);
     for (int c = 0; c < 2; ++c) {
         inSpectrum[c] = take(kN);
         // The spectrum shown is the one resynthesised, as it stands after processSpect: one array serves as
@@ -290,39 +303,66 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
 }
 
 // The transforms take and give frames in time order and spectra in packed form, so the only passes of the
-// engine's own are the windowing on either side. Frame sample j sits in a ring at (start + j) mod N, start a
-// whole number of hops: two contiguous pieces.
-void spect::analyse(int c) {
-    const float* ring = history[c];
+// engine's own are the windowing on either side, both channels at once. Frame sample j sits in a ring at
+// (start + j) mod N, start a whole number of hops: two contiguous pieces.
+void spect::analyse(int channels) {
     const int32_t first = kN - historyStart;
-    windowed(ring + historyStart, analysis, timeFrame, first);
-    windowed(ring, analysis + first, timeFrame + first, historyStart);
-    if (autoGain) {
-        float s = 0;
-        for (int32_t j = 0; j < kN; ++j) s += finiteAbs(ring[j]);
-        inSum += s;
+    const float* const tail[2] = {history[0] + historyStart, history[1] + historyStart};
+    const float* const head[2] = {history[0], history[1]};
+    float* const frameHead[2] = {timeFrame[0], timeFrame[1]};
+    float* const frameTail[2] = {timeFrame[0] + first, timeFrame[1] + first};
+    if (channels == 2) {
+        windowed<2>(tail, analysis, frameHead, first);
+        windowed<2>(head, analysis + first, frameTail, historyStart);
+    } else {
+        windowed<1>(tail, analysis, frameHead, first);
+        windowed<1>(head, analysis + first, frameTail, historyStart);
     }
-    fft_forward_packed(fftSetup, timeFrame, inSpectrum[c], kLog2Size);
+    for (int c = 0; c < channels; ++c) {
+        if (autoGain) {
+            float s = 0;
+            for (int32_t j = 0; j < kN; ++j) s += finiteAbs(history[c][j]);
+            inSum += s;
+        }
+        fft_forward_packed(fftSetup, timeFrame[c], inSpectrum[c], kLog2Size);
+    }
 }
 
-void spect::synthesise(int c) {
-    if (shownSpectrum[c] != outSpectrum[c]) std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
-    fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame, kLog2Size);
-    float* ring = olaOut[c];
+void spect::synthesise(int channels) {
+    for (int c = 0; c < channels; ++c) {
+        if (shownSpectrum[c] != outSpectrum[c])
+            std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
+        fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame[c], kLog2Size);
+    }
     const int32_t first = kN - olaStart;
+    float* const ringTail[2] = {olaOut[0] + olaStart, olaOut[1] + olaStart};
+    float* const ringHead[2] = {olaOut[0], olaOut[1]};
+    const float* const frameHead[2] = {timeFrame[0], timeFrame[1]};
+    const float* const frameTail[2] = {timeFrame[0] + first, timeFrame[1] + first};
     // The frame's last hop lands on the hop just played, which starts afresh: at the end of whichever piece
     // ends the frame.
     const int32_t freshFirst = olaStart == 0 ? hop : 0, freshSecond = olaStart == 0 ? 0 : hop;
-    auto add = [&](auto sum, auto scaled) {
+    auto add = [&](auto channelCount, auto sum, auto scaled) {
+        constexpr int kChannels = decltype(channelCount)::value;
         constexpr bool kSum = decltype(sum)::value, kGain = decltype(scaled)::value;
-        float* total = kSum ? &outSum : nullptr;
-        overlapAdd<kSum, kGain>(ring + olaStart, timeFrame, synthesis, gain, first, freshFirst, total);
-        overlapAdd<kSum, kGain>(ring, timeFrame + first, synthesis + first, gain, olaStart, freshSecond, total);
+        float firstTotals[2], secondTotals[2];
+        overlapAdd<kChannels, kSum, kGain>(ringTail, frameHead, synthesis, gain, first, freshFirst, firstTotals);
+        overlapAdd<kChannels, kSum, kGain>(ringHead, frameTail, synthesis + first, gain, olaStart, freshSecond,
+                                           secondTotals);
+        if (kSum)
+            for (int c = 0; c < kChannels; ++c) {
+                outSum += firstTotals[c];
+                outSum += secondTotals[c];
+            }
     };
     using yes = std::true_type;
     using no = std::false_type;
-    if (gain != 1.0f) autoGain ? add(yes{}, yes{}) : add(no{}, yes{});
-    else autoGain ? add(yes{}, no{}) : add(no{}, no{});
+    auto forGain = [&](auto channelCount) {
+        if (gain != 1.0f) autoGain ? add(channelCount, yes{}, yes{}) : add(channelCount, no{}, yes{});
+        else autoGain ? add(channelCount, yes{}, no{}) : add(channelCount, no{}, no{});
+    };
+    if (channels == 2) forGain(std::integral_constant<int, 2>{});
+    else forGain(std::integral_constant<int, 1>{});
 }
 
 void spect::processBlock() {
@@ -331,9 +371,9 @@ void spect::processBlock() {
     // afresh); the hop just filled is the newest of the history, so the frame starts right after it.
     olaStart = (olaStart + hop) & kMask;
     historyStart = (historyStart + hop) & kMask;
-    for (int c = 0; c < channels; ++c) analyse(c);
+    analyse(channels);
     processSpect();
-    for (int c = 0; c < channels; ++c) synthesise(c);
+    synthesise(channels);
     if (autoGain) {
         if (inSum < 0.01f || outSum < 0.01f) inSum = outSum = 0.01f;
         lastOutSum = outSum;

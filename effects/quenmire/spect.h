@@ -103,14 +103,15 @@ protected:
     }
 
 private:
-    void analyse(int channel);
-    void synthesise(int channel);
+    // The first `channels` channels' windowing and transforms, either side of processSpect.
+    void analyse(int channels);
+    void synthesise(int channels);
 
     std::unique_ptr<float[]> storage;
     float* analysis = nullptr;
     float* synthesis = nullptr;
-    // The frame being transformed, in time order.
-    float* timeFrame = nullptr;
+    // Each channel's frame being transformed, in time order.
+    float* timeFrame[2] = {};
     // Rings of one frame each, advanced a hop at a time: the input history (the hop being filled takes the
     // oldest hop's place) and the overlap-add output (its current hop starts at olaStart).
     float* history[2] = {};
