@@ -47,6 +47,7 @@ bool CVSTEditor::open(void* window) {
     beginOpen(window, CColor{0, 0, 0, 255}, CRect(5, 5, 435, 31), CRect(5, 5, 435, 30), "+ q u e n m i r e");
 
     // Both panes from the start: the idle refresh sets one for a mono process.
+    fx->refreshShownSpectrum();
     fillSpectRecord(spectData, *fx, 24, -24, &fx->dbDirty);
     spectData.panes = 2;
     spectData.spectB1 = fx->inSpectrum[1];
@@ -85,6 +86,7 @@ void CVSTEditor::idle() {
         for (VstInt32 index : {quenmire::kMakeup, quenmire::kDepth, quenmire::kFilterNumber, quenmire::kLfoRate})
             controls[index]->setValue(fx->getParameter(index));
 
+        fx->refreshShownSpectrum();
         spect->setDirty(true);
         if (fx->stereoMode == 1) {
             spectData.panes = 2;

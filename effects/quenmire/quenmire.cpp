@@ -97,58 +97,32 @@ void morphRatios(const float* a, const float* b, float k, float* out) {
     for (; i < kBins; ++i) _mm_store_ss(out + i, ratio(_mm_set1_ps(b[i] - a[i])));
 }
 
-// What a hop does with a channel's gains before applying them: smooth them towards target·tilt (step is 0.4
-// of it), first move the steps by one LFO hop (each times its ratio), or keep them as they are because a
-// smoothing would not change them.
-enum class Gains { kSmooth, kAdvance, kKeep };
-
-// Brings the gains of one packed spectrum's bins along as `mode` says and applies them, bin k's gain to its
-// real part at k and its imaginary part at N - k (bins 0 and N/2 have none). Answers whether any gain
-// changed (its bits).
-template <Gains kMode>
-bool smoothAndApply(float* gain, float* step, const float* ratio, const float* in, float* out) {
+// Smooths a channel's gains towards target·tilt (step is 0.4 of it); with kAdvance the steps first move by one
+// LFO hop, each times its ratio. Answers whether any gain changed (its bits).
+template <bool kAdvance>
+bool smoothGains(float* gain, float* step, const float* ratio) {
     const __m128 keep = _mm_set1_ps(0.6f);
     __m128i changed = _mm_setzero_si128();
-    auto smooth = [&](int k) __attribute__((always_inline)) {
-        const __m128 old = _mm_loadu_ps(gain + k);
-        __m128 g = old;
-        if (kMode != Gains::kKeep) {
-            __m128 s = _mm_loadu_ps(step + k);
-            if (kMode == Gains::kAdvance) {
-                s = _mm_mul_ps(s, _mm_loadu_ps(ratio + k));
-                _mm_storeu_ps(step + k, s);
-            }
-            g = _mm_add_ps(_mm_mul_ps(keep, old), s);
-            _mm_storeu_ps(gain + k, g);
-            changed = _mm_or_si128(changed, _mm_xor_si128(_mm_castps_si128(g), _mm_castps_si128(old)));
-        }
-        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(in + k), g));
-        return _mm_shuffle_ps(g, g, _MM_SHUFFLE(0, 1, 2, 3));
-    };
-    {
-        alignas(16) float g[4];
-        _mm_store_ps(g, smooth(0));
-        for (int j = 1; j < 4; ++j) out[kN - j] = in[kN - j] * g[3 - j];
-    }
-    int k = 4;
+    int k = 0;
     for (; k + 4 <= kBins; k += 4) {
-        float* o = out + kN - k - 3;
-        _mm_storeu_ps(o, _mm_mul_ps(_mm_loadu_ps(in + kN - k - 3), smooth(k)));
-    }
-    // The Nyquist bin, real only.
-    bool nyquistChanged = false;
-    for (; k < kBins; ++k) {
-        float g = gain[k];
-        if (kMode != Gains::kKeep) {
-            if (kMode == Gains::kAdvance) step[k] *= ratio[k];
-            const float old = g;
-            g = 0.6f * old + step[k];
-            gain[k] = g;
-            nyquistChanged = nyquistChanged || std::memcmp(&g, &old, sizeof g) != 0;
+        const __m128 old = _mm_loadu_ps(gain + k);
+        __m128 s = _mm_loadu_ps(step + k);
+        if (kAdvance) {
+            s = _mm_mul_ps(s, _mm_loadu_ps(ratio + k));
+            _mm_storeu_ps(step + k, s);
         }
-        out[k] = in[k] * g;
+        const __m128 g = _mm_add_ps(_mm_mul_ps(keep, old), s);
+        _mm_storeu_ps(gain + k, g);
+        if (!kAdvance) changed = _mm_or_si128(changed, _mm_xor_si128(_mm_castps_si128(g), _mm_castps_si128(old)));
     }
-    return nyquistChanged || _mm_movemask_epi8(_mm_cmpeq_epi32(changed, _mm_setzero_si128())) != 0xFFFF;
+    bool lastChanged = false;
+    for (; k < kBins; ++k) {
+        if (kAdvance) step[k] *= ratio[k];
+        const float old = gain[k], g = 0.6f * old + step[k];
+        gain[k] = g;
+        lastChanged = lastChanged || std::memcmp(&g, &old, sizeof g) != 0;
+    }
+    return lastChanged || _mm_movemask_epi8(_mm_cmpeq_epi32(changed, _mm_setzero_si128())) != 0xFFFF;
 }
 
 // values[k] *= ratio[k], `times` times over, for every bin.
@@ -202,6 +176,9 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     lfoDirection = 1.0f;
     depth = 1.0f;
     autoGain = 1;
+    // The rule only scales each bin: the engine applies the gains as it resynthesises.
+    spectrumGains[0] = gainL;
+    spectrumGains[1] = gainR;
     programsAreChunks();
     setUniqueID(CCONST('+', 'q', 'r', 'n'));
     curProgram = 0;
@@ -589,19 +566,14 @@ void quenmire::processSpect() {
     if (lfoAdvance) {
         ++targetHops;
         gainsSettled[0] = gainsSettled[1] = false;
-        smoothAndApply<Gains::kAdvance>(gainL, stepL, ratioL, inSpectrum[0], outSpectrum[0]);
-        if (both) smoothAndApply<Gains::kAdvance>(gainR, stepR, ratioR, inSpectrum[1], outSpectrum[1]);
+        smoothGains<true>(gainL, stepL, ratioL);
+        if (both) smoothGains<true>(gainR, stepR, ratioR);
         else advance(stepR, ratioR, 1);
         return;
     }
     // Gains at the smoothing's fixed point stay there until a step moves: a smoothing that changed none of a
-    // channel's gains is the last one until then.
-    for (int c = 0; c < (both ? 2 : 1); ++c) {
-        float* gain = c == 0 ? gainL : gainR;
-        if (gainsSettled[c])
-            smoothAndApply<Gains::kKeep>(gain, nullptr, nullptr, inSpectrum[c], outSpectrum[c]);
-        else
-            gainsSettled[c] = !smoothAndApply<Gains::kSmooth>(gain, c == 0 ? stepL : stepR, nullptr, inSpectrum[c],
-                                                              outSpectrum[c]);
-    }
+    // channel's gains is the last one until then. The engine applies the gains as it resynthesises.
+    for (int c = 0; c < (both ? 2 : 1); ++c)
+        if (!gainsSettled[c])
+            gainsSettled[c] = !smoothGains<false>(c == 0 ? gainL : gainR, c == 0 ? stepL : stepR, nullptr);
 }

@@ -235,6 +235,17 @@ VstInt32 spect::controllersToParameters(VstEvents* events, const ControllerParam
     return 1;
 }
 
+void spect::refreshShownSpectrum() {
+    for (int c = 0; c < 2; ++c) {
+        const float* g = spectrumGains[c];
+        if (!g) continue;
+        const float* in = inSpectrum[c];
+        float* out = shownSpectrum[c];
+        for (int32_t k = 0; k <= kHalf; ++k) out[k] = in[k] * g[k];
+        for (int32_t k = 1; k < kHalf; ++k) out[kN - k] = in[kN - k] * g[k];
+    }
+}
+
 float spect::getPeak(int index) const { return index == 0 ? inPeak : index == 1 ? outPeak : 0.0f; }
 
 void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
@@ -330,6 +341,10 @@ void spect::analyse(int channels) {
 
 void spect::synthesise(int channels) {
     for (int c = 0; c < channels; ++c) {
+        if (spectrumGains[c]) {
+            fft_inverse_packed_scaled(fftSetup, inSpectrum[c], spectrumGains[c], timeFrame[c], kLog2Size);
+            continue;
+        }
         if (shownSpectrum[c] != outSpectrum[c])
             std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
         fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame[c], kLog2Size);

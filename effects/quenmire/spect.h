@@ -54,12 +54,20 @@ public:
     // 0 the input peak, 1 the output peak.
     float getPeak(int index) const;
 
+    // Brings the spectra shown up to date for the channels whose rule names gains (see spectrumGains): what
+    // an editor calls before it draws them.
+    void refreshShownSpectrum();
+
     // Read by subclasses and editors.
     int32_t sampleCount = 0;
     int32_t halfSize = kHalfSize, fftSize = kFrameSize, log2Size = kLog2Size;
     float* inSpectrum[2] = {};
     float* outSpectrum[2] = {};
     float* shownSpectrum[2] = {};
+    // A rule that only scales each bin may name a channel's per-bin gains (bins 0..N/2) here instead of writing
+    // its outSpectrum: the resynthesis reads inSpectrum times the gains (the same floats as the product written
+    // out), and that channel's outSpectrum, the one shown, is written only by refreshShownSpectrum.
+    const float* spectrumGains[2] = {};
     float invHop = 1.0f / kHop;
     // 1 both channels; 2 the left processed and also written to the right output; otherwise the left only
     // and the right output untouched. Stereo from the start: a VST host hands two outputs and expects both

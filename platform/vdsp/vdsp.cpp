@@ -328,6 +328,7 @@ struct PackedBins {
         r = s[k];
         i = s[n - k];
     }
+    float real(size_t k) const { return s[k]; }
 };
 
 // The repacking between split pairs and FFTW's arrays around the separation passes; the stride is a
@@ -386,13 +387,33 @@ void forwardPacked(OpaqueFFTSetup* setup, const float* frame, float* __restrict 
     separationPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, step == 1, PackedBins{packed, n});
 }
 
-void inversePacked(OpaqueFFTSetup* setup, const float* __restrict packed, float* frame, vDSP_Length log2n) {
+// The packed spectrum with bin k's real and imaginary parts times gain[k], read as such: the same floats as
+// a scaled copy.
+struct ScaledPackedBins {
+    const float* s;
+    const float* g;
+    size_t n;
+    void four(size_t k, __m128& r, __m128& i) {
+        const __m128 gk = _mm_loadu_ps(g + k);
+        r = _mm_mul_ps(_mm_loadu_ps(s + k), gk);
+        i = _mm_mul_ps(reversed(_mm_loadu_ps(s + n - k - 3)), gk);
+    }
+    void one(size_t k, float& r, float& i) {
+        r = s[k] * g[k];
+        i = s[n - k] * g[k];
+    }
+    float real(size_t k) const { return s[k] * g[k]; }
+};
+
+// The inverse of the packed spectrum `source` reads (bins 0 and N/2, real only, through real()).
+template <class Source>
+void inversePacked(OpaqueFFTSetup* setup, Source source, float* frame, vDSP_Length log2n) {
     const size_t n = size_t(1) << log2n, half = n / 2;
     float* __restrict Z = &setup->in[0][0];
     const size_t step = size_t(1) << (setup->log2n - log2n);
-    Z[0] = packed[0] + packed[half];
-    Z[1] = packed[0] - packed[half];
-    joinPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, step == 1, PackedBins{const_cast<float*>(packed), n});
+    Z[0] = source.real(0) + source.real(half);
+    Z[1] = source.real(0) - source.real(half);
+    joinPass(Z, setup->twiddleRe, setup->twiddleIm, half, step, step == 1, source);
     if (fftwf_alignment_of(frame) == fftwf_alignment_of(&setup->out[0][0])) {
         fftwf_execute_dft(setup->plans[log2n].inverse, setup->in, reinterpret_cast<fftwf_complex*>(frame));
     } else {
@@ -410,7 +431,13 @@ void fft_forward_packed(FFTSetup setup, const float* frame, float* packed, vDSP_
 
 void fft_inverse_packed(FFTSetup setup, const float* packed, float* frame, vDSP_Length log2n) {
     if (!setup || !frame || !packed || log2n < 1 || log2n > setup->log2n) return;
-    inversePacked(setup, packed, frame, log2n);
+    inversePacked(setup, PackedBins{const_cast<float*>(packed), size_t(1) << log2n}, frame, log2n);
+}
+
+void fft_inverse_packed_scaled(FFTSetup setup, const float* packed, const float* gains, float* frame,
+                               vDSP_Length log2n) {
+    if (!setup || !frame || !packed || !gains || log2n < 1 || log2n > setup->log2n) return;
+    inversePacked(setup, ScaledPackedBins{packed, gains, size_t(1) << log2n}, frame, log2n);
 }
 
 void fft_zrip(FFTSetup setup, const DSPSplitComplex* ioData, vDSP_Stride stride, vDSP_Length log2n,

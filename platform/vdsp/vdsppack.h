@@ -16,6 +16,10 @@ void fft_forward_packed(FFTSetup setup, const float* frame, float* packed, vDSP_
 // The reverse: a packed spectrum to 2^log2n samples in time order, as unpacking, fft_zrip inverse and ztoc
 // give them (2N times the mathematical inverse). The spectrum is only read.
 void fft_inverse_packed(FFTSetup setup, const float* packed, float* frame, vDSP_Length log2n);
+// fft_inverse_packed of the packed spectrum with bin k's real and imaginary parts times gains[k] (k = 0..N/2),
+// the same floats as scaling a copy first; neither array is written.
+void fft_inverse_packed_scaled(FFTSetup setup, const float* packed, const float* gains, float* frame,
+                               vDSP_Length log2n);
 
 // dst[k] = src[-k] for k in [0, count).
 inline void reverseCopy(float* dst, const float* src, int32_t count) {

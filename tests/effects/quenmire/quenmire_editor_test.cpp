@@ -203,6 +203,27 @@ TEST_F(QuenmireEditor, ResetIsReleasedWithin120Milliseconds) {
     EXPECT_EQ(editor()->controlForParameter(quenmire::kReset)->getValue(), 0.0f);
 }
 
+// The output spectra drawn are the input spectra through the gains as they stand at the refresh.
+TEST_F(QuenmireEditor, RefreshShowsTheFilteredSpectrum) {
+    [[maybe_unused]] auto w = open();
+    quenmire* fx = effect();
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 1024; ++k) fx->inSpectrum[c][k] = float(k % 97 - 48) + 0.5f * float(c);
+    for (int k = 0; k < 513; ++k) {
+        fx->gainL[k] = 0.01f * float(k % 13 + 1);
+        fx->gainR[k] = 2.0f - 0.001f * float(k);
+    }
+    gFakeNow += 130000;
+    idle();
+    for (int c = 0; c < 2; ++c) {
+        const float* gain = c == 0 ? fx->gainL : fx->gainR;
+        const float* in = fx->inSpectrum[c];
+        const float* shown = fx->shownSpectrum[c];
+        for (int k = 0; k <= 512; ++k) ASSERT_EQ(shown[k], in[k] * gain[k]) << c << " " << k;
+        for (int k = 1; k < 512; ++k) ASSERT_EQ(shown[1024 - k], in[1024 - k] * gain[k]) << c << " " << k;
+    }
+}
+
 // A learn whose frame limit ended the pass goes off at the host and on the button.
 TEST_F(QuenmireEditor, LearnSwitchFollowsTheEffect) {
     [[maybe_unused]] auto w = open();

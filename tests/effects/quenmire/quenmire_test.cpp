@@ -304,6 +304,31 @@ TEST(Quenmire, RestingGainsFollowEveryChange) {
     }
 }
 
+// What the engine resynthesises, and shows once asked to, is the input spectrum through the filter: bin k's
+// real and imaginary parts both times the settled target·tilt of bin k.
+TEST(Quenmire, ShownSpectrumIsTheFilteredInput) {
+    Quenmire fx;
+    Noise n(11, 12.0f);
+    for (int k : {2, 3, 6, 7})
+        for (int i = 0; i < kBins; ++i) fx.currentProgram().curves[k][i] = n.next();
+    fx.setParameter(quenmire::kDepth, 0.9f);
+    fx.setParameter(quenmire::kTilt, 0.7f);
+    fx.setParameter(quenmire::kFilterNumber, 0.4f);
+    fx.hops(300, 0.3f);
+    fx.refreshShownSpectrum();
+    for (int c = 0; c < 2; ++c) {
+        const float* in = fx.inSpectrum[c];
+        const float* shown = fx.shownSpectrum[c];
+        for (int k = 0; k < kBins; ++k) {
+            const double g = double(fx.target(c)[k]) * fx.tiltCurve[k];
+            // The real part, then the imaginary part (none for bins 0 and N/2).
+            for (int at : {k, k == 0 || k == 512 ? k : 1024 - k}) {
+                ASSERT_NEAR(shown[at], in[at] * g, 1e-5 * std::fabs(in[at] * g) + 1e-30) << c << " " << at;
+            }
+        }
+    }
+}
+
 TEST(Quenmire, LfoTiming) {
     // 1 Hz, divisor 1: 0 to 1 in 44100/128 hops, then back.
     Quenmire fx;

@@ -270,6 +270,21 @@ TEST(VdspPacked, SameFloatsAsSplitTransformAndPacking) {
         fft_inverse_packed(setup, packed.data(), frame, log2n);
         ASSERT_EQ(std::memcmp(frame, time.data(), sizeof(float) * n), 0);
         ASSERT_EQ(packed, spectrum) << "the spectrum is only read";
+
+        // Scaled on the way in: as scaling a copy bin by bin (bin k's real part and its imaginary part at
+        // n - k alike), then transforming it.
+        std::vector<float> gains(half + 1);
+        noise.fill(gains);
+        std::vector<float> scaled = packed;
+        for (size_t k = 0; k <= half; ++k) scaled[k] *= gains[k];
+        for (size_t k = 1; k < half; ++k) scaled[n - k] *= gains[k];
+        fft_inverse_packed(setup, scaled.data(), time.data(), log2n);
+        std::fill_n(frame, n, 777.0f);
+        const std::vector<float> gainsSent = gains;
+        fft_inverse_packed_scaled(setup, packed.data(), gains.data(), frame, log2n);
+        ASSERT_EQ(std::memcmp(frame, time.data(), sizeof(float) * n), 0);
+        ASSERT_EQ(packed, spectrum);
+        ASSERT_EQ(gains, gainsSent);
         destroy_fftsetup(setup);
     }
 }
@@ -286,6 +301,11 @@ TEST(VdspPacked, IgnoresSizesBeyondTheSetupAndNullArguments) {
     fft_inverse_packed(nullptr, a.data(), b.data(), 3);
     fft_forward_packed(setup, nullptr, b.data(), 3);
     fft_inverse_packed(setup, a.data(), nullptr, 3);
+    for (vDSP_Length log2n : {vDSP_Length(0), vDSP_Length(5)})
+        fft_inverse_packed_scaled(setup, a.data(), a.data(), b.data(), log2n);
+    fft_inverse_packed_scaled(nullptr, a.data(), a.data(), b.data(), 3);
+    fft_inverse_packed_scaled(setup, a.data(), nullptr, b.data(), 3);
+    fft_inverse_packed_scaled(setup, a.data(), a.data(), nullptr, 3);
     EXPECT_EQ(a, std::vector<float>(32, 1.0f));
     EXPECT_EQ(b, std::vector<float>(32, 2.0f));
     destroy_fftsetup(setup);
