@@ -44,19 +44,20 @@ void windowed(const float* const* x, const float* w, float* const* out, int32_t 
     }
 }
 
-// Overlap-adds a windowed frame piece per channel: o[c][j] += y[c][j]·w[j]·g for j in [0, count), count a
-// multiple of 8; the last `fresh` samples of each o (a multiple of 8) hold nothing yet and start from 0. With
+// Overlap-adds a windowed frame piece per channel: o[c][j] += y[c][j]·(w[j]·ws)·g for j in [0, count), count a
+// multiple of 8 (the synthesis window is the analysis window w times ws, so one table serves both); the last `fresh` samples of each o (a multiple of 8) hold nothing yet and start from 0. With
 // kSum, total[c] is the sum of channel c's windowed samples' finite magnitudes (before the gain), the even
 // samples of each eight before the odd ones. Without kGain the gain is 1 and its multiply is left out (the
 // same floats).
 template <int kChannels, bool kSum, bool kGain>
-void overlapAdd(float* const* o, const float* const* y, const float* w, float g, int32_t count, int32_t fresh,
-                float* total) {
+void overlapAdd(float* const* o, const float* const* y, const float* w, float ws, float g, int32_t count,
+                int32_t fresh, float* total) {
     const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
+    const __m128 synth = _mm_set1_ps(ws);
     __m128 totals[kChannels];
     for (int c = 0; c < kChannels; ++c) totals[c] = _mm_setzero_ps();
     for (int32_t j = 0; j < count; j += 8) {
-        const __m128 w0 = _mm_loadu_ps(w + j), w1 = _mm_loadu_ps(w + j + 4);
+        const __m128 w0 = _mm_mul_ps(_mm_loadu_ps(w + j), synth), w1 = _mm_mul_ps(_mm_loadu_ps(w + j + 4), synth);
         const bool held = j < count - fresh;
         for (int c = 0; c < kChannels; ++c) {
             const __m128 a = _mm_mul_ps(_mm_loadu_ps(y[c] + j), w0);
@@ -136,7 +137,7 @@ spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 num
     }
     double overlap = 0;
     for (int32_t k = 0; k < kN; k += kHop) overlap += double(synthesis[k]) * synthesis[k];
-    const float synthScale = float(1.0 / (2.0 * kN * overlap));
+    synthScale = float(1.0 / (2.0 * kN * overlap));
     for (int32_t i = 0; i < kN; ++i) synthesis[i] *= synthScale;
 
     setInitialDelay(kN);
@@ -361,9 +362,10 @@ void spect::synthesise(int channels) {
         constexpr int kChannels = decltype(channelCount)::value;
         constexpr bool kSum = decltype(sum)::value, kGain = decltype(scaled)::value;
         float firstTotals[2], secondTotals[2];
-        overlapAdd<kChannels, kSum, kGain>(ringTail, frameHead, synthesis, gain, first, freshFirst, firstTotals);
-        overlapAdd<kChannels, kSum, kGain>(ringHead, frameTail, synthesis + first, gain, olaStart, freshSecond,
-                                           secondTotals);
+        overlapAdd<kChannels, kSum, kGain>(ringTail, frameHead, analysis, synthScale, gain, first, freshFirst,
+                                           firstTotals);
+        overlapAdd<kChannels, kSum, kGain>(ringHead, frameTail, analysis + first, synthScale, gain, olaStart,
+                                           freshSecond, secondTotals);
         if (kSum)
             for (int c = 0; c < kChannels; ++c) {
                 outSum += firstTotals[c];

@@ -118,6 +118,8 @@ private:
     std::unique_ptr<float[]> storage;
     float* analysis = nullptr;
     float* synthesis = nullptr;
+    // synthesis[i] is analysis[i]·synthScale (the same float): the resynthesis reads the analysis window only.
+    float synthScale = 1.0f;
     // Each channel's frame being transformed, in time order.
     float* timeFrame[2] = {};
     // Rings of one frame each, advanced a hop at a time: the input history (the hop being filled takes the
