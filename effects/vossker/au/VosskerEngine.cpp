@@ -249,6 +249,8 @@ void VosskerEngine::startBlock(const float* params, double tempo) {
     run_[kResonance] = tgt_[kResonance];
     pole_ = delaydsp::dcPole(rate_);
     blockLeft_ = delaydsp::kControlBlock;
+    rampsStill_ = true;
+    for (int id : kRamped) rampsStill_ = rampsStill_ && step_[static_cast<size_t>(id)] == 0;
 }
 
 void VosskerEngine::endBlock() {
@@ -597,6 +599,24 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
             interval = density > 0 ? grainLength / (density * 4.0f * 0.01f) : 1e33f;
         }
         delay_ = d;
+        // With nothing ramping or gliding, every frame up to the next spawn, end or rebase is the
+        // same bookkeeping: take them together.
+        if (rampsStill_ && glide_.step == 0 && run_[kTime] == tgt_[kTime]) {
+            int64_t next = std::min<int64_t>(nextEnd_, int64_t{now_} + (frames - k));
+            next = std::min<int64_t>(next, 2 * kRebase - 1);
+            const float due = static_cast<float>(lastSpawn_) + interval;  // a spawn once now > due
+            if (due < 0x1p30f && activeGrains() < kNumSlots)
+                next = std::min<int64_t>(next, static_cast<int64_t>(std::floor(static_cast<double>(due))) + 1);
+            if (next > now_) {
+                const uint32_t n = static_cast<uint32_t>(next - now_);
+                std::fill_n(span_.mix + k, n, run_[kMix]);
+                std::fill_n(span_.feedback + k, n, 0.01f * run_[kFeedback]);
+                write_ = (write_ + static_cast<int32_t>(n)) & kLineMask;
+                now_ += static_cast<int32_t>(n);
+                k += n - 1;
+                continue;
+            }
+        }
         if (static_cast<float>(lastSpawn_) + interval < static_cast<float>(now_) && activeGrains() < kNumSlots) {
             readFrames(read, k, readNow);
             read = k;

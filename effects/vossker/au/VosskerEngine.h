@@ -150,6 +150,7 @@ private:
     uint32_t blockLeft_ = 0;
     int32_t nextEnd_ = INT32_MAX;  // the sample count at which the next slot is freed
     bool exactWindows_ = false;
+    bool rampsStill_ = false;  // no ramped value moves in this control block
     // The span under way: its input and output, the line index of its first frame, and how many of
     // its frames are fed back and written.
     const float *inL_ = nullptr, *inR_ = nullptr;
