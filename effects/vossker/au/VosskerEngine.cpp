@@ -14,22 +14,29 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Four grains' shares of a frame: the cubic read of both lines at taps at .. at + 3 with fraction
-// f, times half the window gain, kept where `live` is set.
-[[gnu::always_inline]] inline void shareOfFrame(const float* lines, const int32_t* at, __m128 f, __m128 halfGain,
-                                                __m128 live, float* grainL, float* grainR) {
-    __m128 a0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]));
-    __m128 a1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]));
-    __m128 a2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]));
-    __m128 a3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]));
-    __m128 b0 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[0]) + 4);
-    __m128 b1 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[1]) + 4);
-    __m128 b2 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[2]) + 4);
-    __m128 b3 = _mm_loadu_ps(lines + 2 * static_cast<size_t>(at[3]) + 4);
-    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // y0 left, y0 right, y1 left, y1 right
-    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // y2 left, y2 right, y3 left, y3 right
-    _mm_store_ps(grainL, _mm_and_ps(live, _mm_mul_ps(halfGain, delaydsp::catmullRom4(a0, a2, b0, b2, f))));
-    _mm_store_ps(grainR, _mm_and_ps(live, _mm_mul_ps(halfGain, delaydsp::catmullRom4(a1, a3, b1, b3, f))));
+// Four grains' part of a frame's wet sums: each grain's cubic read of both lines at taps
+// at .. at + 3 with fraction f, as the four taps' Catmull-Rom weights times half the window gain
+// (none where `live` is clear). Left and right come out twice: the sums of lanes 0, 1 and 2, 3.
+[[gnu::always_inline]] inline __m128 wetOfFrame(const float* lines, const int32_t* at, __m128 f, __m128 halfGain,
+                                                __m128 live) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 g = _mm_and_ps(live, halfGain);
+    const __m128 f2 = _mm_mul_ps(f, f), f3 = _mm_mul_ps(f2, f);
+    const __m128 w0 = _mm_mul_ps(g, _mm_sub_ps(f2, _mm_mul_ps(half, _mm_add_ps(f, f3))));
+    const __m128 w1 = _mm_mul_ps(g, _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f2, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.5f), f), _mm_set1_ps(2.5f)))));
+    const __m128 w3 = _mm_mul_ps(g, _mm_mul_ps(half, _mm_sub_ps(f3, f2)));
+    const __m128 w2 = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(g, w0), w1), w3);
+    // Per grain [w0 w0 w1 w1] for its taps j - 1, j and [w2 w2 w3 w3] for j + 1, j + 2.
+    const __m128i w01lo = _mm_castps_si128(_mm_unpacklo_ps(w0, w1)), w01hi = _mm_castps_si128(_mm_unpackhi_ps(w0, w1));
+    const __m128i w23lo = _mm_castps_si128(_mm_unpacklo_ps(w2, w3)), w23hi = _mm_castps_si128(_mm_unpackhi_ps(w2, w3));
+    const auto tap = [lines, at](int i, int part, __m128i w) {
+        return _mm_mul_ps(_mm_loadu_ps(lines + 2 * static_cast<size_t>(at[i]) + 4 * part), _mm_castsi128_ps(w));
+    };
+    const __m128 s0 = _mm_add_ps(tap(0, 0, _mm_shuffle_epi32(w01lo, 0x50)), tap(0, 1, _mm_shuffle_epi32(w23lo, 0x50)));
+    const __m128 s1 = _mm_add_ps(tap(1, 0, _mm_shuffle_epi32(w01lo, 0xfa)), tap(1, 1, _mm_shuffle_epi32(w23lo, 0xfa)));
+    const __m128 s2 = _mm_add_ps(tap(2, 0, _mm_shuffle_epi32(w01hi, 0x50)), tap(2, 1, _mm_shuffle_epi32(w23hi, 0x50)));
+    const __m128 s3 = _mm_add_ps(tap(3, 0, _mm_shuffle_epi32(w01hi, 0xfa)), tap(3, 1, _mm_shuffle_epi32(w23hi, 0xfa)));
+    return _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3));
 }
 
 // Half the window gain of four grains from their recurrence values: 1/4 + q.
@@ -460,10 +467,7 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
     const __m128 live = _mm_and_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o))),
                                    _mm_cmple_ps(_mm_load_ps(g.start + o), _mm_set1_ps(static_cast<float>(now))));
     if (_mm_movemask_ps(live) == 0) {
-        for (uint32_t j = k; j < k + n; ++j) {
-            _mm_store_ps(s.grainL[j] + o, _mm_setzero_ps());
-            _mm_store_ps(s.grainR[j] + o, _mm_setzero_ps());
-        }
+        for (uint32_t j = k; j < k + n; ++j) _mm_store_ps(s.wet[j][o / 4], _mm_setzero_ps());
         return;
     }
     const float* lines = lines_.get();
@@ -476,7 +480,7 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
     alignas(16) int32_t at[4];
     for (uint32_t j = k; j < k + n; ++j) {
         const __m128 f = tapsOf(pos, negative, at);
-        shareOfFrame(lines, at, f, halfGain(q01, q23), live, s.grainL[j] + o, s.grainR[j] + o);
+        _mm_store_ps(s.wet[j][o / 4], wetOfFrame(lines, at, f, halfGain(q01, q23), live));
         pos = _mm_add_ps(pos, inc);
         turnWindow(q01, r01, t01);
         turnWindow(q23, r23, t23);
@@ -505,7 +509,6 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             _mm_store_ps(fraction + o, tapsOf(_mm_load_ps(g.position + o), true, s.at[k] + o));
         }
         if (k > written_ && readsPending(k, spanWrite_ + static_cast<int32_t>(written_), k - written_)) {
-            sumShares(written_, k);
             feedBack(written_, k);
             written_ = k;
         }
@@ -513,8 +516,7 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             const __m128 live = _mm_load_ps(reinterpret_cast<const float*>(s.live[k] + o));
             __m128d q01 = _mm_load_pd(g.q0 + o), q23 = _mm_load_pd(g.q0 + o + 2);
             __m128d r01 = _mm_load_pd(g.q1 + o), r23 = _mm_load_pd(g.q1 + o + 2);
-            shareOfFrame(lines, s.at[k] + o, _mm_load_ps(fraction + o), halfGain(q01, q23), live, s.grainL[k] + o,
-                         s.grainR[k] + o);
+            _mm_store_ps(s.wet[k][o / 4], wetOfFrame(lines, s.at[k] + o, _mm_load_ps(fraction + o), halfGain(q01, q23), live));
             const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
             _mm_store_ps(g.position + o, wrapped(_mm_add_ps(_mm_load_ps(g.position + o), inc), live));
             if (_mm_movemask_ps(live) == 0) continue;
@@ -525,29 +527,6 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             _mm_store_pd(g.q1 + o, r01);
             _mm_store_pd(g.q1 + o + 2, r23);
         }
-    }
-}
-
-// The wet sums of frames from .. to: the grains' shares summed in slot order, as one grain at a
-// time would. Four frames' sums are formed side by side in one vector (same order of additions
-// per frame, without one long chain of additions per frame). A silent slot adds +0, which leaves
-// a sum started from +0 unchanged. Rows past `to` hold older shares; their sums are written again
-// before they are used.
-void VosskerEngine::sumShares(uint32_t from, uint32_t to) {
-    Span& s = span_;
-    const auto sum4 = [](const float (*grain)[kNumSlots], float* wet) {
-        __m128 sum = _mm_setzero_ps();
-        for (int o = 0; o < kNumSlots; o += 4) {
-            __m128 r0 = _mm_load_ps(grain[0] + o), r1 = _mm_load_ps(grain[1] + o);
-            __m128 r2 = _mm_load_ps(grain[2] + o), r3 = _mm_load_ps(grain[3] + o);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // slot o .. o + 3, each over the four frames
-            sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r0), r1), r2), r3);
-        }
-        _mm_storeu_ps(wet, sum);
-    };
-    for (uint32_t k = from; k < to; k += 4) {
-        sum4(s.grainL + k, s.wetL + k);
-        sum4(s.grainR + k, s.wetR + k);
     }
 }
 
@@ -646,7 +625,6 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
         }
     }
     readFrames(read, frames, readNow);
-    sumShares(written_, frames);
     feedBack(written_, frames);
 }
 
@@ -671,7 +649,8 @@ void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
     const __m128d hundredth = _mm_set1_pd(0.01), oneD = _mm_set1_pd(1.0);
     for (uint32_t k = from; k < to; ++k) {
         const __m128 in = _mm_setr_ps(inL[k], inR ? inR[k] : 0.0f, 0, 0);
-        const __m128 wet = _mm_setr_ps(s.wetL[k], s.wetR[k], 0, 0);
+        const __m128 groups = _mm_add_ps(_mm_load_ps(s.wet[k][0]), _mm_load_ps(s.wet[k][1]));
+        const __m128 wet = _mm_add_ps(groups, _mm_movehl_ps(groups, groups));
         const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), wet), in);
         __m128 v = x;
         if (!c.atNyquist) {

@@ -122,7 +122,6 @@ private:
     void readCarefully(uint32_t from, uint32_t to, int32_t nowFrom);
     void readFrames(uint32_t from, uint32_t to, int32_t nowFrom);
     bool readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const;
-    void sumShares(uint32_t from, uint32_t to);
     void runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
     void feedBack(uint32_t from, uint32_t to);
 
@@ -162,9 +161,8 @@ private:
     // filtered feedback values, until they are written to the lines together.
     struct Span {
         alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
-        // Each grain's share of a frame (rows past the span's end for the sums of four frames).
-        alignas(16) float grainL[delaydsp::kControlBlock + 3][kNumSlots], grainR[delaydsp::kControlBlock + 3][kNumSlots];
-        alignas(16) float wetL[delaydsp::kControlBlock + 3], wetR[delaydsp::kControlBlock + 3];
+        // Each group of four grains' part of the wet sums: left, right, left, right.
+        alignas(16) float wet[delaydsp::kControlBlock][kNumSlots / 4][4];
         alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
         alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
     } span_{};
