@@ -179,6 +179,7 @@ bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
     channels_ = channels;
     rate_ = sampleRate;
     fade_ = static_cast<float>(0.05 * sampleRate);
+    coefFor_ = {NAN, NAN};
     write_ = now_ = lastSpawn_ = 0;
     slots_.clear();
     run_ = tgt_ = initialValues();
@@ -251,7 +252,10 @@ void VosskerEngine::startBlock(const float* params, double tempo) {
         if (tgt_[static_cast<size_t>(kPitch0 + c)] == 1.0f) pitchList_[static_cast<size_t>(pitchCount_++)] = c;
     // Without a usable tempo the quantum is 0 and the delay stays unlocked.
     quantum_ = static_cast<float>(static_cast<double>(delaydsp::beatsPerSecond(tempo)) * rate_);
-    coef_ = delaydsp::filterCoefficients(tgt_[kFilterFreq], tgt_[kResonance], rate_);
+    if (!(tgt_[kFilterFreq] == coefFor_[0] && tgt_[kResonance] == coefFor_[1])) {
+        coef_ = delaydsp::filterCoefficients(tgt_[kFilterFreq], tgt_[kResonance], rate_);
+        coefFor_ = {tgt_[kFilterFreq], tgt_[kResonance]};
+    }
     run_[kFilterFreq] = coef_.freq;
     run_[kResonance] = tgt_[kResonance];
     pole_ = delaydsp::dcPole(rate_);
@@ -633,44 +637,52 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
 // Both channels run in the two lanes of one vector, each with the operations of
 // FeedbackFilter::run and DCBlocker::run in their order; the line values of two frames are then
 // worked out together.
-void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
+template <bool kStereo, int kFilter>
+void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
     const float *inL = inL_, *inR = inR_;
     float *outL = outL_, *outR = outR_;
-    const int32_t writeFrom = spanWrite_ + static_cast<int32_t>(from);
     Span& s = span_;
     const delaydsp::FilterCoefficients& c = coef_;
     const __m128 a0 = _mm_set1_ps(c.a0), a1 = _mm_set1_ps(c.a1), b1 = _mm_set1_ps(c.b1), b2 = _mm_set1_ps(c.b2);
-    const __m128 pole = _mm_set1_ps(pole_), tiny = _mm_set1_ps(1e-30f), sign = _mm_set1_ps(-0.0f);
-    const __m128 useFilter = c.inPath ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+    const __m128 pole = _mm_set1_ps(pole_);
+    // |z| < 1e-30 on the bits: below the bits of 1e-30 once the sign is cleared (NaN is not).
+    const __m128i magnitude = _mm_set1_epi32(0x7fffffff), tiny = _mm_set1_epi32(0x0da24260);
     // Filter and DC state, left and right in lanes 0 and 1.
     __m128 x1 = _mm_setr_ps(filterL_.x1, filterR_.x1, 0, 0), x2 = _mm_setr_ps(filterL_.x2, filterR_.x2, 0, 0);
     __m128 y1 = _mm_setr_ps(filterL_.y1, filterR_.y1, 0, 0), y2 = _mm_setr_ps(filterL_.y2, filterR_.y2, 0, 0);
     __m128 zPrev = _mm_setr_ps(dcL_.zPrev, dcR_.zPrev, 0, 0), vPrev = _mm_setr_ps(dcL_.vPrev, dcR_.vPrev, 0, 0);
     const __m128d hundredth = _mm_set1_pd(0.01), oneD = _mm_set1_pd(1.0);
+    float lastMix = NAN;
+    __m128d mix = oneD, dry = oneD;
     for (uint32_t k = from; k < to; ++k) {
-        const __m128 in = _mm_setr_ps(inL[k], inR ? inR[k] : 0.0f, 0, 0);
+        const __m128 in = kStereo ? _mm_unpacklo_ps(_mm_load_ss(inL + k), _mm_load_ss(inR + k)) : _mm_load_ss(inL + k);
         const __m128 groups = _mm_add_ps(_mm_load_ps(s.wet[k][0]), _mm_load_ps(s.wet[k][1]));
         const __m128 wet = _mm_add_ps(groups, _mm_movehl_ps(groups, groups));
         const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), wet), in);
         __m128 v = x;
-        if (!c.atNyquist) {
+        if (kFilter != kFilterOff) {
             const __m128 y = delaydsp::filterStep(x, a0, a1, b1, b2, x1, x2, y1, y2);
-            v = _mm_or_ps(_mm_and_ps(useFilter, y), _mm_andnot_ps(useFilter, x));
+            if (kFilter == kFilterInPath) v = y;
         }
         __m128 z = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_mul_ps(pole, zPrev));
-        z = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, z), tiny), z);
+        const __m128i small = _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(z), magnitude), tiny);
+        z = _mm_andnot_ps(_mm_castsi128_ps(small), z);
         vPrev = v;
         zPrev = z;
         _mm_storel_pi(reinterpret_cast<__m64*>(s.z + 2 * k), z);
 
         // dry/wet in double: wet * mix * 0.01 + x * (1 - 0.01 * mix).
-        const __m128d mix = _mm_set1_pd(static_cast<double>(s.mix[k]));
+        if (s.mix[k] != lastMix) {
+            lastMix = s.mix[k];
+            mix = _mm_set1_pd(static_cast<double>(lastMix));
+            dry = _mm_sub_pd(oneD, _mm_mul_pd(hundredth, mix));
+        }
         const __m128 out = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), mix), hundredth),
-                                                   _mm_mul_pd(_mm_cvtps_pd(in), _mm_sub_pd(oneD, _mm_mul_pd(hundredth, mix)))));
-        outL[k] = _mm_cvtss_f32(out);
-        if (inR) outR[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+                                                   _mm_mul_pd(_mm_cvtps_pd(in), dry)));
+        _mm_store_ss(outL + k, out);
+        if (kStereo) _mm_store_ss(outR + k, _mm_shuffle_ps(out, out, 1));
     }
-    if (c.atNyquist) {
+    if (kFilter == kFilterOff) {
         filterL_.clear();
         filterR_.clear();
     } else {
@@ -680,14 +692,28 @@ void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
         _mm_store_ps(t[2], y1);
         _mm_store_ps(t[3], y2);
         filterL_ = {t[0][0], t[1][0], t[2][0], t[3][0]};
-        if (inR) filterR_ = {t[0][1], t[1][1], t[2][1], t[3][1]};
+        if (kStereo) filterR_ = {t[0][1], t[1][1], t[2][1], t[3][1]};
     }
     alignas(16) float zp[4], vp[4];
     _mm_store_ps(zp, zPrev);
     _mm_store_ps(vp, vPrev);
     dcL_ = {zp[0], vp[0]};
-    if (inR) dcR_ = {zp[1], vp[1]};
+    if (kStereo) dcR_ = {zp[1], vp[1]};
+}
 
+void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
+    const int filter = coef_.atNyquist ? kFilterOff : coef_.inPath ? kFilterInPath : kFilterAside;
+    const bool stereo = inR_ != nullptr;
+    if (stereo && filter == kFilterInPath) feedBackRun<true, kFilterInPath>(from, to);
+    else if (stereo && filter == kFilterAside) feedBackRun<true, kFilterAside>(from, to);
+    else if (stereo) feedBackRun<true, kFilterOff>(from, to);
+    else if (filter == kFilterInPath) feedBackRun<false, kFilterInPath>(from, to);
+    else if (filter == kFilterAside) feedBackRun<false, kFilterAside>(from, to);
+    else feedBackRun<false, kFilterOff>(from, to);
+
+    const float* inR = inR_;
+    const int32_t writeFrom = spanWrite_ + static_cast<int32_t>(from);
+    Span& s = span_;
     // The line writes, two frames at a time (the right line only with two channels).
     float* lines = lines_.get();
     for (uint32_t k = from; k < to; k += 2) {

@@ -124,6 +124,10 @@ private:
     bool readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const;
     void runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
     void feedBack(uint32_t from, uint32_t to);
+    // The feedback filter: in the path, running aside (its output unused), or off at the Nyquist limit.
+    enum { kFilterInPath, kFilterAside, kFilterOff };
+    template <bool kStereo, int kFilter>
+    void feedBackRun(uint32_t from, uint32_t to);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
@@ -141,6 +145,7 @@ private:
     Values tgt_{}, run_{}, step_{};
     delaydsp::Glide glide_;
     delaydsp::FilterCoefficients coef_;
+    std::array<float, 2> coefFor_{NAN, NAN};  // the frequency and resonance coef_ was worked out for
     delaydsp::FeedbackFilter filterL_, filterR_;
     delaydsp::DCBlocker dcL_, dcR_;
     float pole_ = 0;
