@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -14,11 +15,11 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Four grains' part of a frame's wet sums: each grain's cubic read of both lines at taps
-// at .. at + 3 with fraction f, as the four taps' Catmull-Rom weights times half the window gain
+// Four grains' part of a frame's wet sums: each grain's cubic read of both lines at the taps from
+// t0 .. t3 on with fraction f, as the four taps' Catmull-Rom weights times half the window gain
 // (none where `live` is clear). Left and right come out twice: the sums of lanes 0, 1 and 2, 3.
-[[gnu::always_inline]] inline __m128 wetOfFrame(const float* lines, const int32_t* at, __m128 f, __m128 halfGain,
-                                                __m128 live) {
+[[gnu::always_inline]] inline __m128 wetOfFrame(const float* t0, const float* t1, const float* t2, const float* t3,
+                                                __m128 f, __m128 halfGain, __m128 live) {
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 g = _mm_and_ps(live, halfGain);
     const __m128 f2 = _mm_mul_ps(f, f), f3 = _mm_mul_ps(f2, f);
@@ -29,13 +30,11 @@ constexpr double kTwoPi = 6.283185307179586;
     // Per grain [w0 w0 w1 w1] for its taps j - 1, j and [w2 w2 w3 w3] for j + 1, j + 2.
     const __m128i w01lo = _mm_castps_si128(_mm_unpacklo_ps(w0, w1)), w01hi = _mm_castps_si128(_mm_unpackhi_ps(w0, w1));
     const __m128i w23lo = _mm_castps_si128(_mm_unpacklo_ps(w2, w3)), w23hi = _mm_castps_si128(_mm_unpackhi_ps(w2, w3));
-    const auto tap = [lines, at](int i, int part, __m128i w) {
-        return _mm_mul_ps(_mm_loadu_ps(lines + 2 * static_cast<size_t>(at[i]) + 4 * part), _mm_castsi128_ps(w));
-    };
-    const __m128 s0 = _mm_add_ps(tap(0, 0, _mm_shuffle_epi32(w01lo, 0x50)), tap(0, 1, _mm_shuffle_epi32(w23lo, 0x50)));
-    const __m128 s1 = _mm_add_ps(tap(1, 0, _mm_shuffle_epi32(w01lo, 0xfa)), tap(1, 1, _mm_shuffle_epi32(w23lo, 0xfa)));
-    const __m128 s2 = _mm_add_ps(tap(2, 0, _mm_shuffle_epi32(w01hi, 0x50)), tap(2, 1, _mm_shuffle_epi32(w23hi, 0x50)));
-    const __m128 s3 = _mm_add_ps(tap(3, 0, _mm_shuffle_epi32(w01hi, 0xfa)), tap(3, 1, _mm_shuffle_epi32(w23hi, 0xfa)));
+    const auto tap = [](const float* t, int part, __m128i w) { return _mm_mul_ps(_mm_loadu_ps(t + 4 * part), _mm_castsi128_ps(w)); };
+    const __m128 s0 = _mm_add_ps(tap(t0, 0, _mm_shuffle_epi32(w01lo, 0x50)), tap(t0, 1, _mm_shuffle_epi32(w23lo, 0x50)));
+    const __m128 s1 = _mm_add_ps(tap(t1, 0, _mm_shuffle_epi32(w01lo, 0xfa)), tap(t1, 1, _mm_shuffle_epi32(w23lo, 0xfa)));
+    const __m128 s2 = _mm_add_ps(tap(t2, 0, _mm_shuffle_epi32(w01hi, 0x50)), tap(t2, 1, _mm_shuffle_epi32(w23hi, 0x50)));
+    const __m128 s3 = _mm_add_ps(tap(t3, 0, _mm_shuffle_epi32(w01hi, 0xfa)), tap(t3, 1, _mm_shuffle_epi32(w23hi, 0xfa)));
     return _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3));
 }
 
@@ -53,7 +52,7 @@ inline void turnWindow(__m128d& q0, __m128d& q1, __m128d turn) {
 
 // Where four grains read at `pos`: the first of the four taps (j - 1 with j = floor(pos), within
 // the line) and the fraction. `negative` when a position may lie below 0 (a fresh grain's).
-inline __m128 tapsOf(__m128 pos, bool negative, int32_t* at) {
+inline __m128 tapsOf(__m128 pos, bool negative, __m128i& at) {
     __m128i j = _mm_cvttps_epi32(pos);
     __m128 base = _mm_cvtepi32_ps(j);
     if (negative) {  // truncation moved a negative position up
@@ -61,7 +60,7 @@ inline __m128 tapsOf(__m128 pos, bool negative, int32_t* at) {
         j = _mm_add_epi32(j, _mm_castps_si128(above));
         base = _mm_sub_ps(base, _mm_and_ps(above, _mm_set1_ps(1.0f)));
     }
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask)));
+    at = _mm_and_si128(_mm_sub_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(kLineMask));
     return _mm_sub_ps(pos, base);
 }
 
@@ -477,18 +476,28 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
     const float* lines = lines_.get();
     __m128 pos = _mm_load_ps(g.position + o);
     const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
-    const bool negative = _mm_movemask_ps(_mm_and_ps(live, pos)) != 0;
+    const bool negative = _mm_movemask_ps(_mm_and_ps(live, pos)) != 0;  // a fresh grain below the line
     __m128d q01 = _mm_load_pd(g.q0 + o), q23 = _mm_load_pd(g.q0 + o + 2);
     __m128d r01 = _mm_load_pd(g.q1 + o), r23 = _mm_load_pd(g.q1 + o + 2);
     const __m128d t01 = _mm_load_pd(g.turn + o), t23 = _mm_load_pd(g.turn + o + 2);
-    alignas(16) int32_t at[4];
-    for (uint32_t j = k; j < k + n; ++j) {
-        const __m128 f = tapsOf(pos, negative, at);
-        _mm_store_ps(s.wet[j][o / 4], wetOfFrame(lines, at, f, halfGain(q01, q23), live));
-        pos = _mm_add_ps(pos, inc);
-        turnWindow(q01, r01, t01);
-        turnWindow(q23, r23, t23);
-    }
+    const auto run = [&](auto negative) {
+        for (uint32_t j = k; j < k + n; ++j) {
+            __m128i at;
+            const __m128 f = tapsOf(pos, negative, at);
+            // Both lines' taps start at float 2 * at; two indices to a 64-bit move.
+            const __m128i index = _mm_add_epi32(at, at);
+            const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+            const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+            _mm_store_ps(s.wet[j][o / 4], wetOfFrame(lines + static_cast<uint32_t>(i01), lines + (i01 >> 32),
+                                                     lines + static_cast<uint32_t>(i23), lines + (i23 >> 32), f,
+                                                     halfGain(q01, q23), live));
+            pos = _mm_add_ps(pos, inc);
+            turnWindow(q01, r01, t01);
+            turnWindow(q23, r23, t23);
+        }
+    };
+    if (negative) run(std::true_type{});
+    else run(std::false_type{});
     _mm_store_ps(g.position + o, wrapped(pos, live));
     _mm_store_pd(g.q0 + o, q01);
     _mm_store_pd(g.q0 + o + 2, q23);
@@ -510,7 +519,9 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             const __m128 live = _mm_and_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o))),
                                            _mm_cmple_ps(_mm_load_ps(g.start + o), _mm_set1_ps(static_cast<float>(now))));
             _mm_store_ps(reinterpret_cast<float*>(s.live[k] + o), live);
-            _mm_store_ps(fraction + o, tapsOf(_mm_load_ps(g.position + o), true, s.at[k] + o));
+            __m128i at;
+            _mm_store_ps(fraction + o, tapsOf(_mm_load_ps(g.position + o), true, at));
+            _mm_store_si128(reinterpret_cast<__m128i*>(s.at[k] + o), at);
         }
         if (k > written_ && readsPending(k, spanWrite_ + static_cast<int32_t>(written_), k - written_)) {
             feedBack(written_, k);
@@ -520,7 +531,9 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             const __m128 live = _mm_load_ps(reinterpret_cast<const float*>(s.live[k] + o));
             __m128d q01 = _mm_load_pd(g.q0 + o), q23 = _mm_load_pd(g.q0 + o + 2);
             __m128d r01 = _mm_load_pd(g.q1 + o), r23 = _mm_load_pd(g.q1 + o + 2);
-            _mm_store_ps(s.wet[k][o / 4], wetOfFrame(lines, s.at[k] + o, _mm_load_ps(fraction + o), halfGain(q01, q23), live));
+            const int32_t* at = s.at[k] + o;
+            _mm_store_ps(s.wet[k][o / 4], wetOfFrame(lines + 2 * at[0], lines + 2 * at[1], lines + 2 * at[2], lines + 2 * at[3],
+                                                     _mm_load_ps(fraction + o), halfGain(q01, q23), live));
             const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
             _mm_store_ps(g.position + o, wrapped(_mm_add_ps(_mm_load_ps(g.position + o), inc), live));
             if (_mm_movemask_ps(live) == 0) continue;
