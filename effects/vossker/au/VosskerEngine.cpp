@@ -658,12 +658,14 @@ void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
     const delaydsp::FilterCoefficients& c = coef_;
     const __m128 a0 = _mm_set1_ps(c.a0), a1 = _mm_set1_ps(c.a1), b1 = _mm_set1_ps(c.b1), b2 = _mm_set1_ps(c.b2);
     const __m128 pole = _mm_set1_ps(pole_);
-    // |z| < 1e-30 on the bits: below the bits of 1e-30 once the sign is cleared (NaN is not).
-    const __m128i magnitude = _mm_set1_epi32(0x7fffffff), tiny = _mm_set1_epi32(0x0da24260);
+    // |z| >= 1e-30 on the bits: above those of the largest float below 1e-30 once the sign is
+    // cleared (so NaN is kept).
+    const __m128i magnitude = _mm_set1_epi32(0x7fffffff), small = _mm_set1_epi32(0x0da24260 - 1);
     // Filter and DC state, left and right in lanes 0 and 1.
     __m128 x1 = _mm_setr_ps(filterL_.x1, filterR_.x1, 0, 0), x2 = _mm_setr_ps(filterL_.x2, filterR_.x2, 0, 0);
     __m128 y1 = _mm_setr_ps(filterL_.y1, filterR_.y1, 0, 0), y2 = _mm_setr_ps(filterL_.y2, filterR_.y2, 0, 0);
-    __m128 zPrev = _mm_setr_ps(dcL_.zPrev, dcR_.zPrev, 0, 0), vPrev = _mm_setr_ps(dcL_.vPrev, dcR_.vPrev, 0, 0);
+    __m128 uPrev = _mm_setr_ps(dcL_.zPrev, dcR_.zPrev, 0, 0), vPrev = _mm_setr_ps(dcL_.vPrev, dcR_.vPrev, 0, 0);
+    __m128 keep = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128d hundredth = _mm_set1_pd(0.01), oneD = _mm_set1_pd(1.0);
     float lastMix = NAN;
     __m128d mix = oneD, dry = oneD;
@@ -677,11 +679,13 @@ void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
             const __m128 y = delaydsp::filterStep(x, a0, a1, b1, b2, x1, x2, y1, y2);
             if (kFilter == kFilterInPath) v = y;
         }
-        __m128 z = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_mul_ps(pole, zPrev));
-        const __m128i small = _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(z), magnitude), tiny);
-        z = _mm_andnot_ps(_mm_castsi128_ps(small), z);
+        // z = v - vPrev + pole zPrev, with zPrev zero where it was tiny: the test of zPrev runs
+        // beside the product instead of after the sum.
+        const __m128 u = _mm_add_ps(_mm_sub_ps(v, vPrev), _mm_and_ps(keep, _mm_mul_ps(pole, uPrev)));
+        keep = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(u), magnitude), small));
+        const __m128 z = _mm_and_ps(keep, u);
         vPrev = v;
-        zPrev = z;
+        uPrev = u;
         _mm_storel_pi(reinterpret_cast<__m64*>(s.z + 2 * k), z);
 
         // dry/wet in double: wet * mix * 0.01 + x * (1 - 0.01 * mix).
@@ -708,7 +712,7 @@ void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
         if (kStereo) filterR_ = {t[0][1], t[1][1], t[2][1], t[3][1]};
     }
     alignas(16) float zp[4], vp[4];
-    _mm_store_ps(zp, zPrev);
+    _mm_store_ps(zp, _mm_and_ps(keep, uPrev));
     _mm_store_ps(vp, vPrev);
     dcL_ = {zp[0], vp[0]};
     if (kStereo) dcR_ = {zp[1], vp[1]};
