@@ -16,17 +16,19 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 // Four grains' part of a frame's wet sums: each grain's cubic read of both lines at the taps from
-// t0 .. t3 on with fraction f, as the four taps' Catmull-Rom weights times half the window gain
-// (none where `live` is clear). Left and right come out twice: the sums of lanes 0, 1 and 2, 3.
+// t0 .. t3 on with fraction f, as the four taps' Catmull-Rom weights times half the window gain g
+// (0 for a grain that does not play). Left and right come out twice: the sums of lanes 0, 1 and 2, 3.
 [[gnu::always_inline]] inline __m128 wetOfFrame(const float* t0, const float* t1, const float* t2, const float* t3,
-                                                __m128 f, __m128 halfGain, __m128 live) {
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 g = _mm_and_ps(live, halfGain);
+                                                __m128 f, __m128 g) {
+    // w0 = g (f^2 - f / 2 - f^3 / 2), w1 = g (1 - 5/2 f^2 + 3/2 f^3), w2 = g (f / 2 + 2 f^2 - 3/2 f^3),
+    // w3 = g (f^3 - f^2) / 2.
     const __m128 f2 = _mm_mul_ps(f, f), f3 = _mm_mul_ps(f2, f);
-    const __m128 w0 = _mm_mul_ps(g, _mm_sub_ps(f2, _mm_mul_ps(half, _mm_add_ps(f, f3))));
-    const __m128 w1 = _mm_mul_ps(g, _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f2, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.5f), f), _mm_set1_ps(2.5f)))));
-    const __m128 w3 = _mm_mul_ps(g, _mm_mul_ps(half, _mm_sub_ps(f3, f2)));
-    const __m128 w2 = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(g, w0), w1), w3);
+    const __m128 gh = _mm_mul_ps(_mm_set1_ps(0.5f), g);
+    const __m128 w3 = _mm_mul_ps(gh, _mm_sub_ps(f3, f2));
+    const __m128 w3x3 = _mm_mul_ps(_mm_set1_ps(3.0f), w3);
+    const __m128 w0 = _mm_sub_ps(_mm_mul_ps(gh, _mm_sub_ps(f2, f)), w3);
+    const __m128 w1 = _mm_add_ps(_mm_sub_ps(g, _mm_mul_ps(g, f2)), w3x3);
+    const __m128 w2 = _mm_sub_ps(_mm_mul_ps(gh, _mm_add_ps(f, f2)), w3x3);
     // Per grain [w0 w0 w1 w1] for its taps j - 1, j and [w2 w2 w3 w3] for j + 1, j + 2.
     const __m128i w01lo = _mm_castps_si128(_mm_unpacklo_ps(w0, w1)), w01hi = _mm_castps_si128(_mm_unpackhi_ps(w0, w1));
     const __m128i w23lo = _mm_castps_si128(_mm_unpacklo_ps(w2, w3)), w23hi = _mm_castps_si128(_mm_unpackhi_ps(w2, w3));
@@ -477,9 +479,14 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
     __m128 pos = _mm_load_ps(g.position + o);
     const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
     const bool negative = _mm_movemask_ps(_mm_and_ps(live, pos)) != 0;  // a fresh grain below the line
-    __m128d q01 = _mm_load_pd(g.q0 + o), q23 = _mm_load_pd(g.q0 + o + 2);
-    __m128d r01 = _mm_load_pd(g.q1 + o), r23 = _mm_load_pd(g.q1 + o + 2);
-    const __m128d t01 = _mm_load_pd(g.turn + o), t23 = _mm_load_pd(g.turn + o + 2);
+    // A grain that does not play holds q at -1/4 (a gain of exactly 0) for the stretch.
+    const __m128d live01 = _mm_castps_pd(_mm_unpacklo_ps(live, live)), live23 = _mm_castps_pd(_mm_unpackhi_ps(live, live));
+    const auto held = [](__m128d liveLanes, __m128d v, double silent) {
+        return _mm_or_pd(_mm_and_pd(liveLanes, v), _mm_andnot_pd(liveLanes, _mm_set1_pd(silent)));
+    };
+    __m128d q01 = held(live01, _mm_load_pd(g.q0 + o), -0.25), q23 = held(live23, _mm_load_pd(g.q0 + o + 2), -0.25);
+    __m128d r01 = held(live01, _mm_load_pd(g.q1 + o), -0.25), r23 = held(live23, _mm_load_pd(g.q1 + o + 2), -0.25);
+    const __m128d t01 = held(live01, _mm_load_pd(g.turn + o), 2), t23 = held(live23, _mm_load_pd(g.turn + o + 2), 2);
     const auto run = [&](auto negative) {
         for (uint32_t j = k; j < k + n; ++j) {
             __m128i at;
@@ -490,7 +497,7 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
             const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
             _mm_store_ps(s.wet[j][o / 4], wetOfFrame(lines + static_cast<uint32_t>(i01), lines + (i01 >> 32),
                                                      lines + static_cast<uint32_t>(i23), lines + (i23 >> 32), f,
-                                                     halfGain(q01, q23), live));
+                                                     halfGain(q01, q23)));
             pos = _mm_add_ps(pos, inc);
             turnWindow(q01, r01, t01);
             turnWindow(q23, r23, t23);
@@ -533,7 +540,7 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             __m128d r01 = _mm_load_pd(g.q1 + o), r23 = _mm_load_pd(g.q1 + o + 2);
             const int32_t* at = s.at[k] + o;
             _mm_store_ps(s.wet[k][o / 4], wetOfFrame(lines + 2 * at[0], lines + 2 * at[1], lines + 2 * at[2], lines + 2 * at[3],
-                                                     _mm_load_ps(fraction + o), halfGain(q01, q23), live));
+                                                     _mm_load_ps(fraction + o), _mm_and_ps(live, halfGain(q01, q23))));
             const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
             _mm_store_ps(g.position + o, wrapped(_mm_add_ps(_mm_load_ps(g.position + o), inc), live));
             if (_mm_movemask_ps(live) == 0) continue;
