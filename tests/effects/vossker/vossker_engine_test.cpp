@@ -394,6 +394,23 @@ TEST(VosskerEngine, SampleCounterIsRebased) {
     EXPECT_TRUE(std::isfinite(rig.peak));
 }
 
+// `frames` of stereo noise from `seed` through a fresh engine in calls of `block` frames; the left
+// output, then the right.
+std::vector<float> renderSliced(const Values& v, uint32_t block, size_t frames, uint32_t seed) {
+    VosskerEngine e;
+    EXPECT_TRUE(e.allocate(2, 44100));
+    tamblor::test::Noise noise(seed);
+    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
+    noise.fill(inL);
+    noise.fill(inR);
+    for (size_t pos = 0; pos < frames; pos += block) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - pos));
+        e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
+    }
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
 // The engine's output depends on the parameter timeline alone, not on how calls slice it.
 TEST(VosskerEngine, SameOutputForAnySlicing) {
     Values v = defaults();
@@ -405,23 +422,9 @@ TEST(VosskerEngine, SameOutputForAnySlicing) {
     v[kPitch0 + 7] = 1;
     v[kFeedback] = 60;
     v[kTime] = 150;
-    std::vector<std::vector<float>> outs;
-    for (uint32_t block : {4096u, 1u, 137u}) {
-        VosskerEngine e;
-        ASSERT_TRUE(e.allocate(2, 44100));
-        tamblor::test::Noise noise(3);
-        std::vector<float> inL(30000), inR(30000), outL(30000), outR(30000);
-        noise.fill(inL);
-        noise.fill(inR);
-        for (size_t pos = 0; pos < inL.size(); pos += block) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, inL.size() - pos));
-            e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
-        }
-        outL.insert(outL.end(), outR.begin(), outR.end());
-        outs.push_back(outL);
-    }
-    EXPECT_EQ(outs[0], outs[1]);
-    EXPECT_EQ(outs[0], outs[2]);
+    const std::vector<float> whole = renderSliced(v, 4096, 30000, 3);
+    EXPECT_EQ(whole, renderSliced(v, 1, 30000, 3));
+    EXPECT_EQ(whole, renderSliced(v, 137, 30000, 3));
 }
 
 // Short delays with grains starting at or ahead of the write point, slower ones crossing it: a grain
@@ -443,23 +446,9 @@ TEST(VosskerEngine, GrainsAtTheWritePointMatchFrameByFrameCalls) {
         v[kGStartVari] = 50;
         v[kFeedback] = 90;
         v[kTimeVari] = 100;  // grains start anywhere from a delay behind to a delay ahead
-        std::vector<std::vector<float>> outs;
-        for (uint32_t block : {4096u, 1u, 61u}) {
-            VosskerEngine e;
-            ASSERT_TRUE(e.allocate(2, 44100));
-            tamblor::test::Noise noise(5);
-            std::vector<float> inL(20000), inR(20000), outL(20000), outR(20000);
-            noise.fill(inL);
-            noise.fill(inR);
-            for (size_t pos = 0; pos < inL.size(); pos += block) {
-                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, inL.size() - pos));
-                e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
-            }
-            outL.insert(outL.end(), outR.begin(), outR.end());
-            outs.push_back(outL);
-        }
-        EXPECT_EQ(outs[0], outs[1]);
-        EXPECT_EQ(outs[0], outs[2]);
+        const std::vector<float> whole = renderSliced(v, 4096, 20000, 5);
+        EXPECT_EQ(whole, renderSliced(v, 1, 20000, 5));
+        EXPECT_EQ(whole, renderSliced(v, 61, 20000, 5));
     }
 }
 
