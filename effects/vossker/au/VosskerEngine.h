@@ -31,6 +31,11 @@ struct Slots {
         fadeOutStart[kNumSlots], windowFactor[kNumSlots], offset[kNumSlots], position[kNumSlots],
         increment[kNumSlots];
     alignas(16) int32_t active[kNumSlots];  // all bits set while the slot is in use
+    // The window as a recurrence: q0 and q1 are -cos(2 pi x) / 4 at the next two samples, turn is
+    // 2 cos(2 pi w); half the gain is 1/4 + q0. It starts again from the cosine at the sample count
+    // `until` (where the slot starts, fades in or out, or holds).
+    alignas(16) double q0[kNumSlots], q1[kNumSlots], turn[kNumSlots];
+    alignas(16) int32_t until[kNumSlots];
     Slots() { clear(); }
     void clear();
     Grain grain(int i) const;
@@ -80,8 +85,10 @@ public:
     const delaydsp::FilterCoefficients& filter() const { return coef_; }
     int32_t now() const { return now_; }
     int32_t lastSpawn() const { return lastSpawn_; }
-    // The window gain a slot has at the present sample count.
+    // The window gain a slot plays at the present sample count.
     double gain(int slot) const;
+    // Every window sample from the cosine itself instead of the recurrence (for tests).
+    void setExactWindows(bool exact) { exactWindows_ = exact; }
     int32_t writeIndex() const { return write_; }
     float lineSample(int channel, int32_t index) const { return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)]; }
 
@@ -103,12 +110,24 @@ private:
     void endBlock();
     void spawn(float d, float grainLength, float interval);
     void rebase();
-    void placeGrains(float nowf, uint32_t k);
+    struct WindowStart {
+        double q0, q1, turn;
+        int32_t until;
+    };
+    WindowStart windowStart(int slot, int32_t now) const;
+    void restartWindows(int group, int32_t now);
+    void freeEnded(float nowf);
+    int32_t nextEnd() const;
+    void readStretch(int group, uint32_t from, uint32_t frames, int32_t now);
+    void readCarefully(uint32_t from, uint32_t to, int32_t nowFrom);
+    void readFrames(uint32_t from, uint32_t to, int32_t nowFrom);
     bool readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const;
-    void readGrains(uint32_t from, uint32_t to);
     void runSpan(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames);
-    void feedBack(const float* inL, const float* inR, float* outL, float* outR, uint32_t from, uint32_t to,
-                  int32_t writeFrom);
+    void feedBack(uint32_t from, uint32_t to);
+    // The feedback filter: in the path, running aside (its output unused), or off at the Nyquist limit.
+    enum { kFilterInPath, kFilterAside, kFilterOff };
+    template <bool kStereo, int kFilter>
+    void feedBackRun(uint32_t from, uint32_t to);
 
     uint32_t channels_ = 0;
     double rate_ = 44100;
@@ -126,21 +145,29 @@ private:
     Values tgt_{}, run_{}, step_{};
     delaydsp::Glide glide_;
     delaydsp::FilterCoefficients coef_;
+    std::array<float, 2> coefFor_{NAN, NAN};  // the frequency and resonance coef_ was worked out for
     delaydsp::FeedbackFilter filterL_, filterR_;
     delaydsp::DCBlocker dcL_, dcR_;
     float pole_ = 0;
     float quantum_ = 0;
     float delay_ = 0;
     uint32_t blockLeft_ = 0;
-    // One span's grain reads (per frame and slot: first tap, fraction, window phase, all bits set
-    // when the grain plays), wet sums, the mix and feedback they go out with, and the filtered
-    // feedback values, until they are written to the lines together.
+    int32_t nextEnd_ = INT32_MAX;  // the sample count at which the next slot is freed
+    bool exactWindows_ = false;
+    bool rampsStill_ = false;  // no ramped value moves in this control block
+    // The span under way: its input and output, the line index of its first frame, and how many of
+    // its frames are fed back and written.
+    const float *inL_ = nullptr, *inR_ = nullptr;
+    float *outL_ = nullptr, *outR_ = nullptr;
+    int32_t spanWrite_ = 0;
+    uint32_t written_ = 0;
+    // One span's grain reads (per frame and slot, for reads close to the write point: first tap,
+    // all bits set when the grain plays), wet sums, the mix and feedback they go out with, and the
+    // filtered feedback values, until they are written to the lines together.
     struct Span {
         alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
-        alignas(16) float fraction[delaydsp::kControlBlock][kNumSlots], phase[delaydsp::kControlBlock][kNumSlots];
-        // Each grain's share of a frame (rows past the span's end for the sums of four frames).
-        alignas(16) float grainL[delaydsp::kControlBlock + 3][kNumSlots], grainR[delaydsp::kControlBlock + 3][kNumSlots];
-        alignas(16) float wetL[delaydsp::kControlBlock + 3], wetR[delaydsp::kControlBlock + 3];
+        // Each group of four grains' part of the wet sums: left, right, left, right.
+        alignas(16) float wet[delaydsp::kControlBlock][kNumSlots / 4][4];
         alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
         alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
     } span_{};

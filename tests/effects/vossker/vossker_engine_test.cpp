@@ -247,6 +247,50 @@ TEST(VosskerEngine, WindowsShortAndLong) {
     }
 }
 
+// The played window runs as a recurrence between the points where it starts again; it must stay
+// on the cosine itself over long grains and fades, across spawns, reversed and gliding grains.
+TEST(VosskerEngine, RecurrentWindowsFollowTheCosine) {
+    Values v = defaults();
+    v[kTime] = 300;
+    v[kGrainSize] = 50;  // long grains first, with fades and a flat top
+    v[kDensity] = 200;
+    v[kGStartVari] = 60;
+    v[kGReversal] = 50;
+    v[kOctVari] = 1;
+    v[kTimeVari] = 20;
+    v[kFeedback] = 0;  // differences would recirculate
+    v[kPitch0 + 7] = 1;
+    VosskerEngine fast, exact;
+    ASSERT_TRUE(fast.allocate(2, 44100));
+    ASSERT_TRUE(exact.allocate(2, 44100));
+    exact.setExactWindows(true);
+    tamblor::test::Noise noise(11);
+    std::vector<float> inL(256), inR(256), out[2][2];
+    for (auto& o : out) o[0].resize(256), o[1].resize(256);
+    double worst = 0, peak = 0;
+    int busy = 0;
+    for (int block = 0; block < 10 * 44100 / 256; ++block) {
+        if (block == 4 * 44100 / 256) {
+            v[kGrainSize] = 5;  // short Hann grains, and the delay glides down
+            v[kTime] = 120;
+        }
+        noise.fill(inL);
+        noise.fill(inR);
+        fast.process(inL.data(), inR.data(), out[0][0].data(), out[0][1].data(), 256, v.data(), 0);
+        exact.process(inL.data(), inR.data(), out[1][0].data(), out[1][1].data(), 256, v.data(), 0);
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < 256; ++i) {
+                worst = std::max(worst, static_cast<double>(std::fabs(out[0][c][i] - out[1][c][i])));
+                peak = std::max(peak, static_cast<double>(std::fabs(out[1][c][i])));
+            }
+        busy = std::max(busy, fast.activeGrains());
+        ASSERT_EQ(fast.activeGrains(), exact.activeGrains());
+    }
+    EXPECT_EQ(busy, 8);
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LT(worst, 1e-6) << "peak " << peak;
+}
+
 TEST(VosskerEngine, ReversalAndPitchClasses) {
     struct Case {
         float reversal;
@@ -350,6 +394,23 @@ TEST(VosskerEngine, SampleCounterIsRebased) {
     EXPECT_TRUE(std::isfinite(rig.peak));
 }
 
+// `frames` of stereo noise from `seed` through a fresh engine in calls of `block` frames; the left
+// output, then the right.
+std::vector<float> renderSliced(const Values& v, uint32_t block, size_t frames, uint32_t seed) {
+    VosskerEngine e;
+    EXPECT_TRUE(e.allocate(2, 44100));
+    tamblor::test::Noise noise(seed);
+    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
+    noise.fill(inL);
+    noise.fill(inR);
+    for (size_t pos = 0; pos < frames; pos += block) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - pos));
+        e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
+    }
+    outL.insert(outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
 // The engine's output depends on the parameter timeline alone, not on how calls slice it.
 TEST(VosskerEngine, SameOutputForAnySlicing) {
     Values v = defaults();
@@ -361,23 +422,34 @@ TEST(VosskerEngine, SameOutputForAnySlicing) {
     v[kPitch0 + 7] = 1;
     v[kFeedback] = 60;
     v[kTime] = 150;
-    std::vector<std::vector<float>> outs;
-    for (uint32_t block : {4096u, 1u, 137u}) {
-        VosskerEngine e;
-        ASSERT_TRUE(e.allocate(2, 44100));
-        tamblor::test::Noise noise(3);
-        std::vector<float> inL(30000), inR(30000), outL(30000), outR(30000);
-        noise.fill(inL);
-        noise.fill(inR);
-        for (size_t pos = 0; pos < inL.size(); pos += block) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, inL.size() - pos));
-            e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
-        }
-        outL.insert(outL.end(), outR.begin(), outR.end());
-        outs.push_back(outL);
+    const std::vector<float> whole = renderSliced(v, 4096, 30000, 3);
+    EXPECT_EQ(whole, renderSliced(v, 1, 30000, 3));
+    EXPECT_EQ(whole, renderSliced(v, 137, 30000, 3));
+}
+
+// Short delays with grains starting at or ahead of the write point, slower ones crossing it: a grain
+// reads frames written a few samples before within the same call, and must see them exactly as
+// frame-by-frame calls do.
+TEST(VosskerEngine, GrainsAtTheWritePointMatchFrameByFrameCalls) {
+    struct Case {
+        const char* what;
+        float time, octave, reversal;
+    } cases[] = {{"unison, 20 ms", 20, 0, 0}, {"an octave down, 40 ms, half reversed", 40, -1, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Values v = defaults();
+        v[kTime] = c.time;
+        v[kOctave] = c.octave;
+        v[kGReversal] = c.reversal;
+        v[kGrainSize] = 50;
+        v[kDensity] = 200;
+        v[kGStartVari] = 50;
+        v[kFeedback] = 90;
+        v[kTimeVari] = 100;  // grains start anywhere from a delay behind to a delay ahead
+        const std::vector<float> whole = renderSliced(v, 4096, 20000, 5);
+        EXPECT_EQ(whole, renderSliced(v, 1, 20000, 5));
+        EXPECT_EQ(whole, renderSliced(v, 61, 20000, 5));
     }
-    EXPECT_EQ(outs[0], outs[1]);
-    EXPECT_EQ(outs[0], outs[2]);
 }
 
 }  // namespace
