@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : long { kTagLabel = 1000, kTagSpect = 1001, kTagColour = 1206 };
+enum : long { kTagLabel = 1000, kTagColour = 1206 };
 
 const CColor kDefaultPalette[4] = {{229, 80, 105, 255}, {217, 0, 13, 255}, {217, 54, 0, 255}, {0, 0, 0, 255}};
 
@@ -60,8 +60,7 @@ bool CVSTEditor::open(void* window) {
     spectData.norm = fx->tiltCurve;
     spectData.scale1 = &fx->scaleL;
     spectData.scale2 = &fx->scaleR;
-    spect = new VGSpect(CRect(5, 35, 415, 245), this, kTagSpect, palette, &spectData);
-    frame->addView(spect);
+    addSpect(CRect(5, 35, 415, 245), false);
 
     addControls(kButtons, 6, kKnobs, 6);
     const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
@@ -72,48 +71,37 @@ bool CVSTEditor::open(void* window) {
     return true;
 }
 
-void CVSTEditor::close() {
-    spect = nullptr;
-    CShellEditor::close();
-}
+void CVSTEditor::refresh() {
+    auto* fx = static_cast<quenmire*>(effect);
+    for (VstInt32 index : {quenmire::kMakeup, quenmire::kDepth, quenmire::kFilterNumber, quenmire::kLfoRate})
+        controls[index]->setValue(fx->getParameter(index));
 
-void CVSTEditor::idle() {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
-    if (frame && shellRefreshDue(lastRefresh)) {
-        auto* fx = static_cast<quenmire*>(effect);
-        for (VstInt32 index : {quenmire::kMakeup, quenmire::kDepth, quenmire::kFilterNumber, quenmire::kLfoRate})
-            controls[index]->setValue(fx->getParameter(index));
-
-        fx->refreshShownSpectrum();
-        spect->setDirty(true);
-        if (fx->stereoMode == 1) {
-            spectData.panes = 2;
-            spectData.curve1 = fx->pageCurveL;
-            const bool linked = fx->getParameter(quenmire::kStereoLink) > 0.5f;
-            spectData.curve2 = linked ? fx->pageCurveL : fx->pageCurveR;
-            spectData.scale2 = linked ? &fx->scaleL : &fx->scaleR;
-        } else {
-            spectData.panes = 1;
-            spectData.curve1 = spectData.curve2 = fx->pageCurveL;
-        }
-
-        meter->setValue(fx->getPeak(1));
-        meter->setDirty(true);
-
-        // A learn switched on while the effect is not learning (its frame limit ended the pass) and a reset
-        // both go back to off, here and at the host, so each press acts once.
-        struct Release {
-            VstInt32 index;
-            bool due;
-        };
-        const Release releases[] = {
-            {quenmire::kLearn, fx->getParameter(quenmire::kLearn) > 0.5f && !fx->learning},
-            {quenmire::kReset, fx->getParameter(quenmire::kReset) > 0.5f},
-        };
-        for (const Release& r : releases)
-            if (r.due) releaseSwitch(r.index);
+    fx->refreshShownSpectrum();
+    spect->setDirty(true);
+    if (fx->stereoMode == 1) {
+        spectData.panes = 2;
+        spectData.curve1 = fx->pageCurveL;
+        const bool linked = fx->getParameter(quenmire::kStereoLink) > 0.5f;
+        spectData.curve2 = linked ? fx->pageCurveL : fx->pageCurveR;
+        spectData.scale2 = linked ? &fx->scaleL : &fx->scaleR;
+    } else {
+        spectData.panes = 1;
+        spectData.curve1 = spectData.curve2 = fx->pageCurveL;
     }
-    inIdle = false;
+
+    meter->setValue(fx->getPeak(1));
+    meter->setDirty(true);
+
+    // A learn switched on while the effect is not learning (its frame limit ended the pass) and a reset
+    // both go back to off, here and at the host, so each press acts once.
+    struct Release {
+        VstInt32 index;
+        bool due;
+    };
+    const Release releases[] = {
+        {quenmire::kLearn, fx->getParameter(quenmire::kLearn) > 0.5f && !fx->learning},
+        {quenmire::kReset, fx->getParameter(quenmire::kReset) > 0.5f},
+    };
+    for (const Release& r : releases)
+        if (r.due) releaseSwitch(r.index);
 }

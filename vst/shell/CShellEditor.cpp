@@ -25,6 +25,12 @@ void CShellEditor::beginOpen(void* window, CColor background, const CRect& logoR
     bitmap->forget();
 }
 
+void CShellEditor::addSpect(const CRect& area, bool reciprocal) {
+    spect = new VGSpect(area, this, kTagSpect, palette, &spectData);
+    if (reciprocal) spect->setReciprocal(true);
+    frame->addView(spect);
+}
+
 void CShellEditor::addControls(const ShellButton* buttons, int buttonCount, const ShellKnob* knobs, int knobCount) {
     for (int i = 0; i < buttonCount; ++i) controls[buttons[i].tag] = addShellButton(frame, this, palette, effect, buttons[i]);
     for (int i = 0; i < knobCount; ++i) controls[knobs[i].tag] = addShellKnob(frame, this, palette, effect, knobs[i]);
@@ -57,9 +63,14 @@ void CShellEditor::close() {
     bottomLabel = nullptr;
     meter = nullptr;
     colourButton = nullptr;
+    spect = nullptr;
     for (CControl*& c : controls) c = nullptr;
     for (VGSimpleLabel*& l : knobLabels) l = nullptr;
     AEffGUIEditor::close();
+}
+
+void CShellEditor::idleOpen() {
+    if (shellRefreshDue(lastRefresh)) refresh();
 }
 
 CControl* CShellEditor::controlForParameter(VstInt32 index) const {

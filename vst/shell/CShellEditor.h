@@ -1,7 +1,8 @@
 #pragma once
-// What the editors of the spectral VST/RTAS builds share: the palette and its colour-scheme button, edits of
-// the effect's controls sent to the process as user edits with their gestures, host-side changes moving the
-// matching control, switches released back to off, and the host's highlight and hit-test hooks.
+// What the editors of the spectral VST/RTAS builds share: the palette and its colour-scheme button, the
+// spectrum display, edits of the effect's controls sent to the process as user edits with their gestures,
+// host-side changes moving the matching control, switches released back to off, a refresh at most once per
+// refresh interval, and the host's highlight and hit-test hooks.
 #include <cstdint>
 
 #include "CShellEditorBase.h"
@@ -29,6 +30,8 @@ public:
 
     void close() override;
 
+    const VGSpectData& getSpectData() const { return spectData; }
+    VGSpect* getSpect() const { return spect; }
     // The control that shows an effect parameter, while the window is open.
     CControl* controlForParameter(VstInt32 index) const;
     VGVertMeter* getMeter() const { return meter; }
@@ -39,18 +42,25 @@ public:
     bool getHighlight() const { return highlightOn; }
 
 protected:
-    static constexpr long kTagBottomLabel = 999, kTagMeter = 1005, kTagLogo = 1234, kTagSplash = 748;
+    static constexpr long kTagBottomLabel = 999, kTagSpect = 1001, kTagMeter = 1005, kTagLogo = 1234,
+                          kTagSplash = 748;
     static constexpr int kMaxControls = 32, kMaxKnobs = 8;
 
     // The first steps of open: the bundle's resource file made current, the palette reset, the frame with its
     // background, the logo with its text and the splash bitmap 129 over it.
     void beginOpen(void* window, CColor background, const CRect& logoRect, const CRect& splashRect, const char* logoText);
+    // The spectrum display of spectData over `area` (curves drawn reciprocal or not).
+    void addSpect(const CRect& area, bool reciprocal);
     // The knobs (with their captions under them) and text buttons of the effect's parameters.
     void addControls(const ShellButton* buttons, int buttonCount, const ShellKnob* knobs, int knobCount);
     // The last steps: the meter, the colour-scheme button and the credits line, then each control in `order`
     // takes its host control's default and value, and the resource file is restored.
     void endOpen(const CRect& meterRect, const CRect& colourRect, const CRect& creditsRect, const char* credits,
                  const long* order, int count);
+
+    // What an idle updates while the window is open, at most once per refresh interval.
+    virtual void refresh() {}
+    void idleOpen() override;
 
     bool isEffectControl(long tag) const { return tag >= layout.firstControl && tag <= layout.lastControl; }
     // A switch the effect reads as on goes back to off: on the effect, on its button and at the host.
@@ -68,4 +78,7 @@ protected:
     VGTargetButton* colourButton = nullptr;
     CControl* controls[kMaxControls] = {};  // by parameter index
     VGSimpleLabel* knobLabels[kMaxKnobs] = {};
+    VGSpectData spectData{};
+    VGSpect* spect = nullptr;
+    float unity = 1.0f;  // a scale or gain the display reads that stays 1
 };

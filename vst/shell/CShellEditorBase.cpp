@@ -45,6 +45,14 @@ void CShellEditorBase::setColourScheme(bool on) {
 
 void CShellEditorBase::draw(ERect* r) { AEffGUIEditor::draw(r); }
 
+void CShellEditorBase::idle() {
+    if (!frame || inIdle) return;
+    inIdle = true;
+    AEffGUIEditor::idle();
+    if (frame) idleOpen();
+    inIdle = false;
+}
+
 void CShellEditorBase::doIdleStuff() {
     if (ownerProcess) ownerProcess->runHostIdle();
 }

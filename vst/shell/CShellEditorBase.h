@@ -15,6 +15,9 @@ class IShellProcess;
 class CShellEditorBase : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
     void draw(ERect* rect) override;
+    // Host idle, never re-entered (a redraw may idle the host again): the frame's own idle, then
+    // idleOpen() while the window is still open.
+    void idle() override;
     void doIdleStuff() override;
     void beginControlEdit(VstInt32 index) override;
     void endControlEdit(VstInt32 index) override;
@@ -38,6 +41,8 @@ protected:
     void setDefaultPalette();
     // The colour button's scheme: three random colours when on, the defaults when off.
     void setColourScheme(bool on);
+    // An idle's own work while the window is open; nothing here.
+    virtual void idleOpen() {}
 
     IShellProcess* ownerProcess;
     const CColor* defaultPalette;  // four colours

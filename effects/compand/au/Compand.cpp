@@ -39,6 +39,7 @@ std::int32_t setting(float v) { return v >= -2147483648.0f && v < 2147483648.0f 
 }  // namespace
 
 Compand::Compand(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
+    DeclareChannelCountProperty(kChannelCountProperty, &channels_);
     static const AudioUnitParameterID order[] = {kAnalysisWindow, kRatio,    kThreshold,    kRelease,  kAttack,
                                                  kMakeupGain,     kSoftKnee, kStereoLinked, kRmsOrPeak, kAnalysisWindow};
     for (AudioUnitParameterID id : order) {
@@ -131,7 +132,6 @@ ComponentResult Compand::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScop
     case kDisplayProperty: outDataSize = sizeof(DisplayRecord); outWritable = false; return noErr;
     case kResetRMSProperty:
     case kResetPeakProperty: outDataSize = 1; outWritable = true; return noErr;
-    case kChannelCountProperty: outDataSize = sizeof(UInt32); outWritable = false; return noErr;
     default: return AUInlineEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
     }
 }
@@ -157,12 +157,6 @@ ComponentResult Compand::GetProperty(AudioUnitPropertyID inID, AudioUnitScope in
     }
     case kResetRMSProperty:
     case kResetPeakProperty: return noErr;
-    case kChannelCountProperty: {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        const UInt32 channels = channels_;
-        std::memcpy(outData, &channels, sizeof channels);
-        return noErr;
-    }
     default: return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
     }
 }

@@ -8,13 +8,9 @@
 #include <TBLogo.h>
 #include <TBMagicEye.h>
 
-#include <cstdlib>
-
 using namespace compand;
 
 namespace {
-
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
 
 void show(TBMagicEye* eye, float channels, float left, float right) {
     if (!eye) return;
@@ -26,7 +22,9 @@ void show(TBMagicEye* eye, float channels, float left, float right) {
 
 }  // namespace
 
-CompandEditor::CompandEditor(ComponentInstance inInstance) : TBEditor(inInstance) {}
+CompandEditor::CompandEditor(ComponentInstance inInstance)
+    : TBDisplayEditor(inInstance, {kChannelCountProperty, kDisplayProperty, kResetRMSProperty, kResetPeakProperty},
+                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite}) {}
 
 CompandEditor::~CompandEditor() {
     delete linkButton;
@@ -46,33 +44,13 @@ CompandEditor::~CompandEditor() {
     delete bottomLabel;
 }
 
-void CompandEditor::applyScheme() {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
+TBControl* CompandEditor::schemeButton() const { return colourButton; }
+
+void CompandEditor::randomizePalette() {
+    for (int i : {0, 1, 3}) palette[i] = randomColor();
 }
 
-OSStatus CompandEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
-    UInt32 channels = 0, size = sizeof channels;
-    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
-        noErr)
-        channels = 0;
-    inputChannels = static_cast<SInt32>(channels);
-    if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
-
-    back = kDefaultBack;
-    fore = kDefaultFore;
-    hilite = kDefaultHilite;
-    applyScheme();
-    TBEditor::CreateUI(inXOffset, inYOffset);  // makes the event listener and adds our events
-    updateDisplays();
-
-    if (ControlRef pane = GetCarbonPane()) {
-        Rect area;
-        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
-        SetControlBounds(pane, &area);
-    }
-
+void CompandEditor::buildControls() {
     linkButton = new TBButtonOne(this, 5, 250, 85, 18, kStereoLinked);
     linkButton->setNameStr("stereo link");
     detectorButton = new TBButtonOne(this, 105, 250, 85, 18, kRmsOrPeak);
@@ -110,9 +88,6 @@ OSStatus CompandEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     gainEye->redraw();
     outputEye = new TBMagicEye(this, 285, 35, 130, 130, 0);
     outputEye->setLabelStr("");
-
-    updateDisplays();
-    return noErr;
 }
 
 bool CompandEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
@@ -126,17 +101,6 @@ bool CompandEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
 
-void CompandEditor::AddListenerEvents() {
-    AudioUnitEvent e{};
-    e.mEventType = kAudioUnitEvent_PropertyChange;
-    e.mArgument.mProperty = {GetEditAudioUnit(), kDisplayProperty, kAudioUnitScope_Global, 0};
-    AUEventListenerAddEventType(eventListener, this, &e);
-}
-
-void CompandEditor::HandlePropertyChange(AudioUnitProperty property) {
-    if (property.mPropertyID == kDisplayProperty) updateDisplays();
-}
-
 void CompandEditor::updateDisplays() {
     DisplayRecord record{};
     UInt32 size = sizeof record;
@@ -146,37 +110,4 @@ void CompandEditor::updateDisplays() {
     show(inputEye, channels, record.inPeakL, record.inPeakR);
     show(gainEye, channels, record.gainL, record.gainR);
     show(outputEye, channels, record.outPeakL, record.outPeakR);
-}
-
-void CompandEditor::handleControlValueChange(TBControl* control, long value) {
-    if (control && control == colourButton) {
-        if (value < 1) {
-            back = kDefaultBack;
-            fore = kDefaultFore;
-            hilite = kDefaultHilite;
-        } else {
-            RGBColor* scheme[3] = {&back, &fore, &hilite};
-            for (RGBColor* c : scheme) {
-                c->red = randomComponent();
-                c->green = randomComponent();
-                c->blue = randomComponent();
-            }
-        }
-        applyScheme();
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
-        return;
-    }
-    // The bound knobs and switches: the base writes what the user's hand does to them.
-    TBEditor::handleControlValueChange(control, value);
-}
-
-void CompandEditor::resetRMS() {
-    UInt8 one = 1;
-    AudioUnitSetProperty(GetEditAudioUnit(), kResetRMSProperty, kAudioUnitScope_Global, 0, &one, 1);
-}
-
-void CompandEditor::resetPeak() {
-    UInt8 one = 1;
-    AudioUnitSetProperty(GetEditAudioUnit(), kResetPeakProperty, kAudioUnitScope_Global, 0, &one, 1);
 }

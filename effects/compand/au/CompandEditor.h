@@ -2,7 +2,7 @@
 // The compander's view: six knobs and two switches bound to the unit's parameters, a colour-scheme
 // button, and three magic eyes (input level, gain reduction, output level) fed from the unit's
 // display record.
-#include <TBEditor.h>
+#include <TBDisplayEditor.h>
 
 #include "CompandIds.h"
 
@@ -14,7 +14,7 @@ class TBBottomLabel;
 class TBKnobOne;
 class TBMagicEye;
 
-class CompandEditor : public TBEditor {
+class CompandEditor : public TBDisplayEditor {
 public:
     static constexpr int kWidth = 420;
     static constexpr int kHeight = 285;
@@ -25,19 +25,9 @@ public:
     explicit CompandEditor(ComponentInstance inInstance);
     ~CompandEditor() override;
 
-    OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
     bool HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) override;
     using TBEditor::HandleEvent;
     void updateDisplays() override;
-    void handleControlValueChange(TBControl* control, long value) override;
-    void HandlePropertyChange(AudioUnitProperty property) override;
-    void AddListenerEvents() override;
-
-    void resetRMS();
-    void resetPeak();
-
-    SInt32 inputChannels = 0;
-    RGBColor back = kDefaultBack, fore = kDefaultFore, hilite = kDefaultHilite;
 
     TBButtonOne* linkButton = nullptr;
     TBButtonOne* detectorButton = nullptr;
@@ -55,6 +45,9 @@ public:
     TBMagicEye* gainEye = nullptr;
     TBMagicEye* outputEye = nullptr;
 
-private:
-    void applyScheme();
+protected:
+    void buildControls() override;
+    TBControl* schemeButton() const override;
+    // A random back, fore and hilite, in that order.
+    void randomizePalette() override;
 };

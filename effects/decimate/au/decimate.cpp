@@ -24,6 +24,7 @@ const ParameterRow& row(AudioUnitParameterID id) {
 }  // namespace
 
 decimate::decimate(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
+    DeclareChannelCountProperty(kChannelCountProperty, &numChannels);
     channelInfo = new AUChannelInfo[2]{{1, 1}, {2, 2}};
     for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, row(id).defaultValue);
 }
@@ -68,26 +69,6 @@ ComponentResult decimate::GetParameterInfo(AudioUnitScope inScope, AudioUnitPara
     outParameterInfo.maxValue = r.maxValue;
     outParameterInfo.defaultValue = r.defaultValue;
     return noErr;
-}
-
-ComponentResult decimate::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                          AudioUnitElement inElement, UInt32& outDataSize, Boolean& outWritable) {
-    if (inID == kChannelCountProperty) {
-        outDataSize = sizeof(UInt32);
-        outWritable = false;
-        return noErr;
-    }
-    return AUInlineEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-ComponentResult decimate::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                      void* outData) {
-    if (inID == kChannelCountProperty) {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        std::memcpy(outData, &numChannels, sizeof numChannels);
-        return noErr;
-    }
-    return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
 }
 
 void decimate::GetUIComponentDescs(ComponentDescription* inDescArray) {

@@ -20,10 +20,6 @@ public:
     UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;
     ComponentResult GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                      AudioUnitParameterInfo& outParameterInfo) override;
-    ComponentResult GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    UInt32& outDataSize, Boolean& outWritable) override;
-    ComponentResult GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                void* outData) override;
     int GetNumCustomUIComponents() override { return 1; }
     void GetUIComponentDescs(ComponentDescription* inDescArray) override;
     ComponentResult ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& inBuffer,

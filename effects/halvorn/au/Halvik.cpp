@@ -92,7 +92,6 @@ ComponentResult Halvik::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope
                                         UInt32& outDataSize, Boolean& outWritable) {
     switch (inID) {
     case kDisplayProperty: outDataSize = sizeof(SpectDisplayRecord); outWritable = false; return noErr;
-    case kChannelCountProperty: outDataSize = sizeof(UInt32); outWritable = false; return noErr;
     case kResetDoneProperty:
     case kLearnDoneProperty: outDataSize = 1; outWritable = true; return noErr;
     case kSpectrumInLProperty:
@@ -111,12 +110,6 @@ ComponentResult Halvik::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     const void* source = nullptr;
     size_t bytes = 0;
     switch (inID) {
-    case kChannelCountProperty: {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        const UInt32 channels = engine.channels;
-        std::memcpy(outData, &channels, sizeof channels);
-        return noErr;
-    }
     case kResetDoneProperty:
     case kLearnDoneProperty: return noErr;
     case kDisplayProperty: source = &core_.displayRecord(); bytes = sizeof(SpectDisplayRecord); break;

@@ -11,7 +11,6 @@
 #include <TBTextButton.h>
 #include <TBVertMeter.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "SpectDisplayRecord.h"
@@ -41,11 +40,11 @@ public:
     }
 };
 
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 65535); }
-
 }  // namespace
 
-HalvikEditor::HalvikEditor(ComponentInstance inInstance) : TBEditor(inInstance)
+HalvikEditor::HalvikEditor(ComponentInstance inInstance)
+    : TBDisplayEditor(inInstance, {kChannelCountProperty, kDisplayProperty, kResetDoneProperty, kLearnDoneProperty},
+                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite})
 {
     updating = false;
     group.spectrumCount = 2;
@@ -65,35 +64,13 @@ HalvikEditor::~HalvikEditor()
     for (TBControl* c : controls_) delete c;
 }
 
-void HalvikEditor::applyPalette()
+TBControl* HalvikEditor::schemeButton() const
 {
-    setBackColor(palette[0]);
-    setForeColor(palette[1]);
-    setHiliteColor(palette[3]);
+    return static_cast<TBControl*>(colourButton);
 }
 
-OSStatus HalvikEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
+void HalvikEditor::buildControls()
 {
-    UInt32 channels = 0, size = sizeof channels;
-    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
-        noErr)
-        channels = 0;
-    inputChannels = channels;
-    if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
-
-    palette[0] = kDefaultBack;
-    palette[1] = kDefaultFore;
-    palette[3] = kDefaultHilite;
-    applyPalette();
-    TBEditor::CreateUI(inXOffset, inYOffset);  // also the listener, with AddListenerEvents
-    updateDisplays();
-
-    if (ControlRef pane = GetCarbonPane()) {
-        Rect area;
-        SetRect(&area, SInt16(inXOffset), SInt16(inYOffset), SInt16(inXOffset + kWidth), SInt16(inYOffset + kHeight));
-        SetControlBounds(pane, &area);
-    }
-
     auto add = [this](auto* control) {
         controls_.push_back(control);
         return control;
@@ -136,28 +113,12 @@ OSStatus HalvikEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
     gainKnob = knob(355, kGain, " dB");
     meter = add(new TBVertMeter(this, 420, 40, 15, 205));
     spectView = add(new TBSpect(this, 5, 35, 410, 210, &group, 1));
-
-    updateDisplays();
-    return noErr;
 }
 
 bool HalvikEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
 {
     if (tbAnswerPaneDraw(*this, event)) return true;
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
-}
-
-void HalvikEditor::AddListenerEvents()
-{
-    AudioUnitEvent e{};
-    e.mEventType = kAudioUnitEvent_PropertyChange;
-    e.mArgument.mProperty = {GetEditAudioUnit(), kDisplayProperty, kAudioUnitScope_Global, 0};
-    AUEventListenerAddEventType(eventListener, this, &e);
-}
-
-void HalvikEditor::HandlePropertyChange(AudioUnitProperty property)
-{
-    if (property.mPropertyID == kDisplayProperty) updateDisplays();
 }
 
 TBControl* HalvikEditor::controlFor(long id) const
@@ -177,36 +138,6 @@ TBControl* HalvikEditor::controlFor(long id) const
     case kStereoLink: return static_cast<TBControl*>(linkButton);
     default: return nullptr;
     }
-}
-
-void HalvikEditor::handleControlValueChange(TBControl* control, long value)
-{
-    if (control && control == colourButton) {
-        if (value < 1) {
-            palette[0] = kDefaultBack;
-            palette[1] = kDefaultFore;
-            palette[3] = kDefaultHilite;
-        } else {
-            for (RGBColor& c : palette) c = RGBColor{randomComponent(), randomComponent(), randomComponent()};
-        }
-        applyPalette();
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
-        return;
-    }
-    TBEditor::handleControlValueChange(control, value);
-}
-
-void HalvikEditor::resetPeak()
-{
-    UInt8 one = 1;
-    AudioUnitSetProperty(GetEditAudioUnit(), kLearnDoneProperty, kAudioUnitScope_Global, 0, &one, 1);
-}
-
-void HalvikEditor::resetRMS()
-{
-    UInt8 one = 1;
-    AudioUnitSetProperty(GetEditAudioUnit(), kResetDoneProperty, kAudioUnitScope_Global, 0, &one, 1);
 }
 
 float* HalvikEditor::buffer(std::vector<float>& storage, size_t count)

@@ -3,7 +3,7 @@
 // properties, curves drawn with the mouse pushed back, the learn and reset cycles completed, and
 // every knob and switch bound to its parameter.
 #include <SpectGroup.h>
-#include <TBEditor.h>
+#include <TBDisplayEditor.h>
 
 #include <vector>
 
@@ -18,7 +18,7 @@ class TBBottomLabel;
 class TBGrommetKnob;
 class TBVertMeter;
 
-class HalvikEditor : public TBEditor {
+class HalvikEditor : public TBDisplayEditor {
 public:
     static constexpr int kWidth = 440;
     static constexpr int kHeight = 370;
@@ -29,22 +29,13 @@ public:
     explicit HalvikEditor(ComponentInstance inInstance);
     ~HalvikEditor() override;
 
-    OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
     bool HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) override;
     using TBEditor::HandleEvent;
     void updateDisplays() override;
-    void handleControlValueChange(TBControl* control, long value) override;
-    void HandlePropertyChange(AudioUnitProperty property) override;
-    void AddListenerEvents() override;
-
-    void resetPeak();
-    void resetRMS();
 
     // The control of a parameter id, null for ids without one.
     TBControl* controlFor(long id) const;
 
-    UInt32 inputChannels = 0;
-    RGBColor palette[4] = {kDefaultBack, kDefaultFore, {0, 0, 0}, kDefaultHilite};  // back, fore, unused, hilite
     SpectGroup group{};
 
     TBSpect* spectView = nullptr;
@@ -67,8 +58,11 @@ public:
     TBVertMeter* meter = nullptr;
     bool busy = false;
 
+protected:
+    void buildControls() override;
+    TBControl* schemeButton() const override;
+
 private:
-    void applyPalette();
     void writeEditedCurves();
     bool readDisplay();
     // Ends a finished learning pass: the switch on the screen or the unit's parameter says it runs.

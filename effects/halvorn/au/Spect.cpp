@@ -22,6 +22,7 @@ struct Placeholder {
 Spect::Spect(ComponentInstance inInstance) : AUEffectBase(inInstance, true) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SetParameter(2, 69.0f);
+    DeclareChannelCountProperty(kChannelCountProperty, &engine.channels);
 }
 
 Spect::~Spect() = default;
@@ -59,10 +60,6 @@ ComponentResult Spect::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope 
         outDataSize = 1;
         outWritable = true;
         return noErr;
-    case kChannelCountProperty:
-        outDataSize = 4;
-        outWritable = false;
-        return noErr;
     default:
         return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
     }
@@ -81,12 +78,6 @@ ComponentResult Spect::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inSc
     case kFlagProperty1:
     case kFlagProperty2:
         return noErr;
-    case kChannelCountProperty: {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        const UInt32 channels = engine.channels;
-        std::memcpy(outData, &channels, sizeof channels);
-        return noErr;
-    }
     default:
         return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : long { kTagSpect = 1001, kTagColour = 1206 };
+enum : long { kTagColour = 1206 };
 
 const CColor kDefaultPalette[4] = {{43, 165, 104, 255}, {84, 145, 18, 255}, {0, 99, 148, 255}, {0, 0, 0, 255}};
 
@@ -52,9 +52,7 @@ bool CVSTEditor::open(void* window) {
     spectData.gain = &fx->rule.thresholdPower;
     spectData.norm = fx->rule.tiltCurve.data();
     spectData.scale1 = spectData.scale2 = &unity;
-    spect = new VGSpect(CRect(5, 35, 420, 245), this, kTagSpect, palette, &spectData);
-    spect->setReciprocal(true);
-    frame->addView(spect);
+    addSpect(CRect(5, 35, 420, 245), true);
 
     addControls(kButtons, 6, kKnobs, 6);
     static_cast<VGGrommetKnob*>(controls[dehiss::kRatio])->setRatioMode(1);
@@ -66,42 +64,31 @@ bool CVSTEditor::open(void* window) {
     return true;
 }
 
-void CVSTEditor::close() {
-    spect = nullptr;
-    CShellEditor::close();
-}
-
-void CVSTEditor::idle() {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
-    if (frame && shellRefreshDue(lastRefresh)) {
-        auto* fx = static_cast<dehiss*>(effect);
-        if (fx->stereoMode == 1) {
-            spectData.panes = 2;
-            spectData.curve1 = fx->tweakL;
-            spectData.curve2 = fx->getParameter(dehiss::kStereoLink) > 0.5f ? fx->tweakL : fx->tweakR;
-        } else {
-            spectData.panes = 1;
-            spectData.curve1 = spectData.curve2 = fx->tweakL;
-        }
-        spect->setDirty(true);
-        meter->setValue(fx->getPeak(1));
-        meter->setDirty(true);
-
-        // A reset, and a learn switch left on after its pass ended, go back to off here and at the host, so
-        // each press acts once (turning a learn switch off finishes the pass into the curves).
-        const bool idleLearn = fx->rule.learning == 0;
-        const struct {
-            VstInt32 index;
-            bool due;
-        } releases[] = {
-            {dehiss::kReset, fx->getParameter(dehiss::kReset) > 0.5f},
-            {dehiss::kLearnPeak, idleLearn && fx->getParameter(dehiss::kLearnPeak) > 0.5f},
-            {dehiss::kLearnAverage, idleLearn && fx->getParameter(dehiss::kLearnAverage) > 0.5f},
-        };
-        for (const auto& r : releases)
-            if (r.due) releaseSwitch(r.index);
+void CVSTEditor::refresh() {
+    auto* fx = static_cast<dehiss*>(effect);
+    if (fx->stereoMode == 1) {
+        spectData.panes = 2;
+        spectData.curve1 = fx->tweakL;
+        spectData.curve2 = fx->getParameter(dehiss::kStereoLink) > 0.5f ? fx->tweakL : fx->tweakR;
+    } else {
+        spectData.panes = 1;
+        spectData.curve1 = spectData.curve2 = fx->tweakL;
     }
-    inIdle = false;
+    spect->setDirty(true);
+    meter->setValue(fx->getPeak(1));
+    meter->setDirty(true);
+
+    // A reset, and a learn switch left on after its pass ended, go back to off here and at the host, so
+    // each press acts once (turning a learn switch off finishes the pass into the curves).
+    const bool idleLearn = fx->rule.learning == 0;
+    const struct {
+        VstInt32 index;
+        bool due;
+    } releases[] = {
+        {dehiss::kReset, fx->getParameter(dehiss::kReset) > 0.5f},
+        {dehiss::kLearnPeak, idleLearn && fx->getParameter(dehiss::kLearnPeak) > 0.5f},
+        {dehiss::kLearnAverage, idleLearn && fx->getParameter(dehiss::kLearnAverage) > 0.5f},
+    };
+    for (const auto& r : releases)
+        if (r.due) releaseSwitch(r.index);
 }

@@ -18,15 +18,9 @@ public:
     ~CVSTEditor() override;
 
     bool open(void* window) override;
-    void close() override;
-    void idle() override;
-
-    const VGSpectData& getSpectData() const { return spectData; }
-    VGSpect* getSpect() const { return spect; }
 
 private:
-    VGSpectData spectData{};
-    VGSpect* spect = nullptr;
-    float unity = 1.0f;
+    void refresh() override;
+
     int32_t editedWord = 0;
 };

@@ -2,8 +2,6 @@
 
 #include <AUComponentEntry.h>
 
-#include <cstring>
-
 #include "au/MatrixDSP.h"
 
 using namespace matrix_ids;
@@ -28,6 +26,7 @@ const ParameterRow& row(AudioUnitParameterID id) {
 }  // namespace
 
 matrix::matrix(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
+    DeclareChannelCountProperty(kChannelCountProperty, &numChannels);
     channelInfo = new AUChannelInfo[1]{{2, 2}};
     for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, 0.0f);
 }
@@ -58,26 +57,6 @@ ComponentResult matrix::GetParameterInfo(AudioUnitScope inScope, AudioUnitParame
     outParameterInfo.maxValue = r.maxValue;
     outParameterInfo.defaultValue = 0.0f;
     return noErr;
-}
-
-ComponentResult matrix::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                        UInt32& outDataSize, Boolean& outWritable) {
-    if (inID == kChannelCountProperty) {
-        outDataSize = sizeof(UInt32);
-        outWritable = false;
-        return noErr;
-    }
-    return AUInlineEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-ComponentResult matrix::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    void* outData) {
-    if (inID == kChannelCountProperty) {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        std::memcpy(outData, &numChannels, sizeof numChannels);
-        return noErr;
-    }
-    return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
 }
 
 void matrix::GetUIComponentDescs(ComponentDescription* inDescArray) {

@@ -12,10 +12,6 @@ public:
 
     ComponentResult Version() override { return 0x60002; }
     ComponentResult Initialize() override;
-    ComponentResult GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    UInt32& outDataSize, Boolean& outWritable) override;
-    ComponentResult GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                void* outData) override;
     ComponentResult GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                      AudioUnitParameterInfo& outParameterInfo) override;
     int GetNumCustomUIComponents() override { return 1; }

@@ -8,6 +8,7 @@ using namespace orvaneids;
 
 orvane::orvane(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true)
 {
+    DeclareChannelCountProperty(kChannelCountProperty, &channels_);
     AUEffectBase::SetParameter(kSamplesParam, kSamplesDefault);
 }
 
@@ -29,7 +30,6 @@ ComponentResult orvane::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope
                                         UInt32& outDataSize, Boolean& outWritable)
 {
     switch (inID) {
-    case kChannelCountProperty:
     case kPeakLProperty:
     case kPeakRProperty: outDataSize = 4; break;
     case kHistoryLProperty:
@@ -48,7 +48,6 @@ ComponentResult orvane::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     const void* source = nullptr;
     UInt32 bytes = 0;
     switch (inID) {
-    case kChannelCountProperty: source = &channels_; bytes = sizeof channels_; break;
     case kHistoryLProperty: source = analysis_.historyL; bytes = kHistoryBytes; break;
     case kHistoryRProperty: source = analysis_.historyR; bytes = kHistoryBytes; break;
     case kBitLevelsLProperty: analysis_.settleLevels(); source = analysis_.bitLevelsL; bytes = kBitLevelBytes; break;
@@ -58,7 +57,7 @@ ComponentResult orvane::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     default: return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
     }
     if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-    if (inID != kChannelCountProperty && !IsInitialized()) return kAudioUnitErr_Uninitialized;
+    if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
     std::memcpy(outData, source, bytes);
     return noErr;
 }

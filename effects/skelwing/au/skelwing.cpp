@@ -2,8 +2,6 @@
 
 #include <AudioToolbox/AudioToolbox.h>
 
-#include <cstring>
-
 using namespace skw;
 
 namespace {
@@ -36,6 +34,7 @@ constexpr OSType code(const char (&s)[5]) {
 }  // namespace
 
 skelwing::skelwing(ComponentInstance inInstance) : AUMIDIEffectBase(inInstance, false) {
+    DeclareChannelCountProperty(kChannelCountProperty, &inputChannels_);
     for (ParameterID id : {kTime, kFeedback, kMix, kTimeLock, kMidiTuning, kOctave, kPitchShift, kLoopDepth})
         Globals()->SetParameter(id, kParameters[id].def);
 }
@@ -60,26 +59,6 @@ ComponentResult skelwing::Reset(AudioUnitScope, AudioUnitElement) {
     if (!IsInitialized() || !engine_.ready()) return kAudioUnitErr_Uninitialized;
     engine_.clearAudio();
     return noErr;
-}
-
-ComponentResult skelwing::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                          AudioUnitElement inElement, UInt32& outDataSize, Boolean& outWritable) {
-    if (inID == kChannelCountProperty) {
-        outDataSize = sizeof(UInt32);
-        outWritable = false;
-        return noErr;
-    }
-    return AUMIDIEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-ComponentResult skelwing::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                      void* outData) {
-    if (inID == kChannelCountProperty) {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        std::memcpy(outData, &inputChannels_, sizeof inputChannels_);
-        return noErr;
-    }
-    return AUMIDIEffectBase::GetProperty(inID, inScope, inElement, outData);
 }
 
 ComponentResult skelwing::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,

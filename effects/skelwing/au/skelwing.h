@@ -15,10 +15,6 @@ public:
     ComponentResult Initialize() override;
     void Cleanup() override;
     ComponentResult Reset(AudioUnitScope inScope, AudioUnitElement inElement) override;
-    ComponentResult GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    UInt32& outDataSize, Boolean& outWritable) override;
-    ComponentResult GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                void* outData) override;
     ComponentResult GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                      AudioUnitParameterInfo& outParameterInfo) override;
     ComponentResult GetParameterValueStrings(AudioUnitScope inScope, AudioUnitParameterID inParameterID,

@@ -2,8 +2,6 @@
 
 #include <AUComponentEntry.h>
 
-#include <cstring>
-
 using namespace tessaly_ids;
 
 namespace {
@@ -17,6 +15,7 @@ CFStringRef parameterName(AudioUnitParameterID id) {
 }  // namespace
 
 tessaly::tessaly(ComponentInstance inInstance) : AUEffectBase(inInstance, true) {
+    DeclareChannelCountProperty(kChannelCountProperty, &numChannels);
     for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, tessaly_dsp::kDefaultLevels[id]);
 }
 
@@ -50,26 +49,6 @@ ComponentResult tessaly::GetParameterInfo(AudioUnitScope inScope, AudioUnitParam
     outParameterInfo.maxValue = 0.0f;
     outParameterInfo.defaultValue = tessaly_dsp::kDefaultLevels[inParameterID];
     return noErr;
-}
-
-ComponentResult tessaly::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                         UInt32& outDataSize, Boolean& outWritable) {
-    if (inID == kChannelCountProperty) {
-        outDataSize = sizeof(UInt32);
-        outWritable = false;
-        return noErr;
-    }
-    return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-ComponentResult tessaly::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                     void* outData) {
-    if (inID == kChannelCountProperty) {
-        if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-        std::memcpy(outData, &numChannels, sizeof numChannels);
-        return noErr;
-    }
-    return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
 }
 
 void tessaly::GetUIComponentDescs(ComponentDescription* inDescArray) {

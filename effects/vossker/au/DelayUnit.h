@@ -5,7 +5,6 @@
 #include <AUEffectBase.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "DelayParamDef.h"
@@ -21,29 +20,11 @@ public:
         if (!mChannelInfo) throw std::bad_alloc();
         mChannelInfo[0] = AUChannelInfo{1, 1};
         mChannelInfo[1] = AUChannelInfo{2, 2};
+        Base::DeclareChannelCountProperty(delaydsp::kChannelCountProperty, &mChannelCount);
     }
     ~DelayUnit() override { std::free(mChannelInfo); }
 
     ComponentResult Version() override { return 0x60006; }
-    ComponentResult GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    UInt32& outDataSize, Boolean& outWritable) override {
-        if (inID == delaydsp::kChannelCountProperty) {
-            outDataSize = sizeof(UInt32);
-            outWritable = false;
-            return noErr;
-        }
-        return Base::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-    }
-    // The channel count taken by the latest Initialize; 0 before the first.
-    ComponentResult GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                void* outData) override {
-        if (inID == delaydsp::kChannelCountProperty) {
-            if (!outData) return kAudioUnitErr_InvalidPropertyValue;
-            std::memcpy(outData, &mChannelCount, sizeof mChannelCount);
-            return noErr;
-        }
-        return Base::GetProperty(inID, inScope, inElement, outData);
-    }
     ComponentResult GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                      AudioUnitParameterInfo& outParameterInfo) override {
         if (inScope != kAudioUnitScope_Global || inParameterID >= static_cast<AudioUnitParameterID>(mNumParams))
@@ -111,7 +92,7 @@ protected:
         return ComponentDescription{kAudioUnitCarbonViewComponentType, subtype, 0x544D4252 /* 'TMBR' */, 0, 0};
     }
 
-    UInt32 mChannelCount = 0;
+    UInt32 mChannelCount = 0;  // taken by the latest Initialize; 0 before the first (the view reads it)
 
 private:
     AUChannelInfo* mChannelInfo = nullptr;

@@ -220,6 +220,12 @@ public:
     void NotifyEvent(const AudioUnitEvent& event, void* senderListener, void* senderObject);
 
 protected:
+    // Declares `id` as a read-only 4-byte property of any scope that reads *count: the channel
+    // count a unit's view asks for. Call once, from the constructor; `count` lives as long as the unit.
+    void DeclareChannelCountProperty(AudioUnitPropertyID id, const UInt32* count) {
+        mChannelCountProperty = id;
+        mChannelCount = count;
+    }
     // Called after a stream format or the maximum frame count changed while initialised, and by
     // DoInitialize: (re)allocates the render buffers.
     virtual void ReallocateBuffers() {}
@@ -267,6 +273,8 @@ private:
     ListenerSlot mPropertyListeners[kMaxListeners];
     ListenerSlot mEventListeners[kMaxListeners];
     mutable std::atomic<int> mNotifiersRunning{0};
+    AudioUnitPropertyID mChannelCountProperty = 0;
+    const UInt32* mChannelCount = nullptr;  // null: no channel-count property
     static constexpr UInt32 kMaxScheduled = 256;
     AudioUnitParameterEvent mScheduled[kMaxScheduled];
     UInt32 mNumScheduled = 0;

@@ -364,6 +364,10 @@ ComponentResult AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope s
                                         UInt32& size, Boolean& writable) {
     return catching([&]() -> ComponentResult {
         writable = false;
+        if (mChannelCount && id == mChannelCountProperty) {
+            size = sizeof(UInt32);
+            return noErr;
+        }
         auto globalOnly = [&]() { return scope == kAudioUnitScope_Global; };
         switch (id) {
         case kAudioUnitProperty_ClassInfo:
@@ -459,6 +463,11 @@ ComponentResult AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope s
 
 ComponentResult AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, void* out) {
     return catching([&]() -> ComponentResult {
+        if (mChannelCount && id == mChannelCountProperty) {
+            if (!out) return kAudioUnitErr_InvalidPropertyValue;
+            memcpy(out, mChannelCount, sizeof(UInt32));
+            return noErr;
+        }
         switch (id) {
         case kAudioUnitProperty_ClassInfo: return SaveState(static_cast<CFPropertyListRef*>(out));
         case kAudioUnitProperty_SampleRate:

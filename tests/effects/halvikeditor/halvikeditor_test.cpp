@@ -3,8 +3,6 @@
 // palette, bound controls, and opening and closing.
 #include <gtest/gtest.h>
 
-#include <AUComponentEntry.h>
-#include <CAStreamBasicDescription.h>
 #include <Carbon/Carbon.h>
 #include <carbon/CarbonHost.h>
 
@@ -25,61 +23,22 @@
 
 #include "Halvik.h"
 #include "HalvikEditor.h"
+#include "auviewinprocess.h"
 #include "SpectDisplayRecord.h"
 
 namespace {
 
-ComponentResult HalvikUnderTest(ComponentParameters* p, void* storage)
-{
-    return tamblor::au::ComponentEntry<Halvik>(p, storage);
-}
-
 constexpr size_t kBins = 513;
 
 // The unit, opened through its entry, with a steady signal for its input.
-class Unit {
+class Unit : public tamblor::test::auview::InProcessUnit<Halvik> {
 public:
-    Unit()
-    {
-        record_.abiVersion = kTamblorAUABIVersion;
-        record_.entry = &HalvikUnderTest;
-        record_.desc = {kAudioUnitType_Effect, tamblor::au::fourcc("Hlvk"), tamblor::au::fourcc("TMBR"), 0, 0};
-        ComponentOpenParams open{&record_};
-        opened_ = CallComponentDispatch(&record_, kComponentOpenSelect, &open, sizeof open) == noErr;
-        AURenderCallbackStruct cb{&Unit::input, this};
-        AudioUnitSetProperty(au(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb, sizeof cb);
-    }
-    ~Unit()
-    {
-        if (opened_) CallComponentDispatch(&record_, kComponentCloseSelect, nullptr, 0);
-    }
-    Unit(const Unit&) = delete;
-    Unit& operator=(const Unit&) = delete;
-
-    bool opened() const { return opened_; }
-    AudioUnit au() { return &record_; }
+    Unit() : InProcessUnit(tamblor::au::fourcc("Hlvk"), &Unit::input, this) {}
 
     ComponentResult start(UInt32 channels)
     {
         channels_ = channels;
-        const CAStreamBasicDescription f(44100.0, channels);
-        for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
-            ComponentResult r = AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, s, 0, &f, sizeof f);
-            if (r != noErr) return r;
-        }
-        return AudioUnitInitialize(au());
-    }
-    float get(AudioUnitParameterID id)
-    {
-        float v = NAN;
-        AudioUnitGetParameter(au(), id, kAudioUnitScope_Global, 0, &v);
-        return v;
-    }
-    // As a host sets it: the unit's listeners hear of it.
-    void set(AudioUnitParameterID id, float v)
-    {
-        AudioUnitParameter p{au(), id, kAudioUnitScope_Global, 0};
-        AUParameterSet(nullptr, nullptr, &p, v, 0);
+        return InProcessUnit::start(channels);
     }
     ComponentResult preset(SInt32 number)
     {
@@ -141,44 +100,15 @@ private:
         return noErr;
     }
 
-    ComponentInstanceRecord record_{};
-    bool opened_ = false;
     UInt32 channels_ = 2;
     uint64_t time_ = 0;
     uint32_t noise_ = 12345;
 };
 
-void pump() { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.12, false); }
+using tamblor::test::auview::pump;
 
-class HalvikEditorView : public ::testing::Test {
+class HalvikEditorView : public tamblor::test::auview::ViewTest<Unit, HalvikEditor> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(unit.opened());
-        Rect r{0, 0, HalvikEditor::kHeight, HalvikEditor::kWidth};
-        ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        if (window) DisposeWindow(window);
-    }
-    OSStatus open()
-    {
-        view = std::make_unique<HalvikEditor>(&viewRecord);
-        ControlRef pane = nullptr;
-        Float32Point where{0, 0}, size{Float32(HalvikEditor::kWidth), Float32(HalvikEditor::kHeight)};
-        return view->CreateCarbonView(unit.au(), window, nullptr, where, size, pane);
-    }
-    // A press at (x, y) in the control, dragged to (x2, y2) and released there.
-    void stroke(TBControl* c, int x, int y, int x2, int y2)
-    {
-        const int ox = c->bounds.left, oy = c->bounds.top;
-        carbon::DeliverMouse(window, kEventMouseDown, ox + x, oy + y);
-        for (int i = 1; i <= 4; ++i)
-            carbon::DeliverMouse(window, kEventMouseDragged, ox + x + (x2 - x) * i / 4, oy + y + (y2 - y) * i / 4);
-        carbon::DeliverMouse(window, kEventMouseUp, ox + x2, oy + y2);
-    }
     void click(TBControl* c) { stroke(c, 5, 5, 5, 5); }
     static SInt32 raw(TBControl* c) { return GetControl32BitValue(c->controlRef); }
     static int changedBins(const std::vector<float>& c)
@@ -187,11 +117,6 @@ protected:
         for (float v : c) n += v != 1.0f;
         return n;
     }
-
-    Unit unit;
-    ComponentInstanceRecord viewRecord{};
-    WindowRef window = nullptr;
-    std::unique_ptr<HalvikEditor> view;
 };
 
 TEST_F(HalvikEditorView, NoViewForAUnitWithoutChannels)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dehiss.h"
+#include "spectvsteffect.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,30 +16,7 @@ using tamblor::test::Noise;
 
 constexpr int kBins = 513;
 
-struct Dehiss : dehiss {
-    explicit Dehiss(int programs = 8) : dehiss(nullptr, programs, 14) {}
-    std::string display(int index) {
-        char t[64] = "untouched";
-        getParameterDisplay(index, t);
-        return t;
-    }
-    std::string label(int index) {
-        char t[64] = "untouched";
-        getParameterLabel(index, t);
-        return t;
-    }
-    void hops(int n, float level, uint32_t seed = 1) {
-        std::vector<float> l(128), r(128), ol(128), orr(128);
-        Noise a(seed, level), b(seed + 9, level);
-        for (int h = 0; h < n; ++h) {
-            a.fill(l);
-            b.fill(r);
-            float* in[2] = {l.data(), r.data()};
-            float* out[2] = {ol.data(), orr.data()};
-            processReplacing(in, out, 128);
-        }
-    }
-};
+using Dehiss = tamblor::test::SpectVstEffect<dehiss, 9>;
 
 TEST(Dehiss, StartsOnProgramFour) {
     Dehiss fx;

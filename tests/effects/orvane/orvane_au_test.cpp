@@ -2,8 +2,6 @@
 // properties, announcements, re-initialising, the view's controls, refreshes and bindings.
 #include <gtest/gtest.h>
 
-#include <AUComponentEntry.h>
-#include <CAStreamBasicDescription.h>
 #include <Carbon/Carbon.h>
 #include <carbon/CarbonHost.h>
 
@@ -21,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "auviewinprocess.h"
 #include "orvane.h"
 #include "orvaneView.h"
 
@@ -28,64 +27,16 @@ using namespace orvaneids;
 
 namespace {
 
-ComponentResult OrvaneUnderTest(ComponentParameters* p, void* storage)
-{
-    return tamblor::au::ComponentEntry<orvane>(p, storage);
-}
-
 // The unit, opened through its entry; its input is whatever `signal` says for each frame.
-class Unit {
+class Unit : public tamblor::test::auview::InProcessUnit<orvane> {
 public:
-    Unit()
+    Unit() : InProcessUnit(tamblor::au::fourcc("Orvn"), &Unit::input, this)
     {
-        record_.abiVersion = kTamblorAUABIVersion;
-        record_.entry = &OrvaneUnderTest;
-        record_.desc = {kAudioUnitType_Effect, tamblor::au::fourcc("Orvn"), tamblor::au::fourcc("TMBR"), 0, 0};
-        ComponentOpenParams open{&record_};
-        opened_ = CallComponentDispatch(&record_, kComponentOpenSelect, &open, sizeof open) == noErr;
-        AURenderCallbackStruct cb{&Unit::input, this};
-        AudioUnitSetProperty(au(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb, sizeof cb);
         UInt32 maxFrames = 8192;
         AudioUnitSetProperty(au(), kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
                              sizeof maxFrames);
     }
-    ~Unit()
-    {
-        if (opened_) CallComponentDispatch(&record_, kComponentCloseSelect, nullptr, 0);
-    }
-    Unit(const Unit&) = delete;
-    Unit& operator=(const Unit&) = delete;
 
-    bool opened() const { return opened_; }
-    AudioUnit au() { return &record_; }
-    orvane* object() { return static_cast<orvane*>(GetComponentInstanceStorage(&record_)); }
-
-    ComponentResult format(UInt32 channels, Float64 rate = 44100.0)
-    {
-        const CAStreamBasicDescription f(rate, channels);
-        for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
-            ComponentResult r = AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, s, 0, &f, sizeof f);
-            if (r != noErr) return r;
-        }
-        return noErr;
-    }
-    ComponentResult start(UInt32 channels = 2)
-    {
-        const ComponentResult r = format(channels);
-        return r != noErr ? r : AudioUnitInitialize(au());
-    }
-    float get(AudioUnitParameterID id)
-    {
-        float v = NAN;
-        AudioUnitGetParameter(au(), id, kAudioUnitScope_Global, 0, &v);
-        return v;
-    }
-    // As a host sets it: the unit's listeners hear of it.
-    void set(AudioUnitParameterID id, float v)
-    {
-        AudioUnitParameter p{au(), id, kAudioUnitScope_Global, 0};
-        AUParameterSet(nullptr, nullptr, &p, v, 0);
-    }
     template <class T>
     ComponentResult read(AudioUnitPropertyID id, T* out, UInt32 bytes = sizeof(T))
     {
@@ -134,9 +85,6 @@ private:
                 static_cast<float*>(io->mBuffers[c].mData)[i] = self->signal(self->time_ + i, int(c));
         return noErr;
     }
-
-    ComponentInstanceRecord record_{};
-    bool opened_ = false;
 };
 
 struct Announcements {
@@ -313,7 +261,7 @@ TEST(OrvaneUnit, InitialisingAgainStartsFromSilence)
 
 namespace {
 
-void pump() { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.12, false); }
+using tamblor::test::auview::pump;
 
 struct Gestures {
     static void listener(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue)
@@ -323,45 +271,14 @@ struct Gestures {
     std::vector<AudioUnitEvent> events;
 };
 
-class OrvaneViewTest : public ::testing::Test {
+class OrvaneViewTest : public tamblor::test::auview::ViewTest<Unit, orvaneView> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(unit.opened());
-        Rect r{0, 0, orvaneView::kHeight, orvaneView::kWidth};
-        ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        if (window) DisposeWindow(window);
-    }
-    OSStatus open()
-    {
-        view = std::make_unique<orvaneView>(&viewRecord);
-        ControlRef pane = nullptr;
-        Float32Point where{0, 0}, size{Float32(orvaneView::kWidth), Float32(orvaneView::kHeight)};
-        return view->CreateCarbonView(unit.au(), window, nullptr, where, size, pane);
-    }
-    void stroke(TBControl* c, int x, int y, int x2, int y2)
-    {
-        const int ox = c->bounds.left, oy = c->bounds.top;
-        carbon::DeliverMouse(window, kEventMouseDown, ox + x, oy + y);
-        for (int i = 1; i <= 4; ++i)
-            carbon::DeliverMouse(window, kEventMouseDragged, ox + x + (x2 - x) * i / 4, oy + y + (y2 - y) * i / 4);
-        carbon::DeliverMouse(window, kEventMouseUp, ox + x2, oy + y2);
-    }
     // Press and release without a drag between (a drag over a switch moves it again).
     void click(TBControl* c)
     {
         carbon::DeliverMouse(window, kEventMouseDown, c->bounds.left + 5, c->bounds.top + 5);
         carbon::DeliverMouse(window, kEventMouseUp, c->bounds.left + 5, c->bounds.top + 5);
     }
-
-    Unit unit;
-    ComponentInstanceRecord viewRecord{};
-    WindowRef window = nullptr;
-    std::unique_ptr<orvaneView> view;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quenmire.h"
+#include "spectvsteffect.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,36 +16,7 @@ using tamblor::test::Noise;
 
 constexpr int kBins = 513;
 
-struct Quenmire : quenmire {
-    explicit Quenmire(int programs = 8) : quenmire(nullptr, programs, 14) {}
-    // Runs n hops of the given stereo input level (noise) through the effect.
-    void hops(int n, float level = 0.0f, uint32_t seed = 1) {
-        std::vector<float> l(128), r(128), ol(128), orr(128);
-        Noise a(seed, level), b(seed + 7, level);
-        for (int h = 0; h < n; ++h) {
-            a.fill(l);
-            b.fill(r);
-            float* in[2] = {l.data(), r.data()};
-            float* out[2] = {ol.data(), orr.data()};
-            processReplacing(in, out, 128);
-        }
-    }
-    std::string display(int index) {
-        char t[64] = "untouched";
-        getParameterDisplay(index, t);
-        return t;
-    }
-    std::string label(int index) {
-        char t[64] = "untouched";
-        getParameterLabel(index, t);
-        return t;
-    }
-    std::string name(int index) {
-        char t[64] = "untouched";
-        getParameterName(index, t);
-        return t;
-    }
-};
+using Quenmire = tamblor::test::SpectVstEffect<quenmire, 7>;
 
 TEST(Quenmire, Identity) {
     Quenmire fx;

@@ -294,6 +294,39 @@ TEST(AUBaseProperties, BuiltInsAnswerFromTheUnit) {
               kAudioUnitErr_InvalidProperty);
 }
 
+// The base answers a channel-count property for the unit that declares one: 4 read-only bytes at any
+// scope, the count the unit keeps; a unit that declares none does not know the id.
+TEST(AUBaseProperties, DeclaredChannelCountIsTheUnitsOwn) {
+    OpenUnit k(TestKernelEntry, fourcc("tker"));
+    AudioUnit u = k.unit();
+    auto read = [&](AudioUnitScope scope) {
+        UInt32 channels = 99, size = sizeof channels;
+        EXPECT_EQ(AudioUnitGetProperty(u, kTestProperty_Channels, scope, 0, &channels, &size), noErr) << scope;
+        EXPECT_EQ(size, 4u);
+        return channels;
+    };
+    for (AudioUnitScope scope : {kAudioUnitScope_Global, kAudioUnitScope_Input, kAudioUnitScope_Output}) {
+        UInt32 size = 0;
+        Boolean writable = true;
+        ASSERT_EQ(AudioUnitGetPropertyInfo(u, kTestProperty_Channels, scope, 0, &size, &writable), noErr) << scope;
+        EXPECT_EQ(size, 4u);
+        EXPECT_FALSE(writable);
+        EXPECT_EQ(read(scope), 0u) << "before Initialize";
+    }
+    setChannels(u, 3, 3);
+    ASSERT_EQ(AudioUnitInitialize(u), noErr);
+    EXPECT_EQ(read(kAudioUnitScope_Input), 3u);
+    UInt32 one = 1;
+    EXPECT_EQ(AudioUnitSetProperty(u, kTestProperty_Channels, kAudioUnitScope_Global, 0, &one, sizeof one),
+              kAudioUnitErr_PropertyNotWritable);
+    EXPECT_EQ(read(kAudioUnitScope_Global), 3u);
+
+    OpenUnit m(TestMidiEntry, fourcc("tmid"), kAudioUnitType_MusicEffect);
+    UInt32 size = 0;
+    EXPECT_EQ(AudioUnitGetPropertyInfo(m.unit(), kTestProperty_Channels, kAudioUnitScope_Global, 0, &size, nullptr),
+              kAudioUnitErr_InvalidProperty);
+}
+
 CFPropertyListRef classInfo(AudioUnit u) {
     CFPropertyListRef p = nullptr;
     UInt32 size = sizeof p;

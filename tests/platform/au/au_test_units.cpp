@@ -121,8 +121,17 @@ public:
 
 class TestKernel : public AUEffectBase {
 public:
-    explicit TestKernel(ComponentInstance ci) : AUEffectBase(ci, true) { SetParameter(0, 2.0f); }
+    explicit TestKernel(ComponentInstance ci) : AUEffectBase(ci, true) {
+        SetParameter(0, 2.0f);
+        DeclareChannelCountProperty(kTestProperty_Channels, &initializedChannels);
+    }
+    ComponentResult Initialize() override {
+        const ComponentResult r = AUEffectBase::Initialize();
+        if (r == noErr) initializedChannels = GetNumberOfChannels();
+        return r;
+    }
     AUKernelBase* NewKernel() override { return new Doubler(this); }
+    UInt32 initializedChannels = 0;
 };
 
 class TestMidi : public AUMIDIEffectBase {

@@ -19,6 +19,8 @@ extern "C" ComponentResult TestThrowerEntry(ComponentParameters*, void*);
 // Two factory presets: 0 "Unity" (gain 1), 1 "Half" (gain 0.5). Channels {1,1} and {2,2}.
 enum { kTestProperty_Channels = 64000, kTestProperty_Blob = 64001 };
 
+// TestKernel: one doubling kernel per channel (parameter 0, default 2). Property 64000, answered by the
+// base: the channel count of its latest Initialize, 0 before the first.
 // Thrower: what its constructor or Initialize throws is chosen by this global.
 enum class ThrowMode { None, BadAlloc, Code, Other, InitializeCode };
 extern ThrowMode gThrowMode;
