@@ -30,6 +30,11 @@ public:
         return t && id < t->size ? t->slots[id].value.load(std::memory_order_relaxed) : 0.0f;
     }
     void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
+    // Grows by at least one whenever a value changes (bit for bit) or an id is created; writing
+    // the value a slot already holds leaves it alone. A reader that finds the count it saw before
+    // reading its values may keep what it made of them: one load per render call instead of one
+    // per parameter.
+    UInt32 GetChangeCount() const { return mChangeCount.load(std::memory_order_acquire); }
     bool HasParameter(AudioUnitParameterID id) const;
     // Ids in ascending order.
     std::vector<AudioUnitParameterID> GetParameterList() const;
@@ -48,6 +53,7 @@ private:
     const Table* table() const { return mTable.load(std::memory_order_acquire); }
     AUBase* mAudioUnit;
     std::atomic<Table*> mTable{nullptr};
+    std::atomic<UInt32> mChangeCount{0};
     std::vector<std::unique_ptr<Table>> mTables;  // every table made; old ones stay valid for readers
 };
 

@@ -1,6 +1,7 @@
 #include <AUBase.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -55,8 +56,12 @@ bool AUElement::HasParameter(AudioUnitParameterID id) const {
 void AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value) {
     const Table* t = table();
     if (t && id < t->size) {
-        t->slots[id].value.store(value, std::memory_order_relaxed);
-        if (!t->slots[id].present.load(std::memory_order_relaxed)) t->slots[id].present.store(true, std::memory_order_release);
+        Slot& slot = t->slots[id];
+        const bool same = std::bit_cast<UInt32>(slot.value.load(std::memory_order_relaxed)) == std::bit_cast<UInt32>(value);
+        slot.value.store(value, std::memory_order_relaxed);
+        if (!slot.present.load(std::memory_order_relaxed)) slot.present.store(true, std::memory_order_release);
+        // After the value: a reader that sees the new count sees the new value.
+        if (!same) mChangeCount.fetch_add(1, std::memory_order_release);
         return;
     }
     if (id >= kMaxParameterId) return;  // ids are small numbers; a huge one would only waste memory
@@ -74,6 +79,7 @@ void AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValue va
     fresh->slots[id].present.store(true);
     mTable.store(fresh.get(), std::memory_order_release);
     mTables.push_back(std::move(fresh));
+    mChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<AudioUnitParameterID> AUElement::GetParameterList() const {
