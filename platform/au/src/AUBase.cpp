@@ -692,23 +692,6 @@ void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, Audio
 
 // ---------------------------------------------------------------- rendering, MIDI, host
 
-ComponentResult AUBase::DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& ts, UInt32 bus,
-                                 UInt32 frames, AudioBufferList& io) {
-    if (!mInitialized) return kAudioUnitErr_Uninitialized;
-    if (bus >= mOutputs.size()) return kAudioUnitErr_InvalidElement;
-    if (frames > mMaxFramesPerSlice) return kAudioUnitErr_TooManyFramesToProcess;
-    const UInt32 channels = mOutputs[bus]->NumberChannels();
-    if (io.mNumberBuffers != channels) return kAudioUnitErr_FormatNotSupported;
-    for (UInt32 i = 0; i < channels; ++i) {
-        const AudioBuffer& b = io.mBuffers[i];
-        if (b.mNumberChannels > 1) return kAudioUnitErr_FormatNotSupported;
-        if (b.mData && b.mDataByteSize < frames * sizeof(Float32)) return kAudioUnitErr_FormatNotSupported;
-    }
-    ComponentResult r = RenderBus(flags, ts, bus, frames, io);
-    ClearScheduledParameters();
-    return r;
-}
-
 ComponentResult AUBase::RenderBus(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32, UInt32,
                                   AudioBufferList&) {
     return kAudioUnitErr_NoConnection;
@@ -783,13 +766,7 @@ OSStatus AUBase::CallHostBeatAndTempo(Float64* outBeat, Float64* outTempo) {
 ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBase* This) {
     if (!params || !This) return paramErr;
     // Render first: it is the one selector called once per slice.
-    if (params->what == kAudioUnitRenderSelect) {
-        auto* p = static_cast<AudioUnitRenderParams*>(params->params);
-        if (!p || params->paramSize < sizeof(AudioUnitRenderParams) || !p->ioActionFlags || !p->inTimeStamp ||
-            !p->ioData)
-            return paramErr;
-        return This->DoRender(*p->ioActionFlags, *p->inTimeStamp, p->inOutputBusNumber, p->inNumberFrames, *p->ioData);
-    }
+    if (params->what == kAudioUnitRenderSelect) return RenderEntryDispatch(params, This);
     auto block = [&](size_t need) -> void* {
         return params->params && params->paramSize >= need ? params->params : nullptr;
     };
