@@ -145,7 +145,8 @@ void DecimateEngine::quantiseAll(const Steps& s, const float* in, float* out, in
     for (; i < n; ++i) out[i] = quantise(s, in[i]);
 }
 
-void DecimateEngine::play(float* host, float* in, const float* out, uint32_t n) const {
+// Inline in process(): it runs once per channel and pass.
+[[gnu::always_inline]] inline void DecimateEngine::play(float* host, float* in, const float* out, uint32_t n) const {
     uint32_t i = 0;
     if (!rawOut_) {
         std::memcpy(in, host, n * sizeof(float));

@@ -42,6 +42,7 @@ ComponentResult decimate::Initialize() {
     if (GetNumberOfInputs() == 0) return kAudioUnitErr_InvalidElement;
     numChannels = GetInput(0)->NumberChannels();
     engine_.initialize();
+    settingsTaken_ = false;
     return noErr;
 }
 
@@ -82,7 +83,13 @@ ComponentResult decimate::ProcessBufferLists(AudioUnitRenderActionFlags&, const 
     const UInt32 buffers = inBuffer.mNumberBuffers;
     if (buffers != 1 && buffers != 2) return kAudioUnitErr_FormatNotSupported;
     if (outBuffer.mNumberBuffers < buffers || !engine_.allocated()) return kAudioUnitErr_FormatNotSupported;
-    engine_.setParameters(GetParameter(kDepthParam), GetParameter(kAverageParam));
+    // Read again only after a parameter changed (count first, then the values).
+    const UInt32 changes = Globals()->GetChangeCount();
+    if (!settingsTaken_ || changes != seenChanges_) {
+        engine_.setParameters(GetParameter(kDepthParam), GetParameter(kAverageParam));
+        seenChanges_ = changes;
+        settingsTaken_ = true;
+    }
     for (UInt32 b = 0; b < buffers; ++b) {
         outBuffer.mBuffers[b].mDataByteSize = inFramesToProcess * static_cast<UInt32>(sizeof(float));
         // In place: the input buffers are the output buffers.

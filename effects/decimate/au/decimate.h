@@ -31,4 +31,7 @@ private:
     AUChannelInfo* channelInfo;
     UInt32 numChannels = 0;
     decimator::DecimateEngine engine_;
+    // The globals' change count the engine's settings were last taken under; none after Initialize.
+    UInt32 seenChanges_ = 0;
+    bool settingsTaken_ = false;
 };

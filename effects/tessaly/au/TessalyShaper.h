@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaly_dsp {
 
 constexpr int kLevels = 6;
@@ -50,7 +54,44 @@ private:
     bool valid_ = false;
 };
 
-// `frames` samples from src to dst (which may be the same), both stepping by `stride`.
-void process(const Weights& w, const float* src, float* dst, uint32_t frames, uint32_t stride);
+// `frames` samples from src to dst (which may be the same), both stepping by `stride`. Inline:
+// a kernel runs it once per channel and call.
+[[gnu::always_inline]] inline void process(const Weights& w, const float* src, float* dst, uint32_t frames,
+                                           uint32_t stride) {
+    uint32_t i = 0;
+    if (stride == 1) {
+#if defined(__SSE2__)
+        // Four samples at a time, each lane doing what shape() does, in the same order: the
+        // results are the same floats.
+        const __m128 e0 = _mm_set1_ps(w.even[0]), e1 = _mm_set1_ps(w.even[1]), e2 = _mm_set1_ps(w.even[2]);
+        const __m128 o0 = _mm_set1_ps(w.odd[0]), o1 = _mm_set1_ps(w.odd[1]), o2 = _mm_set1_ps(w.odd[2]),
+                     o3 = _mm_set1_ps(w.odd[3]);
+        const __m128 norm = _mm_set1_ps(w.norm);
+        auto lanes = [&](__m128 x) {
+            const __m128 u = _mm_mul_ps(x, x);
+            const __m128 even = _mm_add_ps(e0, _mm_mul_ps(u, _mm_add_ps(e1, _mm_mul_ps(u, e2))));
+            const __m128 odd =
+                _mm_add_ps(o0, _mm_mul_ps(u, _mm_add_ps(o1, _mm_mul_ps(u, _mm_add_ps(o2, _mm_mul_ps(u, o3))))));
+            return _mm_mul_ps(norm, _mm_add_ps(even, _mm_mul_ps(x, odd)));
+        };
+        for (; i + 8 <= frames; i += 8) {
+            const __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);
+            _mm_storeu_ps(dst + i, lanes(a));
+            _mm_storeu_ps(dst + i + 4, lanes(b));
+        }
+        if (i + 4 <= frames) {
+            _mm_storeu_ps(dst + i, lanes(_mm_loadu_ps(src + i)));
+            i += 4;
+        }
+#endif
+        for (; i < frames; ++i) dst[i] = shape(w, src[i]);
+        return;
+    }
+    for (; i < frames; ++i) {
+        *dst = shape(w, *src);
+        src += stride;
+        dst += stride;
+    }
+}
 
 }  // namespace tessaly_dsp

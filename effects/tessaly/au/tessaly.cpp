@@ -29,10 +29,16 @@ ComponentResult tessaly::Initialize() {
 void tessaly::tessalyKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                                      UInt32 inNumChannels, bool& ioSilence) {
     const AUElement& globals = *mAudioUnit->Globals();
-    float levels[tessaly_dsp::kLevels];
-#pragma GCC unroll 6
-    for (int k = 0; k < tessaly_dsp::kLevels; ++k) levels[k] = globals.GetParameter(static_cast<AudioUnitParameterID>(k));
-    const tessaly_dsp::Weights& w = weights_.get(levels);
+    // The levels are read again only after a parameter changed (count read before the values).
+    const UInt32 changes = globals.GetChangeCount();
+    if (!current_ || changes != seen_) {
+        float levels[tessaly_dsp::kLevels];
+        for (int k = 0; k < tessaly_dsp::kLevels; ++k)
+            levels[k] = globals.GetParameter(static_cast<AudioUnitParameterID>(k));
+        current_ = &weights_.get(levels);
+        seen_ = changes;
+    }
+    const tessaly_dsp::Weights& w = *current_;
     tessaly_dsp::process(w, inSourceP, inDestP, inFramesToProcess, inNumChannels);
     // The even polynomials turn silence into a constant: the output is silent only when that
     // constant is 0.

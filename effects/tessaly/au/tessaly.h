@@ -19,6 +19,9 @@ public:
 
     private:
         tessaly_dsp::WeightCache weights_;
+        // The weights of the last call and the globals' change count they were made under.
+        const tessaly_dsp::Weights* current_ = nullptr;
+        UInt32 seen_ = 0;
     };
 
     AUKernelBase* NewKernel() override { return new tessalyKernel(this); }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class AUBase;
@@ -30,6 +31,11 @@ public:
         return t && id < t->size ? t->slots[id].value.load(std::memory_order_relaxed) : 0.0f;
     }
     void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
+    // Grows by at least one whenever a value changes (bit for bit) or an id is created; writing
+    // the value a slot already holds leaves it alone. A reader that finds the count it saw before
+    // reading its values may keep what it made of them: one load per render call instead of one
+    // per parameter.
+    UInt32 GetChangeCount() const { return mChangeCount.load(std::memory_order_acquire); }
     bool HasParameter(AudioUnitParameterID id) const;
     // Ids in ascending order.
     std::vector<AudioUnitParameterID> GetParameterList() const;
@@ -48,6 +54,7 @@ private:
     const Table* table() const { return mTable.load(std::memory_order_acquire); }
     AUBase* mAudioUnit;
     std::atomic<Table*> mTable{nullptr};
+    std::atomic<UInt32> mChangeCount{0};
     std::vector<std::unique_ptr<Table>> mTables;  // every table made; old ones stay valid for readers
 };
 
@@ -88,6 +95,23 @@ public:
 
     // Serves every selector except open and close.
     static ComponentResult ComponentEntryDispatch(ComponentParameters* params, AUBase* This);
+    // The render selector alone, checked as ComponentEntryDispatch checks it (params non-null).
+    // Inline: the component entry answers the one selector called per slice without a call
+    // through the switch over the others, for a class that leaves the dispatch to this base.
+    static ComponentResult RenderEntryDispatch(ComponentParameters* params, AUBase* This) {
+        auto* p = static_cast<AudioUnitRenderParams*>(params->params);
+        if (!p || params->paramSize < sizeof(AudioUnitRenderParams) || !p->ioActionFlags || !p->inTimeStamp ||
+            !p->ioData)
+            return paramErr;
+        return This->DoRender(*p->ioActionFlags, *p->inTimeStamp, p->inOutputBusNumber, p->inNumberFrames, *p->ioData);
+    }
+    template <class Class>
+    static constexpr bool DispatchesAsBase() {
+        if constexpr (std::is_same_v<decltype(&Class::ComponentEntryDispatch), decltype(&AUBase::ComponentEntryDispatch)>)
+            return &Class::ComponentEntryDispatch == &AUBase::ComponentEntryDispatch;
+        else
+            return false;
+    }
 
     // ---- life cycle
     ComponentResult DoInitialize();
@@ -179,9 +203,23 @@ public:
     virtual void GetUIComponentDescs(ComponentDescription* /*inDescArray*/) {}
 
     // ---- rendering
-    // Checks and then renders one slice into ioData (output element 0).
+    // Checks and then renders one slice into ioData (output element 0). Inline, as above.
     ComponentResult DoRender(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
-                             UInt32 inBusNumber, UInt32 inNumberFrames, AudioBufferList& ioData);
+                             UInt32 inBusNumber, UInt32 inNumberFrames, AudioBufferList& ioData) {
+        if (!mInitialized) return kAudioUnitErr_Uninitialized;
+        if (inBusNumber >= mOutputs.size()) return kAudioUnitErr_InvalidElement;
+        if (inNumberFrames > mMaxFramesPerSlice) return kAudioUnitErr_TooManyFramesToProcess;
+        const UInt32 channels = mOutputs[inBusNumber]->NumberChannels();
+        if (ioData.mNumberBuffers != channels) return kAudioUnitErr_FormatNotSupported;
+        for (UInt32 i = 0; i < channels; ++i) {
+            const AudioBuffer& b = ioData.mBuffers[i];
+            if (b.mNumberChannels > 1) return kAudioUnitErr_FormatNotSupported;
+            if (b.mData && b.mDataByteSize < inNumberFrames * sizeof(Float32)) return kAudioUnitErr_FormatNotSupported;
+        }
+        ComponentResult r = RenderBus(ioActionFlags, inTimeStamp, inBusNumber, inNumberFrames, ioData);
+        ClearScheduledParameters();
+        return r;
+    }
     virtual ComponentResult RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                                       UInt32 inBusNumber, UInt32 inNumberFrames, AudioBufferList& ioData);
     // Fills `list` (buffers already pointing at memory for inNumberFrames) from the input callback.

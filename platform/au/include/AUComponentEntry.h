@@ -60,6 +60,11 @@ ComponentResult ComponentEntry(ComponentParameters* params, void* storage) {
         }
         Class* object = static_cast<Class*>(storage);
         if (!object) return paramErr;
+        // Render, called once per slice, straight away when the class leaves its dispatch to the base.
+        if constexpr (requires { Class::template DispatchesAsBase<Class>(); }) {
+            if constexpr (Class::template DispatchesAsBase<Class>())
+                if (params->what == kAudioUnitRenderSelect) return Class::RenderEntryDispatch(params, object);
+        }
         if (params->what == kComponentCloseSelect) {
             object->PreDestructor();
             delete object;

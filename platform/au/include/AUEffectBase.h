@@ -62,6 +62,7 @@ private:
     AudioBufferList* mSliceIn = nullptr;
     AudioBufferList* mSliceOut = nullptr;
     UInt32 mListChannels = 0;
+    std::vector<void*> mDestinations;  // in place: each channel's buffer during a render
 };
 
 // Inline: kernels read their parameters on every render call.

@@ -1,6 +1,7 @@
 #include <AUBase.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -55,8 +56,12 @@ bool AUElement::HasParameter(AudioUnitParameterID id) const {
 void AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value) {
     const Table* t = table();
     if (t && id < t->size) {
-        t->slots[id].value.store(value, std::memory_order_relaxed);
-        if (!t->slots[id].present.load(std::memory_order_relaxed)) t->slots[id].present.store(true, std::memory_order_release);
+        Slot& slot = t->slots[id];
+        const bool same = std::bit_cast<UInt32>(slot.value.load(std::memory_order_relaxed)) == std::bit_cast<UInt32>(value);
+        slot.value.store(value, std::memory_order_relaxed);
+        if (!slot.present.load(std::memory_order_relaxed)) slot.present.store(true, std::memory_order_release);
+        // After the value: a reader that sees the new count sees the new value.
+        if (!same) mChangeCount.fetch_add(1, std::memory_order_release);
         return;
     }
     if (id >= kMaxParameterId) return;  // ids are small numbers; a huge one would only waste memory
@@ -74,6 +79,7 @@ void AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValue va
     fresh->slots[id].present.store(true);
     mTable.store(fresh.get(), std::memory_order_release);
     mTables.push_back(std::move(fresh));
+    mChangeCount.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<AudioUnitParameterID> AUElement::GetParameterList() const {
@@ -695,23 +701,6 @@ void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, Audio
 
 // ---------------------------------------------------------------- rendering, MIDI, host
 
-ComponentResult AUBase::DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& ts, UInt32 bus,
-                                 UInt32 frames, AudioBufferList& io) {
-    if (!mInitialized) return kAudioUnitErr_Uninitialized;
-    if (bus >= mOutputs.size()) return kAudioUnitErr_InvalidElement;
-    if (frames > mMaxFramesPerSlice) return kAudioUnitErr_TooManyFramesToProcess;
-    const UInt32 channels = mOutputs[bus]->NumberChannels();
-    if (io.mNumberBuffers != channels) return kAudioUnitErr_FormatNotSupported;
-    for (UInt32 i = 0; i < channels; ++i) {
-        const AudioBuffer& b = io.mBuffers[i];
-        if (b.mNumberChannels > 1) return kAudioUnitErr_FormatNotSupported;
-        if (b.mData && b.mDataByteSize < frames * sizeof(Float32)) return kAudioUnitErr_FormatNotSupported;
-    }
-    ComponentResult r = RenderBus(flags, ts, bus, frames, io);
-    ClearScheduledParameters();
-    return r;
-}
-
 ComponentResult AUBase::RenderBus(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32, UInt32,
                                   AudioBufferList&) {
     return kAudioUnitErr_NoConnection;
@@ -786,13 +775,7 @@ OSStatus AUBase::CallHostBeatAndTempo(Float64* outBeat, Float64* outTempo) {
 ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBase* This) {
     if (!params || !This) return paramErr;
     // Render first: it is the one selector called once per slice.
-    if (params->what == kAudioUnitRenderSelect) {
-        auto* p = static_cast<AudioUnitRenderParams*>(params->params);
-        if (!p || params->paramSize < sizeof(AudioUnitRenderParams) || !p->ioActionFlags || !p->inTimeStamp ||
-            !p->ioData)
-            return paramErr;
-        return This->DoRender(*p->ioActionFlags, *p->inTimeStamp, p->inOutputBusNumber, p->inNumberFrames, *p->ioData);
-    }
+    if (params->what == kAudioUnitRenderSelect) return RenderEntryDispatch(params, This);
     auto block = [&](size_t need) -> void* {
         return params->params && params->paramSize >= need ? params->params : nullptr;
     };

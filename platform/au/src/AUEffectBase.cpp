@@ -90,6 +90,7 @@ void AUEffectBase::ReallocateBuffers() {
     mInputMemory.assign((size_t)in * frames, 0.0f);
     mOutputMemory.assign((size_t)out * frames, 0.0f);
     mListChannels = std::max(in, out);
+    mDestinations.assign(mListChannels, nullptr);
     const size_t listBytes = offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * std::max<UInt32>(mListChannels, 1);
     const size_t stride = (listBytes + 15) & ~size_t(15);
     mListMemory.assign(stride * 3 + 16, 0);
@@ -114,17 +115,23 @@ ComponentResult AUEffectBase::RenderBus(AudioUnitRenderActionFlags& flags, const
     if (mProcessesInPlace && in == out) {
         // The input is the output: pull it straight into the host's buffers (or ours where it
         // passed none), and move it there when the callback handed back buffers of its own.
-        for (UInt32 i = 0; i < in; ++i) ib[i] = {1, frameBytes, ob[i].mData ? ob[i].mData : own + i * maxFrames};
+        // Where each channel goes, kept aside: the callback may rewrite the list it is given.
+        void** const dst = mDestinations.data();
+        for (UInt32 i = 0; i < in; ++i) {
+            void* const given = ob[i].mData;
+            dst[i] = given ? given : own + i * maxFrames;
+            ib[i] = {1, frameBytes, dst[i]};
+        }
         ComponentResult r = PullInput(flags, ts, frames, inList);
         if (r != noErr) return r;
         for (UInt32 i = 0; i < in; ++i) {
-            void* dst = ob[i].mData ? ob[i].mData : own + i * maxFrames;
-            if (ib[i].mData != dst) {
-                memmove(dst, ib[i].mData, frameBytes);
-                ib[i].mData = dst;
+            void* const d = dst[i];
+            if (ib[i].mData != d) {
+                memmove(d, ib[i].mData, frameBytes);
+                ib[i].mData = d;
             }
             ib[i].mDataByteSize = frameBytes;
-            ob[i] = {1, frameBytes, dst};
+            ob[i] = {1, frameBytes, d};
         }
         return ProcessSlices(flags, inList, inList, frames);
     }

@@ -142,4 +142,30 @@ TEST_F(DecimateUnit, RendersInPlaceOneBlockLate) {
     EXPECT_EQ(one[0][256], 0.25f);
 }
 
+// The unit takes the parameters into the engine only when they changed: a change between renders,
+// and the settings after a new Initialize, must still reach the output.
+TEST_F(DecimateUnit, SettingsFollowChangesBetweenRendersAndReinitialisation) {
+    ASSERT_EQ(start(1), noErr);
+    // Each step renders one block of 0.7; a block plays the render after it was gathered, under the
+    // depth it was gathered with.
+    auto block = [&]() {
+        std::vector<std::vector<float>> io{std::vector<float>(256, 0.7f)};
+        EXPECT_EQ(render(io), noErr);
+        return io[0][0];
+    };
+    unit.SetParameter(decimator::kDepthParam, 1.0f);
+    block();
+    unit.SetParameter(decimator::kDepthParam, 5.0f);
+    EXPECT_EQ(block(), 0.5f);
+    EXPECT_EQ(block(), 0.7f);
+    unit.SetParameter(decimator::kDepthParam, 1.0f);
+    block();
+    EXPECT_EQ(block(), 0.5f);
+    // Initialize starts the engine afresh; the depth, unchanged since, still applies.
+    unit.DoCleanup();
+    ASSERT_EQ(unit.DoInitialize(), noErr);
+    block();
+    EXPECT_EQ(block(), 0.5f);
+}
+
 }  // namespace

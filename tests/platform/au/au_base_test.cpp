@@ -114,6 +114,55 @@ TEST(AUBaseParameters, InfoNamesListAndUnclampedValues) {
     EXPECT_EQ(param(u, 0), 7.5f);
 }
 
+
+// Kernels keep what they derived from the parameters while the change count stands still, so
+// every write that changes a value must move it, and rewriting the same value need not.
+TEST(AUBaseParameters, ChangeCountMovesExactlyWhenAValueChanges) {
+    GainUnit g;
+    AudioUnit u = g.unit();
+    const AUElement& globals = *static_cast<AUBase*>(GetComponentInstanceStorage(u))->Globals();
+    const float nan = std::nanf("");
+    struct Case {
+        AudioUnitParameterID id;
+        float value;
+        bool moves;
+    };
+    const Case cases[] = {
+        {0, 7.5f, true}, {0, 7.5f, false}, {0, 7.25f, true},
+        {0, -0.0f, true}, {0, 0.0f, true},  // the sign of a zero is a change
+        {0, nan, true}, {0, nan, false},    // the same NaN again is not
+        {1, 20000.0f, true},  {1, 20000.0f, false},
+    };
+    for (const Case& c : cases) {
+        const UInt32 before = globals.GetChangeCount();
+        ASSERT_EQ(AudioUnitSetParameter(u, c.id, kAudioUnitScope_Global, 0, c.value, 0), noErr);
+        EXPECT_EQ(globals.GetChangeCount() != before, c.moves) << "id " << c.id << " value " << c.value;
+    }
+
+    // Values that arrive by other paths move it too: scheduled events and restored class info.
+    ASSERT_EQ(AudioUnitInitialize(u), noErr);
+    RenderHarness h(u, 2);
+    AudioUnitParameterEvent event{};
+    event.scope = kAudioUnitScope_Global;
+    event.parameter = 0;
+    event.eventType = kParameterEvent_Immediate;
+    event.eventValues.immediate = {10, 0.25f};
+    ASSERT_EQ(AudioUnitScheduleParameters(u, &event, 1), noErr);
+    UInt32 before = globals.GetChangeCount();
+    ASSERT_EQ(h.render(64), noErr);
+    EXPECT_NE(globals.GetChangeCount(), before);
+
+    CFPropertyListRef state = nullptr;
+    UInt32 size = sizeof state;
+    ASSERT_EQ(AudioUnitGetProperty(u, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size), noErr);
+    ASSERT_EQ(AudioUnitSetParameter(u, 0, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+    before = globals.GetChangeCount();
+    EXPECT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, sizeof state),
+              noErr);
+    EXPECT_NE(globals.GetChangeCount(), before);
+    EXPECT_EQ(param(u, 0), 0.25f);
+    CFRelease(state);
+}
 TEST(AUBaseRender, InPlaceWritesTheHostBuffers) {
     for (bool nullOutput : {false, true}) {
         GainUnit g;
