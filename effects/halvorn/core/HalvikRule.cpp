@@ -185,9 +185,8 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         _mm_castsi128_ps(_mm_set1_epi32(((fineBase_ + fineCount_ - 1) << kFineShift) | ((1 << kFineShift) - 1)));
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
     constexpr int kVectors = kBins / 4;
-    uint8_t activeLanes[kVectors];
-    int pending[kVectors];  // vectors holding active bins whose bucket holds a step: first bin << 4 | lanes
-    int searches = 0;
+    // Per vector, its active lanes, and above them the active lanes whose bucket holds a step.
+    alignas(16) uint8_t activeLanes[kVectors];
     const __m128 topStep = _mm_set1_ps(levelTable_[kLevels - 1]);
     __m128 found = _mm_setzero_ps();
     // Bins k..k+3 with their real parts re and imaginary parts im; returns the factors for the output bins.
@@ -198,7 +197,6 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
         const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
-        if constexpr (!Flat) activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
         __m128 target;
         if constexpr (Flat) {
             target = sentinelGain;
@@ -216,9 +214,8 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
             const float g2 = fineGains[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 2)))];
             const float g3 = fineGains[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 3)))];
             target = _mm_setr_ps(g0, g1, g2, g3);
-            const int search = _mm_movemask_ps(_mm_and_ps(active, target));
-            pending[searches] = k << 4 | search;
-            searches += search != 0;
+            activeLanes[k / 4] =
+                static_cast<uint8_t>(_mm_movemask_ps(active) | _mm_movemask_ps(_mm_and_ps(active, target)) << 4);
             if constexpr (NaNBelow) {
                 const __m128 number = _mm_cmpord_ps(level, level);
                 target = _mm_or_ps(_mm_and_ps(number, target), _mm_andnot_ps(number, sentinelGain));
@@ -249,24 +246,31 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
     }
     // An active bin whose bucket held a step took g * fall (its target read minus infinity); the larger of
     // that and its searched target is the gain the pass gives it.
-    for (int i = 0; i < searches; ++i) {
-        const int first = pending[i] >> 4, lanes = pending[i] & 15;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (!(lanes & (1 << lane))) continue;
-            const int bin = first + lane;
-            const __m128 target = _mm_set_ss(table[levelIndex(power[bin] * curve[bin])]);
-            const float g = _mm_cvtss_f32(_mm_max_ss(target, _mm_set_ss(gains[bin])));
-            gains[bin] = g;
-            const float f = Invert ? 1.0f - g : g;
-            out[bin] = f * in[bin];
-            if (bin != 0) out[n - bin] = f * in[n - bin];
+    if constexpr (!Flat) {
+        static_assert(kVectors % 16 == 0);
+        for (int v16 = 0; v16 < kVectors; v16 += 16) {
+            const __m128i marks = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(activeLanes + v16)),
+                                                _mm_set1_epi8(static_cast<char>(0xF0)));
+            for (int m = ~_mm_movemask_epi8(_mm_cmpeq_epi8(marks, _mm_setzero_si128())) & 0xFFFF; m; m &= m - 1) {
+                const int v = v16 + std::countr_zero(static_cast<unsigned>(m));
+                for (int lane = 0; lane < 4; ++lane) {
+                    if (!(activeLanes[v] & (16 << lane))) continue;
+                    const int bin = 4 * v + lane;
+                    const __m128 target = _mm_set_ss(table[levelIndex(power[bin] * curve[bin])]);
+                    const float g = _mm_cvtss_f32(_mm_max_ss(target, _mm_set_ss(gains[bin])));
+                    gains[bin] = g;
+                    const float f = Invert ? 1.0f - g : g;
+                    out[bin] = f * in[bin];
+                    if (bin != 0) out[n - bin] = f * in[n - bin];
+                }
+            }
         }
     }
     if constexpr (Flat) {
         if (_mm_movemask_ps(found)) last = table[0];
     } else {
         for (int v = kVectors - 1; v >= 0; --v) {
-            int lanes = activeLanes[v];
+            int lanes = activeLanes[v] & 15;
             for (int lane = 3; lanes && lane >= 0; --lane) {
                 if (!(lanes & (1 << lane))) continue;
                 lanes &= ~(1 << lane);

@@ -203,7 +203,12 @@ TEST(HalvikRulePass, SameTargetsAtEveryLevelEdge) {
             for (float l : {step, std::nextafter(step, 0.0f), std::nextafter(step, 2.0f)}) levels.push_back(l);
         }
         std::vector<float> in(N, 0.0f), curve(kBins), gains(kBins), power(kBins), out(N), learned(kBins, 0.0f);
-        for (int k = 0; k < kBins; ++k) in[size_t(k)] = 1.0f;
+        // Power 1 in every bin, from the real part in even bins and the imaginary part in odd ones.
+        for (int k = 0; k < kBins; ++k) {
+            const bool real = k % 2 == 0 || k == kBins - 1;
+            in[size_t(k)] = real ? 1.0f : 0.0f;
+            if (!real) in[size_t(N - k)] = 1.0f;
+        }
         Plain plain;
         for (size_t first = 0; first < levels.size(); first += kBins) {
             for (int k = 0; k < kBins; ++k) curve[size_t(k)] = levels[std::min(first + size_t(k), levels.size() - 1)];
