@@ -185,8 +185,9 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         _mm_castsi128_ps(_mm_set1_epi32(((fineBase_ + fineCount_ - 1) << kFineShift) | ((1 << kFineShift) - 1)));
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
     constexpr int kVectors = kBins / 4;
-    // Per vector, its active lanes, and above them the active lanes whose bucket holds a step.
-    alignas(16) uint8_t activeLanes[kVectors];
+    // At each vector's first bin, its active lanes, and above them the active lanes whose bucket holds a step
+    // (indexed by bin, so the pass needs no index arithmetic).
+    alignas(16) uint8_t activeLanes[4 * kVectors] = {};
     const __m128 topStep = _mm_set1_ps(levelTable_[kLevels - 1]);
     __m128 found = _mm_setzero_ps();
     // Bins k..k+3 with their real parts re and imaginary parts im; returns the factors for the output bins.
@@ -209,12 +210,11 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
             // the lowest, takes the gain past the top step.
             const __m128 held = _mm_min_ps(_mm_max_ps(level, fineLowest), fineHighest);
             const __m128i b = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(held), kFineShift), fineBase);
-            const float g0 = fineGains[static_cast<uint32_t>(_mm_cvtsi128_si32(b))];
-            const float g1 = fineGains[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 1)))];
-            const float g2 = fineGains[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 2)))];
-            const float g3 = fineGains[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 3)))];
+            // Bucket numbers fit in 16 bits: each comes out with one word extract.
+            const float g0 = fineGains[_mm_extract_epi16(b, 0)], g1 = fineGains[_mm_extract_epi16(b, 2)];
+            const float g2 = fineGains[_mm_extract_epi16(b, 4)], g3 = fineGains[_mm_extract_epi16(b, 6)];
             target = _mm_setr_ps(g0, g1, g2, g3);
-            activeLanes[k / 4] =
+            activeLanes[k] =
                 static_cast<uint8_t>(_mm_movemask_ps(active) | _mm_movemask_ps(_mm_and_ps(active, target)) << 4);
             if constexpr (NaNBelow) {
                 const __m128 number = _mm_cmpord_ps(level, level);
@@ -247,15 +247,14 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
     // An active bin whose bucket held a step took g * fall (its target read minus infinity); the larger of
     // that and its searched target is the gain the pass gives it.
     if constexpr (!Flat) {
-        static_assert(kVectors % 16 == 0);
-        for (int v16 = 0; v16 < kVectors; v16 += 16) {
-            const __m128i marks = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(activeLanes + v16)),
+        for (int first = 0; first < 4 * kVectors; first += 16) {
+            const __m128i marks = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(activeLanes + first)),
                                                 _mm_set1_epi8(static_cast<char>(0xF0)));
             for (int m = ~_mm_movemask_epi8(_mm_cmpeq_epi8(marks, _mm_setzero_si128())) & 0xFFFF; m; m &= m - 1) {
-                const int v = v16 + std::countr_zero(static_cast<unsigned>(m));
+                const int k = first + std::countr_zero(static_cast<unsigned>(m));
                 for (int lane = 0; lane < 4; ++lane) {
-                    if (!(activeLanes[v] & (16 << lane))) continue;
-                    const int bin = 4 * v + lane;
+                    if (!(activeLanes[k] & (16 << lane))) continue;
+                    const int bin = k + lane;
                     const __m128 target = _mm_set_ss(table[levelIndex(power[bin] * curve[bin])]);
                     const float g = _mm_cvtss_f32(_mm_max_ss(target, _mm_set_ss(gains[bin])));
                     gains[bin] = g;
@@ -270,7 +269,7 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         if (_mm_movemask_ps(found)) last = table[0];
     } else {
         for (int v = kVectors - 1; v >= 0; --v) {
-            int lanes = activeLanes[v] & 15;
+            int lanes = activeLanes[4 * v] & 15;
             for (int lane = 3; lanes && lane >= 0; --lane) {
                 if (!(lanes & (1 << lane))) continue;
                 lanes &= ~(1 << lane);

@@ -91,6 +91,7 @@ private:
     // a step.
     static constexpr int kFineShift = 15;
     static constexpr size_t kFineBuckets = size_t{41} << (23 - kFineShift);
+    static_assert(kFineBuckets <= 65536);
     static constexpr uint8_t kStepInside = 0xFF;
     std::array<uint8_t, kFineBuckets> fineIndex_{};
     std::array<float, kFineBuckets> fine_{};
