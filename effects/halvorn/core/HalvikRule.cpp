@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -39,20 +38,7 @@ HalvikRule::HalvikRule(Precision precision, NaNLevel nanLevel) : precision_(prec
         const auto index = static_cast<int32_t>(it - levelTable_.begin());
         coarse_[b] = Bucket{levelTable_[static_cast<size_t>(index)], index};
     }
-    // The fine buckets run from one wholly below the lowest step to one wholly above the top step (the
-    // steps span 40 octaves). Where a bucket's first and last levels find the same index, every level
-    // between them does.
-    fineBase_ = static_cast<int32_t>(std::bit_cast<uint32_t>(levelTable_[0]) >> kFineShift) - 1;
-    const int32_t fineTop = static_cast<int32_t>(std::bit_cast<uint32_t>(levelTable_[kLevels - 1]) >> kFineShift) + 1;
-    fineCount_ = fineTop - fineBase_ + 1;
-    assert(fineCount_ <= static_cast<int32_t>(kFineBuckets));
-    for (int32_t b = 0; b < fineCount_; ++b) {
-        const auto first = static_cast<uint32_t>(fineBase_ + b) << kFineShift;
-        const int low = levelIndex(std::bit_cast<float>(first));
-        const int high = levelIndex(std::bit_cast<float>(first | ((1u << kFineShift) - 1)));
-        fineIndex_[static_cast<size_t>(b)] = low == high ? static_cast<uint8_t>(low) : kStepInside;
-    }
-    buildTargets();
+    buildSteps();
 }
 
 float HalvikRule::tenTo(float exponent) const {
@@ -60,10 +46,12 @@ float HalvikRule::tenTo(float exponent) const {
     return static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
 }
 
-void HalvikRule::buildTargets() {
-    for (int32_t b = 0; b < fineCount_; ++b) {
-        const uint8_t index = fineIndex_[static_cast<size_t>(b)];
-        fine_[static_cast<size_t>(b)] = index == kStepInside ? -std::numeric_limits<float>::infinity() : gainTable_[index];
+void HalvikRule::buildSteps() {
+    for (size_t b = 0; b < coarse_.size(); ++b) {
+        const auto index = static_cast<size_t>(coarse_[b].index);
+        // A bucket at the sentinel never compares above it, so its upper gain is never read.
+        steps_[b] = Step{coarse_[b].level, gainTable_[index], gainTable_[std::min<size_t>(index + 1, kLevels)],
+                         static_cast<float>(index)};
     }
     flat_ = std::all_of(gainTable_.begin(), gainTable_.end(), [&](float g) {
         return std::bit_cast<uint32_t>(g) == std::bit_cast<uint32_t>(gainTable_[0]);
@@ -105,7 +93,7 @@ void HalvikRule::buildGainTable(float t) {
     }
     // Levels at or above the top step take its gain: the loudest entry is the nearest.
     gainTable_[kLevels] = gainTable_[kLevels - 1];
-    buildTargets();
+    buildSteps();
 }
 
 float HalvikRule::attackFactor(float a, int hop, double sampleRate) const {
@@ -173,21 +161,21 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
     const float rise = riseFactor, fall = fallFactor;
     const float* __restrict tilt = tiltCurve.data();
     const float* table = gainTable_.data();
-    const float* fineGains = fine_.data();
-    const __m128i fineBase = _mm_set1_epi32(fineBase_);
+    const Step* __restrict steps = steps_.data();
     auto activeOf = [&](float cmp) {
         return Compress ? cmp > threshold : (NaNBelow ? !(cmp >= threshold) : cmp < threshold);
     };
     const __m128 thr = _mm_set1_ps(threshold), riseV = _mm_set1_ps(rise), fallV = _mm_set1_ps(fall);
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 fineLowest = _mm_castsi128_ps(_mm_set1_epi32(fineBase_ << kFineShift));
-    const __m128 fineHighest =
-        _mm_castsi128_ps(_mm_set1_epi32(((fineBase_ + fineCount_ - 1) << kFineShift) | ((1 << kFineShift) - 1)));
+    const __m128i base = _mm_set1_epi32(coarseBase_);
+    // The levels of the lowest bucket's first value and the top bucket's last: a level held between them
+    // (a not-a-number held to the lowest) falls in the bucket it would be clamped to.
+    const __m128 lowest = _mm_castsi128_ps(_mm_set1_epi32(coarseBase_ << 20));
+    const __m128 highest =
+        _mm_castsi128_ps(_mm_set1_epi32(((coarseBase_ + static_cast<int32_t>(coarse_.size()) - 1) << 20) | 0xFFFFF));
     const __m128 sentinelGain = _mm_set1_ps(table[kLevels]);
     constexpr int kVectors = kBins / 4;
-    // At each vector's first bin, its active lanes, and above them the active lanes whose bucket holds a step
-    // (indexed by bin, so the pass needs no index arithmetic).
-    alignas(16) uint8_t activeLanes[4 * kVectors] = {};
+    uint8_t activeLanes[kVectors];
     const __m128 topStep = _mm_set1_ps(levelTable_[kLevels - 1]);
     __m128 found = _mm_setzero_ps();
     // Bins k..k+3 with their real parts re and imaginary parts im; returns the factors for the output bins.
@@ -198,24 +186,27 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
         const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+        if constexpr (!Flat) activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
         __m128 target;
         if constexpr (Flat) {
             target = sentinelGain;
             found = _mm_or_ps(found, _mm_and_ps(active, _mm_cmplt_ps(level, topStep)));
         } else {
-            // The gain of the level's fine bucket. A bucket holding a step reads minus infinity, so the bin's
-            // gain only falls here; the vector is noted and its active bins there take their searched target
-            // after the pass (branching here would stall the pass on a random pattern). A level held between
-            // the lowest and top buckets falls in the bucket it would be clamped to; a not-a-number, held to
-            // the lowest, takes the gain past the top step.
-            const __m128 held = _mm_min_ps(_mm_max_ps(level, fineLowest), fineHighest);
-            const __m128i b = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(held), kFineShift), fineBase);
-            // Bucket numbers fit in 16 bits: each comes out with one word extract.
-            const float g0 = fineGains[_mm_extract_epi16(b, 0)], g1 = fineGains[_mm_extract_epi16(b, 2)];
-            const float g2 = fineGains[_mm_extract_epi16(b, 4)], g3 = fineGains[_mm_extract_epi16(b, 6)];
-            target = _mm_setr_ps(g0, g1, g2, g3);
-            activeLanes[k] =
-                static_cast<uint8_t>(_mm_movemask_ps(active) | _mm_movemask_ps(_mm_and_ps(active, target)) << 4);
+            // The first table step above the level, by its bucket: its level and the gains on either side.
+            const __m128 held = _mm_min_ps(_mm_max_ps(level, lowest), highest);
+            const __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(held), 20), base);
+            // Bucket numbers fit in 16 bits: each comes out of the vector with one word extract.
+            const __m128 r0 = _mm_load_ps(&steps[_mm_extract_epi16(b, 0)].level);
+            const __m128 r1 = _mm_load_ps(&steps[_mm_extract_epi16(b, 2)].level);
+            const __m128 r2 = _mm_load_ps(&steps[_mm_extract_epi16(b, 4)].level);
+            const __m128 r3 = _mm_load_ps(&steps[_mm_extract_epi16(b, 6)].level);
+            const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
+            const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
+            const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0), above = _mm_movelh_ps(t2, t3);
+            const __m128 reached = _mm_cmpge_ps(level, stepLevel);
+            target = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
+            // A level that is not a number takes the gain past the top step; where such a level never makes
+            // a bin active, the target it would find is never used.
             if constexpr (NaNBelow) {
                 const __m128 number = _mm_cmpord_ps(level, level);
                 target = _mm_or_ps(_mm_and_ps(number, target), _mm_andnot_ps(number, sentinelGain));
@@ -244,32 +235,11 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         const __m128 o = vector(k, _mm_loadu_ps(in + k), _mm_shuffle_ps(im, im, _MM_SHUFFLE(0, 1, 2, 3)));
         _mm_storeu_ps(out + n - k - 3, _mm_shuffle_ps(o, o, _MM_SHUFFLE(0, 1, 2, 3)));
     }
-    // An active bin whose bucket held a step took g * fall (its target read minus infinity); the larger of
-    // that and its searched target is the gain the pass gives it.
-    if constexpr (!Flat) {
-        for (int first = 0; first < 4 * kVectors; first += 16) {
-            const __m128i marks = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(activeLanes + first)),
-                                                _mm_set1_epi8(static_cast<char>(0xF0)));
-            for (int m = ~_mm_movemask_epi8(_mm_cmpeq_epi8(marks, _mm_setzero_si128())) & 0xFFFF; m; m &= m - 1) {
-                const int k = first + std::countr_zero(static_cast<unsigned>(m));
-                for (int lane = 0; lane < 4; ++lane) {
-                    if (!(activeLanes[k] & (16 << lane))) continue;
-                    const int bin = k + lane;
-                    const __m128 target = _mm_set_ss(table[levelIndex(power[bin] * curve[bin])]);
-                    const float g = _mm_cvtss_f32(_mm_max_ss(target, _mm_set_ss(gains[bin])));
-                    gains[bin] = g;
-                    const float f = Invert ? 1.0f - g : g;
-                    out[bin] = f * in[bin];
-                    if (bin != 0) out[n - bin] = f * in[n - bin];
-                }
-            }
-        }
-    }
     if constexpr (Flat) {
         if (_mm_movemask_ps(found)) last = table[0];
     } else {
         for (int v = kVectors - 1; v >= 0; --v) {
-            int lanes = activeLanes[4 * v] & 15;
+            int lanes = activeLanes[v];
             for (int lane = 3; lanes && lane >= 0; --lane) {
                 if (!(lanes & (1 << lane))) continue;
                 lanes &= ~(1 << lane);

@@ -68,7 +68,7 @@ private:
     template <bool Compress, bool NaNBelow, bool Track>
     float settledBins(const float* in, float* out, float* power, const float* curve, float last);
     bool settled(const float* gains) const;
-    void buildTargets();
+    void buildSteps();
 
     Precision precision_;
     NaNLevel nanLevel_;
@@ -83,20 +83,16 @@ private:
         int32_t index;
     };
     std::array<Bucket, 512> coarse_{};
+    // The same buckets with the gains on either side of their step, so the per-bin pass reads one
+    // record a bin and chooses with a vector compare; rebuilt with the gain table.
+    struct alignas(16) Step {
+        float level;
+        float below;
+        float above;
+        float index;  // the step's table index
+    };
+    std::array<Step, 512> steps_{};
     int32_t coarseBase_ = 0;
-    // A finer index by exponent and eight mantissa bits (0.012 dB a bucket), from a bucket wholly below the
-    // lowest step to one wholly above the top step: the table index every level in the bucket shares, or
-    // kStepInside; and that index's gain, minus infinity at kStepInside, rebuilt with the gain table. The
-    // per-bin pass reads one gain a bin and searches the table only for the rare levels whose bucket holds
-    // a step.
-    static constexpr int kFineShift = 15;
-    static constexpr size_t kFineBuckets = size_t{41} << (23 - kFineShift);
-    static_assert(kFineBuckets <= 65536);
-    static constexpr uint8_t kStepInside = 0xFF;
-    std::array<uint8_t, kFineBuckets> fineIndex_{};
-    std::array<float, kFineBuckets> fine_{};
-    int32_t fineBase_ = 0;
-    int32_t fineCount_ = 0;
     // Every gain in the table is the same (a ratio of 1 : 1): the target needs no look-up.
     bool flat_ = false;
 };

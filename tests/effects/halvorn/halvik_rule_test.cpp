@@ -170,7 +170,7 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
     }
 }
 
-// The pass finds a bin's target by the top bits of its level: levels at both ends of every 1/256 octave
+// The pass finds a bin's target from the top bits of its level: levels at both ends of every 1/256 octave
 // from below the lowest step to above the top one, each step and its neighbours, all carried into the gains
 // (every bin active, gains starting from 0, so each gain becomes its target) and compared with the plain rule.
 TEST(HalvikRulePass, SameTargetsAtEveryLevelEdge) {
