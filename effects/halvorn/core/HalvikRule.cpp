@@ -195,17 +195,22 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
             // The first table step above the level, by its bucket: its level and the gains on either side.
             const __m128 held = _mm_min_ps(_mm_max_ps(level, lowest), highest);
             const __m128i b = _mm_sub_epi32(_mm_srai_epi32(_mm_castps_si128(held), 20), base);
-            const __m128 r0 = _mm_load_ps(&steps[_mm_cvtsi128_si32(b)].level);
-            const __m128 r1 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 1))].level);
-            const __m128 r2 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 2))].level);
-            const __m128 r3 = _mm_load_ps(&steps[_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 3))].level);
+            // Bucket numbers fit in 16 bits: each comes out of the vector with one word extract.
+            const __m128 r0 = _mm_load_ps(&steps[_mm_extract_epi16(b, 0)].level);
+            const __m128 r1 = _mm_load_ps(&steps[_mm_extract_epi16(b, 2)].level);
+            const __m128 r2 = _mm_load_ps(&steps[_mm_extract_epi16(b, 4)].level);
+            const __m128 r3 = _mm_load_ps(&steps[_mm_extract_epi16(b, 6)].level);
             const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
             const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
             const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0), above = _mm_movelh_ps(t2, t3);
             const __m128 reached = _mm_cmpge_ps(level, stepLevel);
-            const __m128 number = _mm_cmpord_ps(level, level);
-            const __m128 gain = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
-            target = _mm_or_ps(_mm_and_ps(number, gain), _mm_andnot_ps(number, sentinelGain));
+            target = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
+            // A level that is not a number takes the gain past the top step; where such a level never makes
+            // a bin active, the target it would find is never used.
+            if constexpr (NaNBelow) {
+                const __m128 number = _mm_cmpord_ps(level, level);
+                target = _mm_or_ps(_mm_and_ps(number, target), _mm_andnot_ps(number, sentinelGain));
+            }
         }
         const __m128 g = _mm_loadu_ps(gains + k);
         const __m128 down = _mm_max_ps(target, _mm_mul_ps(g, fallV));

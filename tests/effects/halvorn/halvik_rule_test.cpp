@@ -3,6 +3,7 @@
 // every activity rule, invert, and tables that are flat (one gain throughout) or stepped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -162,6 +163,63 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
                          false, c.invert);
             SCOPED_TRACE(hop);
             expectSameBits(power, plain.power, "power");
+            expectSameBits(gains, plain.gains, "gain");
+            expectSameBits(out, plain.out, "output");
+            ASSERT_EQ(std::bit_cast<uint32_t>(last), std::bit_cast<uint32_t>(plain.last));
+        }
+    }
+}
+
+// The pass finds a bin's target from the top bits of its level: levels at both ends of every 1/256 octave
+// from below the lowest step to above the top one, each step and its neighbours, all carried into the gains
+// (every bin active, gains starting from 0, so each gain becomes its target) and compared with the plain rule.
+TEST(HalvikRulePass, SameTargetsAtEveryLevelEdge) {
+    struct TableCase {
+        const char* what;
+        Precision precision;
+        NaNLevel nanLevel;
+        float slope, thresholdDb;
+    };
+    const TableCase cases[] = {
+        {"expander 1:2.2", Precision::Single, NaNLevel::Inactive, 2.2f, 1.0f},
+        {"expander 1:5, NaN below", Precision::Double, NaNLevel::Below, 5.0f, 1.0f},
+        {"compressor 2.2:1", Precision::Single, NaNLevel::Inactive, 1.0f / 2.2f, -125.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HalvikRule rule(c.precision, c.nanLevel);
+        rule.ratioSlope = c.slope;
+        rule.setThreshold(c.thresholdDb);
+        rule.fallFactor = 0.5f;
+        std::vector<float> levels;
+        const uint32_t low = std::bit_cast<uint32_t>(rule.levelTable()[0]) - (2u << 15);
+        const uint32_t high = std::bit_cast<uint32_t>(rule.levelTable()[kLevels - 1]) + (2u << 15);
+        for (uint32_t bits = low & ~0x7FFFu; bits < high; bits += 1u << 15) {
+            levels.push_back(std::bit_cast<float>(bits));
+            levels.push_back(std::bit_cast<float>(bits | 0x7FFFu));
+        }
+        for (int i = 0; i < kLevels; ++i) {
+            const float step = rule.levelTable()[i];
+            for (float l : {step, std::nextafter(step, 0.0f), std::nextafter(step, 2.0f)}) levels.push_back(l);
+        }
+        std::vector<float> in(N, 0.0f), curve(kBins), gains(kBins), power(kBins), out(N), learned(kBins, 0.0f);
+        // Power 1 in every bin, from the real part in even bins and the imaginary part in odd ones.
+        for (int k = 0; k < kBins; ++k) {
+            const bool real = k % 2 == 0 || k == kBins - 1;
+            in[size_t(k)] = real ? 1.0f : 0.0f;
+            if (!real) in[size_t(N - k)] = 1.0f;
+        }
+        Plain plain;
+        for (size_t first = 0; first < levels.size(); first += kBins) {
+            for (int k = 0; k < kBins; ++k) curve[size_t(k)] = levels[std::min(first + size_t(k), levels.size() - 1)];
+            std::fill(gains.begin(), gains.end(), 0.0f);
+            std::fill(plain.gains.begin(), plain.gains.end(), 0.0f);
+            float last = plain.last = 1.0f;
+            plainHop(rule, c.nanLevel, in, curve, false, plain);
+            rule.channel(in.data(), out.data(), N, power.data(), learned.data(), curve.data(), gains.data(), last, false,
+                         false, false);
+            SCOPED_TRACE(first);
+            for (int k = 0; k < kBins; ++k) ASSERT_GT(plain.gains[size_t(k)], 0.0f) << "bin " << k << " inactive";
             expectSameBits(gains, plain.gains, "gain");
             expectSameBits(out, plain.out, "output");
             ASSERT_EQ(std::bit_cast<uint32_t>(last), std::bit_cast<uint32_t>(plain.last));
