@@ -105,7 +105,10 @@ VosskerEngine::Values initialValues() {
 
 }  // namespace
 
-__m128 saturate4(__m128 v) {
+namespace {
+
+// saturate4, inlined where the lines are written so its constants stay in registers.
+[[gnu::always_inline]] inline __m128 lineValues(__m128 v) {
     const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
     const __m128 a = _mm_andnot_ps(sign, v);
     // Above tan(3 pi / 8): pi/2 - atan(1/a); above tan(pi/8): pi/4 + atan((a - 1) / (a + 1)).
@@ -126,6 +129,10 @@ __m128 saturate4(__m128 v) {
     const __m128 r = _mm_add_ps(base, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x));
     return _mm_add_ps(_mm_xor_ps(r, _mm_and_ps(sign, v)), _mm_set1_ps(1e-6f));
 }
+
+}  // namespace
+
+__m128 saturate4(__m128 v) { return lineValues(v); }
 
 const std::array<float, kNumRatios>& ratioTable() {
     static const std::array<float, kNumRatios> table = [] {
@@ -741,7 +748,7 @@ void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
     // The line writes, two frames at a time (the right line only with two channels).
     float* lines = lines_.get();
     for (uint32_t k = from; k < to; k += 2) {
-        const __m128 line = saturate4(_mm_loadu_ps(s.z + 2 * k));
+        const __m128 line = lineValues(_mm_loadu_ps(s.z + 2 * k));
         const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
         float* frame = lines + 2 * static_cast<size_t>(w);
         float* next = lines + 2 * static_cast<size_t>((w + 1) & kLineMask);
