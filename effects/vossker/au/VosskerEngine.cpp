@@ -571,13 +571,25 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         return;
     }
     const bool stereo = channels_ == 2 && inR && outR;
+    bool begunHere = false;  // the block under way took this call's host values
     for (uint32_t i = 0; i < frames;) {
-        if (blockLeft_ == 0) startBlock(params, tempo);
-        const uint32_t n = std::min(frames - i, blockLeft_);
+        if (blockLeft_ == 0) {
+            startBlock(params, tempo);
+            begunHere = true;
+        }
+        uint32_t n = std::min(frames - i, blockLeft_);
+        // The blocks after a steady one begun in this call take the same host values and so start
+        // the same: no ramp, no glide. They go with it as one span; the block grid is kept.
+        if (begunHere && steady()) n = std::min(frames - i, kMaxSpan);
         runSpan(inL + i, stereo ? inR + i : nullptr, outL + i, stereo ? outR + i : nullptr, n);
         i += n;
-        blockLeft_ -= n;
-        if (blockLeft_ == 0) endBlock();
+        if (n < blockLeft_) {
+            blockLeft_ -= n;
+        } else {
+            const uint32_t into = (n - blockLeft_) % delaydsp::kControlBlock;  // frames into the last block begun
+            blockLeft_ = into == 0 ? 0 : delaydsp::kControlBlock - into;
+            if (blockLeft_ == 0) endBlock();
+        }
     }
 }
 
