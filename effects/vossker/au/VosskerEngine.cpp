@@ -112,15 +112,15 @@ namespace {
     const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
     const __m128 a = _mm_andnot_ps(sign, v);
     // Above tan(3 pi / 8): pi/2 - atan(1/a); above tan(pi/8): pi/4 + atan((a - 1) / (a + 1)).
+    // Numerator and denominator from masks alone, each exactly what it stands for (no product
+    // with infinity).
     const __m128 high = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
-    const __m128 middle = _mm_andnot_ps(high, _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f)));
-    const __m128 num = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(-1.0f)),
-                                 _mm_or_ps(_mm_and_ps(middle, _mm_sub_ps(a, one)), _mm_andnot_ps(_mm_or_ps(high, middle), a)));
-    const __m128 den = _mm_or_ps(_mm_and_ps(high, a), _mm_or_ps(_mm_and_ps(middle, _mm_add_ps(a, one)),
-                                                                _mm_andnot_ps(_mm_or_ps(high, middle), one)));
+    const __m128 above = _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f));  // middle or high
+    const __m128 num = _mm_sub_ps(_mm_andnot_ps(high, a), _mm_and_ps(above, one));    // a, a - 1, -1
+    const __m128 den = _mm_add_ps(_mm_and_ps(above, a), _mm_andnot_ps(high, one));    // 1, a + 1, a
     const __m128 x = _mm_div_ps(num, den);
-    const __m128 base = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(1.5707963267948966f)),
-                                  _mm_and_ps(middle, _mm_set1_ps(0.7853981633974483f)));
+    const __m128 quarter = _mm_set1_ps(0.7853981633974483f);
+    const __m128 base = _mm_add_ps(_mm_and_ps(above, quarter), _mm_and_ps(high, quarter));  // 0, pi/4, pi/2
     const __m128 z = _mm_mul_ps(x, x);
     __m128 p = _mm_set1_ps(8.05374449538e-2f);
     p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(-1.38776856032e-1f));
