@@ -105,19 +105,22 @@ VosskerEngine::Values initialValues() {
 
 }  // namespace
 
-__m128 saturate4(__m128 v) {
+namespace {
+
+// saturate4, inlined where the lines are written so its constants stay in registers.
+[[gnu::always_inline]] inline __m128 lineValues(__m128 v) {
     const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
     const __m128 a = _mm_andnot_ps(sign, v);
     // Above tan(3 pi / 8): pi/2 - atan(1/a); above tan(pi/8): pi/4 + atan((a - 1) / (a + 1)).
+    // Numerator and denominator from masks alone, each exactly what it stands for (no product
+    // with infinity).
     const __m128 high = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
-    const __m128 middle = _mm_andnot_ps(high, _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f)));
-    const __m128 num = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(-1.0f)),
-                                 _mm_or_ps(_mm_and_ps(middle, _mm_sub_ps(a, one)), _mm_andnot_ps(_mm_or_ps(high, middle), a)));
-    const __m128 den = _mm_or_ps(_mm_and_ps(high, a), _mm_or_ps(_mm_and_ps(middle, _mm_add_ps(a, one)),
-                                                                _mm_andnot_ps(_mm_or_ps(high, middle), one)));
+    const __m128 above = _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f));  // middle or high
+    const __m128 num = _mm_sub_ps(_mm_andnot_ps(high, a), _mm_and_ps(above, one));    // a, a - 1, -1
+    const __m128 den = _mm_add_ps(_mm_and_ps(above, a), _mm_andnot_ps(high, one));    // 1, a + 1, a
     const __m128 x = _mm_div_ps(num, den);
-    const __m128 base = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(1.5707963267948966f)),
-                                  _mm_and_ps(middle, _mm_set1_ps(0.7853981633974483f)));
+    const __m128 quarter = _mm_set1_ps(0.7853981633974483f);
+    const __m128 base = _mm_add_ps(_mm_and_ps(above, quarter), _mm_and_ps(high, quarter));  // 0, pi/4, pi/2
     const __m128 z = _mm_mul_ps(x, x);
     __m128 p = _mm_set1_ps(8.05374449538e-2f);
     p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(-1.38776856032e-1f));
@@ -126,6 +129,10 @@ __m128 saturate4(__m128 v) {
     const __m128 r = _mm_add_ps(base, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x));
     return _mm_add_ps(_mm_xor_ps(r, _mm_and_ps(sign, v)), _mm_set1_ps(1e-6f));
 }
+
+}  // namespace
+
+__m128 saturate4(__m128 v) { return lineValues(v); }
 
 const std::array<float, kNumRatios>& ratioTable() {
     static const std::array<float, kNumRatios> table = [] {
@@ -564,13 +571,25 @@ void VosskerEngine::process(const float* inL, const float* inR, float* outL, flo
         return;
     }
     const bool stereo = channels_ == 2 && inR && outR;
+    bool begunHere = false;  // the block under way took this call's host values
     for (uint32_t i = 0; i < frames;) {
-        if (blockLeft_ == 0) startBlock(params, tempo);
-        const uint32_t n = std::min(frames - i, blockLeft_);
+        if (blockLeft_ == 0) {
+            startBlock(params, tempo);
+            begunHere = true;
+        }
+        uint32_t n = std::min(frames - i, blockLeft_);
+        // The blocks after a steady one begun in this call take the same host values and so start
+        // the same: no ramp, no glide. They go with it as one span; the block grid is kept.
+        if (begunHere && steady()) n = std::min(frames - i, kMaxSpan);
         runSpan(inL + i, stereo ? inR + i : nullptr, outL + i, stereo ? outR + i : nullptr, n);
         i += n;
-        blockLeft_ -= n;
-        if (blockLeft_ == 0) endBlock();
+        if (n < blockLeft_) {
+            blockLeft_ -= n;
+        } else {
+            const uint32_t into = (n - blockLeft_) % delaydsp::kControlBlock;  // frames into the last block begun
+            blockLeft_ = into == 0 ? 0 : delaydsp::kControlBlock - into;
+            if (blockLeft_ == 0) endBlock();
+        }
     }
 }
 
@@ -741,7 +760,7 @@ void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
     // The line writes, two frames at a time (the right line only with two channels).
     float* lines = lines_.get();
     for (uint32_t k = from; k < to; k += 2) {
-        const __m128 line = saturate4(_mm_loadu_ps(s.z + 2 * k));
+        const __m128 line = lineValues(_mm_loadu_ps(s.z + 2 * k));
         const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
         float* frame = lines + 2 * static_cast<size_t>(w);
         float* next = lines + 2 * static_cast<size_t>((w + 1) & kLineMask);

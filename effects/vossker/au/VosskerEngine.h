@@ -161,15 +161,19 @@ private:
     float *outL_ = nullptr, *outR_ = nullptr;
     int32_t spanWrite_ = 0;
     uint32_t written_ = 0;
+    // Steady control blocks (nothing ramping or gliding) within one call run as one span of up to
+    // this many frames: their bookkeeping would be the same block after block.
+    static constexpr uint32_t kMaxSpan = 4 * delaydsp::kControlBlock;
+    bool steady() const { return rampsStill_ && glide_.step == 0 && run_[kTime] == tgt_[kTime]; }
     // One span's grain reads (per frame and slot, for reads close to the write point: first tap,
     // all bits set when the grain plays), wet sums, the mix and feedback they go out with, and the
     // filtered feedback values, until they are written to the lines together.
     struct Span {
-        alignas(16) int32_t at[delaydsp::kControlBlock][kNumSlots], live[delaydsp::kControlBlock][kNumSlots];
+        alignas(16) int32_t at[kMaxSpan][kNumSlots], live[kMaxSpan][kNumSlots];
         // Each group of four grains' part of the wet sums: left, right, left, right.
-        alignas(16) float wet[delaydsp::kControlBlock][kNumSlots / 4][4];
-        alignas(16) float mix[delaydsp::kControlBlock], feedback[delaydsp::kControlBlock];
-        alignas(16) float z[2 * delaydsp::kControlBlock + 2];  // left and right of each frame, one spare
+        alignas(16) float wet[kMaxSpan][kNumSlots / 4][4];
+        alignas(16) float mix[kMaxSpan], feedback[kMaxSpan];
+        alignas(16) float z[2 * kMaxSpan + 2];  // left and right of each frame, one spare
     } span_{};
 };
 

@@ -427,6 +427,48 @@ TEST(VosskerEngine, SameOutputForAnySlicing) {
     EXPECT_EQ(whole, renderSliced(v, 137, 30000, 3));
 }
 
+// Host values and tempo that change between calls, mid control block: the blocks after a change take
+// the new values whether a call holds one frame or thousands.
+TEST(VosskerEngine, ChangesBetweenCallsTakeEffectForAnySlicing) {
+    Values a = defaults();
+    a[kGrainSize] = 40;
+    a[kDensity] = 180;
+    a[kPitch0 + 7] = 1;
+    a[kFeedback] = 50;
+    a[kTime] = 500;
+    a[kTimeLock] = 1;
+    Values b = a;
+    b[kMix] = 20;
+    b[kFeedback] = 80;
+    b[kOctave] = -1;
+    struct Segment {
+        size_t frames;
+        const Values& v;
+        double tempo;
+    } timeline[] = {{100007, a, 120}, {5013, b, 120}, {3001, b, 0}, {7000, a, 90}};  // the time glide settles first
+    const auto render = [&](uint32_t block) {
+        VosskerEngine e;
+        EXPECT_TRUE(e.allocate(2, 44100));
+        tamblor::test::Noise noise(9);
+        std::vector<float> out;
+        for (const Segment& s : timeline) {
+            std::vector<float> inL(s.frames), inR(s.frames), outL(s.frames), outR(s.frames);
+            noise.fill(inL);
+            noise.fill(inR);
+            for (size_t pos = 0; pos < s.frames; pos += block) {
+                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, s.frames - pos));
+                e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, s.v.data(), s.tempo);
+            }
+            out.insert(out.end(), outL.begin(), outL.end());
+            out.insert(out.end(), outR.begin(), outR.end());
+        }
+        return out;
+    };
+    const std::vector<float> whole = render(8192);
+    EXPECT_EQ(whole, render(1));
+    EXPECT_EQ(whole, render(300));
+}
+
 // Short delays with grains starting at or ahead of the write point, slower ones crossing it: a grain
 // reads frames written a few samples before within the same call, and must see them exactly as
 // frame-by-frame calls do.
