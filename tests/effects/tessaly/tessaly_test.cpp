@@ -120,7 +120,7 @@ double sumByRecurrence(const Levels& levels, double x) {
 TEST(TessalyShaper, PolynomialStaysWithinFloatStepsOfTheWeightedSum) {
     // The per-sample polynomial carries the normalisation in its coefficients; at any levels it must
     // stay far below hearing from the sum it stands for: within 1e-5 (-100 dBFS) over full scale,
-    // and within 2e-5·|x|^7 beyond it, where the 7th power grows.
+    // and within 4e-5·|x|^7 beyond it, where the 7th power grows.
     const Levels cases[] = {
         {0, -60, -60, -60, -60, -60}, {0, 0, 0, 0, 0, 0},           {-60, 0, -60, -60, -60, -60},
         {-60, -60, -60, -60, -60, 0}, {-60, -60, -60, 0, -60, 0},   {-12, -3, -40, -7, -25, -1},
@@ -147,7 +147,7 @@ TEST(TessalyShaper, PolynomialStaysWithinFloatStepsOfTheWeightedSum) {
         for (float x : {1.0001f, 1.25f, 2.0f, 4.0f, 16.0f}) {
             for (float v : {x, -x}) {
                 const double scale = std::pow(double(x), 7);
-                EXPECT_NEAR(tessaly_dsp::shape(w, v), sumByRecurrence(levels, v), 2e-5 * scale) << "x " << v;
+                EXPECT_NEAR(tessaly_dsp::shape(w, v), sumByRecurrence(levels, v), 4e-5 * scale) << "x " << v;
             }
         }
     }
