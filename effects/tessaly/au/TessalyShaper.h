@@ -1,7 +1,7 @@
 #pragma once
 // The waveshaper's arithmetic, plain code: six levels in decibels become weights of the cosine
-// polynomials T1..T5 and T7, normalised by their sum. The weighted sum is gathered into one
-// polynomial per call, so each sample costs a few multiply-adds whatever the levels.
+// polynomials T1..T5 and T7, normalised by their sum. The normalised sum is gathered into one
+// polynomial whenever the levels change, so each sample costs a few multiply-adds whatever the levels.
 #include <cstdint>
 #include <cstring>
 
@@ -19,8 +19,10 @@ constexpr float kMaxLevel = 700.0f;
 struct Weights {
     float g[kLevels];
     float norm;  // 1 / sum of the weights, 0 when the sum is 0
-    // The weighted sum as one polynomial, split by parity in u = x²: y = norm·(even(u) + x·odd(u)).
-    // Left unnormalised, levels of whole decibel multiples of 20 give whole coefficients.
+    // The normalised sum as one polynomial, split by parity in u = x²: y = even(u) + x·odd(u).
+    // Each coefficient is worked out in double and rounded once, so the normalisation costs no
+    // multiply per sample; the result stays within a few float steps of norm times the weighted sum
+    // (see the tests for the bound).
     float even[3];
     float odd[4];
 };
@@ -33,7 +35,7 @@ inline float shape(const Weights& w, float x) {
     const float u = x * x;
     const float even = w.even[0] + u * (w.even[1] + u * w.even[2]);
     const float odd = w.odd[0] + u * (w.odd[1] + u * (w.odd[2] + u * w.odd[3]));
-    return w.norm * (even + x * odd);
+    return even + x * odd;
 }
 
 // The weights of the levels last asked for: levels rarely change between calls, and six powers
@@ -66,13 +68,12 @@ private:
         const __m128 e0 = _mm_set1_ps(w.even[0]), e1 = _mm_set1_ps(w.even[1]), e2 = _mm_set1_ps(w.even[2]);
         const __m128 o0 = _mm_set1_ps(w.odd[0]), o1 = _mm_set1_ps(w.odd[1]), o2 = _mm_set1_ps(w.odd[2]),
                      o3 = _mm_set1_ps(w.odd[3]);
-        const __m128 norm = _mm_set1_ps(w.norm);
         auto lanes = [&](__m128 x) {
             const __m128 u = _mm_mul_ps(x, x);
             const __m128 even = _mm_add_ps(e0, _mm_mul_ps(u, _mm_add_ps(e1, _mm_mul_ps(u, e2))));
             const __m128 odd =
                 _mm_add_ps(o0, _mm_mul_ps(u, _mm_add_ps(o1, _mm_mul_ps(u, _mm_add_ps(o2, _mm_mul_ps(u, o3))))));
-            return _mm_mul_ps(norm, _mm_add_ps(even, _mm_mul_ps(x, odd)));
+            return _mm_add_ps(even, _mm_mul_ps(x, odd));
         };
         for (; i + 8 <= frames; i += 8) {
             const __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);

@@ -4,6 +4,7 @@
 
 #include <AUComponentEntry.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -99,6 +100,55 @@ TEST(TessalyShaper, BlocksShapeEverySampleAsOneSampleDoes) {
             const float expected = tessaly_dsp::shape(w, in[n]);
             ASSERT_EQ(std::memcmp(&out[n], &expected, sizeof expected), 0) << frames << " frames, sample " << n;
             ASSERT_EQ(std::memcmp(&inPlace[n], &expected, sizeof expected), 0) << frames << " frames, sample " << n;
+        }
+    }
+}
+
+// The weighted sum of T_n(x) in double, by the recurrence T_n+1 = 2x·T_n − T_n−1 (any x).
+double sumByRecurrence(const Levels& levels, double x) {
+    double t[8] = {1, x};
+    for (int n = 2; n < 8; ++n) t[n] = 2 * x * t[n - 1] - t[n - 2];
+    double sum = 0, y = 0;
+    for (int k = 0; k < tessaly_dsp::kLevels; ++k) {
+        const double g = std::pow(10.0, levels[k] / 20.0);
+        sum += g;
+        y += g * t[kOrders[k]];
+    }
+    return y / sum;
+}
+
+TEST(TessalyShaper, PolynomialStaysWithinFloatStepsOfTheWeightedSum) {
+    // The per-sample polynomial carries the normalisation in its coefficients; at any levels it must
+    // stay far below hearing from the sum it stands for: within 1e-5 (-100 dBFS) over full scale,
+    // and within 4e-5·|x|^7 beyond it, where the 7th power grows.
+    const Levels cases[] = {
+        {0, -60, -60, -60, -60, -60}, {0, 0, 0, 0, 0, 0},           {-60, 0, -60, -60, -60, -60},
+        {-60, -60, -60, -60, -60, 0}, {-60, -60, -60, 0, -60, 0},   {-12, -3, -40, -7, -25, -1},
+        {700, 700, 700, 700, 700, 700}, {-200, -200, -200, -200, -200, -200}, {6, -60, -60, -60, -60, -60},
+    };
+    for (const Levels& levels : cases) {
+        SCOPED_TRACE(testing::Message() << "levels " << levels[0] << "," << levels[1] << "," << levels[2] << ","
+                                        << levels[3] << "," << levels[4] << "," << levels[5]);
+        const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
+        double worst = 0;
+        float worstX = 0;
+        // Float steps across [0, 1] (a prime stride reaches every exponent), both signs, and 1 itself.
+        constexpr uint32_t kOne = 0x3F800000u;
+        for (uint32_t bits = 0;; bits = std::min(bits + 4099, kOne)) {
+            float x;
+            std::memcpy(&x, &bits, sizeof x);
+            for (float v : {x, -x}) {
+                const double error = std::fabs(tessaly_dsp::shape(w, v) - sumByRecurrence(levels, v));
+                if (error > worst) worst = error, worstX = v;
+            }
+            if (bits == kOne) break;
+        }
+        EXPECT_LE(worst, 1e-5) << "at x " << worstX;
+        for (float x : {1.0001f, 1.25f, 2.0f, 4.0f, 16.0f}) {
+            for (float v : {x, -x}) {
+                const double scale = std::pow(double(x), 7);
+                EXPECT_NEAR(tessaly_dsp::shape(w, v), sumByRecurrence(levels, v), 4e-5 * scale) << "x " << v;
+            }
         }
     }
 }
