@@ -246,22 +246,17 @@ void CVSTEditor::close() {
     AEffGUIEditor::close();
 }
 
-void CVSTEditor::idle() {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
+void CVSTEditor::idleOpen() {
     const uint64_t now = binauralEditorMicroseconds();
-    if (uint32_t(uint32_t(now) - uint32_t(lastRefresh)) > kRefreshInterval && frame) {
-        lastRefresh = now;
-        auto* fx = static_cast<binaural*>(effect);
-        azimuthKnob->setValue(fx->getParameter(binaural::kAngle));
-        speedKnob->setValue(fx->getParameter(binaural::kLfoSpeed));
-        positionKnob->setValue(fx->getParameter(binaural::kLfoPosition));
-        envelope->setCursor(fx->getParameter(binaural::kLfoPosition));
-        meter->setValue(fx->getMeterLevel(1));
-        spect->setDirty(true);
-    }
-    inIdle = false;
+    if (uint32_t(uint32_t(now) - uint32_t(lastRefresh)) <= kRefreshInterval) return;
+    lastRefresh = now;
+    auto* fx = static_cast<binaural*>(effect);
+    azimuthKnob->setValue(fx->getParameter(binaural::kAngle));
+    speedKnob->setValue(fx->getParameter(binaural::kLfoSpeed));
+    positionKnob->setValue(fx->getParameter(binaural::kLfoPosition));
+    envelope->setCursor(fx->getParameter(binaural::kLfoPosition));
+    meter->setValue(fx->getMeterLevel(1));
+    spect->setDirty(true);
 }
 
 void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {

@@ -130,23 +130,18 @@ void CCompandVSTEditor::close() {
     AEffGUIEditor::close();
 }
 
-void CCompandVSTEditor::idle() {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
+void CCompandVSTEditor::idleOpen() {
     auto* fx = static_cast<compand*>(effect);
-    if (frame && fx) {
-        struct {
-            VGMagicEye* eye;
-            int left;
-        } eyes[3] = {{gainEye, compand::kGainL}, {outputEye, compand::kOutPeakL}, {inputEye, compand::kInPeakL}};
-        for (auto& e : eyes) {
-            e.eye->setLeft(fx->getMeter(e.left));
-            e.eye->setRight(fx->getMeter(e.left + 1));
-            e.eye->setDirty(true);
-        }
+    if (!fx) return;
+    struct {
+        VGMagicEye* eye;
+        int left;
+    } eyes[3] = {{gainEye, compand::kGainL}, {outputEye, compand::kOutPeakL}, {inputEye, compand::kInPeakL}};
+    for (auto& e : eyes) {
+        e.eye->setLeft(fx->getMeter(e.left));
+        e.eye->setRight(fx->getMeter(e.left + 1));
+        e.eye->setDirty(true);
     }
-    inIdle = false;
 }
 
 void CCompandVSTEditor::valueChanged(CDrawContext*, CControl* control) {

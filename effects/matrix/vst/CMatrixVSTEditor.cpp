@@ -67,13 +67,6 @@ void CMatrixVSTEditor::close() {
     AEffGUIEditor::close();
 }
 
-void CMatrixVSTEditor::idle() {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
-    inIdle = false;
-}
-
 void CMatrixVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();

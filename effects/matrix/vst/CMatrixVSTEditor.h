@@ -20,7 +20,6 @@ public:
 
     bool open(void* window) override;
     void close() override;
-    void idle() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
 

@@ -81,25 +81,19 @@ void COrvaneVSTEditor::close()
     AEffGUIEditor::close();
 }
 
-void COrvaneVSTEditor::idle()
+void COrvaneVSTEditor::idleOpen()
 {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
-    if (frame) {
-        auto* fx = static_cast<orvane*>(effect);
-        scope->setHistories(fx->historyL, fx->historyR);
-        scope->setDirty(true);
-        float levelsL[24], levelsR[24];
-        fx->getBitLevels(levelsL, levelsR);
-        meterLeft->setValue(fx->getPeak(0));
-        meterLeft->setBitLevels(levelsL);
-        meterLeft->setDirty(true);
-        meterRight->setValue(fx->getPeak(1));
-        meterRight->setBitLevels(levelsR);
-        meterRight->setDirty(true);
-    }
-    inIdle = false;
+    auto* fx = static_cast<orvane*>(effect);
+    scope->setHistories(fx->historyL, fx->historyR);
+    scope->setDirty(true);
+    float levelsL[24], levelsR[24];
+    fx->getBitLevels(levelsL, levelsR);
+    meterLeft->setValue(fx->getPeak(0));
+    meterLeft->setBitLevels(levelsL);
+    meterLeft->setDirty(true);
+    meterRight->setValue(fx->getPeak(1));
+    meterRight->setBitLevels(levelsR);
+    meterRight->setDirty(true);
 }
 
 void COrvaneVSTEditor::draw(ERect* /*rect*/)

@@ -21,7 +21,7 @@ public:
 
     bool open(void* window) override;
     void close() override;
-    void idle() override;
+    void idleOpen() override;
     void draw(ERect* rect) override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;

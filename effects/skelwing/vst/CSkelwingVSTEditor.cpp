@@ -118,13 +118,6 @@ void CSkelwingVSTEditor::close() {
     AEffGUIEditor::close();
 }
 
-void CSkelwingVSTEditor::idle() {
-    if (!frame || inIdle) return;
-    inIdle = true;
-    AEffGUIEditor::idle();
-    inIdle = false;
-}
-
 void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();

@@ -22,7 +22,6 @@ public:
 
     bool open(void* window) override;
     void close() override;
-    void idle() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
     void beginControlEdit(VstInt32 index) override;
