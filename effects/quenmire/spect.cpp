@@ -45,10 +45,10 @@ void windowed(const float* const* x, const float* w, float* const* out, int32_t 
 }
 
 // Overlap-adds a windowed frame piece per channel: o[c][j] += y[c][j]·(w[j]·ws)·g for j in [0, count), count a
-// multiple of 8 (the synthesis window is the analysis window w times ws, so one table serves both); the last `fresh` samples of each o (a multiple of 8) hold nothing yet and start from 0. With
-// kSum, total[c] is the sum of channel c's windowed samples' finite magnitudes (before the gain), the even
-// samples of each eight before the odd ones. Without kGain the gain is 1 and its multiply is left out (the
-// same floats).
+// multiple of 8 (the synthesis window is the analysis window w times ws, so one table serves both); the last
+// `fresh` samples of each o (a multiple of 8) hold nothing yet and start from 0. With kSum, total[c] is the sum
+// of channel c's windowed samples' finite magnitudes (before the gain), the even samples of each eight before
+// the odd ones. Without kGain the gain is 1 and its multiply is left out (the same floats).
 template <int kChannels, bool kSum, bool kGain>
 void overlapAdd(float* const* o, const float* const* y, const float* w, float ws, float g, int32_t count,
                 int32_t fresh, float* total) {
@@ -98,9 +98,9 @@ void setPin(VstPinProperties* p, const char* label) {
 spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs,
              int8_t mode)
     : AudioEffectX(audioMaster, numPrograms, numParams), numInputs(inputs == 4 ? 4 : 2), windowMode(mode) {
-    // The time frames (aligned for the transform), spectra (2 per channel), windows, rings (2 per channel):
-    // 12 frames, and room to align.
-    storage.reset(new float[12 * kN + 16]());
+    // The time frames (aligned for the transform), spectra (2 per channel), window, rings (2 per channel):
+    // 11 frames, and room to align.
+    storage.reset(new float[11 * kN + 16]());
     float* p = storage.get() + (16 - (reinterpret_cast<uintptr_t>(storage.get()) / sizeof(float)) % 16) % 16;
     auto take = [&p](int32_t count) {
         float* r = p;
@@ -117,7 +117,6 @@ spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 num
         olaOut[c] = take(kN);
     }
     analysis = take(kN);
-    synthesis = take(kN);
     fftSetup = create_fftsetup(kLog2Size, kFFTRadix2);
     if (!fftSetup) throw std::bad_alloc();
 
@@ -127,18 +126,14 @@ spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 num
     double sum = 0;
     for (int32_t i = 0; i < kN; ++i) {
         const float w = 0.54f - 0.46f * std::cos(twoPi * float(i) / float(kN - 1));
-        analysis[i] = synthesis[i] = w;
+        analysis[i] = w;
         sum += w;
     }
     const float scale = float((windowMode == 1 ? 1.0 : 2.0) / sum);
-    for (int32_t i = 0; i < kN; ++i) {
-        analysis[i] *= scale;
-        synthesis[i] *= scale;
-    }
+    for (int32_t i = 0; i < kN; ++i) analysis[i] *= scale;
     double overlap = 0;
-    for (int32_t k = 0; k < kN; k += kHop) overlap += double(synthesis[k]) * synthesis[k];
+    for (int32_t k = 0; k < kN; k += kHop) overlap += double(analysis[k]) * analysis[k];
     synthScale = float(1.0 / (2.0 * kN * overlap));
-    for (int32_t i = 0; i < kN; ++i) synthesis[i] *= synthScale;
 
     setInitialDelay(kN);
     setNumInputs(numInputs);

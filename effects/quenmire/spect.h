@@ -89,7 +89,8 @@ public:
     int32_t autoGain = 0;
 
     const float* analysisWindow() const { return analysis; }
-    const float* synthesisWindow() const { return synthesis; }
+    // The synthesis window is the analysis window times this.
+    float synthesisScale() const { return synthScale; }
 
 protected:
     struct ControllerParameter {
@@ -117,8 +118,7 @@ private:
 
     std::unique_ptr<float[]> storage;
     float* analysis = nullptr;
-    float* synthesis = nullptr;
-    // synthesis[i] is analysis[i]·synthScale (the same float): the resynthesis reads the analysis window only.
+    // The synthesis window's factor over the analysis window, applied as the resynthesis reads the latter.
     float synthScale = 1.0f;
     // Each channel's frame being transformed, in time order.
     float* timeFrame[2] = {};

@@ -1,22 +1,14 @@
 #include "CVSTEditor.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "ControlValue.h"
 #include "IBinauralProcess.h"
+#include "ShellEditorParts.h"
 #include "binaural.h"
 
 namespace {
 
-uint64_t steadyMicroseconds() {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-uint64_t (*gClock)() = steadyMicroseconds;
-
-constexpr uint32_t kRefreshInterval = 119999;  // microseconds: about 8 refreshes a second
 constexpr int32_t kFirstEnvelopeControl = binaural::kPointValue1;  // values 9..16, then times 17..24
 constexpr int32_t kLastEnvelopeControl = binaural::kPointTime8;
 constexpr int kEnvelopeControls = kLastEnvelopeControl - kFirstEnvelopeControl + 1;
@@ -78,9 +70,6 @@ VstInt32 hostControlOfTag(VstInt32 tag) {
 
 }  // namespace
 
-uint64_t binauralEditorMicroseconds() { return gClock(); }
-void setBinauralEditorClock(uint64_t (*clock)()) { gClock = clock ? clock : steadyMicroseconds; }
-
 CVSTEditor::CVSTEditor(IBinauralProcess* process, binaural* fx)
     : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
     touchResourceFile();
@@ -92,7 +81,7 @@ bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<binaural*>(effect);
     if (!fx) return false;
     beginOpen(window);
-    lastRefresh = binauralEditorMicroseconds();
+    lastRefresh = shellEditorMicroseconds();
 
     splashBitmap = new CBitmap(129);
     frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
@@ -247,9 +236,7 @@ void CVSTEditor::close() {
 }
 
 void CVSTEditor::idleOpen() {
-    const uint64_t now = binauralEditorMicroseconds();
-    if (uint32_t(uint32_t(now) - uint32_t(lastRefresh)) <= kRefreshInterval) return;
-    lastRefresh = now;
+    if (!shellRefreshDue(lastRefresh)) return;
     auto* fx = static_cast<binaural*>(effect);
     azimuthKnob->setValue(fx->getParameter(binaural::kAngle));
     speedKnob->setValue(fx->getParameter(binaural::kLfoSpeed));

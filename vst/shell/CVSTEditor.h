@@ -77,7 +77,3 @@ private:
     uint64_t lastRefresh = 0;
     int32_t frameRect[4] = {0, 0, kWidth, kHeight};  // left, top, right, bottom
 };
-
-// The microsecond clock the idle refresh is timed by; tests may replace it.
-uint64_t binauralEditorMicroseconds();
-void setBinauralEditorClock(uint64_t (*clock)());

@@ -2,20 +2,16 @@
 
 #include <cmath>
 
-
 namespace tessaly_dsp {
 
 Weights weights(const float (&levels)[kLevels]) {
     Weights w{};
-    float sum = 0.0f;
     for (int k = 0; k < kLevels; ++k) {
         float p = levels[k];
         if (!std::isfinite(p)) p = kDefaultLevels[k];
         if (p > kMaxLevel) p = kMaxLevel;
         w.g[k] = powf(10.0f, p * 0.05f);
-        sum += w.g[k];
     }
-    w.norm = sum != 0.0f ? 1.0f / sum : 0.0f;
     // T1 = x, T2 = 2x² − 1, T3 = 4x³ − 3x, T4 = 8x⁴ − 8x² + 1, T5 = 16x⁵ − 20x³ + 5x,
     // T7 = 64x⁷ − 112x⁵ + 56x³ − 7x, collected by power and divided by the sum (in double,
     // rounded once).

@@ -18,10 +18,10 @@ constexpr float kMaxLevel = 700.0f;
 
 struct Weights {
     float g[kLevels];
-    float norm;  // 1 / sum of the weights, 0 when the sum is 0
     // The normalised sum as one polynomial, split by parity in u = x²: y = even(u) + x·odd(u).
     // Each coefficient is worked out in double and rounded once, so the normalisation costs no
-    // multiply per sample; the result stays within a few float steps of norm times the weighted sum
+    // multiply per sample; the result stays within a few float steps of the weighted sum over the
+    // weights' sum
     // (see the tests for the bound).
     float even[3];
     float odd[4];

@@ -82,7 +82,7 @@ TEST(Spect, WindowScalings) {
     // squares after the first scaling.
     for (auto [mode, factor] : {std::pair<int8_t, double>{0, 11.732}, {1, 46.928}}) {
         PassThrough fx(mode);
-        EXPECT_NEAR(double(fx.synthesisWindow()[300]) / fx.analysisWindow()[300], factor, 0.002);
+        EXPECT_NEAR(double(fx.synthesisScale()), factor, 0.002);
         double sum = 0;
         for (int i = 0; i < 1024; ++i) sum += fx.analysisWindow()[i];
         EXPECT_NEAR(sum, mode == 1 ? 1.0 : 2.0, 1e-5);

@@ -14,6 +14,7 @@
 #include "CVSTEditor.h"
 #include "ControlValue.h"
 #include "RTASLibrary.h"
+#include "ShellEditorParts.h"
 #include "binaural.h"
 #include "mousescript.h"
 #include "rtasabi.h"
@@ -55,7 +56,7 @@ protected:
         id = create();
     }
     void TearDown() override {
-        setBinauralEditorClock(nullptr);
+        setShellEditorClock(nullptr);
         CloseMachOPlugIn();
     }
 
@@ -312,7 +313,7 @@ TEST_F(BinauralEditor, NoControlIsUnderTheMouseForTheHost) {
 
 TEST_F(BinauralEditor, IdleRefreshesAtMostEvery120Milliseconds) {
     gFakeNow = (uint64_t(1) << 32) - 50000;  // the low word wraps between refreshes
-    setBinauralEditorClock(fakeClock);
+    setShellEditorClock(fakeClock);
     [[maybe_unused]] auto w = open();
     CVSTEditor* e = editor();
     binaural* fx = effect();
