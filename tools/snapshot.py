@@ -45,75 +45,61 @@ def formats_of(name):
     return ["vst", "rtas"] if name.endswith("-vst") else ["au"]
 
 
+def section(text, header):
+    """The indented lines that follow a header line such as "parameters: 9"."""
+    out, inside = [], False
+    for ln in text.splitlines():
+        if ln.startswith(header):
+            inside = True
+        elif inside and ln.startswith("  "):
+            out.append(ln)
+        elif inside:
+            break
+    return out
+
+
+def count_of(text, header):
+    m = re.search(r"^%s\s+(\d+)" % header, text, re.M)
+    return int(m.group(1)) if m else 0
+
+
+def spread(index, a, b, whole=False):
+    """A parameter a quarter and three quarters of the way from a to b."""
+    lo, hi = a + 0.25 * (b - a), a + 0.75 * (b - a)
+    if whole:
+        lo, hi = round(lo), round(hi)
+    return (index, "%.6g" % lo, "%.6g" % hi)
+
+
 def parse_info(text, fmt):
     """Returns (settings per parameter as (index, lo, hi) texts, program or preset count, takes MIDI)."""
-    params, count, midi = [], 0, False
-    lines = text.splitlines()
+    params = []
     if fmt == "vst":
         midi = "receiveVstEvents" in text or "receiveVstMidiEvent" in text
-        section = None
-        for ln in lines:
-            if ln.startswith("parameters:"):
-                section = "p"
-                continue
-            if ln.startswith("programs:"):
-                m = re.match(r"programs:\s+(\d+)", ln)
-                count = int(m.group(1)) if m else 0
-                section = None
-                continue
-            if section == "p":
-                m = re.match(r"\s+(\d+)\s", ln)
-                if not m:
-                    section = None
-                    continue
-                params.append((m.group(1), "0.25", "0.75"))
-    elif fmt == "rtas":
+        for ln in section(text, "parameters:"):
+            m = re.match(r"\s+(\d+)\s", ln)
+            if m:
+                params.append(spread(m.group(1), 0.0, 1.0))
+        return params, count_of(text, "programs:"), midi
+    if fmt == "rtas":
         midi = re.search(r"midi input:\s+yes", text) is not None
-        section = False
-        for ln in lines:
-            if ln.startswith("controls:"):
-                section = True
-                continue
-            if not section:
-                continue
+        for ln in section(text, "controls:"):
             m = re.match(r"\s+(\d+)\s+(\S{4})\s+(.*)$", ln)
-            if not m:
+            if not m or m.group(1) == "1":  # the master bypass has its own option
                 continue
             idx, rest = m.group(1), m.group(3)
-            if idx == "1":  # the master bypass has its own option
-                continue
+            r = re.search(r"(-?[\d.]+(?:e-?\d+)?)\.\.(-?[\d.]+(?:e-?\d+)?)", rest)
             if "off/on" in rest:
                 params.append((idx, "off", "on"))
-                continue
-            r = re.search(r"(-?[\d.]+(?:e-?\d+)?)\.\.(-?[\d.]+(?:e-?\d+)?)", rest)
-            if not r:
-                continue
-            a, b = float(r.group(1)), float(r.group(2))
-            lo, hi = a + 0.25 * (b - a), a + 0.75 * (b - a)
-            if "discrete" in rest:
-                lo, hi = round(lo), round(hi)
-            params.append((idx, "%.6g" % lo, "%.6g" % hi))
-    else:
-        midi = re.search(r"midi:\s+yes", text) is not None
-        section = None
-        for ln in lines:
-            if ln.startswith("parameters:"):
-                section = "p"
-                continue
-            if ln.startswith("presets:"):
-                m = re.match(r"presets:\s+(\d+)", ln)
-                count = int(m.group(1)) if m else 0
-                section = None
-                continue
-            if section == "p":
-                m = re.match(r"\s+(\d+)\s.*\[(\S+) \.\. (\S+), default", ln)
-                if not m:
-                    if not ln.startswith("    "):
-                        section = None
-                    continue
-                a, b = float(m.group(2)), float(m.group(3).rstrip(","))
-                params.append((m.group(1), "%.6g" % (a + 0.25 * (b - a)), "%.6g" % (a + 0.75 * (b - a))))
-    return params, count, midi
+            elif r:
+                params.append(spread(idx, float(r.group(1)), float(r.group(2)), "discrete" in rest))
+        return params, 0, midi
+    midi = re.search(r"midi:\s+yes", text) is not None
+    for ln in section(text, "parameters:"):
+        m = re.match(r"\s+(\d+)\s.*\[(\S+) \.\. (\S+), default", ln)
+        if m:
+            params.append(spread(m.group(1), float(m.group(2)), float(m.group(3).rstrip(","))))
+    return params, count_of(text, "presets:"), midi
 
 
 def settings_for(params, count, midi, fmt, types):
@@ -157,8 +143,7 @@ def record(build, outdir):
             with open(os.path.join(d, "info.txt"), "w") as f:
                 f.write(text)
             params, count, midi = parse_info(text, fmt)
-            m = re.search(r"^types:\s+(\d+)", text, re.M)
-            types = int(m.group(1)) if m else 1
+            types = max(1, count_of(text, "types:"))
             ext = {"vst": ".fxb", "rtas": ".chunk", "au": ".plist"}[fmt]
             def go(cmd, tag):
                 rc, text = run(cmd, cwd=d)
