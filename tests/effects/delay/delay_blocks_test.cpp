@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DelayEngine.h"
+#include "delayrig.h"
 #include "testsupport.h"
 
 namespace {
@@ -151,11 +152,7 @@ private:
     float timeQuantum_ = 0, lfoQuantum_ = 0;
 };
 
-Values defaults() {
-    Values v{};
-    for (int id = 0; id < kNumParams; ++id) v[static_cast<size_t>(id)] = kParams[id].defaultValue;
-    return v;
-}
+Values defaults() { return tamblor::test::defaultValues<Values>(kParams); }
 
 TEST(DelayStages, SameAsSampleBySample) {
     struct Case {
