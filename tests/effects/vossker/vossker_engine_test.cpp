@@ -302,7 +302,7 @@ TEST(VosskerEngine, HostValuesOutsideTheirRangesAreClamped) {
     host[kTime] = 1e9f;
     const Values v = VosskerEngine::clampValues(host);
     EXPECT_EQ(v[kFilterFreq], 20.0f);
-    EXPECT_EQ(v[kOctave], kOctavePlayMax);
+    EXPECT_EQ(v[kOctave], 4.1f);  // the highest octave a note writes
     EXPECT_EQ(v[kOctVari], 0.0f);
     EXPECT_EQ(v[kTime], 10000.0f);
     EXPECT_EQ(v[kMix], 100.0f);
