@@ -66,7 +66,7 @@ TEST(BinauralState, ChunksGiveBackWhatPlayed) {
             binaural a{nullptr}, b{nullptr};
             for (const auto& [index, value] : kSessions[s]) a.setParameter(index, value);
             std::vector<unsigned char> chunk = chunkOf(a, preset);
-            ASSERT_EQ(chunk.size(), size_t(preset ? binaural::kProgramChunkBytes : binaural::kBankChunkBytes));
+            ASSERT_EQ(chunk.size(), preset ? 120u : 964u);  // one program record; eight and the program index
             ASSERT_EQ(b.setChunk(chunk.data(), VstInt32(chunk.size()), preset), 1);
             EXPECT_TRUE(live(b) == live(a));
             EXPECT_EQ(parameters(b), parameters(a));

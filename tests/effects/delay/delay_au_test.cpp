@@ -2,132 +2,144 @@
 // locks without a tempo and saved state.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "DelayParams.h"
 #include "auhost.h"
 #include "auunit_helpers.h"
 #include "testsupport.h"
 
 namespace {
 
+using auunit::Settings;
 using tamblor::host::AUUnit;
 
-std::unique_ptr<AUUnit> openDelay() { return auunit::open("delay-au"); }
+const char* const kBundle = "delay-au";
 
-using auunit::channelCount;
-using auunit::renderNoise;
+std::unique_ptr<AUUnit> openDelay() { return auunit::open(kBundle); }
+
+// Parameter ids as a host addresses them.
+enum : AudioUnitParameterID {
+    kTime = 0,
+    kFeedback = 1,
+    kAutoTime = 2,
+    kPolarity = 3,
+    kLfoFreq = 4,
+    kLfoDepth = 5,
+    kLfoShape = 6,
+    kLfoPhase = 7,
+    kMix = 8,
+    kFreeze = 9,
+    kTimeLock = 10,
+    kLfoLock = 11,
+    kFilterFreq = 12,
+    kResonance = 13,
+    kTwoHead = 14,
+};
 
 TEST(DelayAU, ParameterTable) {
     auto u = openDelay();
     ASSERT_TRUE(u);
-    const auto params = u->parameters();
-    ASSERT_EQ(params.size(), static_cast<size_t>(dly::kNumParams));
-    for (const auto& p : params) {
-        const dly::ParamDef& d = dly::kParams[p.id];
-        SCOPED_TRACE(d.name);
-        EXPECT_EQ(p.name, d.name);
-        EXPECT_EQ(p.info.minValue, d.minValue);
-        EXPECT_EQ(p.info.maxValue, d.maxValue);
-        EXPECT_EQ(p.info.defaultValue, d.defaultValue);
-        EXPECT_EQ(u->getParameter(p.id), d.defaultValue);
-        EXPECT_EQ((p.info.flags & kAudioUnitParameterFlag_DisplayLogarithmic) != 0, d.logarithmic);
-    }
-    EXPECT_EQ(params[dly::kLfoShape].info.unit, kAudioUnitParameterUnit_Indexed);
-    EXPECT_EQ(params[dly::kLfoPhase].info.unit, kAudioUnitParameterUnit_Degrees);
-    AudioUnitParameterInfo info{};
-    UInt32 size = sizeof info;
-    EXPECT_EQ(AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 15, &info, &size),
-              kAudioUnitErr_InvalidParameter);
+    auunit::expectParameterTable(*u, {
+        {"time", kAudioUnitParameterUnit_Milliseconds, 1, 5000, 1000, true},
+        {"feedback", kAudioUnitParameterUnit_Percent, 0, 200, 1, false},
+        {"auto time", kAudioUnitParameterUnit_Percent, 0, 100, 0, false},
+        {"fb polarity", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
+        {"lfo freq", kAudioUnitParameterUnit_Hertz, 0.01f, 10, 1, true},
+        {"lfo depth", kAudioUnitParameterUnit_Percent, 0, 100, 0, false},
+        {"lfo shape", kAudioUnitParameterUnit_Indexed, 0, 6, 3, false},
+        {"lfo phase", kAudioUnitParameterUnit_Degrees, -180, 180, 0, false},
+        {"mix", kAudioUnitParameterUnit_Percent, 0, 100, 50, false},
+        {"freeze", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
+        {"time lock", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
+        {"lfo lock", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
+        {"filter freq", kAudioUnitParameterUnit_Hertz, 20, 20000, 20000, true},
+        {"resonance", kAudioUnitParameterUnit_Percent, 0, 100, 50, false},
+        {"two head", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
+    });
     EXPECT_FALSE(u->isMusicEffect());
+    const auto views = u->views();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].componentSubType, 0x2B646C61u);  // '+dla'
 }
 
-TEST(DelayAU, PresetsLoadTheirValuesInOrder) {
+// The factory presets in number order. Every preset also sets "auto time", "fb polarity", "freeze",
+// "time lock" and "lfo lock" to 0 and "lfo phase" to 90.
+struct PresetRow {
+    const char* name;
+    float time, feedback, lfoFreq, lfoDepth, lfoShape, mix, filterFreq, resonance, twoHead;
+};
+const PresetRow kFactoryPresets[] = {
+    // name                  time  fb   lfo freq depth shape mix   filter  res  two head
+    {"ADT",                  30,   0,   0.04f,   0,    0,    50,   10000,  50,  0},
+    {"Basic Chorus",         30,   0,   0.11f,   25,   0,    50,   10000,  50,  0},
+    {"Slapback Echo",        85,   0,   0.06f,   0,    0,    50,   10000,  50,  0},
+    {"Basic Flange",         12,   65,  0.08f,   100,  1,    50,   20000,  0,   0},
+    {"Filter Echo",          250,  65,  0.01f,   0,    1,    50,   700,    50,  0},
+    {"Sample & Hold",        250,  65,  5,       33,   5.9f, 100,  20000,  0,   0},
+    {"Pitch Shift Up",       70,   0,   3.5f,    100,  4.9f, 50,   20000,  0,   1},
+    {"Pitch Shift Down",     70,   0,   3.5f,    100,  3.9f, 50,   20000,  0,   1},
+    {"Pitch Up & Feedback",  910,  90,  0.8f,    65,   4.9f, 50,   2500,   60,  1},
+    {"Comb Warble",          10,   100, 5,       25,   2.9f, 50,   20000,  50,  0},
+};
+
+std::string text(CFStringRef s) {
+    char buffer[64] = {};
+    if (!s || !CFStringGetCString(s, buffer, sizeof buffer, kCFStringEncodingUTF8)) return "(none)";
+    return buffer;
+}
+
+TEST(DelayAU, PresetsLoadTheirValues) {
     auto u = openDelay();
     ASSERT_TRUE(u);
     const auto presets = u->presets();
-    ASSERT_EQ(presets.size(), static_cast<size_t>(dly::kNumPresets));
-    for (int n = 0; n < dly::kNumPresets; ++n) {
-        const dly::Preset& p = dly::kPresets[n];
+    ASSERT_EQ(presets.size(), std::size(kFactoryPresets));
+    // A value no preset gives, in every parameter, so that each value a preset sets is seen to arrive.
+    const Settings elsewhere = {
+        {kTime, 4321},     {kFeedback, 123},  {kAutoTime, 40},   {kPolarity, 0.5f},  {kLfoFreq, 7.5f},
+        {kLfoDepth, 77},   {kLfoShape, 2.5f}, {kLfoPhase, -45},  {kMix, 33},         {kFreeze, 0.5f},
+        {kTimeLock, 0.5f}, {kLfoLock, 0.5f},  {kFilterFreq, 1234}, {kResonance, 17}, {kTwoHead, 0.5f},
+    };
+    for (size_t n = 0; n < presets.size(); ++n) {
+        const PresetRow& p = kFactoryPresets[n];
         SCOPED_TRACE(p.name);
-        EXPECT_EQ(presets[static_cast<size_t>(n)].presetNumber, n);
-        char name[64] = {};
-        CFStringGetCString(presets[static_cast<size_t>(n)].presetName, name, sizeof name, kCFStringEncodingUTF8);
-        EXPECT_STREQ(name, p.name);
-        u->setParameter(dly::kFreeze, 1);
-        u->setParameter(dly::kAutoTime, 40);
-        ASSERT_EQ(u->setPreset(n), noErr);
-        const std::pair<int, float> expect[] = {
-            {dly::kTime, p.time},         {dly::kFeedback, p.feedback}, {dly::kAutoTime, 0},
-            {dly::kPolarity, 0},          {dly::kLfoFreq, p.lfoFreq},   {dly::kLfoDepth, p.lfoDepth},
-            {dly::kLfoShape, p.lfoShape}, {dly::kLfoPhase, 90},         {dly::kMix, p.mix},
-            {dly::kFreeze, 0},            {dly::kTimeLock, 0},          {dly::kLfoLock, 0},
-            {dly::kFilterFreq, p.filterFreq}, {dly::kResonance, p.resonance}, {dly::kTwoHead, p.twoHead},
-        };
-        for (const auto& [id, value] : expect) EXPECT_EQ(u->getParameter(id), value) << id;
+        EXPECT_EQ(presets[n].presetNumber, static_cast<SInt32>(n));
+        EXPECT_EQ(text(presets[n].presetName), p.name);
+        auunit::apply(*u, elsewhere);
+        ASSERT_EQ(u->setPreset(static_cast<SInt32>(n)), noErr);
+        const float expect[] = {p.time,     p.feedback, 0,     0, p.lfoFreq,    p.lfoDepth,  p.lfoShape, 90,
+                                p.mix,      0,          0,     0, p.filterFreq, p.resonance, p.twoHead};
+        for (AudioUnitParameterID id = 0; id < std::size(expect); ++id) EXPECT_EQ(u->getParameter(id), expect[id]) << id;
         AUPreset present = u->presentPreset();
-        EXPECT_EQ(present.presetNumber, n);
+        EXPECT_EQ(present.presetNumber, static_cast<SInt32>(n));
+        EXPECT_EQ(text(present.presetName), p.name);
         if (present.presetName) CFRelease(present.presetName);
     }
-    // Out of range either way: refused, nothing changed.
-    u->setParameter(dly::kTime, 123);
-    for (SInt32 bad : {10, -1, 1000}) EXPECT_EQ(u->setPreset(bad), kAudioUnitErr_InvalidPropertyValue) << bad;
-    EXPECT_EQ(u->getParameter(dly::kTime), 123.0f);
+    // Out of range either way of the presets the host is shown: refused, nothing changed.
+    const SInt32 count = static_cast<SInt32>(presets.size());
+    auunit::apply(*u, elsewhere);
+    for (SInt32 bad : {count, count + 1, INT_MAX, -1, INT_MIN})
+        EXPECT_EQ(u->setPreset(bad), kAudioUnitErr_InvalidPropertyValue) << bad;
+    for (const auto& [id, value] : elsewhere) EXPECT_EQ(u->getParameter(id), value) << id;
 }
 
 TEST(DelayAU, LifeCycleAndChannelCount) {
-    auto u = openDelay();
-    ASSERT_TRUE(u);
-    EXPECT_EQ(channelCount(*u), 0u);
-    EXPECT_EQ(AudioUnitReset(u->unit(), kAudioUnitScope_Global, 0), kAudioUnitErr_Uninitialized);
-    ASSERT_EQ(u->setFormat(44100, 2, 2), noErr);
-    ASSERT_EQ(u->initialize(), noErr);
-    EXPECT_EQ(channelCount(*u), 2u);
-    // No Reset before the first render: lines and envelope ring start clear.
-    u->setParameter(dly::kAutoTime, 100);
-    EXPECT_TRUE(std::isfinite(renderNoise(*u, 44100)));
-    EXPECT_EQ(AudioUnitReset(u->unit(), kAudioUnitScope_Global, 0), noErr);
-    u->uninitialize();
-    EXPECT_EQ(AudioUnitReset(u->unit(), kAudioUnitScope_Global, 0), kAudioUnitErr_Uninitialized);
-    ASSERT_EQ(u->setFormat(32000, 1, 1), noErr);
-    ASSERT_EQ(u->initialize(), noErr);
-    EXPECT_EQ(channelCount(*u), 1u);
-    EXPECT_TRUE(std::isfinite(renderNoise(*u, 8192)));
+    // The envelope ring in use from the first render.
+    auunit::expectLifeCycle(kBundle, 32000, {{kAutoTime, 100}});
 }
 
 TEST(DelayAU, LocksWithoutTempo) {
-    for (bool callback : {false, true}) {
-        auto u = openDelay();
-        ASSERT_TRUE(u);
-        ASSERT_EQ(u->setFormat(44100, 2, 2), noErr);
-        ASSERT_EQ(u->initialize(), noErr);
-        if (callback) u->setTempo(0);
-        else u->clearHostCallbacks();
-        u->setParameter(dly::kTimeLock, 1);
-        u->setParameter(dly::kLfoLock, 1);
-        u->setParameter(dly::kLfoDepth, 80);
-        u->setParameter(dly::kTwoHead, 1);
-        const float peak = renderNoise(*u, 2 * 44100);
-        EXPECT_TRUE(std::isfinite(peak));
-        EXPECT_GT(peak, 0.0f);
-    }
+    auunit::expectLocksWithoutTempo(kBundle, {{kTimeLock, 1}, {kLfoLock, 1}, {kLfoDepth, 80}, {kTwoHead, 1}});
 }
 
 TEST(DelayAU, ClassInfoRoundTrip) {
-    auto a = openDelay();
-    ASSERT_TRUE(a);
-    ASSERT_EQ(a->setPreset(8), noErr);
-    a->setParameter(dly::kLfoPhase, -33.5f);
-    std::string first, second, error;
-    ASSERT_TRUE(a->saveState(first, error)) << error;
-    auto b = openDelay();
-    ASSERT_TRUE(b);
-    ASSERT_TRUE(b->loadState(first, error)) << error;
-    for (const auto& p : a->parameters()) EXPECT_EQ(b->getParameter(p.id), a->getParameter(p.id)) << p.name;
-    ASSERT_TRUE(b->saveState(second, error)) << error;
-    EXPECT_EQ(first, second);
+    auunit::expectClassInfoRoundTrip(kBundle, [](AUUnit& u) {
+        ASSERT_EQ(u.setPreset(8), noErr);
+        u.setParameter(kLfoPhase, -33.5f);
+    });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DelayEngine.h"
+#include "delayrig.h"
 #include "testsupport.h"
 
 namespace {
@@ -151,11 +152,7 @@ private:
     float timeQuantum_ = 0, lfoQuantum_ = 0;
 };
 
-Values defaults() {
-    Values v{};
-    for (int id = 0; id < kNumParams; ++id) v[static_cast<size_t>(id)] = kParams[id].defaultValue;
-    return v;
-}
+Values defaults() { return tamblor::test::defaultValues<Values>(kParams); }
 
 TEST(DelayStages, SameAsSampleBySample) {
     struct Case {
@@ -226,13 +223,35 @@ TEST(DelayStages, SameAsSampleBySample) {
     }
 }
 
-// Every entry of every table, worked out or read.
-TEST(DelayStages, LfoValuesAreTheTables) {
+// Entry i of each shape, worked in single precision from q = i / N as the shapes are defined.
+float shapeAt(Shape shape, int32_t i) {
+    constexpr int32_t n = 1 << 20;
+    const float q = static_cast<float>(i) / static_cast<float>(n);
+    const bool firstHalf = i < n / 2;
+    switch (shape) {
+    case kSine: return std::sin(6.2831855f * q);
+    case kTriangle: return firstHalf ? 4 * q - 1 : -4 * q + 3;
+    case kSquare: return firstHalf ? 1.0f : -1.0f;
+    case kRampUp: return 2 * q - 1;
+    case kRampDown: return -2 * q + 1;
+    default: return NAN;
+    }
+}
+
+// Every entry of every table, and the value the render takes in its place (worked out for the
+// straight shapes, read for the sine), against the shape's definition.
+TEST(DelayStages, LfoTablesAndValuesFollowTheirShapes) {
+    ASSERT_EQ(kTableLength, 1 << 20);
     for (Shape shape : {kSine, kTriangle, kSquare, kRampUp, kRampDown}) {
         const float* table = lfoTable(shape);
-        int32_t differ = 0;
-        for (int32_t i = 0; i < kTableLength; ++i) differ += lfoValue(shape, i) != table[i];
-        EXPECT_EQ(differ, 0) << shape;
+        int32_t tableDiffers = 0, valueDiffers = 0;
+        for (int32_t i = 0; i < kTableLength; ++i) {
+            const float want = shapeAt(shape, i);
+            tableDiffers += table[i] != want;
+            valueDiffers += lfoValue(shape, i) != want;
+        }
+        EXPECT_EQ(tableDiffers, 0) << shape;
+        EXPECT_EQ(valueDiffers, 0) << shape;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DelayEngine.h"
+#include "delayrig.h"
 #include "testsupport.h"
 
 namespace {
@@ -13,32 +14,9 @@ namespace {
 using namespace dly;
 using Values = DelayEngine::Values;
 
-Values defaults() {
-    Values v{};
-    for (int id = 0; id < kNumParams; ++id) v[static_cast<size_t>(id)] = kParams[id].defaultValue;
-    return v;
-}
+using Rig = tamblor::test::DelayRig<DelayEngine>;
 
-struct Rig {
-    explicit Rig(uint32_t channels = 2, double rate = 44100) { EXPECT_TRUE(engine.allocate(channels, rate)); }
-    // Runs noise (or `source` when given) through in blocks; keeps the last output and input.
-    void run(const Values& v, size_t frames, double tempo = 0, float level = 0.5f, uint32_t block = 256) {
-        std::vector<float> inL(block), inR(block), outL(block), outR(block);
-        for (size_t done = 0; done < frames; done += block) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
-            for (uint32_t i = 0; i < n; ++i) inL[i] = noise.next() * level, inR[i] = noise.next() * level;
-            engine.process(inL.data(), inR.data(), outL.data(), outR.data(), n, v.data(), tempo);
-            for (uint32_t i = 0; i < n; ++i) {
-                finite = finite && std::isfinite(outL[i]) && std::isfinite(outR[i]);
-                peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
-            }
-        }
-    }
-    DelayEngine engine;
-    tamblor::test::Noise noise{tamblor::test::seed()};
-    float peak = 0;
-    bool finite = true;
-};
+Values defaults() { return tamblor::test::defaultValues<Values>(kParams); }
 
 TEST(DelayEngine, TablesAtTheirQuarters) {
     const int32_t n = kTableLength;
@@ -92,7 +70,7 @@ TEST(DelayEngine, LocksAt120Bpm) {
         v[kTime] = 500;
         v[kTimeLock] = 1;
         Rig rig;
-        rig.run(v, 3 * 44100, 120);
+        rig.run(v, 3 * 44100, {.tempo = 120});
         EXPECT_EQ(rig.engine.timeQuantum(), 88200.0f);
         EXPECT_EQ(rig.engine.lfoQuantum(), 0.5f);
         EXPECT_FLOAT_EQ(rig.engine.running(kLfoFreq), c.locked);
@@ -109,7 +87,7 @@ TEST(DelayEngine, LocksWithoutATempoStayUnlocked) {
         v[kLfoDepth] = 50;
         v[kTime] = 500;
         Rig rig;
-        rig.run(v, 3 * 44100, tempo);
+        rig.run(v, 3 * 44100, {.tempo = tempo});
         EXPECT_TRUE(rig.finite);
         EXPECT_EQ(rig.engine.timeQuantum(), 0.0f);
         EXPECT_EQ(rig.engine.running(kLfoFreq), 1.0f);
@@ -219,7 +197,7 @@ TEST(DelayEngine, HostValuesOutsideTheirRangesAreClamped) {
     raw[kTimeLock] = 1;
     raw[kTwoHead] = 1;
     Rig rig;
-    rig.run(raw, 44100, 120);
+    rig.run(raw, 44100, {.tempo = 120});
     EXPECT_TRUE(rig.finite);
     for (float p : {-0.5f, 0.0f, 1048576.0f, 3.5e6f, -3.5e6f, 1048575.99f}) {
         const float w = DelayEngine::wrapPhase(p);
@@ -235,7 +213,7 @@ TEST(DelayEngine, FilterAtNyquistStaysBounded) {
     v[kFeedback] = 90;
     v[kPolarity] = 1;
     Rig rig(1, 32000);
-    rig.run(v, 3 * 60 * 32000, 0, 0.9f, 4096);
+    rig.run(v, 3 * 60 * 32000, {.level = 0.9f, .block = 4096});
     EXPECT_TRUE(rig.engine.filter().atNyquist);
     EXPECT_TRUE(rig.finite);
     EXPECT_LT(rig.peak, 3.0f);
@@ -262,23 +240,9 @@ TEST(DelayEngine, SameOutputForAnySlicing) {
     v[kAutoTime] = 30;
     v[kFeedback] = 70;
     v[kTime] = 30;
-    std::vector<std::vector<float>> outs;
-    for (uint32_t block : {4096u, 1u, 137u}) {
-        DelayEngine e;
-        ASSERT_TRUE(e.allocate(2, 44100));
-        tamblor::test::Noise noise(3);
-        std::vector<float> inL(30000), inR(30000), outL(30000), outR(30000);
-        noise.fill(inL);
-        noise.fill(inR);
-        for (size_t pos = 0; pos < inL.size(); pos += block) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, inL.size() - pos));
-            e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
-        }
-        outL.insert(outL.end(), outR.begin(), outR.end());
-        outs.push_back(outL);
-    }
-    EXPECT_EQ(outs[0], outs[1]);
-    EXPECT_EQ(outs[0], outs[2]);
+    const std::vector<float> whole = tamblor::test::renderSliced<DelayEngine>(v, 4096, 30000, 3);
+    EXPECT_EQ(whole, tamblor::test::renderSliced<DelayEngine>(v, 1, 30000, 3));
+    EXPECT_EQ(whole, tamblor::test::renderSliced<DelayEngine>(v, 137, 30000, 3));
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ namespace {
 using viewtest::pascal;
 using DelayViewTest = viewtest::Fixture<delay, delayView, kAudioUnitType_Effect>;
 
+// Parameter ids as the unit numbers them.
+constexpr AudioUnitParameterID kLfoFreq = 4, kLfoShape = 6, kFreeze = 9;
+
+// The default scheme: back, fore, hilite.
+const RGBColor kGreenScheme[3] = {{0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00}, {0xFF00, 0x9600, 0x0000}};
+
 TEST_F(DelayViewTest, NoViewForAUnitWithoutChannels) {
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
     EXPECT_EQ(view->knobs[0], nullptr);
@@ -25,12 +31,12 @@ TEST_F(DelayViewTest, NoViewForAUnitWithoutChannels) {
 TEST_F(DelayViewTest, ControlsBoundAsLaidOut) {
     ASSERT_EQ(start(2), noErr);
     ASSERT_EQ(open(), noErr);
+    // Parameter id, then the rectangle.
     const int cases[][5] = {
-        {dly::kTime, 10, 36, 96, 96},        {dly::kFeedback, 113, 36, 96, 96},  {dly::kLfoFreq, 216, 36, 96, 96},
-        {dly::kLfoDepth, 319, 36, 96, 96},   {dly::kLfoShape, 5, 155, 66, 66},   {dly::kLfoPhase, 75, 155, 66, 66},
-        {dly::kAutoTime, 145, 155, 66, 66},  {dly::kFilterFreq, 215, 155, 66, 66}, {dly::kResonance, 285, 155, 66, 66},
-        {dly::kMix, 355, 155, 66, 66},       {dly::kPolarity, 5, 242, 85, 18},   {dly::kFreeze, 95, 242, 60, 18},
-        {dly::kTimeLock, 160, 242, 75, 18},  {dly::kLfoLock, 240, 242, 70, 18},  {dly::kTwoHead, 315, 242, 80, 18},
+        {0, 10, 36, 96, 96},    {1, 113, 36, 96, 96},   {4, 216, 36, 96, 96},   {5, 319, 36, 96, 96},
+        {6, 5, 155, 66, 66},    {7, 75, 155, 66, 66},   {2, 145, 155, 66, 66},  {12, 215, 155, 66, 66},
+        {13, 285, 155, 66, 66}, {8, 355, 155, 66, 66},  {3, 5, 242, 85, 18},    {9, 95, 242, 60, 18},
+        {10, 160, 242, 75, 18}, {11, 240, 242, 70, 18}, {14, 315, 242, 80, 18},
     };
     for (const auto& c : cases) expectPlaced(c[0], c[1], c[2], c[3], c[4]);
     EXPECT_EQ(view->controlFor(15), nullptr);
@@ -38,17 +44,14 @@ TEST_F(DelayViewTest, ControlsBoundAsLaidOut) {
     EXPECT_EQ(pascal(view->switches[0]->onStr), "feedback +");
     EXPECT_EQ(pascal(view->switches[4]->nameStr), "one head");
     EXPECT_EQ(pascal(view->switches[4]->onStr), "two head");
-    Rect pane;
-    GetControlBounds(view->GetCarbonPane(), &pane);
-    EXPECT_EQ(pane.right - pane.left, delayView::kWidth);
-    EXPECT_EQ(pane.bottom - pane.top, delayView::kHeight);
+    expectPaneSize(425, 275);
 
     // An id beyond the last parameter changes nothing; a knob follows the unit on its log scale.
     const float before = view->knobs[0]->getValue();
     view->HandleParameterChange(AudioUnitParameter{au(), 15, kAudioUnitScope_Global, 0}, 0, 1.0f);
     EXPECT_EQ(view->knobs[0]->getValue(), before);
-    set(dly::kLfoFreq, 0.31622777f);
-    view->HandleParameterChange(AudioUnitParameter{au(), dly::kLfoFreq, kAudioUnitScope_Global, 0}, 0, 0.31622777f);
+    set(kLfoFreq, 0.31622777f);
+    view->HandleParameterChange(AudioUnitParameter{au(), kLfoFreq, kAudioUnitScope_Global, 0}, 0, 0.31622777f);
     EXPECT_NEAR(view->knobs[2]->getValue(), 0.5f, 1e-3f);
 }
 
@@ -59,8 +62,8 @@ TEST_F(DelayViewTest, ShapeKnobNamesItsShape) {
     const std::pair<float, const char*> cases[] = {{0, "sine"},    {3, "ramp up"}, {4, "ramp down"},
                                                    {5, "random"},  {6, "random"}, {1, "triangle"}};
     for (const auto& [value, text] : cases) {
-        set(dly::kLfoShape, value);
-        view->HandleParameterChange(AudioUnitParameter{au(), dly::kLfoShape, kAudioUnitScope_Global, 0}, 0, value);
+        set(kLfoShape, value);
+        view->HandleParameterChange(AudioUnitParameter{au(), kLfoShape, kAudioUnitScope_Global, 0}, 0, value);
         Draw1Control(shape->controlRef);
         EXPECT_STREQ(shape->valueText, text) << value;
     }
@@ -70,10 +73,10 @@ TEST_F(DelayViewTest, SwitchClicksAndTheColourButton) {
     ASSERT_EQ(start(2), noErr);
     ASSERT_EQ(open(), noErr);
     click(view->switches[1]);
-    EXPECT_EQ(get(dly::kFreeze), 1.0f);
+    EXPECT_EQ(get(kFreeze), 1.0f);
     click(view->switches[1]);
-    EXPECT_EQ(get(dly::kFreeze), 0.0f);
-    expectColourCycle(view->colourButton);
+    EXPECT_EQ(get(kFreeze), 0.0f);
+    expectColourCycle(view->colourButton, kGreenScheme);
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
     EXPECT_EQ(view->controlFor(12), nullptr);
     Rect pane;
     GetControlBounds(view->GetCarbonPane(), &pane);
-    EXPECT_EQ(pane.right - pane.left, HalvikEditor::kWidth);
-    EXPECT_EQ(pane.bottom - pane.top, HalvikEditor::kHeight);
+    EXPECT_EQ(pane.right - pane.left, 440);
+    EXPECT_EQ(pane.bottom - pane.top, 370);
 
     // A host's change reaches the knob; a parameter without a control changes nothing.
     unit.set(0, -30.0f);
@@ -455,17 +455,22 @@ TEST_F(HalvikEditorView, ColourButtonPalettes)
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     auto same = [](RGBColor a, RGBColor b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
+    // The default palette: back, fore, hilite.
+    const RGBColor back{0x2B00, 0xA500, 0x6800}, fore{0x5400, 0x9100, 0x1200}, hilite{0x0000, 0x6300, 0x9400};
+    EXPECT_TRUE(same(view->getBackColor(), back));
+    EXPECT_TRUE(same(view->getForeColor(), fore));
+    EXPECT_TRUE(same(view->getHiliteColor(), hilite));
     TBControl* colour = view->colourButton;
     view->handleControlValueChange(colour, 1);
     const RGBColor first = view->getBackColor();
-    EXPECT_FALSE(same(first, HalvikEditor::kDefaultBack));
+    EXPECT_FALSE(same(first, back));
     for (const RGBColor& c : view->palette) EXPECT_TRUE(c.red < 65535 && c.green < 65535 && c.blue < 65535);
     view->handleControlValueChange(colour, 1);
     EXPECT_FALSE(same(view->getBackColor(), first));
     view->handleControlValueChange(colour, 0);
-    EXPECT_TRUE(same(view->getBackColor(), HalvikEditor::kDefaultBack));
-    EXPECT_TRUE(same(view->getForeColor(), HalvikEditor::kDefaultFore));
-    EXPECT_TRUE(same(view->getHiliteColor(), HalvikEditor::kDefaultHilite));
+    EXPECT_TRUE(same(view->getBackColor(), back));
+    EXPECT_TRUE(same(view->getForeColor(), fore));
+    EXPECT_TRUE(same(view->getHiliteColor(), hilite));
 }
 
 TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce)

@@ -380,6 +380,7 @@ TEST_F(HalvornAU, FactoryPresetsLoadWithTheirNames) {
     UInt32 size = sizeof list;
     ASSERT_EQ(AudioUnitGetProperty(unit->au(), kAudioUnitProperty_FactoryPresets, 0, 0, &list, &size), noErr);
     ASSERT_EQ(CFArrayGetCount(list), 3);
+    const SInt32 count = SInt32(CFArrayGetCount(list));  // as the host is shown them
     ASSERT_EQ(unit->start(2), noErr);
     ASSERT_EQ(unit->set(12, 250.0f), noErr);
     for (int n = 0; n < 3; ++n) {
@@ -410,7 +411,7 @@ TEST_F(HalvornAU, FactoryPresetsLoadWithTheirNames) {
     }
     CFRelease(list);
 
-    for (SInt32 bad : {3, 4, 1000, -1, -2, INT32_MIN}) {
+    for (SInt32 bad : {count, count + 1, 1000, INT32_MAX, -1, -2, INT32_MIN}) {
         const AUPreset choose{bad, nullptr};
         EXPECT_EQ(AudioUnitSetProperty(unit->au(), kAudioUnitProperty_PresentPreset, 0, 0, &choose, sizeof choose),
                   kAudioUnitErr_InvalidPropertyValue)

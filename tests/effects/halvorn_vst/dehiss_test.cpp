@@ -122,15 +122,17 @@ TEST(Dehiss, PerBinRuleMatchesTheReference) {
             const bool active = s >= 1 ? cmp < thrP : cmp > thrP;
             double expected;
             if (active) {
-                // The target: the gain at the first table level above lvl.
-                double target = fx.rule.gainTable()[119];
+                // The target: the gain at the first table level above lvl; above them all, at the top
+                // level (-1 dB).
+                int level = 119;
                 for (int i = 0; i < 120; ++i)
                     if (lvl < std::pow(10.0, (i - 120) * 0.1)) {
-                        const double b = i - 120, amp = std::pow(10.0, b * 0.05);
-                        target = s >= 1 ? (thrAmp <= amp ? 1 : std::pow(10.0, (b - t) * (s - 1) * 0.05))
-                                        : (thrAmp < amp ? std::pow(10.0, (t - b) * (1 / s - 1) * 0.05) : 1);
+                        level = i;
                         break;
                     }
+                const double b = level - 120, amp = std::pow(10.0, b * 0.05);
+                const double target = s >= 1 ? (thrAmp <= amp ? 1 : std::pow(10.0, (b - t) * (s - 1) * 0.05))
+                                             : (thrAmp < amp ? std::pow(10.0, (t - b) * (1 / s - 1) * 0.05) : 1);
                 expected = std::max(gains[k] * double(fx.rule.fallFactor), target);
             } else {
                 expected = std::min(gains[k] * double(fx.rule.riseFactor), 1.0);

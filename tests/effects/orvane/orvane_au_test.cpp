@@ -463,10 +463,14 @@ TEST_F(OrvaneViewTest, ColourButtonDrawsOrRestoresTheScheme)
         EXPECT_EQ(got[i].blue, expected[3 * i + 2]);
     }
     click(view->colourButton);
-    EXPECT_EQ(view->getBackColor().red, orvaneView::kDefaultBack.red);
-    EXPECT_EQ(view->getBackColor().blue, orvaneView::kDefaultBack.blue);
-    EXPECT_EQ(view->getForeColor().red, orvaneView::kDefaultFore.red);
-    EXPECT_EQ(view->getHiliteColor().green, orvaneView::kDefaultHilite.green);
+    // The default scheme: back, fore, hilite.
+    const UInt16 scheme[9] = {0x0D00, 0x0000, 0x2700, 0x9000, 0x0800, 0x0000, 0x5000, 0xBD00, 0xD800};
+    const RGBColor restored[3] = {view->getBackColor(), view->getForeColor(), view->getHiliteColor()};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(restored[i].red, scheme[3 * i]);
+        EXPECT_EQ(restored[i].green, scheme[3 * i + 1]);
+        EXPECT_EQ(restored[i].blue, scheme[3 * i + 2]);
+    }
 }
 
 TEST_F(OrvaneViewTest, PaneDrawIsTakenAndPaintsNothing)

@@ -121,15 +121,18 @@ protected:
             EXPECT_EQ(p.control->parameter.mParameterID, p.id >= 0 ? AudioUnitParameterID(p.id) : p.control->parameter.mParameterID);
         }
     }
-    // The colour button draws a scheme from rand() and gives the defaults back.
+    // The colour button draws a scheme from rand() and gives the defaults back: back (0x0D00, 0x0000,
+    // 0x2700), fore (0x9000, 0x0800, 0x0000), hilite (0x5000, 0xBD00, 0xD800).
     void expectColourButton() {
+        const RGBColor back{0x0D00, 0x0000, 0x2700}, fore{0x9000, 0x0800, 0x0000}, hilite{0x5000, 0xBD00, 0xD800};
         std::srand(7);
         click(view->colourButton);
-        EXPECT_NE(std::memcmp(&view->scheme[0], &TBSchemeView::kDefaultBack, sizeof(RGBColor)), 0);
+        EXPECT_NE(std::memcmp(&view->scheme[0], &back, sizeof(RGBColor)), 0);
         EXPECT_EQ(std::memcmp(&view->scheme[0], &view->backColor, sizeof(RGBColor)), 0);
         click(view->colourButton);
-        EXPECT_EQ(std::memcmp(&view->backColor, &TBSchemeView::kDefaultBack, sizeof(RGBColor)), 0);
-        EXPECT_EQ(std::memcmp(&view->hiliteColor, &TBSchemeView::kDefaultHilite, sizeof(RGBColor)), 0);
+        EXPECT_EQ(std::memcmp(&view->backColor, &back, sizeof(RGBColor)), 0);
+        EXPECT_EQ(std::memcmp(&view->foreColor, &fore, sizeof(RGBColor)), 0);
+        EXPECT_EQ(std::memcmp(&view->hiliteColor, &hilite, sizeof(RGBColor)), 0);
     }
 
     Unit<UnitClass> unit;

@@ -153,8 +153,8 @@ TEST_F(SkelwingView, EveryControlWhereItBelongs)
     }
     Rect pane;
     GetControlBounds(view->GetCarbonPane(), &pane);
-    EXPECT_EQ(pane.right - pane.left, skelwingView::kWidth);
-    EXPECT_EQ(pane.bottom - pane.top, skelwingView::kHeight);
+    EXPECT_EQ(pane.right - pane.left, 425);
+    EXPECT_EQ(pane.bottom - pane.top, 155);
 }
 
 // A note-on in the unit reaches the view through its listener: the pitch knob shows the step's ratio
@@ -192,11 +192,17 @@ TEST_F(SkelwingView, KnobDragSetsTheUnitAndTheColourButtonComesBack)
     click(view->timeLockButton);
     EXPECT_EQ(get(skw::kTimeLock), 1.0f);
 
+    // The default scheme, then random colours, then the default scheme again.
+    const RGBColor back{0x6600, 0xDE00, 0xC800}, fore{0x9A00, 0xE900, 0x7E00}, hilite{0xFF00, 0x9600, 0x0000};
+    EXPECT_TRUE(same(view->getBackColor(), back));
+    EXPECT_TRUE(same(view->getForeColor(), fore));
+    EXPECT_TRUE(same(view->getHiliteColor(), hilite));
     click(view->colourButton);
+    EXPECT_FALSE(same(view->getBackColor(), back) && same(view->getForeColor(), fore));
     click(view->colourButton);
-    EXPECT_TRUE(same(view->getBackColor(), skelwingView::kDefaultBack));
-    EXPECT_TRUE(same(view->getForeColor(), skelwingView::kDefaultFore));
-    EXPECT_TRUE(same(view->getHiliteColor(), skelwingView::kDefaultHilite));
+    EXPECT_TRUE(same(view->getBackColor(), back));
+    EXPECT_TRUE(same(view->getForeColor(), fore));
+    EXPECT_TRUE(same(view->getHiliteColor(), hilite));
 }
 
 }  // namespace

@@ -77,16 +77,26 @@ protected:
         EXPECT_EQ(control->bounds.right - control->bounds.left, width);
         EXPECT_EQ(control->bounds.bottom - control->bounds.top, height);
     }
-    // The colour button's second state draws random colours, its first restores the defaults.
+    // The view opens in `scheme` (back, fore, hilite); the colour button's second state draws random
+    // colours, its first gives the scheme back.
     template <class Button>
-    void expectColourCycle(Button* button) {
+    void expectColourCycle(Button* button, const RGBColor (&scheme)[3]) {
+        EXPECT_TRUE(sameColour(view->getBackColor(), scheme[0]));
+        EXPECT_TRUE(sameColour(view->getForeColor(), scheme[1]));
+        EXPECT_TRUE(sameColour(view->getHiliteColor(), scheme[2]));
         click(button);
-        EXPECT_FALSE(sameColour(view->getBackColor(), View::kDefaultBack) &&
-                     sameColour(view->getForeColor(), View::kDefaultFore));
+        EXPECT_FALSE(sameColour(view->getBackColor(), scheme[0]) && sameColour(view->getForeColor(), scheme[1]));
         click(button);
-        EXPECT_TRUE(sameColour(view->getBackColor(), View::kDefaultBack));
-        EXPECT_TRUE(sameColour(view->getForeColor(), View::kDefaultFore));
-        EXPECT_TRUE(sameColour(view->getHiliteColor(), View::kDefaultHilite));
+        EXPECT_TRUE(sameColour(view->getBackColor(), scheme[0]));
+        EXPECT_TRUE(sameColour(view->getForeColor(), scheme[1]));
+        EXPECT_TRUE(sameColour(view->getHiliteColor(), scheme[2]));
+    }
+    // The view's pane is `width` by `height`.
+    void expectPaneSize(int width, int height) {
+        Rect pane;
+        GetControlBounds(view->GetCarbonPane(), &pane);
+        EXPECT_EQ(pane.right - pane.left, width);
+        EXPECT_EQ(pane.bottom - pane.top, height);
     }
 
     ComponentInstanceRecord record{}, viewRecord{};

@@ -8,6 +8,7 @@
 
 #include "FeedbackChain.h"
 #include "VosskerEngine.h"
+#include "delayrig.h"
 #include "testsupport.h"
 
 namespace {
@@ -15,40 +16,10 @@ namespace {
 using namespace vsk;
 using Values = VosskerEngine::Values;
 
-Values defaults() {
-    Values v{};
-    for (int id = 0; id < kNumParams; ++id) v[static_cast<size_t>(id)] = kParams[id].defaultValue;
-    return v;
-}
+using Rig = tamblor::test::DelayRig<VosskerEngine>;
+using tamblor::test::renderSliced;
 
-// Runs `frames` of `in` (mono when inR is empty) in blocks of `block`.
-struct Rig {
-    explicit Rig(uint32_t channels = 2, double rate = 44100) { EXPECT_TRUE(engine.allocate(channels, rate)); }
-    void run(const Values& v, size_t frames, float level = 0.5f, double tempo = 0, uint32_t block = 256) {
-        std::vector<float> inL(block), inR(block), outL(block), outR(block);
-        for (size_t done = 0; done < frames; done += block) {
-            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
-            for (uint32_t i = 0; i < n; ++i) inL[i] = noise.next() * level, inR[i] = noise.next() * level;
-            engine.process(inL.data(), inR.data(), outL.data(), outR.data(), n, v.data(), tempo);
-            for (uint32_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
-            lastL.assign(outL.begin(), outL.begin() + n);
-            lastIn.assign(inL.begin(), inL.begin() + n);
-        }
-    }
-    // One frame at a time, calling `each` after every frame.
-    template <class F>
-    void step(const Values& v, size_t frames, F each, double tempo = 0) {
-        for (size_t k = 0; k < frames; ++k) {
-            float in[2] = {noise.next() * 0.5f, noise.next() * 0.5f}, out[2];
-            engine.process(&in[0], &in[1], &out[0], &out[1], 1, v.data(), tempo);
-            each();
-        }
-    }
-    VosskerEngine engine;
-    tamblor::test::Noise noise{tamblor::test::seed()};
-    float peak = 0;
-    std::vector<float> lastL, lastIn;
-};
+Values defaults() { return tamblor::test::defaultValues<Values>(kParams); }
 
 TEST(FeedbackChain, FilterCoefficients) {
     struct Case {
@@ -161,9 +132,9 @@ TEST(VosskerEngine, TimeLockAt120Bpm) {
     v[kTime] = 500;
     v[kTimeLock] = 1;
     Rig rig;
-    rig.run(v, 3 * 44100, 0.5f, 120);
+    rig.run(v, 3 * 44100, {.tempo = 120});
     EXPECT_EQ(rig.engine.delaySamples(), 29400.0f);
-    rig.run(v, 4096, 0.5f, 0);
+    rig.run(v, 4096);
     EXPECT_EQ(rig.engine.delaySamples(), 22052.0f);
     EXPECT_TRUE(std::isfinite(rig.peak));
 }
@@ -331,7 +302,7 @@ TEST(VosskerEngine, HostValuesOutsideTheirRangesAreClamped) {
     host[kTime] = 1e9f;
     const Values v = VosskerEngine::clampValues(host);
     EXPECT_EQ(v[kFilterFreq], 20.0f);
-    EXPECT_EQ(v[kOctave], kOctavePlayMax);
+    EXPECT_EQ(v[kOctave], 4.1f);  // the highest octave a note writes
     EXPECT_EQ(v[kOctVari], 0.0f);
     EXPECT_EQ(v[kTime], 10000.0f);
     EXPECT_EQ(v[kMix], 100.0f);
@@ -357,7 +328,7 @@ TEST(VosskerEngine, FilterAtNyquistStaysBounded) {
     Values v = defaults();
     v[kDensity] = 0;
     Rig rig(1, 32000);
-    rig.run(v, 4 * 60 * 32000, 0.9f, 0, 4096);
+    rig.run(v, 4 * 60 * 32000, {.level = 0.9f, .block = 4096});
     EXPECT_TRUE(rig.engine.filter().atNyquist);
     float most = 0;
     for (int32_t i = 0; i < kLineLength; ++i) most = std::max(most, std::fabs(rig.engine.lineSample(0, i)));
@@ -386,29 +357,12 @@ TEST(VosskerEngine, SampleCounterIsRebased) {
     v[kTime] = 20;
     v[kDensity] = 200;
     Rig rig(1);
-    rig.run(v, 5 * static_cast<size_t>(VosskerEngine::kRebase) + 12345, 0.5f, 0, 4096);
+    rig.run(v, 5 * static_cast<size_t>(VosskerEngine::kRebase) + 12345, {.block = 4096});
     EXPECT_LT(rig.engine.now(), 2 * VosskerEngine::kRebase);
     EXPECT_GE(rig.engine.now(), VosskerEngine::kRebase);
     EXPECT_LT(rig.engine.now() - rig.engine.lastSpawn(), 100);
     EXPECT_GT(rig.engine.activeGrains(), 0);
     EXPECT_TRUE(std::isfinite(rig.peak));
-}
-
-// `frames` of stereo noise from `seed` through a fresh engine in calls of `block` frames; the left
-// output, then the right.
-std::vector<float> renderSliced(const Values& v, uint32_t block, size_t frames, uint32_t seed) {
-    VosskerEngine e;
-    EXPECT_TRUE(e.allocate(2, 44100));
-    tamblor::test::Noise noise(seed);
-    std::vector<float> inL(frames), inR(frames), outL(frames), outR(frames);
-    noise.fill(inL);
-    noise.fill(inR);
-    for (size_t pos = 0; pos < frames; pos += block) {
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(block, frames - pos));
-        e.process(&inL[pos], &inR[pos], &outL[pos], &outR[pos], n, v.data(), 0);
-    }
-    outL.insert(outL.end(), outR.begin(), outR.end());
-    return outL;
 }
 
 // The engine's output depends on the parameter timeline alone, not on how calls slice it.
@@ -422,9 +376,9 @@ TEST(VosskerEngine, SameOutputForAnySlicing) {
     v[kPitch0 + 7] = 1;
     v[kFeedback] = 60;
     v[kTime] = 150;
-    const std::vector<float> whole = renderSliced(v, 4096, 30000, 3);
-    EXPECT_EQ(whole, renderSliced(v, 1, 30000, 3));
-    EXPECT_EQ(whole, renderSliced(v, 137, 30000, 3));
+    const std::vector<float> whole = renderSliced<VosskerEngine>(v, 4096, 30000, 3);
+    EXPECT_EQ(whole, renderSliced<VosskerEngine>(v, 1, 30000, 3));
+    EXPECT_EQ(whole, renderSliced<VosskerEngine>(v, 137, 30000, 3));
 }
 
 // Host values and tempo that change between calls, mid control block: the blocks after a change take
@@ -488,9 +442,9 @@ TEST(VosskerEngine, GrainsAtTheWritePointMatchFrameByFrameCalls) {
         v[kGStartVari] = 50;
         v[kFeedback] = 90;
         v[kTimeVari] = 100;  // grains start anywhere from a delay behind to a delay ahead
-        const std::vector<float> whole = renderSliced(v, 4096, 20000, 5);
-        EXPECT_EQ(whole, renderSliced(v, 1, 20000, 5));
-        EXPECT_EQ(whole, renderSliced(v, 61, 20000, 5));
+        const std::vector<float> whole = renderSliced<VosskerEngine>(v, 4096, 20000, 5);
+        EXPECT_EQ(whole, renderSliced<VosskerEngine>(v, 1, 20000, 5));
+        EXPECT_EQ(whole, renderSliced<VosskerEngine>(v, 61, 20000, 5));
     }
 }
 
