@@ -31,7 +31,11 @@ void VGTextButton::draw(CDrawContext* context)
     textRect = CRect(vgTrunc((H * 0.125 + 0.5) * 3), a, W - H, H - a);
     int32_t b = vgTrunc(H * 0.25 + 0.5);
     ovalRect = CRect(W - b - (H - 2 * b), b, W - b, H - b);
-    fitFontSize(oc, labelText, textRect.width(), textRect.height());
+    // The font fits the wider of the two captions: either one fits its box, and the caption keeps its size
+    // when the button switches.
+    oc->setFont(fontId, 128, fontStyle);
+    const char* widest = oc->getStringWidth(onText) > oc->getStringWidth(labelText) ? onText : labelText;
+    fitFontSize(oc, widest, textRect.width(), textRect.height());
 
     oc->setFillColor(p[1]);
     oc->fillEllipse(CRect(0, 0, H, H));

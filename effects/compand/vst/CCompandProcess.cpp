@@ -60,7 +60,10 @@ void CCompandProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t f
     effect->setSampleRate(float(GetSampleRate()));
     effect->setBypass(IsBypassed());
     effect->processReplacing(inputs, outputs, frames);
+    meters.track(outputs, GetNumOutputs(), frames);
 }
+
+int32_t CCompandProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
 
 int32_t CCompandProcessRTAS::getLatency(int32_t* samples) {
     *samples = 0;

@@ -3,6 +3,7 @@
 // controls, forwards control changes to the effect and renders through it.
 #include "CShellProcess.h"
 #include "ICompandProcess.h"
+#include "ShellMeters.h"
 
 class compand;
 
@@ -31,8 +32,13 @@ public:
     void renderAudio(float** inputs, float** outputs, int32_t frames) override;
     // The compander looks at no sample ahead: no delay to compensate.
     int32_t getLatency(int32_t* samples) override;
+    // The host's peak meters, one per output channel: what the render wrote since the last query.
+    int32_t getMeters(int32_t* values, int32_t* clips) override;
 
     compand* getEffect() { return effect; }
+
+protected:
+    ShellMeters meters;
 };
 
 CProcess* createCompandProcessRTAS();

@@ -18,11 +18,16 @@ constexpr float kMaxLevel = 700.0f;
 
 struct Weights {
     float g[kLevels];
-    // The normalised sum as one polynomial, split by parity in u = x²: y = even(u) + x·odd(u).
-    // Each coefficient is worked out in double and rounded once, so the normalisation costs no
-    // multiply per sample; the result stays within a few float steps of the weighted sum over the
-    // weights' sum
-    // (see the tests for the bound).
+    // The normalised sum as one polynomial, split by parity and written around full scale: with
+    // u = x² and v = u − 1, y = even + x·odd where
+    //   even = even[0] + v·(even[1] + u·even[2]),
+    //   odd  = odd[0] + v·(odd[1] + v·(odd[2] + v·odd[3])).
+    // At x = ±1 v is 0, so the output is even[0] ± odd[0] in one rounding: the two are chosen so that
+    // x = 1 gives exactly 1 and x = −1 the weighted sum rounded once (within 2^-25 when that sum lies
+    // below a quarter of full scale). At x = 0 the output is even[0] − even[1], exactly 0 when the 2nd
+    // and 4th weights are equal. Each coefficient is worked out in double with the normalisation in it,
+    // so the normalisation costs no multiply per sample; elsewhere the result stays within a few float
+    // steps of the weighted sum over the weights' sum (see the tests for the bound).
     float even[3];
     float odd[4];
 };
@@ -33,8 +38,9 @@ Weights weights(const float (&levels)[kLevels]);
 
 inline float shape(const Weights& w, float x) {
     const float u = x * x;
-    const float even = w.even[0] + u * (w.even[1] + u * w.even[2]);
-    const float odd = w.odd[0] + u * (w.odd[1] + u * (w.odd[2] + u * w.odd[3]));
+    const float v = u - 1.0f;
+    const float even = w.even[0] + v * (w.even[1] + u * w.even[2]);
+    const float odd = w.odd[0] + v * (w.odd[1] + v * (w.odd[2] + v * w.odd[3]));
     return even + x * odd;
 }
 
@@ -68,11 +74,13 @@ private:
         const __m128 e0 = _mm_set1_ps(w.even[0]), e1 = _mm_set1_ps(w.even[1]), e2 = _mm_set1_ps(w.even[2]);
         const __m128 o0 = _mm_set1_ps(w.odd[0]), o1 = _mm_set1_ps(w.odd[1]), o2 = _mm_set1_ps(w.odd[2]),
                      o3 = _mm_set1_ps(w.odd[3]);
+        const __m128 one = _mm_set1_ps(1.0f);
         auto lanes = [&](__m128 x) {
             const __m128 u = _mm_mul_ps(x, x);
-            const __m128 even = _mm_add_ps(e0, _mm_mul_ps(u, _mm_add_ps(e1, _mm_mul_ps(u, e2))));
+            const __m128 v = _mm_sub_ps(u, one);
+            const __m128 even = _mm_add_ps(e0, _mm_mul_ps(v, _mm_add_ps(e1, _mm_mul_ps(u, e2))));
             const __m128 odd =
-                _mm_add_ps(o0, _mm_mul_ps(u, _mm_add_ps(o1, _mm_mul_ps(u, _mm_add_ps(o2, _mm_mul_ps(u, o3))))));
+                _mm_add_ps(o0, _mm_mul_ps(v, _mm_add_ps(o1, _mm_mul_ps(v, _mm_add_ps(o2, _mm_mul_ps(v, o3))))));
             return _mm_add_ps(even, _mm_mul_ps(x, odd));
         };
         for (; i + 8 <= frames; i += 8) {

@@ -3,6 +3,7 @@
 // rate, and the RTAS process around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -297,6 +298,62 @@ TEST(CompandRtas, RendersLikeTheEffect) {
         }
         // The switch on the host control reads as on in the effect.
         EXPECT_EQ(fx.getParameter(compand::kRmsOrPeak), 1.0f);
+    }
+}
+
+// The host's peak meters read what the compander put out, channel by channel: with makeup gain the output
+// peaks are not the input's. Between queries they hold and decay as the other bundles' meters do, and an
+// output past full scale clips.
+TEST(CompandRtas, MetersReadTheOutputPeaks) {
+    std::string error;
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type ? "stereo" : "mono");
+        auto p = RtasProcess::create(module(), type, 44100, error);
+        ASSERT_TRUE(p) << error;
+        const size_t channels = size_t(type + 1);
+        int32_t makeup = 0;
+        ASSERT_EQ(p->valueFromNumber(6, 12.0, &makeup), 0);
+        ASSERT_EQ(p->setControl(6, makeup), 0);
+        const size_t n = 1024;
+        std::vector<float> l(n), r(n), ol(n), orr(n);
+        tamblor::test::Noise noise(tamblor::test::seed(), 0.2f);
+        noise.fill(l);
+        noise.fill(r);
+        for (float& x : r) x *= 0.25f;  // the channels differ
+        const float* in[2] = {l.data(), r.data()};
+        float* out[2] = {ol.data(), orr.data()};
+        ASSERT_EQ(p->render(in, out, int32_t(n)), 0);
+
+        auto peakOf = [](const std::vector<float>& v) {
+            float m = 0;
+            for (float x : v) m = std::max(m, std::fabs(x));
+            return m;
+        };
+        const float outPeak[2] = {peakOf(ol), peakOf(orr)}, inPeak[2] = {peakOf(l), peakOf(r)};
+        RTASMeters m;
+        ASSERT_EQ(p->meters(m), 0);
+        ASSERT_EQ(m.count, int32_t(channels));
+        for (size_t c = 0; c < channels; ++c) {
+            SCOPED_TRACE(c);
+            ASSERT_GT(outPeak[c], 2 * inPeak[c]);  // the makeup gain is audible in the peaks
+            ASSERT_LT(outPeak[c], 1.0f);
+            EXPECT_EQ(m.values[c], int32_t(double(outPeak[c]) * 2147483648.0));
+            EXPECT_EQ(m.clips[c], 0);
+        }
+        // No render since: the held peak, 0.7 of the last reading.
+        ASSERT_EQ(p->meters(m), 0);
+        for (size_t c = 0; c < channels; ++c)
+            EXPECT_EQ(m.values[c], int32_t(double(float(double(outPeak[c]) * 0.7)) * 2147483648.0)) << c;
+
+        // Past full scale: the clip flag and the host's clip indication.
+        std::vector<float> loud(n, 0.9f);
+        const float* inLoud[2] = {loud.data(), loud.data()};
+        ASSERT_EQ(p->render(inLoud, out, int32_t(n)), 0);
+        ASSERT_EQ(p->meters(m), 0);
+        for (size_t c = 0; c < channels; ++c) EXPECT_EQ(m.clips[c], 1) << c;
+        bool clipped = false;
+        ASSERT_EQ(p->clipped(&clipped), 0);
+        EXPECT_TRUE(clipped);
     }
 }
 

@@ -319,4 +319,36 @@ TEST_F(SkelwingShell, WindowEditsAndHostChanges) {
     EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
 }
 
+// The window's switches show their whole caption in either state (the MIDI button's "MIDI 12tet" used to
+// lose its last letter to its text box).
+TEST_F(SkelwingShell, WindowSwitchCaptionsFitTheirButtons) {
+    const int32_t id = create();
+    Skelwing* fx = effectOf(id);
+    HostWindow* w = open(id);
+    auto* editor = dynamic_cast<CSkelwingVSTEditor*>(fx->getEditor());
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        VstInt32 index;
+        const char* off;
+        const char* on;
+    } switches[] = {{Skelwing::kTimeLock, "time lock", "time lock"},
+                    {Skelwing::kMidiTuning, "MIDI just", "MIDI 12tet"}};
+    for (const auto& s : switches) {
+        auto* button = dynamic_cast<VGTextButton*>(editor->controlFor(s.index));
+        ASSERT_NE(button, nullptr) << s.index;
+        for (int32_t value : {INT32_MIN, INT32_MAX}) {
+            set(id, s.index, value);
+            w->drawClient();
+            const bool on = value == INT32_MAX;
+            ASSERT_EQ(button->getValue(), on ? 1.0f : 0.0f);
+            COffscreenContext oc(nullptr, 8, 8, kBlackCColor);
+            oc.setFont(kNormalFont, button->getFontSize(), 0);
+            EXPECT_LE(oc.getStringWidth(on ? s.on : s.off), button->getTextRect().width())
+                << (on ? s.on : s.off) << " at size " << button->getFontSize();
+        }
+    }
+    RTASViewPort vp{sizeof vp, id, nullptr};
+    EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
+}
+
 }  // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 using Levels = float[tessaly_dsp::kLevels];
-// The figures hold to a few float steps at full scale (the weighted sum is gathered into one
+// The figures hold to a few float steps near full scale (the weighted sum is gathered into one
 // polynomial before it meets the samples).
 constexpr double kFigure = 4e-7;
 constexpr int kOrders[tessaly_dsp::kLevels] = {1, 2, 3, 4, 5, 7};
@@ -56,6 +56,71 @@ TEST(TessalyShaper, FiguresAtChosenInputs) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " levels " << c.levels[0] << "," << c.levels[1]);
         EXPECT_NEAR(shaped(c.levels, c.x), c.expected, kFigure);
         EXPECT_NEAR(shaped(c.levels, c.x), reference(c.levels, c.x), 2e-6);
+    }
+}
+
+// The weighted sum at x = -1, where every T_n is (-1)^n, from the unit's own weights, in double.
+double sumAtMinusOne(const tessaly_dsp::Weights& w) {
+    double sum = 0, y = 0;
+    for (int k = 0; k < tessaly_dsp::kLevels; ++k) {
+        sum += w.g[k];
+        y += kOrders[k] % 2 ? -double(w.g[k]) : double(w.g[k]);
+    }
+    return y / sum;
+}
+
+TEST(TessalyShaper, FullScaleComesOutExact) {
+    // Every T_n(1) is 1: x = 1 gives exactly 1. At x = -1 the output is the weighted sum of the (-1)^n
+    // rounded once, and at x = 0 it is exactly 0 when the 2nd and 4th levels are equal (T2(0) = -1 and
+    // T4(0) = 1 cancel). Through one sample and through the block form alike.
+    const Levels cases[] = {
+        {0, -60, -60, -60, -60, -60},   {0, 0, 0, 0, 0, 0},         {-60, 0, -60, -60, -60, -60},
+        {-60, -60, 0, -60, -60, -60},   {-60, -60, -60, 0, -60, -60}, {-60, -60, -60, -60, 0, -60},
+        {-60, -60, -60, -60, -60, 0},   {0, -6, -12, -18, -24, -30}, {-30, -24, -18, -12, -6, 0},
+        {-3, -9, -20, -30, -41, -6},    {-60, -3, -60, -3, -60, -60}, {6, -60, -60, -60, -60, -60},
+        {700, 700, 700, 700, 700, 700}, {-200, -200, -200, -200, -200, -200}, {-12, 0, -12, -60, -60, -12},
+    };
+    for (const Levels& levels : cases) {
+        SCOPED_TRACE(testing::Message() << "levels " << levels[0] << "," << levels[1] << "," << levels[2] << ","
+                                        << levels[3] << "," << levels[4] << "," << levels[5]);
+        const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
+        const float atMinusOne = static_cast<float>(sumAtMinusOne(w));
+        EXPECT_EQ(tessaly_dsp::shape(w, 1.0f), 1.0f);
+        EXPECT_EQ(tessaly_dsp::shape(w, -1.0f), atMinusOne);
+        if (levels[1] == levels[3]) {
+            EXPECT_EQ(tessaly_dsp::shape(w, 0.0f), 0.0f);
+        }
+        std::vector<float> block = {1, -1, 0.5f, 1, -1, 1, 1, -1, -1, 1, 1};
+        tessaly_dsp::process(w, block.data(), block.data(), uint32_t(block.size()), 1);
+        for (size_t n : {0u, 3u, 5u, 6u, 9u, 10u}) EXPECT_EQ(block[n], 1.0f) << "sample " << n;
+        for (size_t n : {1u, 4u, 7u, 8u}) EXPECT_EQ(block[n], atMinusOne) << "sample " << n;
+    }
+}
+
+TEST(TessalyShaper, FullScaleHoldsAtAnyLevels) {
+    // Levels drawn at random over the knobs' range and beyond. x = 1 always gives 1 and x = 0 gives 0
+    // with equal 2nd and 4th levels; x = -1 gives the weighted sum rounded once from a quarter of full
+    // scale up, and below that lies within 2^-25 of it (the halves it is the difference of are floats
+    // near 1/2).
+    tamblor::test::Noise noise(tamblor::test::seed());
+    SCOPED_TRACE(tamblor::test::seedText());
+    for (int i = 0; i < 4000; ++i) {
+        Levels levels;
+        for (float& l : levels) l = i % 2 ? -30.0f + 30.0f * noise.next() : -75.0f + 95.0f * noise.next();
+        if (i % 3 == 0) levels[3] = levels[1];
+        const tessaly_dsp::Weights w = tessaly_dsp::weights(levels);
+        const double exact = sumAtMinusOne(w);
+        SCOPED_TRACE(testing::Message() << "levels " << levels[0] << "," << levels[1] << "," << levels[2] << ","
+                                        << levels[3] << "," << levels[4] << "," << levels[5]);
+        ASSERT_EQ(tessaly_dsp::shape(w, 1.0f), 1.0f);
+        if (std::fabs(exact) >= 0.25) {
+            ASSERT_EQ(tessaly_dsp::shape(w, -1.0f), static_cast<float>(exact));
+        } else {
+            ASSERT_LE(std::fabs(tessaly_dsp::shape(w, -1.0f) - exact), 0x1p-25);
+        }
+        if (levels[1] == levels[3]) {
+            ASSERT_EQ(tessaly_dsp::shape(w, 0.0f), 0.0f);
+        }
     }
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "vgtestkit.h"
 
 using namespace vgtest;
@@ -45,6 +47,49 @@ TEST(VGButtons, TextButtonCaptionFollowsTheState)
                 dark += c.r < 128 && c.g < 128 && c.b < 128;
             }
         EXPECT_EQ(dark > 0, k.caption) << "on-text \"" << k.onText << "\", value " << k.value;
+    }
+}
+
+namespace {
+
+// The advance of `text` in the controls' font at `size`.
+long captionWidth(const char* text, int32_t size)
+{
+    COffscreenContext oc(nullptr, 8, 8, kBlackCColor);
+    oc.setFont(kNormalFont, size, 0);
+    return oc.getStringWidth(text);
+}
+
+}  // namespace
+
+// Each caption fits the text box whole, in either state, at one size: the largest at which both fit. An
+// on-text wider than the label ("MIDI 12tet" beside "MIDI just") must not lose its end to the box, and the
+// caption does not change size as the switch flips.
+TEST(VGButtons, TextButtonCaptionsFitTheirBoxInBothStates)
+{
+    struct Case {
+        int width;
+        const char* label;
+        const char* onText;
+    } cases[] = {{80, "MIDI just", "MIDI 12tet"}, {55, "linear", "log"},      {85, "peak level", "rms level"},
+                 {65, "lfo sync", "lfo sync"},    {60, "peak", "bits"},       {52, "log", "linear"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << k.label << "\" / \"" << k.onText << "\" in " << k.width);
+        Kit kit;
+        auto* b = kit.add(new VGTextButton(CRect(10, 10, 10 + k.width, 28), &kit.listener, 4, kit.palette));
+        b->setLabelText(k.label);
+        b->setOnText(k.onText);
+        int32_t size[2] = {};
+        for (int on = 0; on < 2; ++on) {
+            b->setValue(float(on));
+            kit.drawAll();
+            size[on] = b->getFontSize();
+            EXPECT_LE(captionWidth(on ? k.onText : k.label, size[on]), b->getTextRect().width()) << "value " << on;
+        }
+        EXPECT_EQ(size[0], size[1]);
+        // The largest such size: the height bound of the 14-pixel box, or one more would not fit.
+        const long wider = std::max(captionWidth(k.label, size[0] + 1), captionWidth(k.onText, size[0] + 1));
+        EXPECT_TRUE(size[0] == 12 || wider > b->getTextRect().width()) << "size " << size[0];
     }
 }
 
