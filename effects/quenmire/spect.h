@@ -115,6 +115,9 @@ private:
     // The first `channels` channels' windowing and transforms, either side of processSpect.
     void analyse(int channels);
     void synthesise(int channels);
+    // A hop boundary under bypass, and the first one after it.
+    void bypassHop(int channels);
+    void leaveBypass(int channels);
 
     std::unique_ptr<float[]> storage;
     float* analysis = nullptr;
@@ -128,5 +131,7 @@ private:
     float* olaOut[2] = {};
     int32_t historyStart = 0;
     int32_t olaStart = 0;
+    // The last hop boundary took the bypass path.
+    bool bypassed = false;
     FFTSetup fftSetup = nullptr;
 };
