@@ -95,9 +95,9 @@ void restoreBank(Fx& fx, BankRestore order, std::vector<uint8_t> bank, const std
 // sine of `level` at `hz` (at 44.1 kHz) runs through the effect in blocks of 256, bypass goes on before frame
 // `on` and off before frame `off`, and each switch is judged over the `span` frames that follow it (the switch
 // acts at the next hop; leaving bypass may take a frame to settle). A sine alone steps by at most
-// 2·level·sin(π·hz/44100).
+// 2·level·sin(π·hz/44100); `processed` is the largest step over the `span` frames before bypass goes on.
 struct BypassSteps {
-    double on = 0, off = 0, sine = 0;
+    double on = 0, off = 0, sine = 0, processed = 0;
 };
 template <class Fx>
 BypassSteps bypassSwitchSteps(Fx& fx, size_t on, size_t off, size_t total, double hz = 1000.0, float level = 0.5f,
@@ -125,7 +125,7 @@ BypassSteps bypassSwitchSteps(Fx& fx, size_t on, size_t off, size_t total, doubl
             s = std::max({s, std::fabs(double(outL[i]) - outL[i - 1]), std::fabs(double(outR[i]) - outR[i - 1])});
         return s;
     };
-    return {largest(on), largest(off), 2.0 * level * std::sin(pi * hz / 44100.0)};
+    return {largest(on), largest(off), 2.0 * level * std::sin(pi * hz / 44100.0), largest(on - std::min(on, span))};
 }
 
 }  // namespace tamblor::test
