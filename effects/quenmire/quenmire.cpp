@@ -507,7 +507,7 @@ VstInt32 quenmire::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     const int32_t named = bankProgram(bytes, byteSize, kRecordSize);
     std::copy(blocks.begin(), blocks.end(), programs);
     setProgram(named >= 0 ? named : 0);
-    return size * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
+    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
 }
 
 void quenmire::processSpect() {

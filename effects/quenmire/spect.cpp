@@ -325,8 +325,8 @@ void spect::bypassHop(int channels) {
 // it would hold had the frames that overlap the hops to come passed through unchanged, each hop the input it
 // will play times the sum of the windows of those frames. The bypassed input thus goes on playing, in time,
 // while the processed frames take over one by one across the next frame (eight hops) instead of in one step.
-// The input for that is all in the history: the hops to come are its seven newest but the one just filled,
-// which only the frame about to be made reaches.
+// The hops to come are the seven oldest of the history; the hop just filled is reached only by the frame
+// about to be made.
 void spect::leaveBypass(int channels) {
     bypassed = false;
     const float scale = synthScale * float(2 * kN);  // what the transform pair and the synthesis window give
