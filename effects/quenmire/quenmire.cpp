@@ -152,7 +152,8 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     : spect(audioMaster, numPrograms, numParams, 2, 0) {
     const int programCount = numPrograms > 0 ? numPrograms : 1;
     programs = new QuenmireProgram[size_t(programCount)];
-    chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount)];
+    // One record more for the bank's trailer (see spect::chunkOfPrograms).
+    chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount) + 1];
     binStorage = new (std::nothrow) float[size_t(13 * kBins)]();
     if (!chunkCopy || !binStorage) {
         delete[] programs;
@@ -160,10 +161,8 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
         delete[] binStorage;
         throw std::bad_alloc();
     }
-    for (int p = 0; p < programCount; ++p) {
-        defaultProgram(programs[p]);
-        defaultProgram(chunkCopy[p]);
-    }
+    for (int p = 0; p < programCount; ++p) defaultProgram(programs[p]);
+    for (int p = 0; p <= programCount; ++p) defaultProgram(chunkCopy[p]);
     float* b = binStorage;
     for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve, &stepL, &stepR, &ratioL, &ratioR}) {
         *a = b;
@@ -489,6 +488,8 @@ bool quenmire::readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgra
     return true;
 }
 
+// A bank is divided evenly among the programs; the bytes left over are the trailer that names the program to
+// select (spect::chunkOfPrograms), or nothing, and then program 0 is selected.
 VstInt32 quenmire::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (!data || byteSize <= 0) return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -503,9 +504,10 @@ VstInt32 quenmire::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
         setProgram(curProgram);
         return kRecordSize;
     }
+    const int32_t named = bankProgram(bytes, byteSize, kRecordSize);
     std::copy(blocks.begin(), blocks.end(), programs);
-    setProgram(0);
-    return kRecordSize * numPrograms;
+    setProgram(named >= 0 ? named : 0);
+    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
 }
 
 void quenmire::processSpect() {

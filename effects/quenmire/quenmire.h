@@ -6,7 +6,8 @@
 
 #include "spect.h"
 
-// One program, also the VST chunk unit (native byte order).
+// One program, also the VST chunk unit (native byte order): a program chunk is one record, a bank every
+// record in program order and the trailer that names the current program (spect::chunkOfPrograms).
 struct QuenmireProgram {
     static constexpr int kCurvePoints = 513;
     // r0 filter number, r1 learn, r2 reset, r3 log scale, r4 depth, r5 tilt, r6 makeup gain, r7 auto gain,

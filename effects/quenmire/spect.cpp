@@ -295,10 +295,9 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
         if (hopPos >= hop) {
             hopPos = 0;
             if (bypass) {
-                // The overlap-add buffer stands still: its current hop plays the input of the hop just filled.
-                for (int c = 0; c < channels; ++c)
-                    std::memcpy(olaOut[c] + olaStart, history[c] + historyStart, sizeof(float) * size_t(hop));
+                bypassHop(channels);
             } else {
+                if (bypassed) leaveBypass(channels);
                 processBlock();
             }
             inPeak *= kPeakDecay;
@@ -307,6 +306,43 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
         done += n;
     }
     sampleCount += frames;
+}
+
+// Bypass plays the input one frame late, the latency the host was told, so that a host that compensates it
+// keeps the bypassed signal in time with everything else. The history moves on a hop as it does for a frame;
+// its oldest hop, the input one frame before the hop about to play, becomes the overlap-add buffer's current
+// hop, which stands still meanwhile. Nothing of the spectral rule runs.
+void spect::bypassHop(int channels) {
+    historyStart = (historyStart + hop) & kMask;
+    for (int c = 0; c < channels; ++c)
+        std::memcpy(olaOut[c] + olaStart, history[c] + historyStart, sizeof(float) * size_t(hop));
+    // The auto-gain's level sums count processed hops only.
+    inSum = outSum = 1e-6f;
+    bypassed = true;
+}
+
+// Called at the first hop boundary after bypass, before the first frame: the overlap-add buffer takes what
+// it would hold had the frames that overlap the hops to come passed through unchanged, each hop the input it
+// will play times the sum of the windows of those frames. The bypassed input thus goes on playing, in time,
+// while the processed frames take over one by one across the next frame (eight hops) instead of in one step.
+// The hops to come are the seven oldest of the history; the hop just filled is reached only by the frame
+// about to be made.
+void spect::leaveBypass(int channels) {
+    bypassed = false;
+    const float scale = synthScale * float(2 * kN);  // what the transform pair and the synthesis window give
+    const int32_t first = (olaStart + hop) & kMask;  // the hop that plays after the next frame is made
+    for (int c = 0; c < channels; ++c) {
+        for (int32_t m = 0; m + 1 < kN / hop; ++m) {
+            const float* x = history[c] + ((historyStart + hop * (m + 1)) & kMask);
+            float* o = olaOut[c] + ((first + hop * m) & kMask);
+            for (int32_t i = 0; i < hop; ++i) {
+                // The frames that made hop m so far hold it at frame hops m + 1 .. 7.
+                float w = 0;
+                for (int32_t p = m + 1; p < kN / hop; ++p) w += analysis[hop * p + i] * analysis[hop * p + i];
+                o[i] = x[i] * (w * scale);
+            }
+        }
+    }
 }
 
 // The transforms take and give frames in time order and spectra in packed form, so the only passes of the

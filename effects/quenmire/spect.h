@@ -7,6 +7,7 @@
 // Packed spectrum (every spectrum array here): N floats per channel, element k (k = 0..N/2) the real part of
 // bin k, element N - k (k = 1..N/2-1) its imaginary part; values are twice the DFT of the windowed frame.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "audioeffectx.h"
@@ -100,21 +101,50 @@ protected:
     // Control changes on any channel set the mapped parameters to data byte 2 / 128; other events and
     // controllers are ignored, and nothing happens before the subclass is ready. Answers 1.
     VstInt32 controllersToParameters(VstEvents* events, const ControllerParameter* map, int count);
-    // A subclass's program records served as a chunk: the current record (a preset) or all of them, each first
-    // copied into `copies` so the host reads a stable copy.
+    // Bank chunks of the subclasses' program records. A bank is every record in program order, then a trailer
+    // of kBankTrailerBytes that names the program current when the bank was saved:
+    //
+    //   bytes 0..2   'c' 'u' 'r'
+    //   byte 3       the current program's index, 0 .. number of programs - 1
+    //
+    // The trailer is shorter than the number of programs, so a reader that divides a bank evenly among its
+    // programs (integer division) or reads programs x record bytes finds every record where it always was;
+    // with fewer programs than that no trailer is written. A bank of exactly programs x record bytes (an
+    // earlier build's, or one without a valid trailer) names no program: loading it selects program 0.
+    static constexpr int32_t kBankTrailerBytes = 4;
+    bool bankHasTrailer() const { return numPrograms > kBankTrailerBytes && numPrograms <= 256; }
+    // The program a bank of `size` bytes names: the index in its trailer when it has one that is whole and
+    // in range, else -1 (the bank names none).
+    int32_t bankProgram(const void* bank, int64_t size, int32_t recordSize) const {
+        const int64_t records = int64_t(recordSize) * numPrograms;
+        if (!bank || !bankHasTrailer() || size != records + kBankTrailerBytes) return -1;
+        const auto* t = static_cast<const uint8_t*>(bank) + records;
+        if (t[0] != 'c' || t[1] != 'u' || t[2] != 'r' || t[3] >= numPrograms) return -1;
+        return t[3];
+    }
+    // A subclass's program records served as a chunk: the current record (a preset) or the bank, each record
+    // first copied into `copies` so the host reads a stable copy. `copies` holds one record more than there
+    // are programs: a bank's trailer goes into the start of the last.
     template <class Record>
     VstInt32 chunkOfPrograms(const Record* programs, Record* copies, void** data, bool isPreset) {
         if (!data) return 0;
         const int32_t first = isPreset ? curProgram : 0, count = isPreset ? 1 : numPrograms;
         for (int32_t p = first; p < first + count; ++p) copies[p] = programs[p];
         *data = copies + first;
-        return VstInt32(sizeof(Record)) * count;
+        if (isPreset || !bankHasTrailer() || curProgram < 0 || curProgram >= numPrograms)
+            return VstInt32(sizeof(Record)) * count;
+        const uint8_t trailer[kBankTrailerBytes] = {'c', 'u', 'r', uint8_t(curProgram)};
+        std::memcpy(static_cast<void*>(copies + count), trailer, sizeof trailer);
+        return VstInt32(sizeof(Record)) * count + kBankTrailerBytes;
     }
 
 private:
     // The first `channels` channels' windowing and transforms, either side of processSpect.
     void analyse(int channels);
     void synthesise(int channels);
+    // A hop boundary under bypass, and the first one after it.
+    void bypassHop(int channels);
+    void leaveBypass(int channels);
 
     std::unique_ptr<float[]> storage;
     float* analysis = nullptr;
@@ -128,5 +158,7 @@ private:
     float* olaOut[2] = {};
     int32_t historyStart = 0;
     int32_t olaStart = 0;
+    // The last hop boundary took the bypass path.
+    bool bypassed = false;
     FFTSetup fftSetup = nullptr;
 };

@@ -51,15 +51,14 @@ dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 n
     : spect(audioMaster, numPrograms, numParams, 2, 0) {
     const int count = numPrograms > 0 ? numPrograms : 1;
     programs = new DehissProgram[size_t(count)];
-    chunkCopy = new (std::nothrow) DehissProgram[size_t(count)];
+    // One record more for the bank's trailer (see spect::chunkOfPrograms).
+    chunkCopy = new (std::nothrow) DehissProgram[size_t(count) + 1];
     if (!chunkCopy) {
         delete[] programs;
         throw std::bad_alloc();
     }
-    for (int p = 0; p < count; ++p) {
-        defaultProgram(programs[p]);
-        defaultProgram(chunkCopy[p]);
-    }
+    for (int p = 0; p < count; ++p) defaultProgram(programs[p]);
+    for (int p = 0; p <= count; ++p) defaultProgram(chunkCopy[p]);
     std::fill_n(gainL, kBins, 1.0f);
     std::fill_n(gainR, kBins, 1.0f);
     // Every coefficient has its value before the first program is applied.
@@ -249,7 +248,8 @@ VstInt32 dehiss::processEvents(VstEvents* events) {
 VstInt32 dehiss::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
 
 // Chunks shorter than their records are refused; so is a record with a value that is not a number or a curve
-// point that is not finite. Slot values outside 0..1 are held to it. Nothing changes unless all is read.
+// point that is not finite. Slot values outside 0..1 are held to it. Nothing changes unless all is read. A bank
+// selects the program its trailer names (spect::chunkOfPrograms), or program 0 when it names none.
 VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     const int32_t count = isPreset ? 1 : numPrograms;
     if (!data || byteSize < kRecordSize * count) return 0;
@@ -271,9 +271,10 @@ VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
         setProgram(curProgram);
         return kRecordSize;
     }
+    const int32_t named = bankProgram(data, byteSize, kRecordSize);
     std::copy(read.begin(), read.end(), programs);
-    setProgram(0);
-    return kRecordSize * numPrograms;
+    setProgram(named >= 0 ? named : 0);
+    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
 }
 
 void dehiss::processSpect() {

@@ -7,7 +7,8 @@
 #include "HalvikRule.h"
 #include "spect.h"
 
-// One program, also the VST chunk unit (native byte order).
+// One program, also the VST chunk unit (native byte order): a program chunk is one record, a bank every
+// record in program order and the trailer that names the current program (spect::chunkOfPrograms).
 struct DehissProgram {
     // Slots: 0 attack, 1 invert, 2 gain, 3 ratio, 4 release, 5..7 reserved, 8 threshold, 9 stereolink,
     // 10 tilt, 11 logscale.

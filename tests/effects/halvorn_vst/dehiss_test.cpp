@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -207,15 +208,115 @@ TEST(Dehiss, ChunksRoundTrip) {
         a.setProgram(2);
         void* data = nullptr;
         const VstInt32 size = a.getChunk(&data, preset);
-        ASSERT_EQ(size, preset ? 4176 : 8 * 4176);
+        // A bank: the records and the trailer that names the current program.
+        ASSERT_EQ(size, preset ? 4176 : 8 * 4176 + 4);
         std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
         Dehiss b;
-        b.setProgram(2);
+        if (preset) b.setProgram(2);  // a program goes into the current one; a bank names its own
         ASSERT_EQ(b.setChunk(saved.data(), size, preset), size);
-        EXPECT_EQ(b.getProgram(), preset ? 2 : 0);
+        EXPECT_EQ(b.getProgram(), 2);
         void* again = nullptr;
         ASSERT_EQ(b.getChunk(&again, preset), size);
         EXPECT_EQ(0, std::memcmp(again, saved.data(), size_t(size)));
+    }
+}
+
+using tamblor::test::BankRestore;
+
+// Saved on program 1, and on the start-up program 3, with threshold, ratio, gain and tilt moved, a curve drawn
+// and a name, a bank comes back on that program with all of them in each order hosts restore it (in Ardour's,
+// the host's values first land in the start-up program, which the bank then puts back as saved), and plays
+// exactly what the saving instance plays: not "Noise Reduction".
+TEST(Dehiss, BankComesBackOnItsProgramInEveryHostOrder) {
+    for (int program : {1, 3}) {
+        for (BankRestore order : {BankRestore::Ardour, BankRestore::Fxb, BankRestore::BankAlone}) {
+            SCOPED_TRACE(std::string(tamblor::test::restoreName(order)) + ", program " + std::to_string(program));
+            Dehiss a;
+            a.setProgram(program);
+            a.setParameter(dehiss::kThreshold, 0.8f);
+            a.setParameter(dehiss::kRatio, 0.3f);
+            a.setParameter(dehiss::kGain, 0.6f);
+            a.setParameter(dehiss::kTilt, 0.7f);
+            for (int i = 100; i < 200; ++i) a.tweakL[i] = 0.25f;
+            char name[] = "my compander";
+            a.setProgramName(name);
+            std::vector<float> values;
+            for (int i = 0; i < dehiss::kNumParams; ++i) values.push_back(a.getParameter(i));
+            const std::vector<uint8_t> bank = a.bank();
+            Dehiss b;
+            tamblor::test::restoreBank(b, order, bank, values, program);
+            EXPECT_EQ(b.getProgram(), program);
+            EXPECT_EQ(b.bank(), bank);  // every record as saved, the start-up program's too
+            char restored[64];
+            b.getProgramName(restored);
+            EXPECT_STREQ(restored, "my compander");
+            for (int i = 0; i < dehiss::kNumParams; ++i) EXPECT_EQ(b.getParameter(i), values[size_t(i)]) << i;
+            EXPECT_EQ(b.played(100, 0.3f, 5), a.played(100, 0.3f, 5));
+        }
+    }
+}
+
+// The bank's layout: record n at n·4176 of the bank, as a reader of programs x 4176 bytes finds it, then
+// the trailer, 'c', 'u', 'r' and the current program.
+TEST(Dehiss, BankLayout) {
+    Dehiss a;
+    for (int p = 0; p < 8; ++p) {
+        Noise n(uint32_t(p + 7), 0.5f);
+        for (int s = 0; s < 12; ++s) a.programs[p].slot[s] = 0.5f + n.next();
+        for (auto& c : a.programs[p].curves)
+            for (float& v : c) v = 1.0f + n.next();
+    }
+    a.setProgram(6);
+    const std::vector<uint8_t> bank = a.bank();
+    ASSERT_EQ(bank.size(), 8u * 4176 + 4);
+    for (int n = 0; n < 8; ++n) {
+        const uint8_t* record = bank.data() + size_t(n) * 4176;
+        EXPECT_EQ(std::memcmp(record, a.programs[n].slot, 48), 0) << n;
+        EXPECT_EQ(std::memcmp(record + 48, a.programs[n].curves[0], 2052), 0) << n;
+        EXPECT_EQ(std::memcmp(record + 2100, a.programs[n].curves[1], 2052), 0) << n;
+        EXPECT_EQ(std::memcmp(record + 4152, a.programs[n].name, 24), 0) << n;
+    }
+    const uint8_t trailer[4] = {'c', 'u', 'r', 6};
+    EXPECT_EQ(std::memcmp(bank.data() + 8 * 4176, trailer, 4), 0);
+}
+
+// A bank as earlier builds saved it (the eight records alone, written field by field where the layout puts
+// them) still loads, every record as saved, and selects program 0 as it always did. So does one whose trailer
+// is damaged or names a program the effect does not have; a whole trailer selects its program.
+TEST(Dehiss, EarlierBanksStillLoad) {
+    std::vector<uint8_t> earlier(8 * 4176, 0);
+    for (int n = 0; n < 8; ++n) {
+        uint8_t* record = earlier.data() + size_t(n) * 4176;
+        for (int k = 0; k < 12; ++k) {
+            const float v = float((n + k) % 10) / 10.0f;
+            std::memcpy(record + 4 * k, &v, 4);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < kBins; ++j) {
+                const float v = 1.0f / float(1 + n + c);
+                std::memcpy(record + 48 + 2052 * c + 4 * j, &v, 4);
+            }
+        std::snprintf(reinterpret_cast<char*>(record + 4152), 24, "earlier %d", n);
+    }
+    struct Case {
+        std::vector<uint8_t> trailer;
+        int program;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{'c', 'u', 'r', 5}, 5}, Case{{'c', 'u', 'r', 8}, 0},
+                          Case{{'c', 'u', 'r', 200}, 0}, Case{{'x', 'u', 'r', 5}, 0}, Case{{'c', 'u', 'r', 5, 0}, 0}}) {
+        SCOPED_TRACE(c.trailer.size());
+        std::vector<uint8_t> bank = earlier;
+        bank.insert(bank.end(), c.trailer.begin(), c.trailer.end());
+        Dehiss fx;
+        EXPECT_GE(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 8 * 4176);
+        EXPECT_EQ(fx.getProgram(), c.program);
+        for (int n = 0; n < 8; ++n) {
+            EXPECT_EQ(fx.programs[n].slot[8], float((n + 8) % 10) / 10.0f) << n;
+            EXPECT_EQ(fx.programs[n].curves[1][400], 1.0f / float(2 + n)) << n;
+            EXPECT_EQ(std::string(fx.programs[n].name), "earlier " + std::to_string(n));
+        }
+        EXPECT_EQ(fx.getParameter(dehiss::kThreshold), float((c.program + 8) % 10) / 10.0f);
+        EXPECT_EQ(fx.tweakR, fx.programs[c.program].curves[1]);
     }
 }
 
@@ -277,6 +378,25 @@ TEST(Dehiss, MidiControllers) {
         EXPECT_EQ(fx.getParameter(m.index), 0.5f) << m.controller;
     }
     EXPECT_NEAR(fx.gain, 1.0f, 1e-6);
+}
+
+// Bypass keeps the latency, so switching it mid-stream joins the input to the output in time: on the start-up
+// program (1 : 1) a sine shows no step larger than its own either way, nor on "Noise Reduction", which leaves
+// a loud sine as it is.
+TEST(Dehiss, BypassSwitchesWithoutAClick) {
+    Dehiss init;
+    const auto s = tamblor::test::bypassSwitchSteps(init, 20037, 40101, 60000);
+    std::printf("halvorn-vst, program 4: largest step after bypass on %.6f, off %.6f (the sine's own %.6f)\n", s.on,
+                s.off, s.sine);
+    EXPECT_LT(s.on, s.sine + 1e-4);
+    EXPECT_LT(s.off, s.sine + 1e-4);
+    Dehiss reduction;
+    reduction.setProgram(0);
+    const auto t = tamblor::test::bypassSwitchSteps(reduction, 20037, 40101, 60000);
+    std::printf("halvorn-vst, \"Noise Reduction\": largest step after bypass on %.6f, off %.6f (processed %.6f)\n", t.on,
+                t.off, t.processed);
+    EXPECT_LT(t.on, std::max(t.processed, t.sine) + 1e-3);
+    EXPECT_LT(t.off, std::max(t.processed, t.sine) + 1e-3);
 }
 
 }  // namespace

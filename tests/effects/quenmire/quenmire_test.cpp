@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -477,15 +478,16 @@ TEST(Quenmire, ChunksRoundTrip) {
             a.setProgram(3);
             void* data = nullptr;
             const VstInt32 size = a.getChunk(&data, preset);
-            ASSERT_EQ(size, preset ? 16488 : 16488 * programs);
+            // A bank: the records and the trailer that names the current program.
+            ASSERT_EQ(size, preset ? 16488 : 16488 * programs + 4);
             const auto saved = bytesOf(data, size_t(size));
             Quenmire b(programs);
-            b.setProgram(3);
+            if (preset) b.setProgram(3);  // a program goes into the current one; a bank names its own
             EXPECT_EQ(b.setChunk(const_cast<uint8_t*>(saved.data()), size, preset), size);
             void* again = nullptr;
             ASSERT_EQ(b.getChunk(&again, preset), size);
             EXPECT_EQ(bytesOf(again, size_t(size)), saved);
-            EXPECT_EQ(b.getProgram(), preset ? 3 : 0);
+            EXPECT_EQ(b.getProgram(), 3);
         }
     }
 }
@@ -533,13 +535,15 @@ TEST(Quenmire, ChunkResampling) {
         EXPECT_EQ(fx.setChunk(chunk.data(), size, true), 0);
         EXPECT_STREQ(fx.programs[0].name, "Init");
     }
-    // A bank whose size does not divide evenly: each block is the integer share, the rest is left over.
+    // A bank whose size does not divide evenly, by bytes that are no trailer: each block is the integer share,
+    // the rest is left over, and program 0 is selected.
     Quenmire fx;
-    void* data = nullptr;
-    const VstInt32 size = fx.getChunk(&data, false);
-    std::vector<uint8_t> bank = bytesOf(data, size_t(size));
+    fx.setProgram(4);
+    std::vector<uint8_t> bank = fx.bank();
+    bank.resize(8 * 16488);
     bank.resize(bank.size() + 5, 0xFF);
-    EXPECT_EQ(fx.setChunk(bank.data(), VstInt32(bank.size()), false), size);
+    EXPECT_EQ(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 8 * 16488);
+    EXPECT_EQ(fx.getProgram(), 0);
 }
 
 // Values a chunk must not bring in: not-a-number or infinite values are refused, values outside 0..1 are
@@ -576,6 +580,127 @@ TEST(Quenmire, ChunkValuesAreChecked) {
     EXPECT_EQ(std::string(name), std::string(23, 'n'));
 }
 
+using tamblor::test::BankRestore;
+
+// A program with curves of its own on both pages and channels (each dB curve 20·log10 of its linear one).
+void shapeProgram(QuenmireProgram& p, float slopeDb) {
+    for (int page = 0; page < 2; ++page)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBins; ++i) {
+                const float db = -slopeDb * float(1 + 2 * page + c) * float(i) / 512.0f;
+                p.curves[4 * page + c][i] = std::pow(10.0f, db / 20.0f);
+                p.curves[4 * page + c + 2][i] = db;
+            }
+}
+
+// Saved on program 2 with curves of its own, edits and a name, a bank comes back on program 2 with all of them
+// in each order hosts restore it (in Ardour's, the host's values first land in the start-up program, which
+// the bank then puts back as saved), and plays exactly what the saving instance plays.
+TEST(Quenmire, BankComesBackOnItsProgramInEveryHostOrder) {
+    for (BankRestore order : {BankRestore::Ardour, BankRestore::Fxb, BankRestore::BankAlone}) {
+        SCOPED_TRACE(tamblor::test::restoreName(order));
+        Quenmire a;
+        shapeProgram(a.programs[2], 12.0f);
+        a.setProgram(2);
+        a.setParameter(quenmire::kDepth, 0.8f);
+        a.setParameter(quenmire::kTilt, 0.65f);
+        a.setParameter(quenmire::kFilterNumber, 0.3f);
+        a.setParameter(quenmire::kMakeup, 0.55f);
+        char name[] = "my filter";
+        a.setProgramName(name);
+        std::vector<float> values;
+        for (int i = 0; i < quenmire::kNumParams; ++i) values.push_back(a.getParameter(i));
+        const std::vector<uint8_t> bank = a.bank();
+        Quenmire b;
+        tamblor::test::restoreBank(b, order, bank, values, 2);
+        EXPECT_EQ(b.getProgram(), 2);
+        EXPECT_EQ(b.bank(), bank);  // every record as saved, the start-up program's too
+        char restored[64];
+        b.getProgramName(restored);
+        EXPECT_STREQ(restored, "my filter");
+        for (int i = 0; i < quenmire::kNumParams; ++i) EXPECT_EQ(b.getParameter(i), values[size_t(i)]) << i;
+        EXPECT_EQ(b.played(100, 0.3f, 5), a.played(100, 0.3f, 5));
+    }
+}
+
+// The bank's layout: block n of the bank divided evenly among the programs (integer division) is record n,
+// its values, curves and name where the record layout puts them; the bytes left over are the trailer,
+// 'c', 'u', 'r' and the current program. With no more programs than trailer bytes none is written.
+TEST(Quenmire, BankLayout) {
+    for (int programs : {8, 16}) {
+        SCOPED_TRACE(programs);
+        Quenmire a(programs);
+        for (int p = 0; p < programs; ++p) fillProgram(a.programs[p], uint32_t(p + 1));
+        a.setProgram(programs - 2);
+        const std::vector<uint8_t> bank = a.bank();
+        ASSERT_EQ(bank.size(), size_t(programs) * 16488 + 4);
+        const size_t share = bank.size() / size_t(programs);
+        ASSERT_EQ(share, 16488u);
+        ASSERT_EQ((share - 72) / 32, 513u);
+        for (int n = 0; n < programs; ++n) {
+            const uint8_t* block = bank.data() + size_t(n) * share;
+            const QuenmireProgram& p = a.programs[n];
+            EXPECT_EQ(std::memcmp(block, p.r, 48), 0) << n;
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(std::memcmp(block + 48 + 4 * k * 513, p.curves[k], 2052), 0) << n;
+            EXPECT_EQ(std::memcmp(block + share - 24, p.name, 24), 0) << n;
+        }
+        const uint8_t trailer[4] = {'c', 'u', 'r', uint8_t(programs - 2)};
+        EXPECT_EQ(std::memcmp(bank.data() + size_t(programs) * 16488, trailer, 4), 0);
+    }
+    Quenmire few(4);
+    few.setProgram(2);
+    EXPECT_EQ(few.bank().size(), 4u * 16488);
+}
+
+// A bank as earlier builds saved it: the records alone, each written field by field where the layout puts
+// them (values at 0, curve k at 48 + 2052·k, the name in the last 24 bytes).
+std::vector<uint8_t> earlierBank(int programs) {
+    std::vector<uint8_t> bank(size_t(programs) * 16488, 0);
+    for (int n = 0; n < programs; ++n) {
+        uint8_t* block = bank.data() + size_t(n) * 16488;
+        for (int k = 0; k < 12; ++k) {
+            const float v = k == 1 || k == 2 ? 0.0f : float((n + k) % 10) / 10.0f;
+            std::memcpy(block + 4 * k, &v, 4);
+        }
+        for (int k = 0; k < 8; ++k)
+            for (int j = 0; j < 513; ++j) {
+                const float v = (k & 2) ? -float(n + k) : 1.0f / float(1 + n + k);
+                std::memcpy(block + 48 + 2052 * k + 4 * j, &v, 4);
+            }
+        std::snprintf(reinterpret_cast<char*>(block + 16464), 24, "earlier %d", n);
+    }
+    return bank;
+}
+
+// An earlier build's bank still loads, every record as saved, and selects program 0 as it always did. So does
+// one whose trailer is damaged or names a program the effect does not have; a whole trailer selects its
+// program.
+TEST(Quenmire, EarlierBanksStillLoad) {
+    const std::vector<uint8_t> earlier = earlierBank(8);
+    struct Case {
+        std::vector<uint8_t> trailer;
+        int program;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{'c', 'u', 'r', 5}, 5}, Case{{'c', 'u', 'r', 8}, 0},
+                          Case{{'c', 'u', 'r', 255}, 0}, Case{{'c', 'u', 'x', 5}, 0}, Case{{'c', 'u', 'r'}, 0}}) {
+        SCOPED_TRACE(c.trailer.size());
+        std::vector<uint8_t> bank = earlier;
+        bank.insert(bank.end(), c.trailer.begin(), c.trailer.end());
+        Quenmire fx;
+        fx.setProgram(3);
+        EXPECT_GE(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 8 * 16488);
+        EXPECT_EQ(fx.getProgram(), c.program);
+        for (int n = 0; n < 8; ++n) {
+            const QuenmireProgram& p = fx.programs[n];
+            EXPECT_EQ(p.r[4], float((n + 4) % 10) / 10.0f) << n;
+            EXPECT_EQ(p.curves[2][300], -float(n + 2)) << n;
+            EXPECT_EQ(p.curves[5][512], 1.0f / float(6 + n)) << n;
+            EXPECT_EQ(std::string(p.name), "earlier " + std::to_string(n));
+        }
+        EXPECT_FLOAT_EQ(fx.depth, (float((c.program + 4) % 10) / 10.0f - 0.5f) * 4.0f);
+    }
+}
+
 // Reading the makeup gain stores the live gain into the program, as a value a set accepts.
 TEST(Quenmire, MakeupReadBackFollowsTheAutoGain) {
     Quenmire fx;
@@ -584,6 +709,26 @@ TEST(Quenmire, MakeupReadBackFollowsTheAutoGain) {
     const float v = fx.getParameter(quenmire::kMakeup);
     EXPECT_NEAR(v, 20 * std::log10(fx.gain) / 120 + 0.5, 1e-6);
     EXPECT_EQ(fx.currentProgram().r[6], v);
+}
+
+// Bypass keeps the latency, so switching it mid-stream joins the input to the output in time: on the default
+// program (flat filters) a sine shows no step larger than its own either way. With a program that filters,
+// the output jumps from the filtered to the plain sine where bypass goes on (the steps printed).
+TEST(Quenmire, BypassSwitchesWithoutAClick) {
+    Quenmire flat;
+    const auto s = tamblor::test::bypassSwitchSteps(flat, 20037, 40101, 60000);
+    std::printf("quenmire-vst, default program: largest step after bypass on %.6f, off %.6f (the sine's own %.6f)\n",
+                s.on, s.off, s.sine);
+    EXPECT_LT(s.on, s.sine + 1e-4);
+    EXPECT_LT(s.off, s.sine + 1e-4);
+    Quenmire tilted;
+    tilted.setParameter(quenmire::kTilt, 0.6f);
+    tilted.setParameter(quenmire::kAutoGain, 1.0f);
+    const auto t = tamblor::test::bypassSwitchSteps(tilted, 20037, 40101, 60000);
+    std::printf("quenmire-vst, tilt 0.6 and auto gain: largest step after bypass on %.6f, off %.6f (processed %.6f)\n",
+                t.on, t.off, t.processed);
+    // Leaving bypass the filtered frames take over across a frame: no step beyond the filtered sine's own.
+    EXPECT_LT(t.off, 1.25 * std::max(t.processed, t.sine));
 }
 
 }  // namespace

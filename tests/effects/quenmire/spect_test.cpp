@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "ShellHostCallback.h"
 #include "spect.h"
+#include "spectvsteffect.h"
 #include "testsupport.h"
 
 namespace {
@@ -89,16 +91,70 @@ TEST(Spect, WindowScalings) {
     }
 }
 
-TEST(Spect, BypassDelaysOneHopExactly) {
-    PassThrough fx;
-    fx.setBypass(true);
-    const Stereo in = noise(2048, 3);
-    const Stereo out = run(fx, in, 100);
-    for (size_t i = 0; i < 128; ++i) EXPECT_EQ(out.l[i], 0.0f);
-    for (size_t i = 128; i < in.l.size(); ++i) {
-        ASSERT_EQ(out.l[i], in.l[i - 128]) << i;
-        ASSERT_EQ(out.r[i], in.r[i - 128]) << i;
+// Bypass plays the input exactly one frame late, the latency the host is told, from the start and after a
+// switch in mid-stream (which acts at the next hop), in every stereo mode.
+TEST(Spect, BypassDelaysByTheLatencyExactly) {
+    const Stereo in = noise(6000, 3);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        PassThrough fx;
+        fx.stereoMode = mode;
+        fx.setBypass(true);
+        Stereo out(in.l.size(), 7.0f);
+        for (size_t pos = 0; pos < in.l.size(); pos += 100) {
+            const size_t n = std::min<size_t>(100, in.l.size() - pos);
+            float* ins[2] = {const_cast<float*>(in.l.data() + pos), const_cast<float*>(in.r.data() + pos)};
+            float* outs[2] = {out.l.data() + pos, out.r.data() + pos};
+            fx.processReplacing(ins, outs, VstInt32(n));
+        }
+        for (size_t i = 0; i < in.l.size(); ++i) {
+            const float left = i < 1024 ? 0.0f : in.l[i - 1024];
+            ASSERT_EQ(out.l[i], left) << i;
+            ASSERT_EQ(out.r[i], mode == 0 ? 7.0f : mode == 2 ? left : (i < 1024 ? 0.0f : in.r[i - 1024])) << i;
+        }
     }
+    PassThrough fx;
+    const Stereo before = noise(3037, 4);
+    run(fx, before, 3037);
+    fx.setBypass(true);
+    const Stereo out = run(fx, in, 100);
+    // From the next hop on every frame is the input 1024 earlier, which reaches back before the switch.
+    const size_t next = 128 - 3037 % 128;
+    std::vector<float> whole = before.l;
+    whole.insert(whole.end(), in.l.begin(), in.l.end());
+    for (size_t i = next; i < out.l.size(); ++i) ASSERT_EQ(out.l[i], whole[3037 + i - 1024]) << i;
+}
+
+// Leaving bypass hands back to the frames in time: an unchanged spectrum plays on as the input one frame late,
+// through the switch and the frames that take over after it.
+TEST(Spect, LeavingBypassKeepsTheSignalInTime) {
+    PassThrough fx;
+    const Stereo in = noise(20000, 6);
+    Stereo out(in.l.size());
+    for (size_t pos = 0; pos < in.l.size(); pos += 100) {
+        if (pos == 5000) fx.setBypass(true);
+        if (pos == 9000 || pos == 14000) fx.setBypass(false);
+        if (pos == 13500) fx.setBypass(true);  // a short bypass of a few hops
+        const size_t n = std::min<size_t>(100, in.l.size() - pos);
+        float* ins[2] = {const_cast<float*>(in.l.data() + pos), const_cast<float*>(in.r.data() + pos)};
+        float* outs[2] = {out.l.data() + pos, out.r.data() + pos};
+        fx.processReplacing(ins, outs, VstInt32(n));
+    }
+    double worst = 0;
+    for (size_t i = 1024; i < in.l.size(); ++i) {
+        worst = std::max(worst, std::fabs(double(out.l[i]) - in.l[i - 1024]));
+        worst = std::max(worst, std::fabs(double(out.r[i]) - in.r[i - 1024]));
+    }
+    EXPECT_LT(worst, 0.5 * 1.5e-5);
+}
+
+// Switching bypass on or off mid-stream leaves no step in a sine larger than the sine's own.
+TEST(Spect, BypassSwitchesWithoutAClick) {
+    PassThrough fx;
+    const auto s = tamblor::test::bypassSwitchSteps(fx, 20037, 40101, 60000);
+    std::printf("pass-through: largest step after bypass on %.6f, off %.6f (the sine's own %.6f)\n", s.on, s.off, s.sine);
+    EXPECT_LT(s.on, s.sine + 1e-4);
+    EXPECT_LT(s.off, s.sine + 1e-4);
 }
 
 TEST(Spect, AnyBlockSplitGivesTheSameOutput) {

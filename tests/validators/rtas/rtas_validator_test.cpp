@@ -2,6 +2,7 @@
 // and the fixture built with the fault the check exists to catch (fails).
 #include <gtest/gtest.h>
 
+#include "knownfindings.h"
 #include "rtas_checks.h"
 
 namespace {
@@ -13,19 +14,16 @@ std::string fixture(const std::string& fault) { return std::string(RTAS_FIXTURE_
 
 class RtasValidator : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
 
-// Findings on a bundle that its own design explains, each with its reason: reported as skipped with the
-// problem found; one that no longer occurs fails, so that the entry is removed.
+// Findings on a bundle that its own design explains, each with its reason and the exact problem lines it
+// gives ('*' for a figure that varies): reported as skipped while the check reports those lines and no other;
+// any other line fails, so does an expected line going away (then the entry is updated or removed).
 struct KnownFinding {
     const char* bundle;
     const char* check;
     const char* reason;
+    std::vector<std::string> lines;
 };
-const KnownFinding kKnownFindings[] = {
-    {"quenmire-vst", "MasterBypass",
-     "the spectral engine's bypass plays the input one 128-sample hop late, not after the 1024-sample latency"},
-    {"halvorn-vst", "MasterBypass",
-     "the spectral engine's bypass plays the input one 128-sample hop late, not after the 1024-sample latency"},
-};
+const std::vector<KnownFinding> kKnownFindings = {};
 
 TEST_P(RtasValidator, Passes) {
     const auto& [bundle, index] = GetParam();
@@ -33,7 +31,13 @@ TEST_P(RtasValidator, Passes) {
     const std::string problem = check.run(bundle);
     for (const auto& k : kKnownFindings)
         if (bundle.find(std::string("/") + k.bundle + ".") != std::string::npos && check.name == std::string(k.check)) {
-            if (problem.empty()) FAIL() << "the known finding on " << k.bundle << " is gone: remove it from the list";
+            const auto match = tamblor::test::matchFinding(k.lines, tamblor::test::problemLines(problem));
+            for (const auto& p : match.unexpected)
+                ADD_FAILURE() << check.name << " on " << k.bundle << ": " << p << "\n  (not the known finding)";
+            for (const auto& l : match.missing)
+                ADD_FAILURE() << "the known finding on " << k.bundle << " no longer gives \"" << l
+                              << "\": update or remove it";
+            if (!match.holds()) return;
             GTEST_SKIP() << "known finding: " << k.reason << "\n  " << problem;
         }
     EXPECT_EQ(problem, "") << check.name << " on " << bundle;

@@ -84,6 +84,7 @@ const Fault kFaults[] = {
     {"midi", "midi"},
     {"state-lossy", "state-roundtrip"},
     {"params-interact", "state-playback"},
+    {"bank-selects-first", "state-playback"},
     {"state-trusting", "state-fuzz"},
     {"program-forgets", "programs"},
 };

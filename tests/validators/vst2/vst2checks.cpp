@@ -747,13 +747,29 @@ Problems stateRoundTrip(const std::string& path) {
 
 // --- 15b. a restored session plays as it was saved ----------------------------------------------------------
 // Saves the state as a host does (the chunk where the plug-in offers program chunks, else every parameter's
-// value), restores it into a new instance as a host does (the chunk; else every parameter in index order, with
-// and without the program bracket some hosts send), and compares what both instances render from there.
+// value), restores it into a new instance as hosts do, and compares what both instances render from there.
+// With program chunks the state is saved on a program other than the start-up one and other than the first,
+// after an edit, and restored in the orders hosts use: Ardour 7's (the values it read, in index order, then
+// effMainsChanged(1), effSetProgram without a bracket, the bank chunk as effGetChunk(0) gave it, then
+// effMainsChanged off and on), a .fxb file's (the bank, then its program), the bank chunk alone, and the
+// program chunk. Without them every parameter is set in index order, with and without the program bracket
+// some hosts send.
 Problems statePlayback(const std::string& path) {
     Problems p;
     auto a = load(path, p);
     if (!a) return p;
     start(*a);
+    const bool chunks = a->programsAreChunks();
+    VstInt32 saved = a->program();
+    if (chunks) {
+        const VstInt32 startup = saved;
+        for (VstInt32 k : {2, 1, 3})
+            if (k < a->numPrograms() && k != startup) {
+                saved = k;
+                break;
+            }
+        a->setProgram(saved);
+    }
     // As a user sets a plug-in up, in an order of their own: here from the last parameter to the first,
     // the reverse of the order in which hosts restore them.
     {
@@ -761,56 +777,95 @@ Problems statePlayback(const std::string& path) {
         std::uniform_real_distribution<float> dist(0.0f, 1.0f);
         for (VstInt32 i = a->numParams() - 1; i >= 0; --i) a->setParam(i, dist(rng));
     }
-    const bool chunks = a->programsAreChunks();
-    std::string bankImage, programImage, error;
+    if (chunks) a->setProgramName("played back");
+    // What a host keeps: the values it shows (read first, as a host polls them), then the state.
     std::vector<float> values;
+    for (VstInt32 i = 0; i < a->numParams(); ++i) values.push_back(a->getParam(i));
+    std::string bankImage, programImage, bankChunk, error;
     if (chunks) {
-        if (!host::saveFxState(*a, true, bankImage, error) || !host::saveFxState(*a, false, programImage, error)) {
-            p.push_back("saving the state: " + error);
+        if (!host::saveFxState(*a, true, bankImage, error) || !host::saveFxState(*a, false, programImage, error) ||
+            !a->getChunk(bankChunk, false)) {
+            p.push_back("saving the state: " + (error.empty() ? std::string("no bank chunk") : error));
             return p;
         }
-    } else {
-        for (VstInt32 i = 0; i < a->numParams(); ++i) values.push_back(a->getParam(i));
     }
+    const std::string savedName = a->programName();
     const Channels in = makeInput(size_t(a->numInputs()), 8192, Signal::Noise);
     const Channels reference = run(*a, in, {512});
 
     struct Form {
         const char* name;
+        // Brings a freshly loaded instance to where it plays; false when a step failed.
         std::function<bool(Vst2Plugin&)> restore;
         double tolerance;  // parameter values pass through the host's floats; a chunk is the state itself
+        bool onSavedProgram;  // the restore brings back the program it was saved on
     };
     std::vector<Form> forms;
     if (chunks) {
-        forms.push_back({"the bank chunk", [&](Vst2Plugin& b) { return host::loadFxState(b, bankImage, error); }, 0.0});
-        forms.push_back(
-            {"the program chunk", [&](Vst2Plugin& b) { return host::loadFxState(b, programImage, error); }, 0.0});
+        forms.push_back({"Ardour's order (values, program, bank)", [&](Vst2Plugin& b) {
+                             b.open();
+                             b.setSampleRate(44100);
+                             b.setBlockSize(512);
+                             b.dispatch(effSetBypass, 0, 0);
+                             for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
+                             b.dispatch(effMainsChanged, 0, 1);
+                             b.dispatch(effSetProgram, 0, saved);
+                             b.setChunk(bankChunk, false);
+                             b.dispatch(effMainsChanged, 0, 0);
+                             b.dispatch(effMainsChanged, 0, 1);
+                             return true;
+                         },
+                         0.0, true});
+        forms.push_back({"the bank chunk", [&](Vst2Plugin& b) {
+                             start(b);
+                             return host::loadFxState(b, bankImage, error);  // the bank, then its program
+                         },
+                         0.0, true});
+        forms.push_back({"the bank chunk alone", [&](Vst2Plugin& b) {
+                             start(b);
+                             b.setChunk(bankChunk, false);
+                             return true;
+                         },
+                         0.0, true});
+        forms.push_back({"the program chunk", [&](Vst2Plugin& b) {
+                             start(b);
+                             return host::loadFxState(b, programImage, error);
+                         },
+                         0.0, false});
     } else {
         auto setAll = [&values](Vst2Plugin& b) {
             for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
         };
         // The forms outlive this block: each keeps its own copy of setAll.
         forms.push_back({"every parameter in index order", [setAll](Vst2Plugin& b) {
+                             start(b);
                              setAll(b);
                              return true;
                          },
-                         1e-4});
+                         1e-4, false});
         forms.push_back({"every parameter inside the program bracket", [setAll](Vst2Plugin& b) {
+                             start(b);
                              b.dispatch(effBeginSetProgram);
                              setAll(b);
                              b.dispatch(effEndSetProgram);
                              return true;
                          },
-                         1e-4});
+                         1e-4, false});
     }
     for (const Form& f : forms) {
         auto b = load(path, p);
         if (!b) return p;
-        start(*b);
+        error.clear();
         if (!f.restore(*b)) {
             p.push_back("restoring " + std::string(f.name) + ": " + error);
             continue;
         }
+        if (f.onSavedProgram && b->program() != saved)
+            p.push_back("restored from " + std::string(f.name) + ", it is on program " + std::to_string(b->program()) +
+                        ", saved on " + std::to_string(saved));
+        else if (f.onSavedProgram && b->programName() != savedName)
+            p.push_back("restored from " + std::string(f.name) + ", its program is named '" + b->programName() +
+                        "', saved as '" + savedName + "'");
         const double d = maxDifference(reference, run(*b, in, {512}));
         if (d > f.tolerance)
             p.push_back("restored from " + std::string(f.name) + ", it renders up to " + str(d) +
@@ -924,7 +979,7 @@ const std::vector<Check> kChecks = {
     {"realtime-safe", "no heap allocation and no mutex lock inside render calls", noAllocation},
     {"midi", "random, stray and out-of-range MIDI, events on the last frame", midi},
     {"state-roundtrip", "bank and program state restore into a new instance byte-identically", stateRoundTrip},
-    {"state-playback", "a state restored as hosts restore it renders what the saving instance renders", statePlayback},
+    {"state-playback", "a state restored as hosts restore it (Ardour 7's order, .fxb, the bank alone) comes back on its program and renders what the saving instance renders", statePlayback},
     {"state-fuzz", "empty, truncated, oversized, damaged and foreign states leave the instance working", stateFuzz},
     {"programs", "every program loads with its name; switching back restores values", programs},
 };
