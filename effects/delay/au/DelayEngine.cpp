@@ -229,7 +229,8 @@ float saturate(float v) {
 // The values a stretch of one control block needs per sample, worked out before the lines are
 // touched, and what the lines give back.
 struct DelayEngine::Chunk {
-    alignas(16) float x[2][kChunk];    // the inputs
+    alignas(16) float dry[2][kChunk];  // the inputs, for the dry share of the output
+    alignas(16) float x[2][kChunk];    // the inputs as the envelope and the feedback take them (usableInput)
     alignas(16) float lfo[4][kChunk];  // LFO values: head 1 left, right, head 2 left, right
     alignas(16) float env[kChunk];     // the envelope
     alignas(16) float span[kChunk];    // the delay time in samples
@@ -515,8 +516,15 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         for (int c = 0; c < 2; ++c) {
             const float* in = ins[c] + pos;
             uint32_t i = 0;
-            for (; i + 4 <= n; i += 4) _mm_store_ps(&ch.x[c][i], _mm_loadu_ps(in + i));
-            for (; i < n; ++i) ch.x[c][i] = in[i];
+            for (; i + 4 <= n; i += 4) {
+                const __m128 x = _mm_loadu_ps(in + i);
+                _mm_store_ps(&ch.dry[c][i], x);
+                _mm_store_ps(&ch.x[c][i], delaydsp::usableInput(x));
+            }
+            for (; i < n; ++i) {
+                ch.dry[c][i] = in[i];
+                ch.x[c][i] = delaydsp::usableInput(in[i]);
+            }
         }
         control(ch, n, stereo);
         const bool twoHead = tgt_[kTwoHead] > 0.5f;
@@ -582,13 +590,13 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                                                _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(one, _mm_mul_pd(hundredth, md)))));
             };
             for (; i + 4 <= n; i += 4) {
-                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.x[c][i]), m = _mm_load_ps(&ch.mix[i]);
+                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.dry[c][i]), m = _mm_load_ps(&ch.mix[i]);
                 _mm_storeu_ps(out + i, _mm_movelh_ps(half(wet, x, m), half(_mm_movehl_ps(wet, wet), _mm_movehl_ps(x, x),
                                                                           _mm_movehl_ps(m, m))));
             }
             for (; i < n; ++i) {
                 const double mix = ch.mix[i];
-                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.x[c][i]) * (1 - 0.01 * mix));
+                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.dry[c][i]) * (1 - 0.01 * mix));
             }
         }
 

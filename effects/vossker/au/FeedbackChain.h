@@ -31,6 +31,17 @@ inline float readCubic(const float* line, int32_t mask, int32_t j, float f) {
     return catmullRom(line[(j - 1) & mask], line[j & mask], line[(j + 1) & mask], line[(j + 2) & mask], f);
 }
 
+// The input as the feedback path takes it. A sample that is not a number, is infinite, or lies beyond
+// 2^64 (far above any audio, and far enough below the float range that no sum or filter of the path
+// can overflow) enters as silence: one such sample would otherwise stay in a line, a filter or the
+// envelope for good. Every other sample passes unchanged.
+constexpr float kLoudestInput = 0x1p64f;
+inline float usableInput(float x) { return std::fabs(x) <= kLoudestInput ? x : 0.0f; }
+inline __m128 usableInput(__m128 x) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    return _mm_and_ps(x, _mm_cmple_ps(magnitude, _mm_set1_ps(kLoudestInput)));
+}
+
 // Coefficients of the feedback low-pass for one control block.
 struct FilterCoefficients {
     float a0 = 1, a1 = 0, b1 = 0, b2 = 0;
