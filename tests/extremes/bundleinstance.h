@@ -51,6 +51,8 @@ public:
             if (c.name == name) return c.index;
         return -1;
     }
+    // The tempo the host reports, in beats per minute.
+    virtual void setTempo(double bpm) = 0;
     virtual size_t inputs() const = 0;
     virtual size_t outputs() const = 0;
     // One block; `in` holds inputs() channels, `out` outputs() channels.
@@ -74,6 +76,7 @@ public:
         return out;
     }
     void set(int32_t index, double value) override { p_->setParam(index, float(value)); }
+    void setTempo(double bpm) override { p_->setTempo(bpm); }
     size_t inputs() const override { return size_t(std::max(p_->numInputs(), 0)); }
     size_t outputs() const override { return size_t(std::max(p_->numOutputs(), 0)); }
     void render(const float* const* in, float* const* out, size_t frames) override {
@@ -97,6 +100,7 @@ public:
         return out;
     }
     void set(int32_t index, double value) override { p_->setControl(index, int32_t(value)); }
+    void setTempo(double bpm) override { p_->host().tempo = bpm; }
     int32_t valueFromNumber(int32_t index, double number) override {
         int32_t v = 0;
         p_->valueFromNumber(index, number, &v);
@@ -122,6 +126,7 @@ public:
         return out;
     }
     void set(int32_t index, double value) override { u_->setParameter(AudioUnitParameterID(index), float(value)); }
+    void setTempo(double bpm) override { u_->setTempo(bpm); }
     size_t inputs() const override { return ins_; }
     size_t outputs() const override { return outs_; }
     void render(const float* const* in, float* const* out, size_t frames) override {

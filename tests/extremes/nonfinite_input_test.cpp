@@ -5,8 +5,10 @@
 // them finite too.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -107,6 +109,11 @@ size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b,
     return a.size();
 }
 
+void PrintTo(const Case& k, std::ostream* os) {
+    *os << k.subject.bundle << " " << formatName(k.subject.format) << ", " << k.subject.channels << " channel(s), feedback "
+        << k.feedback << " %, burst " << burstName(k.burst);
+}
+
 class NonFiniteInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NonFiniteInput, LeavesNothingBehind) {
@@ -184,6 +191,121 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DelayLines, NonFiniteInput, ::testing::ValuesIn(cases()), caseName);
+
+// ---- finite input at the extremes ------------------------------------------------------------
+
+// A bundle at one sample rate with its parameters at one extreme, fed loud noise and then noise near the
+// top of the usable range (2^60); at the end the feedback filter, where the bundle has one, is put in the
+// path at 1 kHz, so a memory that ran away while its output was unused shows too.
+struct Extreme {
+    Subject subject;
+    double rate;
+    const char* label;
+    std::vector<std::pair<const char*, double>> settings;  // in each format's own terms, as configure()
+    double tempo = 120;  // what the host reports, beats per minute
+};
+
+void PrintTo(const Extreme& e, std::ostream* os) {
+    *os << e.subject.bundle << " " << formatName(e.subject.format) << " at " << e.rate << " Hz, " << e.label
+        << ", tempo " << e.tempo;
+}
+
+class ExtremeSettings : public ::testing::TestWithParam<Extreme> {};
+
+TEST_P(ExtremeSettings, StayFinite) {
+    const Extreme& e = GetParam();
+    SCOPED_TRACE(seedText());
+    std::string error;
+    auto b = BundleInstance::open(bundlePath(e.subject.bundle), e.subject.format, e.rate, e.subject.channels, error);
+    ASSERT_NE(b, nullptr) << error;
+    b->setTempo(e.tempo);
+    const bool rtas = e.subject.format == Format::rtas;
+    for (const auto& [name, value] : e.settings) {
+        const int32_t index = b->find(name);
+        ASSERT_GE(index, 0) << "no parameter \"" << name << "\"";
+        b->set(index, rtas ? controlValue(value) : value);
+    }
+    const size_t frames = size_t(e.rate * 1.5);
+    std::vector<std::vector<float>> in(2, std::vector<float>(frames));
+    Noise noise(seed());
+    for (auto& c : in) noise.fill(c);
+    const auto loud = renderAll(*b, in, kBlock);
+    for (auto& c : in)
+        for (float& v : c) v *= 0x1p60f;
+    const auto huge = renderAll(*b, in, kBlock);
+    const int32_t filter = b->find("filter freq");
+    if (filter >= 0) b->set(filter, 1000);
+    noise.fill(in[0]);
+    noise.fill(in[1]);
+    const auto after = renderAll(*b, in, kBlock);
+    for (size_t c = 0; c < loud.size(); ++c) {
+        SCOPED_TRACE("output " + std::to_string(c));
+        EXPECT_TRUE(countValues(loud[c]).finite()) << "with loud noise";
+        EXPECT_TRUE(countValues(huge[c]).finite()) << "with noise at 2^60";
+        EXPECT_TRUE(countValues(after[c]).finite()) << "with the filter in the path afterwards";
+    }
+}
+
+std::vector<Extreme> extremes() {
+    const std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>> delay = {
+        {"low filter, no resonance", {{"time", 1}, {"feedback", 200}, {"fb polarity", 1}, {"filter freq", 20},
+                                      {"resonance", 0}, {"lfo depth", 100}, {"lfo freq", 10}, {"two head", 1}}},
+        {"low filter, full resonance", {{"time", 5000}, {"feedback", 200}, {"fb polarity", 1}, {"filter freq", 20},
+                                        {"resonance", 100}, {"auto time", 100}}},
+        {"open filter", {{"time", 1}, {"feedback", 200}, {"filter freq", 20000}, {"resonance", 100}}},
+    };
+    const std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>> vossker = {
+        {"low filter, no resonance", {{"time", 20}, {"feedback", 200}, {"filter freq", 20}, {"resonance", 0},
+                                      {"grain size", 50}, {"density", 200}, {"octave", 4}, {"oct vari", 2}}},
+        {"low filter, full resonance", {{"time", 10000}, {"feedback", 200}, {"filter freq", 20},
+                                        {"resonance", 100}, {"octave", -4}, {"g reversal", 100}}},
+        {"open filter", {{"time", 20}, {"feedback", 200}, {"filter freq", 20000}, {"resonance", 100},
+                         {"grain size", 50}, {"density", 200}}},
+    };
+    const std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>> skelwingAu = {
+        {"shortest, highest", {{"time", 1}, {"feedback", 200}, {"pitch shift", 34}, {"octave", 3}, {"loop depth", 0}}},
+        {"longest, lowest", {{"time", 5000}, {"feedback", 200}, {"octave", -3}, {"loop depth", 100}}},
+    };
+    // The same for both formats but the name of the pitch: "pitch factor" to a VST host, "pitch shift" in RTAS.
+    auto skelwingVst = [](const char* pitch) {
+        return std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>>{
+            {"shortest, highest", {{"time", 0}, {"feedback", 1}, {pitch, 1}, {"octave", 1}, {"loop depth", 0}}},
+            {"longest, lowest", {{"time", 1}, {"feedback", 1}, {pitch, 0}, {"octave", 0}, {"loop depth", 1}}},
+        };
+    };
+    std::vector<Extreme> out;
+    auto add = [&](Subject s, const auto& list, std::vector<std::pair<const char*, double>> locks) {
+        for (double rate : {44100.0, 192000.0, 384000.0, 768000.0})
+            for (const auto& [label, settings] : list) out.push_back({s, rate, label, settings});
+        // Tempos no host means, with every lock on: too slow or too fast for a lock to divide by.
+        for (double tempo : {1e-40, 1e-20, 1e20, 1e36, 1e300})
+            out.push_back({s, 44100, "every lock", locks, tempo});
+    };
+    add({"delay-au", Format::au, 2}, delay,
+        {{"time", 100}, {"time lock", 1}, {"lfo lock", 1}, {"lfo depth", 50}, {"lfo shape", 0}, {"feedback", 50},
+         {"two head", 1}});
+    add({"vossker-au", Format::au, 2}, vossker, {{"time", 100}, {"time lock", 1}, {"feedback", 50}});
+    add({"skelwing-au", Format::au, 2}, skelwingAu, {{"time", 100}, {"time lock", 1}, {"feedback", 50}});
+    add({"skelwing-vst", Format::vst, 2}, skelwingVst("pitch factor"), {{"time", 0.54}, {"time lock", 1}, {"feedback", 0.25}});
+    add({"skelwing-vst", Format::rtas, 2}, skelwingVst("pitch shift"), {{"time", 0.54}, {"time lock", 1}, {"feedback", 0.25}});
+    return out;
+}
+
+std::string extremeName(const ::testing::TestParamInfo<Extreme>& info) {
+    const Extreme& e = info.param;
+    std::string n = std::string(e.subject.bundle) + "_" + formatName(e.subject.format) + "_" +
+                    std::to_string(int(e.rate)) + "_" + e.label;
+    if (e.tempo != 120) {
+        char t[32];
+        std::snprintf(t, sizeof t, "_tempo_%g", e.tempo);
+        for (const char* c = t; *c; ++c) n += *c == '-' ? std::string("minus") : std::string(1, *c);
+    }
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayLines, ExtremeSettings, ::testing::ValuesIn(extremes()), extremeName);
 
 }  // namespace
 }  // namespace tamblor::test

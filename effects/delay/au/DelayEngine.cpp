@@ -16,6 +16,10 @@ constexpr int kRamped[] = {kFeedback, kMix, kLfoFreq, kLfoDepth, kAutoTime, kLfo
 
 constexpr float kN = static_cast<float>(kTableLength);
 
+// Far beyond any delay the parameters ask for (5 s at 768 kHz is under 2^22 samples, twice that with the
+// LFO), and short of 2^31, where a read index no longer fits its 32 bits.
+constexpr float kLongestDelay = 0x1p30f;
+
 DelayEngine::Values initialValues() {
     DelayEngine::Values v{};
     v[kTime] = 0.3f;
@@ -428,13 +432,21 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
         }
         if (timeLock)
             for (uint32_t i = 0; i < n; ++i) ch.d[h][i] = lock(ch.d[h][i], timeQuantum);
-        // Whether every read lies far enough back (false for a NaN).
+        // No delay is longer than kLongestDelay: the running envelope sum can keep a negative rounding
+        // residue once input far louder than audio has left the ring, and the envelope would then stretch
+        // the delay past what a read index and its fraction can hold. Then whether every read lies far
+        // enough back (false for a NaN).
         const __m128 lo = _mm_set1_ps(nearest), hi = _mm_set1_ps(static_cast<float>(kLineLength));
+        const __m128 longest = _mm_set1_ps(kLongestDelay);
         for (uint32_t i = 0; i < whole; i += 4) {
-            const __m128 d = _mm_load_ps(&ch.d[h][i]);
+            const __m128 d = _mm_min_ps(_mm_load_ps(&ch.d[h][i]), longest);
+            _mm_store_ps(&ch.d[h][i], d);
             inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(d, lo), _mm_cmplt_ps(d, hi)));
         }
-        for (uint32_t i = whole; i < n; ++i) behind = behind && ch.d[h][i] >= nearest && ch.d[h][i] < static_cast<float>(kLineLength);
+        for (uint32_t i = whole; i < n; ++i) {
+            ch.d[h][i] = std::min(kLongestDelay, ch.d[h][i]);
+            behind = behind && ch.d[h][i] >= nearest && ch.d[h][i] < static_cast<float>(kLineLength);
+        }
         delay_[static_cast<size_t>(h)] = ch.d[h][n - 1];
     }
     ch.readsBehind = behind && _mm_movemask_ps(inside) == 15;

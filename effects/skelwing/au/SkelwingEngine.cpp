@@ -572,9 +572,10 @@ void Engine::process(const float* in1, float* out1, const float* in2, float* out
 
     headIncrement = headIncrementFor(range.pitch.clamp(pitch), range.octave.clamp(octave));
     // The lock unit is tempo ÷ 60 × S samples. Without a usable tempo there is no unit and the lock stays
-    // open (a zero unit would make the delay zero or not a number).
+    // open (a zero unit would make the delay zero or not a number). Beyond 2^-20 .. 2^20 beats a second
+    // (no music's tempo) the lock's quotients would overflow to an infinite delay: no tempo either.
     float lockUnit = 0;
-    if (range.lock.clamp(timeLock) >= 0.5f) {
+    if (range.lock.clamp(timeLock) >= 0.5f && clockPeriod >= 0x1p-20f && clockPeriod <= 0x1p20f) {
         const float unit = float(double(clockPeriod) * sampleRate);
         if (std::isfinite(unit) && unit > 0) lockUnit = unit;
     }
