@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,7 +156,10 @@ inline std::unique_ptr<BundleInstance> BundleInstance::open(const std::string& p
         if (!p) return nullptr;
         return std::make_unique<detail::RtasInstance>(std::move(p));
     }
-    auto bundle = host::AUBundle::load(path, error);
+    // Each bundle stays loaded for the test program's life, as in a host: its tables are made once.
+    static std::map<std::string, std::shared_ptr<host::AUBundle>> loaded;
+    std::shared_ptr<host::AUBundle>& bundle = loaded[path];
+    if (!bundle) bundle = host::AUBundle::load(path, error);
     if (!bundle) return nullptr;
     auto u = host::AUUnit::open(bundle, error);
     if (!u) return nullptr;
@@ -175,6 +179,7 @@ struct BundleFormat {
     std::string name, path;
     Format format;
 };
+inline void PrintTo(const BundleFormat& b, std::ostream* os) { *os << b.name << " as " << formatName(b.format); }
 inline std::vector<BundleFormat> bundleFormats() {
     std::vector<BundleFormat> out;
     for (const auto& b : bundles()) {

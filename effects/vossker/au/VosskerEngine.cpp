@@ -1,6 +1,7 @@
 #include "VosskerEngine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -295,7 +296,10 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
         g.windowFactor[i] = static_cast<float>(10.0 / rate_);
     } else if (grainLength > 0) {
         g.fadeInEnd[i] = g.fadeOutStart[i] = 0;
-        g.windowFactor[i] = 1.0f / grainLength;
+        // The reciprocal of a length below 2^-128 is infinite, and would make the window's phase, and the
+        // output, not a number: such a grain gets the largest finite factor, as the shortest normal
+        // lengths nearly have.
+        g.windowFactor[i] = std::min(1.0f / grainLength, FLT_MAX);
     } else {
         g.windowFactor[i] = 1.0f;
     }
