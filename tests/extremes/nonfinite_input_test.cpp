@@ -275,7 +275,7 @@ std::vector<Extreme> extremes() {
     };
     std::vector<Extreme> out;
     auto add = [&](Subject s, const auto& list, std::vector<std::pair<const char*, double>> locks) {
-        for (double rate : {44100.0, 192000.0, 384000.0, 768000.0})
+        for (double rate : {1000.0, 44100.0, 192000.0, 384000.0, 768000.0, 1536000.0})
             for (const auto& [label, settings] : list) out.push_back({s, rate, label, settings});
         // Tempos no host means, with every lock on: too slow or too fast for a lock to divide by.
         for (double tempo : {1e-40, 1e-20, 1e20, 1e36, 1e300})

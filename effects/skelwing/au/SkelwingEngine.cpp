@@ -308,7 +308,9 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     const float n = float(windowLength);
     const int32_t mask = lineMask;
     const int32_t windowMask = windowLength - 1;
-    const float r = float(1.0 - 126.0 / sampleRate);
+    // The DC blocker's pole 1 - 126/S reaches -1 at 63 Hz; at such rates (an RTAS host may set any from
+    // 1 Hz) the blocker's memory would run away to infinity, so its pole is kept just inside.
+    const float r = std::max(float(1.0 - 126.0 / sampleRate), std::nextafter(-1.0f, 0.0f));
     const float inc = headIncrement;
     float* l1 = line1;
     float* l2 = line2;
