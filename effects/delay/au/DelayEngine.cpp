@@ -16,8 +16,8 @@ constexpr int kRamped[] = {kFeedback, kMix, kLfoFreq, kLfoDepth, kAutoTime, kLfo
 
 constexpr float kN = static_cast<float>(kTableLength);
 
-// Far beyond any delay the parameters ask for (5 s at 768 kHz is under 2^22 samples, twice that with the
-// LFO), and short of 2^31, where a read index no longer fits its 32 bits.
+// Far beyond any delay the parameters ask for (5 s at the highest rate a unit takes, 1536 kHz, is under
+// 2^23 samples, twice that with the LFO), and short of 2^31, where a read index no longer fits its 32 bits.
 constexpr float kLongestDelay = 0x1p30f;
 
 DelayEngine::Values initialValues() {

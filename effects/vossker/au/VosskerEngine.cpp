@@ -296,9 +296,9 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
         g.windowFactor[i] = static_cast<float>(10.0 / rate_);
     } else if (grainLength > 0) {
         g.fadeInEnd[i] = g.fadeOutStart[i] = 0;
-        // The reciprocal of a length below 2^-128 is infinite, and would make the window's phase, and the
-        // output, not a number: such a grain gets the largest finite factor, as the shortest normal
-        // lengths nearly have.
+        // The reciprocal of a length below 2^-128 (from a "grain size" a hair above 0) is infinite, and
+        // would make the window's phase, and the output, not a number: such a grain gets the largest
+        // finite factor.
         g.windowFactor[i] = std::min(1.0f / grainLength, FLT_MAX);
     } else {
         g.windowFactor[i] = 1.0f;
