@@ -156,9 +156,10 @@ inline std::unique_ptr<BundleInstance> BundleInstance::open(const std::string& p
         if (!p) return nullptr;
         return std::make_unique<detail::RtasInstance>(std::move(p));
     }
-    // Each bundle stays loaded for the test program's life, as in a host: its tables are made once.
-    static std::map<std::string, std::shared_ptr<host::AUBundle>> loaded;
-    std::shared_ptr<host::AUBundle>& bundle = loaded[path];
+    // Each bundle stays loaded for the test program's life, as in a host: its tables are made once, and
+    // it is never unloaded under what it allocated.
+    static auto* loaded = new std::map<std::string, std::shared_ptr<host::AUBundle>>;
+    std::shared_ptr<host::AUBundle>& bundle = (*loaded)[path];
     if (!bundle) bundle = host::AUBundle::load(path, error);
     if (!bundle) return nullptr;
     auto u = host::AUUnit::open(bundle, error);
