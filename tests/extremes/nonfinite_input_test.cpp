@@ -47,7 +47,7 @@ float burstSample(Burst b, size_t i) {
     }
 }
 
-// A bundle in one format, with its delay at 100 ms and its feedback at `feedback` percent.
+// A bundle in one format, with as many channels in and out (configure() sets its delay and feedback).
 struct Subject {
     const char* bundle;
     Format format;
@@ -110,8 +110,8 @@ size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b,
 }
 
 void PrintTo(const Case& k, std::ostream* os) {
-    *os << k.subject.bundle << " " << formatName(k.subject.format) << ", " << k.subject.channels << " channel(s), feedback "
-        << k.feedback << " %, burst " << burstName(k.burst);
+    *os << k.subject.bundle << " " << formatName(k.subject.format) << ", " << k.subject.channels
+        << " channel(s), feedback " << k.feedback << " %, burst " << burstName(k.burst);
 }
 
 class NonFiniteInput : public ::testing::TestWithParam<Case> {};
@@ -286,8 +286,10 @@ std::vector<Extreme> extremes() {
          {"two head", 1}});
     add({"vossker-au", Format::au, 2}, vossker, {{"time", 100}, {"time lock", 1}, {"feedback", 50}});
     add({"skelwing-au", Format::au, 2}, skelwingAu, {{"time", 100}, {"time lock", 1}, {"feedback", 50}});
-    add({"skelwing-vst", Format::vst, 2}, skelwingVst("pitch factor"), {{"time", 0.54}, {"time lock", 1}, {"feedback", 0.25}});
-    add({"skelwing-vst", Format::rtas, 2}, skelwingVst("pitch shift"), {{"time", 0.54}, {"time lock", 1}, {"feedback", 0.25}});
+    const std::vector<std::pair<const char*, double>> skelwingLocks = {
+        {"time", 0.54}, {"time lock", 1}, {"feedback", 0.25}};
+    add({"skelwing-vst", Format::vst, 2}, skelwingVst("pitch factor"), skelwingLocks);
+    add({"skelwing-vst", Format::rtas, 2}, skelwingVst("pitch shift"), skelwingLocks);
     return out;
 }
 

@@ -99,8 +99,9 @@ TEST_P(ParameterEdges, GiveFiniteOutput) {
         for (size_t k = 0; k < 4; ++k) together[k].push_back({c.index, at[k]});
         for (double v : edgeValues(*probe, format, c)) {
             const size_t bad = nonFinite({{c.index, v}});
-            EXPECT_EQ(bad, 0u) << GetParam().name << " (" << formatName(format) << "): \"" << c.name << "\" (" << c.index
-                               << ") at " << valueText(format, v) << " gives " << bad << " samples that are not finite";
+            EXPECT_EQ(bad, 0u) << GetParam().name << " (" << formatName(format) << "): \"" << c.name << "\" ("
+                               << c.index << ") at " << valueText(format, v) << " gives " << bad
+                               << " samples that are not finite";
         }
     }
     const char* ends[] = {"its lowest", "just above its lowest", "just below its highest", "its highest"};
