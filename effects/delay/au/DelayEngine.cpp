@@ -16,6 +16,10 @@ constexpr int kRamped[] = {kFeedback, kMix, kLfoFreq, kLfoDepth, kAutoTime, kLfo
 
 constexpr float kN = static_cast<float>(kTableLength);
 
+// Far beyond any delay the parameters ask for (5 s at the highest rate a unit takes, 1536 kHz, is under
+// 2^23 samples, twice that with the LFO), and short of 2^31, where a read index no longer fits its 32 bits.
+constexpr float kLongestDelay = 0x1p30f;
+
 DelayEngine::Values initialValues() {
     DelayEngine::Values v{};
     v[kTime] = 0.3f;
@@ -229,7 +233,8 @@ float saturate(float v) {
 // The values a stretch of one control block needs per sample, worked out before the lines are
 // touched, and what the lines give back.
 struct DelayEngine::Chunk {
-    alignas(16) float x[2][kChunk];    // the inputs
+    alignas(16) float dry[2][kChunk];  // the inputs, for the dry share of the output
+    alignas(16) float x[2][kChunk];    // the inputs as the envelope and the feedback take them (usableInput)
     alignas(16) float lfo[4][kChunk];  // LFO values: head 1 left, right, head 2 left, right
     alignas(16) float env[kChunk];     // the envelope
     alignas(16) float span[kChunk];    // the delay time in samples
@@ -427,13 +432,21 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
         }
         if (timeLock)
             for (uint32_t i = 0; i < n; ++i) ch.d[h][i] = lock(ch.d[h][i], timeQuantum);
-        // Whether every read lies far enough back (false for a NaN).
+        // No delay is longer than kLongestDelay: the running envelope sum can keep a negative rounding
+        // residue once input far louder than audio has left the ring, and the envelope would then stretch
+        // the delay past what a read index and its fraction can hold. Then whether every read lies far
+        // enough back (false for a NaN).
         const __m128 lo = _mm_set1_ps(nearest), hi = _mm_set1_ps(static_cast<float>(kLineLength));
+        const __m128 longest = _mm_set1_ps(kLongestDelay);
         for (uint32_t i = 0; i < whole; i += 4) {
-            const __m128 d = _mm_load_ps(&ch.d[h][i]);
+            const __m128 d = _mm_min_ps(_mm_load_ps(&ch.d[h][i]), longest);
+            _mm_store_ps(&ch.d[h][i], d);
             inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpge_ps(d, lo), _mm_cmplt_ps(d, hi)));
         }
-        for (uint32_t i = whole; i < n; ++i) behind = behind && ch.d[h][i] >= nearest && ch.d[h][i] < static_cast<float>(kLineLength);
+        for (uint32_t i = whole; i < n; ++i) {
+            ch.d[h][i] = std::min(kLongestDelay, ch.d[h][i]);
+            behind = behind && ch.d[h][i] >= nearest && ch.d[h][i] < static_cast<float>(kLineLength);
+        }
         delay_[static_cast<size_t>(h)] = ch.d[h][n - 1];
     }
     ch.readsBehind = behind && _mm_movemask_ps(inside) == 15;
@@ -515,8 +528,15 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
         for (int c = 0; c < 2; ++c) {
             const float* in = ins[c] + pos;
             uint32_t i = 0;
-            for (; i + 4 <= n; i += 4) _mm_store_ps(&ch.x[c][i], _mm_loadu_ps(in + i));
-            for (; i < n; ++i) ch.x[c][i] = in[i];
+            for (; i + 4 <= n; i += 4) {
+                const __m128 x = _mm_loadu_ps(in + i);
+                _mm_store_ps(&ch.dry[c][i], x);
+                _mm_store_ps(&ch.x[c][i], delaydsp::usableInput(x));
+            }
+            for (; i < n; ++i) {
+                ch.dry[c][i] = in[i];
+                ch.x[c][i] = delaydsp::usableInput(in[i]);
+            }
         }
         control(ch, n, stereo);
         const bool twoHead = tgt_[kTwoHead] > 0.5f;
@@ -582,13 +602,13 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                                                _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(one, _mm_mul_pd(hundredth, md)))));
             };
             for (; i + 4 <= n; i += 4) {
-                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.x[c][i]), m = _mm_load_ps(&ch.mix[i]);
+                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.dry[c][i]), m = _mm_load_ps(&ch.mix[i]);
                 _mm_storeu_ps(out + i, _mm_movelh_ps(half(wet, x, m), half(_mm_movehl_ps(wet, wet), _mm_movehl_ps(x, x),
                                                                           _mm_movehl_ps(m, m))));
             }
             for (; i < n; ++i) {
                 const double mix = ch.mix[i];
-                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.x[c][i]) * (1 - 0.01 * mix));
+                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.dry[c][i]) * (1 - 0.01 * mix));
             }
         }
 

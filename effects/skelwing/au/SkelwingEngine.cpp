@@ -136,6 +136,13 @@ float Engine::headIncrementFor(float pitchValue, float octaveValue) const {
 
 namespace {
 
+// The input as the feedback path takes it. A sample that is not a number, is infinite, or lies beyond
+// 2^64 (far above any audio, and far enough below the float range that neither the feedback sum nor the
+// DC blocker can overflow) enters as silence: one such sample would otherwise stay in the line and the
+// blocker for good. Every other sample passes unchanged.
+constexpr float kLoudestInput = 0x1p64f;
+inline float usableInput(float x) { return std::fabs(x) <= kLoudestInput ? x : 0.0f; }
+
 // Catmull-Rom between y0 = line[r] and y1 = line[r + 1]; f = 1 gives y1.
 inline float readHead(const float* line, int32_t r, float f, int32_t mask) {
     const float ym1 = line[(r - 1) & mask];
@@ -301,7 +308,9 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     const float n = float(windowLength);
     const int32_t mask = lineMask;
     const int32_t windowMask = windowLength - 1;
-    const float r = float(1.0 - 126.0 / sampleRate);
+    // The DC blocker's pole 1 - 126/S reaches -1 at 63 Hz; at such rates (an RTAS host may set any from
+    // 1 Hz) the blocker's memory would run away to infinity, so its pole is kept just inside.
+    const float r = std::max(float(1.0 - 126.0 / sampleRate), std::nextafter(-1.0f, 0.0f));
     const float inc = headIncrement;
     float* l1 = line1;
     float* l2 = line2;
@@ -431,13 +440,16 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
 #if defined(__SSE2__)
         if constexpr (Stereo) {
             // Both channels side by side: feedback into the DC blocker, the mix, and the saturated line write.
+            // The mix takes the input as it came, the feedback only usable input.
             const __m128 pole = _mm_set1_ps(r);
+            const __m128 loudest = _mm_set1_ps(kLoudestInput), sign = _mm_set1_ps(-0.0f);
             const __m128d oneD = _mm_set1_pd(1.0), lift = _mm_set1_pd(0.000001);
             __m128 dIn = _mm_setr_ps(d1i, d2i, 0, 0), dOut = _mm_setr_ps(d1o, d2o, 0, 0);
             for (int32_t j = 0; j < m; ++j) {
                 const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + start + j), _mm_load_ss(in2 + start + j));
                 const __m128 wet = _mm_unpacklo_ps(_mm_load_ss(wet1 + j), _mm_load_ss(wet2 + j));
-                const __m128 s = _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(kFeedbackScale * fb), wet));
+                const __m128 usable = _mm_and_ps(x, _mm_cmple_ps(_mm_andnot_ps(sign, x), loudest));
+                const __m128 s = _mm_add_ps(usable, _mm_mul_ps(_mm_set1_ps(kFeedbackScale * fb), wet));
                 const __m128 d = _mm_add_ps(_mm_sub_ps(s, dIn), _mm_mul_ps(pole, dOut));
                 dIn = s;
                 dOut = d;
@@ -462,19 +474,19 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             continue;
         }
 #endif
-        // Each channel: feedback into the DC blocker, and the mix.
+        // Each channel: feedback (of usable input) into the DC blocker, and the mix (of the input as it came).
         for (int32_t j = 0; j < m; ++j) {
             const float x1 = in1[start + j];
             const float x2 = Stereo ? in2[start + j] : 0.0f;
             const float feedbackGain = kFeedbackScale * fb;
             const double mixShare = double(mix * kMixScale);
-            const float s1 = x1 + feedbackGain * wet1[j];
+            const float s1 = usableInput(x1) + feedbackGain * wet1[j];
             const float d1 = s1 - d1i + r * d1o;
             d1i = s1;
             d1o = dc1[j] = d1;
             out1[start + j] = float(double(wet1[j]) * mixShare + double(x1) * (1.0 - mixShare));
             if constexpr (Stereo) {
-                const float s2 = x2 + feedbackGain * wet2[j];
+                const float s2 = usableInput(x2) + feedbackGain * wet2[j];
                 const float d2 = s2 - d2i + r * d2o;
                 d2i = s2;
                 d2o = dc2[j] = d2;
@@ -562,9 +574,10 @@ void Engine::process(const float* in1, float* out1, const float* in2, float* out
 
     headIncrement = headIncrementFor(range.pitch.clamp(pitch), range.octave.clamp(octave));
     // The lock unit is tempo ÷ 60 × S samples. Without a usable tempo there is no unit and the lock stays
-    // open (a zero unit would make the delay zero or not a number).
+    // open (a zero unit would make the delay zero or not a number). Beyond 2^-20 .. 2^20 beats a second
+    // (no music's tempo) the lock's quotients would overflow to an infinite delay: no tempo either.
     float lockUnit = 0;
-    if (range.lock.clamp(timeLock) >= 0.5f) {
+    if (range.lock.clamp(timeLock) >= 0.5f && clockPeriod >= 0x1p-20f && clockPeriod <= 0x1p20f) {
         const float unit = float(double(clockPeriod) * sampleRate);
         if (std::isfinite(unit) && unit > 0) lockUnit = unit;
     }

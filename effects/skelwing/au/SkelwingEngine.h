@@ -66,7 +66,7 @@ public:
     void startValues();
 
     // One block. Channel 2 runs when in2 and out2 are both given. clockPeriod is the host tempo ÷ 60
-    // (0 or less, or not finite: no tempo, and the time lock then stays open).
+    // (outside 2^-20 .. 2^20, or not a number: no tempo, and the time lock then stays open).
     void process(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
                  float clockPeriod);
 

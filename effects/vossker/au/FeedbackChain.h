@@ -31,6 +31,17 @@ inline float readCubic(const float* line, int32_t mask, int32_t j, float f) {
     return catmullRom(line[(j - 1) & mask], line[j & mask], line[(j + 1) & mask], line[(j + 2) & mask], f);
 }
 
+// The input as the feedback path takes it. A sample that is not a number, is infinite, or lies beyond
+// 2^64 (far above any audio, and far enough below the float range that no sum or filter of the path
+// can overflow) enters as silence: one such sample would otherwise stay in a line, a filter or the
+// envelope for good. Every other sample passes unchanged.
+constexpr float kLoudestInput = 0x1p64f;
+inline float usableInput(float x) { return std::fabs(x) <= kLoudestInput ? x : 0.0f; }
+inline __m128 usableInput(__m128 x) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    return _mm_and_ps(x, _mm_cmple_ps(magnitude, _mm_set1_ps(kLoudestInput)));
+}
+
 // Coefficients of the feedback low-pass for one control block.
 struct FilterCoefficients {
     float a0 = 1, a1 = 0, b1 = 0, b2 = 0;
@@ -38,6 +49,20 @@ struct FilterCoefficients {
     bool inPath = false;    // the filter's output is used (freq at or below 19 kHz)
     bool atNyquist = false; // limited to half the rate: the filter passes its input unchanged
 };
+
+// Rounding the design to float can put a pole on or past the unit circle (a corner far below the
+// sample rate, such as 20 Hz at 384 kHz and above, or one very close to half the rate), where the
+// filter's memory grows from any input until it is infinite. Such a design is moved to the nearest
+// coefficients whose poles lie inside, b2 below 1 and |b1| below 1 + b2; any other is left as it is.
+inline void keepPolesInside(float& b1, float& b2) {
+    if (!(b2 < 1.0f)) b2 = std::nextafter(1.0f, 0.0f);
+    const double room = 1.0 + static_cast<double>(b2);
+    if (!(std::fabs(static_cast<double>(b1)) < room)) {
+        float most = static_cast<float>(room);
+        while (static_cast<double>(most) >= room) most = std::nextafter(most, 0.0f);
+        b1 = std::copysign(most, b1);
+    }
+}
 
 // freq in Hz (positive), resonance 0..100.
 inline FilterCoefficients filterCoefficients(float freq, float resonance, double sampleRate) {
@@ -55,6 +80,7 @@ inline FilterCoefficients filterCoefficients(float freq, float resonance, double
     c.a1 = 2.0f * j;
     c.b1 = 2.0f * (1.0f - k * k) * j;
     c.b2 = (k * k + 1.0f - q * k) * j;
+    keepPolesInside(c.b1, c.b2);
     return c;
 }
 
@@ -163,10 +189,12 @@ struct Glide {
 constexpr uint32_t kControlBlock = 64;
 
 // The host tempo as a lock quantum: tempo / 60 in single precision, times the sample rate. Zero
-// when the host gives no usable tempo.
+// when the host gives no usable tempo: none, or one no music has, beyond 2^-20 .. 2^20 beats a
+// second (a lock would divide by a quantum that is 0 or infinite in single precision, or a quotient
+// that overflows).
 inline float beatsPerSecond(double tempo) {
     const float b = static_cast<float>(tempo * static_cast<double>(0.016666668f));
-    return std::isfinite(b) && b > 0 ? b : 0.0f;
+    return b >= 0x1p-20f && b <= 0x1p20f ? b : 0.0f;
 }
 
 // A value from the host, inside [lo, hi]; NaN becomes the default.

@@ -1,6 +1,7 @@
 #include "VosskerEngine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -295,7 +296,10 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
         g.windowFactor[i] = static_cast<float>(10.0 / rate_);
     } else if (grainLength > 0) {
         g.fadeInEnd[i] = g.fadeOutStart[i] = 0;
-        g.windowFactor[i] = 1.0f / grainLength;
+        // The reciprocal of a length below 2^-128 (from a "grain size" a hair above 0) is infinite, and
+        // would make the window's phase, and the output, not a number: such a grain gets the largest
+        // finite factor.
+        g.windowFactor[i] = std::min(1.0f / grainLength, FLT_MAX);
     } else {
         g.windowFactor[i] = 1.0f;
     }
@@ -672,7 +676,8 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
 }
 
 // Frames from .. to of the span: input plus fed-back grains through the filter and DC blocker
-// into the lines, and the dry/wet mix out. inR is null for one channel.
+// into the lines, and the dry/wet mix out. inR is null for one channel. The dry share is the
+// host's input as it came; the feedback path takes only usable input (delaydsp::usableInput).
 // Both channels run in the two lanes of one vector, each with the operations of
 // FeedbackFilter::run and DCBlocker::run in their order; the line values of two frames are then
 // worked out together.
@@ -699,7 +704,7 @@ void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
         const __m128 in = kStereo ? _mm_unpacklo_ps(_mm_load_ss(inL + k), _mm_load_ss(inR + k)) : _mm_load_ss(inL + k);
         const __m128 groups = _mm_add_ps(_mm_load_ps(s.wet[k][0]), _mm_load_ps(s.wet[k][1]));
         const __m128 wet = _mm_add_ps(groups, _mm_movehl_ps(groups, groups));
-        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), wet), in);
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s.feedback[k]), wet), delaydsp::usableInput(in));
         __m128 v = x;
         if (kFilter != kFilterOff) {
             const __m128 y = delaydsp::filterStep(x, a0, a1, b1, b2, x1, x2, y1, y2);
