@@ -203,12 +203,15 @@ int auProcess(const CommandLine& cl) {
         return r == noErr;
     };
     if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
+    // The state appears only with the audio: a command that fails leaves neither.
+    std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {
         std::string xml;
         if (!u->saveState(xml, error)) return fail(cl, error);
-        if (!writeFileAtomically(o.saveState, xml.data(), xml.size(), error)) return fail(cl, error);
+        if (!(staged = stageFile(o.saveState, xml.data(), xml.size(), error))) return fail(cl, error);
     }
     if (!writer.commit(error)) return fail(cl, error);
+    if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     return 0;
 }
 

@@ -115,22 +115,33 @@ void OutputFile::abort() {
     slot_ = -1;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
-    OutputFile out(path);
-    {
-        std::ofstream f(out.tempPath(), std::ios::binary | std::ios::trunc);
-        if (!f) {
-            error = "cannot write '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-        f.write(static_cast<const char*>(data), std::streamsize(size));
-        f.flush();
-        if (!f) {
-            error = "cannot write '" + path + "': write failed";
-            return false;
-        }
+std::unique_ptr<OutputFile> stageFile(const std::string& path, const void* data, size_t size, std::string& error) {
+    auto out = std::make_unique<OutputFile>(path);
+    std::ofstream f(out->tempPath(), std::ios::binary | std::ios::trunc);
+    if (!f) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return nullptr;
     }
-    return out.commit(error);
+    f.write(static_cast<const char*>(data), std::streamsize(size));
+    f.flush();
+    f.close();
+    if (!f) {
+        error = "cannot write '" + path + "': write failed";
+        return nullptr;
+    }
+    return out;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
+    auto out = stageFile(path, data, size, error);
+    return out && out->commit(error);
+}
+
+bool commitAfter(std::unique_ptr<OutputFile> staged, const std::string& committed, std::string& error) {
+    if (!staged || staged->commit(error)) return true;
+    std::error_code ec;
+    std::filesystem::remove(committed, ec);
+    return false;
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, size_t limit) {

@@ -333,13 +333,16 @@ int rtasProcess(const CommandLine& cl) {
         return true;
     };
     if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
+    // The state appears only with the audio: a command that fails leaves neither.
+    std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {
         std::vector<uint8_t> state;
         int32_t err = p->saveState(state);
         if (err) return fail(cl, "cannot save the controls state: " + rtasError(err));
-        if (!writeFileAtomically(o.saveState, state.data(), state.size(), error)) return fail(cl, error);
+        if (!(staged = stageFile(o.saveState, state.data(), state.size(), error))) return fail(cl, error);
     }
     if (!writer.commit(error)) return fail(cl, error);
+    if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     std::fprintf(stderr, "latency %d samples; peak meters", int(latency));
     for (int32_t v : peak) std::fprintf(stderr, " %.1f dBFS", v > 0 ? 20 * std::log10(double(v) / 2147483648.0) : -INFINITY);
     std::fprintf(stderr, "%s\n", clipped ? "; clipped" : "");

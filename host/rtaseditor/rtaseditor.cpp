@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "audiofile.h"
@@ -169,13 +170,21 @@ int rtasEditor(const CommandLine& cl) {
         i = end;
     }
 
+    // The state appears only with the picture, once the window has closed cleanly: a command that fails
+    // leaves neither.
+    std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {
         std::vector<uint8_t> state;
         if (int32_t err = p->saveState(state)) return fail(cl, "cannot save the state: " + rtasError(err));
-        if (!writeFileAtomically(o.saveState, state.data(), state.size(), error)) return fail(cl, error);
+        if (!(staged = stageFile(o.saveState, state.data(), state.size(), error))) return fail(cl, error);
     }
     if (!w->window().writePng(o.output, &error)) return fail(cl, error);
-    if (int32_t err = w->close()) return fail(cl, "closing the window: " + rtasError(err));
+    if (int32_t err = w->close()) {
+        std::error_code ec;
+        std::filesystem::remove(o.output, ec);
+        return fail(cl, "closing the window: " + rtasError(err));
+    }
+    if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     std::printf("tamblor editor: %s (rtas) %d x %d, %zu frames played, wrote %s\n", cl.bundle.c_str(),
                 w->window().width(), w->window().height(), frames, o.output.c_str());
     return 0;

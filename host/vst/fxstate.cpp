@@ -201,14 +201,19 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
     return true;
 }
 
-bool saveFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
+std::unique_ptr<OutputFile> stageFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::string image;
     if (!saveFxState(p, ext == ".fxb" || ext == ".FXB", image, error)) {
         error = "cannot save state to '" + path + "': " + error;
-        return false;
+        return nullptr;
     }
-    return writeFileAtomically(path, image.data(), image.size(), error);
+    return stageFile(path, image.data(), image.size(), error);
+}
+
+bool saveFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
+    auto staged = stageFxFile(p, path, error);
+    return staged && staged->commit(error);
 }
 
 bool loadFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {

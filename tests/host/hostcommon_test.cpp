@@ -263,6 +263,34 @@ TEST(HostAudio, OutputFileCommitsOrRemoves) {
     fs::remove_all(dir);
 }
 
+// A file staged for after another appears only with it: when it cannot be put in place, the other goes too.
+TEST(HostAudio, StagedFileAppearsOnlyWithTheOutput) {
+    const std::string dir = tempDir("staged");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(dir + "/out.wav", "audio", 5, error)) << error;
+    auto staged = stageFile(dir + "/state.fxp", "state", 5, error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_FALSE(fs::exists(dir + "/state.fxp"));
+    EXPECT_TRUE(commitAfter(std::move(staged), dir + "/out.wav", error)) << error;
+    std::string back;
+    ASSERT_TRUE(readWholeFile(dir + "/state.fxp", back, error));
+    EXPECT_EQ(back, "state");
+    // The state's name is taken by a folder: the state cannot go there, and the output is taken back.
+    fs::remove(dir + "/state.fxp");
+    fs::create_directory(dir + "/state.fxp");
+    staged = stageFile(dir + "/state.fxp", "state", 5, error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_FALSE(commitAfter(std::move(staged), dir + "/out.wav", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir + "/out.wav"));
+    EXPECT_EQ(entries(dir), 1u);  // the folder alone
+    // Nothing staged: nothing to do.
+    EXPECT_TRUE(commitAfter(nullptr, dir + "/none.wav", error));
+    EXPECT_FALSE(stageFile(dir + "/missing/s.fxp", "s", 1, error));
+    EXPECT_EQ(entries(dir), 1u);
+    fs::remove_all(dir);
+}
+
 TEST(HostProgress, OnlyForLongJobs) {
     std::FILE* f = std::tmpfile();
     {
