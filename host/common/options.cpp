@@ -296,6 +296,11 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
     }
     o.output = files.back();
     if (files.size() == 2) o.input = files[0];
+    // Written through a temporary file and renamed, the output would replace the input it was read from.
+    if (!o.input.empty() && sameFile(o.input, o.output)) {
+        error = "cannot write '" + o.output + "': it is the input file";
+        return false;
+    }
     if (!o.saveState.empty()) {
         const std::pair<const std::string*, const char*> others[] = {{&o.input, "input"}, {&o.output, "output"}};
         for (const auto& [path, what] : others)

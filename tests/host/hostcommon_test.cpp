@@ -106,6 +106,29 @@ TEST(HostOptions, Numbers) {
     EXPECT_FALSE(sameName("gain", "gains"));
 }
 
+// The output is never the input, whatever the path: read and then replaced, it would be lost.
+TEST(HostOptions, OutputThatIsTheInputIsRefused) {
+    const std::string dir = tempDir("same");
+    const std::string in = dir + "/in.wav";
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    fs::create_directory(dir + "/x");
+    fs::create_hard_link(in, dir + "/hard.wav");
+    fs::create_symlink(in, dir + "/sym.wav");
+    for (const std::string& out : {in, dir + "/x/../in.wav", dir + "/nowhere/../in.wav", dir + "/hard.wav",
+                                   dir + "/sym.wav", dir + "/./in.wav"}) {
+        ProcessOptions o;
+        std::string error;
+        EXPECT_FALSE(parseProcessOptions({in, out}, o, error)) << out;
+        EXPECT_EQ(error, "cannot write '" + out + "': it is the input file");
+    }
+    ProcessOptions o;
+    std::string error;
+    EXPECT_TRUE(parseProcessOptions({in, dir + "/out.wav"}, o, error)) << error;
+    fs::remove_all(dir);
+}
+
 TEST(HostOptions, MidiEvents) {
     const struct {
         const char* text;

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testsupport.h"
 
@@ -109,6 +112,62 @@ TEST(TamblorMessages, RefusalsNameWhatWasRefused) {
         EXPECT_FALSE(std::filesystem::exists(dir + "/o.png"));
     }
     std::filesystem::remove_all(dir);
+}
+
+// In every format: the output may not be the input (by any path to it), and a command that fails leaves
+// no state file behind, however late it fails.
+TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
+    namespace fs = std::filesystem;
+    const std::string dir = testing::TempDir() + "/tamblor_cli_fail_" + std::to_string(getpid());
+    fs::create_directories(dir + "/x");
+    fs::create_directories(dir + "/dir.wav");
+    const std::string in = dir + "/in.wav";
+    ASSERT_EQ(run("process " + tamblor::test::bundlePath("matrix-vst") + " " + in + " --seconds 0.1").status, 0);
+    fs::create_hard_link(in, dir + "/hard.wav");
+    fs::create_symlink(in, dir + "/sym.wav");
+    auto bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    const std::string original = bytes(in);
+    const struct {
+        const char* format;
+        const char* bundle;
+        const char* state;
+    } formats[] = {{"vst", "matrix-vst", "s.fxp"}, {"vst", "matrix-vst", "s.fxb"}, {"rtas", "matrix-vst", "s.rtas"},
+                   {"au", "matrix-au", "s.plist"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(std::string(f.format) + " " + f.state);
+        const std::string b = tamblor::test::bundlePath(f.bundle), fmt = std::string(" --format ") + f.format;
+        const std::string state = dir + "/" + f.state;
+        for (const std::string& out : {in, dir + "/x/../in.wav", dir + "/hard.wav", dir + "/sym.wav"}) {
+            const Result r = run("process " + b + " " + in + " " + out + fmt);
+            EXPECT_EQ(r.status, 1) << out;
+            EXPECT_NE(r.out.find("cannot write '" + out + "': it is the input file"), std::string::npos) << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            EXPECT_EQ(bytes(in), original) << out;
+        }
+        std::vector<std::string> failing = {"process " + b + " " + in + " " + dir + "/dir.wav --save-state " + state};
+        if (std::string(f.format) != "vst")
+            failing.push_back("editor " + b + " /missing/x.png --seconds 0.1 --save-state " + state);
+        for (const std::string& args : failing) {
+            const Result r = run(args + fmt);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            EXPECT_FALSE(fs::exists(state)) << args;
+        }
+        // The same commands that succeed write it.
+        const Result ok = run("process " + b + " " + in + " " + dir + "/out.wav --save-state " + state + fmt);
+        EXPECT_EQ(ok.status, 0) << ok.out;
+        EXPECT_TRUE(fs::exists(state));
+        fs::remove(state);
+        fs::remove(dir + "/out.wav");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"dir.wav", "hard.wav", "in.wav", "sym.wav", "x"}));
+    fs::remove_all(dir);
 }
 
 // A view that draws text through the font library: the editor ends with status 0 and only its own
