@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -52,6 +53,23 @@ bool parseInteger(const std::string& text, long long& value) {
     if (!end || *end || errno == ERANGE) return false;
     value = v;
     return true;
+}
+
+std::string rangeText(double end) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", end);
+    return text;
+}
+
+bool inPrintedRange(double& value, double lo, double hi) {
+    for (double end : {lo, hi}) {
+        double printed;
+        if (parseNumber(rangeText(end), printed) && value == printed) {
+            value = end;
+            return true;
+        }
+    }
+    return value >= lo && value <= hi;
 }
 
 bool sameName(const std::string& a, const std::string& b) {

@@ -93,11 +93,8 @@ bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, i
                 std::string(info.kind == kRTASControlOnOff ? " or on/off" : "");
         return false;
     }
-    double lo = std::min(info.min, info.max), hi = std::max(info.min, info.max);
-    if (number < lo - 1e-9 || number > hi + 1e-9) {
-        std::ostringstream s;
-        s << "value " << trim(text) << " is out of range " << info.min << ".." << info.max;
-        error = s.str();
+    if (!inPrintedRange(number, std::min(info.min, info.max), std::max(info.min, info.max))) {
+        error = "value " + trim(text) + " is out of range " + rangeText(info.min) + ".." + rangeText(info.max);
         return false;
     }
     int32_t err = p.valueFromNumber(index, number, &value);
@@ -181,7 +178,7 @@ int rtasInfo(const CommandLine& cl) {
         p->valueToText(c.index, c.info.defaultValue, def);
         char range[40];
         if (c.info.kind == kRTASControlOnOff) std::snprintf(range, sizeof range, "off/on");
-        else std::snprintf(range, sizeof range, "%g..%g", c.info.min, c.info.max);
+        else std::snprintf(range, sizeof range, "%s..%s", rangeText(c.info.min).c_str(), rangeText(c.info.max).c_str());
         std::printf("  %3d  %-4s  %-20s %-8s %-8s %-16s %6d  %-10s %s\n", int(c.index), fourCCText(c.info.id).c_str(),
                     c.longName.c_str(), c.shortName.c_str(), kindName(c.info.kind), range, int(c.info.numSteps),
                     def.c_str(), c.info.automatable ? "yes" : "no");

@@ -46,7 +46,7 @@ bool applySettings(Vst2Plugin& p, const ProcessOptions& o, std::string& error) {
             error = "bad value '" + value + "' for '" + name + "': expected a number 0..1";
             return false;
         }
-        if (v < 0 || v > 1) {
+        if (!inPrintedRange(v, 0, 1)) {
             error = "value " + value + " for '" + name + "' is out of range 0..1";
             return false;
         }

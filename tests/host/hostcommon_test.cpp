@@ -106,6 +106,45 @@ TEST(HostOptions, Numbers) {
     EXPECT_FALSE(sameName("gain", "gains"));
 }
 
+// What `info` prints as a range end is accepted as that end and sets it exactly, however the end is stored
+// (a float bound lies a little beside its six printed digits); a value beyond the printed end is refused.
+TEST(HostOptions, PrintedRangeEndsAreAcceptedAsTheTrueEnds) {
+    const struct {
+        double lo, hi;
+    } ranges[] = {
+        {double(0.1f), 2},            // just above its printed 0.1
+        {-39, double(std::nextafter(3.0f, 0.0f))},  // a maximum printed as 3
+        {double(-0.3f), double(0.3f)},
+        {double(1e-7f), double(1234567.0f)},  // printed 1e-07 and 1.23457e+06 (above the true end)
+        {0, 1},
+        {20, 20000},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(rangeText(r.lo) + ".." + rangeText(r.hi));
+        const double ends[2] = {r.lo, r.hi};
+        for (double end : ends) {
+            double v;
+            ASSERT_TRUE(parseNumber(rangeText(end), v));
+            EXPECT_TRUE(inPrintedRange(v, r.lo, r.hi)) << rangeText(end);
+            EXPECT_EQ(v, end) << "the printed end sets the true end";
+        }
+        // Inside stays as typed; beyond the printed ends is refused.
+        double mid = (r.lo + r.hi) / 2, kept = mid;
+        EXPECT_TRUE(inPrintedRange(kept, r.lo, r.hi));
+        EXPECT_EQ(kept, mid);
+        double below, above;
+        ASSERT_TRUE(parseNumber(rangeText(r.lo), below));
+        ASSERT_TRUE(parseNumber(rangeText(r.hi), above));
+        below = std::nextafter(std::min(below, r.lo), -INFINITY);
+        above = std::nextafter(std::max(above, r.hi), INFINITY);
+        EXPECT_FALSE(inPrintedRange(below, r.lo, r.hi)) << below;
+        EXPECT_FALSE(inPrintedRange(above, r.lo, r.hi)) << above;
+    }
+    // Between a printed end and the true end lies nothing else that is accepted.
+    double between = 1234568;  // printed max is 1234570, the true one 1234567
+    EXPECT_FALSE(inPrintedRange(between, 0, 1234567));
+}
+
 // The output is never the input, whatever the path: read and then replaced, it would be lost.
 TEST(HostOptions, OutputThatIsTheInputIsRefused) {
     const std::string dir = tempDir("same");

@@ -114,6 +114,53 @@ TEST(TamblorMessages, RefusalsNameWhatWasRefused) {
     std::filesystem::remove_all(dir);
 }
 
+// The range ends `tamblor info` prints for every parameter of every bundle, in every format, are taken by
+// --set: every printed minimum together in one run, every maximum in another. (A float bound lies beside
+// its six printed digits: compand-au's release printed 0.1..2 refused 0.1.)
+TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_ends_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::regex auLine(R"(^\s+(\d+)\s.*\[(\S+) \.\. (\S+), default)");
+    const std::regex rtasLine(R"(^\s+(\d+)\s+\S{4}\s.*\s(\S+)\s+\d+\s+\S+\s+(yes|no)$)");
+    const std::regex vstLine(R"(^\s+(\d+)\s.*\(\S+\)$)");
+    size_t bundles = 0;
+    for (const auto& b : tamblor::test::bundles()) {
+        for (const std::string& format : b.format == "au" ? std::vector<std::string>{"au"}
+                                                         : std::vector<std::string>{"vst", "rtas"}) {
+            SCOPED_TRACE(b.name + " " + format);
+            const Result info = run("info " + b.path + " --format " + format);
+            ASSERT_EQ(info.status, 0) << info.out;
+            std::string lows, highs;
+            size_t parameters = 0;
+            std::istringstream lines(info.out);
+            for (std::string line; std::getline(lines, line);) {
+                std::smatch m;
+                std::string lo, hi;
+                if (format == "au" && std::regex_search(line, m, auLine)) lo = m[2], hi = m[3];
+                else if (format == "vst" && std::regex_search(line, m, vstLine)) lo = "0", hi = "1";
+                else if (format == "rtas" && std::regex_search(line, m, rtasLine)) {
+                    const std::string range = m[2];
+                    const size_t dots = range.find("..");
+                    if (range == "off/on") lo = "off", hi = "on";
+                    else if (dots != std::string::npos) lo = range.substr(0, dots), hi = range.substr(dots + 2);
+                    else continue;
+                } else continue;
+                lows += " --set '" + std::string(m[1]) + "=" + lo + "'";
+                highs += " --set '" + std::string(m[1]) + "=" + hi + "'";
+                ++parameters;
+            }
+            EXPECT_GT(parameters, 0u) << info.out;
+            for (const std::string& sets : {lows, highs}) {
+                const Result r = run("process " + b.path + " " + dir + "/o.wav --seconds 0.02 --format " + format + sets);
+                EXPECT_EQ(r.status, 0) << sets << "\n" << r.out;
+            }
+            ++bundles;
+        }
+    }
+    EXPECT_GE(bundles, 16u);
+    std::filesystem::remove_all(dir);
+}
+
 // In every format: the output may not be the input (by any path to it), and a command that fails leaves
 // no state file behind, however late it fails.
 TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "options.h"
 #include "rtascommands.h"
 #include "rtasplugin.h"
+#include "testsupport.h"
 
 #include <unistd.h>
 
@@ -108,6 +110,31 @@ TEST(RtasHost, UserEditsReachTheHostRecord) {
     EXPECT_FALSE(RtasModule::exportsEntries("/nonexistent.so"));
     EXPECT_FALSE(RtasModule::load("/nonexistent.so", error));
     EXPECT_NE(error.find("cannot load"), std::string::npos);
+}
+
+// Every control of every RTAS bundle takes the range ends `tamblor info` prints, and they set the true ends.
+TEST(RtasHost, PrintedRangeEndsSetTheTrueEnds) {
+    for (const auto& b : tamblor::test::bundles("vst")) {
+        if (!RtasModule::exportsEntries(b.path)) continue;
+        SCOPED_TRACE(b.name);
+        std::string error;
+        auto m = RtasModule::load(b.path, error);
+        ASSERT_TRUE(m) << error;
+        for (int32_t type = 0; type < int32_t(m->types().size()); ++type) {
+            auto p = RtasProcess::create(m, type, 44100, error);
+            ASSERT_TRUE(p) << error;
+            for (const auto& c : p->controls()) {
+                if (c.info.kind == kRTASControlOnOff) continue;  // printed as off/on
+                for (double end : {c.info.min, c.info.max}) {
+                    SCOPED_TRACE(c.longName + " = " + rangeText(end));
+                    int32_t value = 0, expected = 0;
+                    ASSERT_TRUE(rtasValueFromText(*p, c.index, rangeText(end), value, error)) << error;
+                    ASSERT_EQ(p->valueFromNumber(c.index, end, &expected), kRTASNoErr);
+                    EXPECT_EQ(value, expected);
+                }
+            }
+        }
+    }
 }
 
 // `tamblor process --format rtas` end to end: automation from a file and the command line, bypass, state out
