@@ -161,6 +161,39 @@ TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
     std::filesystem::remove_all(dir);
 }
 
+// Careless command lines: each is refused with one line, and nothing is written.
+TEST(TamblorMessages, CarelessCommandLinesAreRefusedInOneLine) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_careless_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string vst = tamblor::test::bundlePath("matrix-vst"), au = tamblor::test::bundlePath("matrix-au");
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        // An empty format name is a mistake, not a request to guess one.
+        {"info " + vst + " --format ''", "tamblor: unknown format ''"},
+        {"process " + vst + " " + dir + "/o.wav --format=", "tamblor: unknown format ''"},
+        {"demo " + dir + "/a " + dir + "/b", "tamblor demo: unexpected argument '" + dir + "/b'"},
+        // Control characters in paths print escaped: the message stays one line.
+        {"process " + vst + " \"$(printf '" + dir + "/a\\nb\\tc.wav')\" " + dir + "/o.wav",
+         "cannot read '" + dir + "/a\\nb\\tc.wav': no such file"},
+        {"process \"$(printf '" + dir + "/x\\033.so')\" " + dir + "/o.wav",
+         "cannot load '" + dir + "/x\\x1b.so': no such file"},
+        {"process " + au + " " + dir + "/o.wav --format au --set \"$(printf 'a\\rb=1')\"",
+         "unknown parameter 'a\\rb'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    std::filesystem::remove_all(dir);
+}
+
 // In every format: the output may not be the input (by any path to it), and a command that fails leaves
 // no state file behind, however late it fails.
 TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
