@@ -250,6 +250,22 @@ TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
     fs::remove_all(dir);
 }
 
+// More MIDI events in one block than the RTAS library holds for one render are all delivered, as the VST
+// path delivers them (it ended the RTAS run: "the plug-in refused MIDI: buffer too small").
+TEST(TamblorMidi, FloodsInOneBlockReachTheRtasPlugIn) {
+    const std::string out = testing::TempDir() + "/tamblor_cli_midi_" + std::to_string(getpid()) + ".wav";
+    std::string events;
+    for (int i = 0; i < 2000; ++i) events += " --midi " + std::to_string(i % 3 ? 1000 : 1000 + i) + "f:on,1," + std::to_string(40 + i % 40) + ",100";
+    for (const char* format : {"vst", "rtas"}) {
+        SCOPED_TRACE(format);
+        const Result r = run("process " + tamblor::test::bundlePath("skelwing-vst") + " " + out +
+                             " --seconds 0.2 --block 4096 --format " + format + events);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(out));
+        std::filesystem::remove(out);
+    }
+}
+
 // A view that draws text through the font library: the editor ends with status 0 and only its own
 // lines, under the leak checker too.
 TEST(TamblorEditor, AudioUnitViewRunEndsCleanly) {
