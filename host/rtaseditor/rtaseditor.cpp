@@ -10,6 +10,7 @@
 #include "audiofile.h"
 #include "options.h"
 #include "outputfile.h"
+#include "processloop.h"
 #include "rtascommands.h"
 #include "rtasplugin.h"
 
@@ -22,6 +23,9 @@ constexpr int kMaxWindowSide = 4096;
 constexpr double kDefaultSeconds = 2.5;
 // A plug-in window refreshes on a clock of its own; the host waits this long once for it to come round.
 constexpr auto kRefreshWait = std::chrono::milliseconds(150);
+// While the audio plays, the window gets its idle as a host's timer gives it: every this much audio time,
+// whatever the block size (AudioTimeTicker); with blocks of this length or more, after every block.
+constexpr double kIdleSeconds = 0.01;
 
 }  // namespace
 
@@ -131,6 +135,7 @@ int rtasEditor(const CommandLine& cl) {
     for (auto& b : inBuf) inPtr.push_back(b.data());
     for (auto& b : outBuf) outPtr.push_back(b.data());
     size_t frames = 0;
+    AudioTimeTicker idleTimer(size_t(std::llround(kIdleSeconds * rate)));
     while (frames < toPlay) {
         const size_t n = source->read(filePtr.data(), std::min(size_t(block), toPlay - frames));
         if (n == 0) break;
@@ -140,7 +145,7 @@ int rtasEditor(const CommandLine& cl) {
         RTASMeters meters;
         p->meters(meters);
         frames += n;
-        w->idle();
+        if (idleTimer.due(frames)) w->idle();
     }
 
     w->play(script);

@@ -470,6 +470,24 @@ TEST(HostProcessLoop, MidiInTimeOrder) {
     EXPECT_EQ(error, "--midi event at frame 30 lies after the end of the audio (30 frames)");
 }
 
+// A window's idle comes at a host timer's pace in audio time: as often for blocks of one frame as for blocks
+// of a period, and after every block once blocks are a period or longer.
+TEST(HostProcessLoop, IdleTimerKeepsItsPaceWhateverTheBlockSize) {
+    const size_t period = 960, total = 96000;  // 10 ms at 96 kHz, one second
+    for (size_t block : {size_t(1), size_t(7), size_t(64), size_t(960), size_t(961), size_t(4096)}) {
+        AudioTimeTicker timer(period);
+        size_t idles = 0, blocks = 0;
+        for (size_t played = 0; played < total;) {
+            played = std::min(total, played + block);
+            ++blocks;
+            idles += timer.due(played);
+        }
+        SCOPED_TRACE(block);
+        if (block <= period) EXPECT_EQ(idles, total / period);
+        else EXPECT_EQ(idles, blocks);
+    }
+}
+
 TEST(HostProcessLoop, SourceRateMustMatchTheFile) {
     const std::string dir = tempDir("source");
     AudioBuffer b;
