@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -120,9 +120,6 @@ TEST(TamblorMessages, RefusalsNameWhatWasRefused) {
 TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
     const std::string dir = testing::TempDir() + "/tamblor_cli_ends_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
-    const std::regex auLine(R"(^\s+(\d+)\s.*\[(\S+) \.\. (\S+), default)");
-    const std::regex rtasLine(R"(^\s+(\d+)\s+\S{4}\s.*\s(\S+)\s+\d+\s+\S+\s+(yes|no)$)");
-    const std::regex vstLine(R"(^\s+(\d+)\s.*\(\S+\)$)");
     size_t bundles = 0;
     for (const auto& b : tamblor::test::bundles()) {
         for (const std::string& format : b.format == "au" ? std::vector<std::string>{"au"}
@@ -130,26 +127,46 @@ TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
             SCOPED_TRACE(b.name + " " + format);
             const Result info = run("info " + b.path + " --format " + format);
             ASSERT_EQ(info.status, 0) << info.out;
+            // The parameter (vst, au) or control (rtas) lines: number first; the range where it stands.
             std::string lows, highs;
-            size_t parameters = 0;
+            size_t parameters = 0, stated = 0;
+            bool listing = false;
             std::istringstream lines(info.out);
             for (std::string line; std::getline(lines, line);) {
-                std::smatch m;
+                for (const char* count : {"parameters:", "controls:"})
+                    if (line.rfind(count, 0) == 0) stated = std::stoul(line.substr(std::strlen(count)));
+                if (line.rfind("parameters:", 0) == 0 || line.rfind("  idx", 0) == 0) {
+                    listing = true;
+                    continue;
+                }
+                if (!listing || line.empty() || line[0] != ' ') {
+                    listing = listing && !line.empty() && line[0] == ' ';
+                    continue;
+                }
+                std::istringstream fields(line);
+                std::vector<std::string> f;
+                for (std::string w; fields >> w;) f.push_back(w);
                 std::string lo, hi;
-                if (format == "au" && std::regex_search(line, m, auLine)) lo = m[2], hi = m[3];
-                else if (format == "vst" && std::regex_search(line, m, vstLine)) lo = "0", hi = "1";
-                else if (format == "rtas" && std::regex_search(line, m, rtasLine)) {
-                    const std::string range = m[2];
+                if (format == "vst") {
+                    lo = "0", hi = "1";
+                } else if (format == "au") {
+                    const size_t open = line.find('['), dots = line.find(" .. ", open), comma = line.find(", default", dots);
+                    ASSERT_NE(comma, std::string::npos) << line;
+                    lo = line.substr(open + 1, dots - open - 1), hi = line.substr(dots + 4, comma - dots - 4);
+                } else {
+                    ASSERT_GE(f.size(), 7u) << line;
+                    const std::string range = f[f.size() - 4];  // then steps, default, automatable
                     const size_t dots = range.find("..");
                     if (range == "off/on") lo = "off", hi = "on";
                     else if (dots != std::string::npos) lo = range.substr(0, dots), hi = range.substr(dots + 2);
-                    else continue;
-                } else continue;
-                lows += " --set '" + std::string(m[1]) + "=" + lo + "'";
-                highs += " --set '" + std::string(m[1]) + "=" + hi + "'";
+                    else ADD_FAILURE() << line;
+                }
+                lows += " --set '" + f[0] + "=" + lo + "'";
+                highs += " --set '" + f[0] + "=" + hi + "'";
                 ++parameters;
             }
             EXPECT_GT(parameters, 0u) << info.out;
+            EXPECT_EQ(parameters, stated) << info.out;
             for (const std::string& sets : {lows, highs}) {
                 const Result r = run("process " + b.path + " " + dir + "/o.wav --seconds 0.02 --format " + format + sets);
                 EXPECT_EQ(r.status, 0) << sets << "\n" << r.out;
