@@ -47,8 +47,8 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onInterrupt(int sig) {
     // All three signals stay blocked while this runs, and the handler stays installed until the files are
-    // gone: a second signal (`timeout` and terminals send one to the process and one to its group) then
-    // waits instead of ending the process first. A handler reset on entry (SA_RESETHAND) leaves a moment,
+    // gone: a second signal (`timeout` sends one to the process and one to its group; users press Ctrl-C
+    // twice) then waits instead of ending the process first. A handler reset on entry (SA_RESETHAND) leaves a moment,
     // before the handler runs, in which that second signal kills the process with its files in place.
     for (auto& t : gTemps)
         if (t.used.load(std::memory_order_acquire)) unlink(t.path);
