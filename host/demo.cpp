@@ -75,11 +75,16 @@ std::filesystem::path executableDir() {
 }  // namespace
 
 int tamblorDemo(int argc, char** argv) {
+    if (argc > 1) {
+        tamblor::CommandLine cl;
+        cl.command = "demo";
+        return tamblor::fail(cl, std::string("unexpected argument '") + argv[1] + "' (demo takes one OUTDIR at most)");
+    }
     std::string out = argc > 0 ? argv[0] : "demo-out";
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
-        std::fprintf(stderr, "tamblor demo: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "tamblor demo: cannot create %s: %s\n", tamblor::printable(out).c_str(), ec.message().c_str());
         return 1;
     }
     std::printf("tamblor demo: writing to %s\n", std::filesystem::absolute(out).c_str());

@@ -48,13 +48,14 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "demo") return tamblorDemo(argc - 2, argv + 2);
     if (command != "info" && command != "process" && command != "editor") {
-        std::fprintf(stderr, "tamblor: unknown command '%s'\n", command.c_str());
+        std::fprintf(stderr, "tamblor: unknown command '%s'\n", tamblor::printable(command).c_str());
         usage(stderr);
         return 2;
     }
     tamblor::CommandLine cl;
     cl.command = command;
     std::string format;
+    bool formatGiven = false;
     // --format may stand anywhere; the bundle is the first other argument.
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             format = argv[++i];
+            formatGiven = true;
         } else if (a.rfind("--format=", 0) == 0) {
             format = a.substr(9);
+            formatGiven = true;
         } else if (cl.bundle.empty()) {
             cl.bundle = a;
         } else {
@@ -78,14 +81,14 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     if (!std::filesystem::exists(cl.bundle, ec)) {
-        std::fprintf(stderr, "tamblor %s: cannot load '%s': no such file\n", command.c_str(), cl.bundle.c_str());
-        return 1;
+        return tamblor::fail(cl, "cannot load '" + cl.bundle + "': no such file");
     }
     const tamblor::FormatBackend* backend = nullptr;
-    if (!format.empty()) {
+    if (formatGiven) {
+        // An empty name is a mistake in a script, not a request to guess the format.
         backend = tamblor::findFormat(format);
         if (!backend) {
-            std::fprintf(stderr, "tamblor: unknown format '%s'\n", format.c_str());
+            std::fprintf(stderr, "tamblor: unknown format '%s'\n", tamblor::printable(format).c_str());
             return 2;
         }
     } else {
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
             }
         if (!backend) backend = first;
         if (!backend) {
-            std::fprintf(stderr, "tamblor: cannot load '%s' as any known plug-in format\n", cl.bundle.c_str());
+            std::fprintf(stderr, "tamblor: cannot load '%s' as any known plug-in format\n",
+                         tamblor::printable(cl.bundle).c_str());
             return 1;
         }
     }

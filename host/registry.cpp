@@ -4,8 +4,25 @@
 
 namespace tamblor {
 
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", unsigned(c));
+            out += hex;
+        } else out += ch;
+    }
+    return out;
+}
+
 int fail(const CommandLine& cl, const std::string& message) {
-    std::fprintf(stderr, "tamblor %s: %s\n", cl.command.c_str(), message.c_str());
+    std::fprintf(stderr, "tamblor %s: %s\n", printable(cl.command).c_str(), printable(message).c_str());
     return 1;
 }
 

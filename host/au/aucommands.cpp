@@ -72,10 +72,9 @@ bool applyAUSettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
             error = "bad value '" + value + "' for '" + p.name + "': expected a number";
             return false;
         }
-        if (v < p.info.minValue || v > p.info.maxValue) {
-            char range[96];
-            snprintf(range, sizeof range, "%g..%g", (double)p.info.minValue, (double)p.info.maxValue);
-            error = "value " + value + " for '" + p.name + "' is out of range " + range;
+        if (!inPrintedRange(v, p.info.minValue, p.info.maxValue)) {
+            error = "value " + value + " for '" + p.name + "' is out of range " + rangeText(p.info.minValue) + ".." +
+                    rangeText(p.info.maxValue);
             return false;
         }
         ComponentResult r = u.setParameter(p.id, (float)v);
@@ -127,9 +126,10 @@ int auInfo(const CommandLine& cl) {
     std::printf("parameters: %zu\n", params.size());
     for (const AUUnit::Parameter& p : params) {
         float v = u->getParameter(p.id);
-        std::printf("  %3u  %-24s %-16s [%g .. %g, default %g]\n", (unsigned)p.id, p.name.c_str(),
-                    u->valueText(p, v).c_str(), (double)p.info.minValue, (double)p.info.maxValue,
-                    (double)p.info.defaultValue);
+        // The range as --set takes it (inPrintedRange).
+        std::printf("  %3u  %-24s %-16s [%s .. %s, default %g]\n", (unsigned)p.id, p.name.c_str(),
+                    u->valueText(p, v).c_str(), rangeText(p.info.minValue).c_str(),
+                    rangeText(p.info.maxValue).c_str(), (double)p.info.defaultValue);
     }
     std::vector<AUPreset> presets = u->presets();
     AUPreset present = u->presentPreset();
@@ -203,12 +203,15 @@ int auProcess(const CommandLine& cl) {
         return r == noErr;
     };
     if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
+    // The state appears only with the audio: a command that fails leaves neither.
+    std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {
         std::string xml;
         if (!u->saveState(xml, error)) return fail(cl, error);
-        if (!writeFileAtomically(o.saveState, xml.data(), xml.size(), error)) return fail(cl, error);
+        if (!(staged = stageFile(o.saveState, xml.data(), xml.size(), error))) return fail(cl, error);
     }
     if (!writer.commit(error)) return fail(cl, error);
+    if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     return 0;
 }
 

@@ -292,14 +292,17 @@ int runAUEditor(const std::string& bundlePath, const AUEditorOptions& options, s
         audio.run(kSettleSeconds);
         runAhead(kSettleSeconds);
         idle();
+        // The state appears only with the picture: a command that fails leaves neither.
+        std::unique_ptr<OutputFile> staged;
         if (!options.saveState.empty()) {
             std::string xml;
-            if (!unit->saveState(xml, error) || !writeFileAtomically(options.saveState, xml.data(), xml.size(), error)) {
+            if (!unit->saveState(xml, error) ||
+                !(staged = stageFile(options.saveState, xml.data(), xml.size(), error))) {
                 errors += error + "\n";
                 return 1;
             }
         }
-        if (!win.writePng(options.output, &error)) {
+        if (!win.writePng(options.output, &error) || !commitAfter(std::move(staged), options.output, error)) {
             errors += error + "\n";
             return 1;
         }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -52,6 +53,23 @@ bool parseInteger(const std::string& text, long long& value) {
     if (!end || *end || errno == ERANGE) return false;
     value = v;
     return true;
+}
+
+std::string rangeText(double end) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", end);
+    return text;
+}
+
+bool inPrintedRange(double& value, double lo, double hi) {
+    for (double end : {lo, hi}) {
+        double printed;
+        if (parseNumber(rangeText(end), printed) && value == printed) {
+            value = end;
+            return true;
+        }
+    }
+    return value >= lo && value <= hi;
 }
 
 bool sameName(const std::string& a, const std::string& b) {
@@ -296,6 +314,11 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
     }
     o.output = files.back();
     if (files.size() == 2) o.input = files[0];
+    // Written through a temporary file and renamed, the output would replace the input it was read from.
+    if (!o.input.empty() && sameFile(o.input, o.output)) {
+        error = "cannot write '" + o.output + "': it is the input file";
+        return false;
+    }
     if (!o.saveState.empty()) {
         const std::pair<const std::string*, const char*> others[] = {{&o.input, "input"}, {&o.output, "output"}};
         for (const auto& [path, what] : others)

@@ -13,6 +13,12 @@ bool splitAssignment(const std::string& text, std::string& name, std::string& va
 // A whole-string decimal or floating number; false for anything else (also "", "1x", "nan").
 bool parseNumber(const std::string& text, double& value);
 bool parseInteger(const std::string& text, long long& value);
+// A range end as the host prints it (six significant digits, as printf's %g).
+std::string rangeText(double end);
+// Whether `value`, as a user typed it, lies in lo..hi as the host prints that range: a value that reads as a
+// printed end names that end, even where the end itself lies just beyond its printed digits (a float
+// bound such as 0.1f), and `value` is moved onto it; otherwise the value must lie in lo..hi itself.
+bool inPrintedRange(double& value, double lo, double hi);
 // Case-insensitive comparison with surrounding blanks ignored: parameter names as users type them.
 bool sameName(const std::string& a, const std::string& b);
 std::string trim(const std::string& s);

@@ -43,10 +43,21 @@ void unregisterTemp(int slot) {
     if (slot >= 0) gTemps[slot].used.store(false, std::memory_order_release);
 }
 
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void onInterrupt(int sig) {
+    // All three signals stay blocked while this runs, and the handler stays installed until the files are
+    // gone: a second signal (`timeout` sends one to the process and one to its group; users press Ctrl-C
+    // twice) then waits instead of ending the process first. A handler reset on entry (SA_RESETHAND) leaves a moment,
+    // before the handler runs, in which that second signal kills the process with its files in place.
     for (auto& t : gTemps)
         if (t.used.load(std::memory_order_acquire)) unlink(t.path);
-    // SA_RESETHAND restored the default action; the signal is blocked until this handler returns.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    // Pending until the handler returns, then ends the process by this signal, so the shell sees the
+    // usual status.
     raise(sig);
 }
 
@@ -56,8 +67,9 @@ void removeTemporaryOutputsOnSignal() {
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : kInterrupts) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = 0;
+    for (int sig : kInterrupts) {
         struct sigaction old {};
         // A signal the caller's shell ignores (nohup, background jobs) stays ignored.
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
@@ -103,22 +115,33 @@ void OutputFile::abort() {
     slot_ = -1;
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
-    OutputFile out(path);
-    {
-        std::ofstream f(out.tempPath(), std::ios::binary | std::ios::trunc);
-        if (!f) {
-            error = "cannot write '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-        f.write(static_cast<const char*>(data), std::streamsize(size));
-        f.flush();
-        if (!f) {
-            error = "cannot write '" + path + "': write failed";
-            return false;
-        }
+std::unique_ptr<OutputFile> stageFile(const std::string& path, const void* data, size_t size, std::string& error) {
+    auto out = std::make_unique<OutputFile>(path);
+    std::ofstream f(out->tempPath(), std::ios::binary | std::ios::trunc);
+    if (!f) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return nullptr;
     }
-    return out.commit(error);
+    f.write(static_cast<const char*>(data), std::streamsize(size));
+    f.flush();
+    f.close();
+    if (!f) {
+        error = "cannot write '" + path + "': write failed";
+        return nullptr;
+    }
+    return out;
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
+    auto out = stageFile(path, data, size, error);
+    return out && out->commit(error);
+}
+
+bool commitAfter(std::unique_ptr<OutputFile> staged, const std::string& committed, std::string& error) {
+    if (!staged || staged->commit(error)) return true;
+    std::error_code ec;
+    std::filesystem::remove(committed, ec);
+    return false;
 }
 
 bool readWholeFile(const std::string& path, std::string& out, std::string& error, size_t limit) {

@@ -50,6 +50,23 @@ private:
     size_t next_ = 0;
 };
 
+// A host's idle timer told in audio time: a tick every `period` frames, and due() true once after the block
+// in which a tick fell, however many ticks that block held (a late timer fires once). So a window idles at
+// the same pace whatever the block size, and after every block when blocks are a period long or longer.
+class AudioTimeTicker {
+public:
+    explicit AudioTimeTicker(size_t period) : period_(period ? period : 1), next_(period_) {}
+    // `played`: the frames played so far, after a block.
+    bool due(size_t played) {
+        if (played < next_) return false;
+        next_ = (played / period_ + 1) * period_;
+        return true;
+    }
+
+private:
+    size_t period_, next_;
+};
+
 // One block for the plug-in: its inputs already filled from the source, its outputs to fill.
 struct ProcessBlock {
     float** inputs;

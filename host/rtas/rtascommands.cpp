@@ -76,6 +76,28 @@ bool rtasProbe(const std::string& bundlePath) {
     return RtasModule::exportsEntries(bundlePath);
 }
 
+long long rtasPostMidi(std::vector<TimedMidi>& pending, long long start, long long frames,
+                       const std::function<int32_t(const RTASMIDIEvent&)>& post, std::string& error) {
+    size_t posted = 0;
+    for (; posted < pending.size(); ++posted) {
+        const TimedMidi& t = pending[posted];
+        const long long offset = std::max(t.frame - start, 0LL);
+        if (offset >= frames) break;
+        const int32_t err = post(RTASMIDIEvent{int32_t(offset), t.bytes[0], t.bytes[1], t.bytes[2], 0});
+        if (err == kRTASErrBufferTooSmall && posted > 0) {
+            const long long taken = std::max(pending[posted - 1].frame - start, 0LL);
+            frames = taken == offset ? offset + 1 : offset;
+            break;
+        }
+        if (err) {
+            error = "the plug-in refused MIDI: " + rtasError(err);
+            return -1;
+        }
+    }
+    pending.erase(pending.begin(), pending.begin() + long(posted));
+    return frames;
+}
+
 bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, int32_t& value, std::string& error) {
     RTASControlInfo info{};
     for (const auto& c : p.controls())
@@ -93,11 +115,8 @@ bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, i
                 std::string(info.kind == kRTASControlOnOff ? " or on/off" : "");
         return false;
     }
-    double lo = std::min(info.min, info.max), hi = std::max(info.min, info.max);
-    if (number < lo - 1e-9 || number > hi + 1e-9) {
-        std::ostringstream s;
-        s << "value " << trim(text) << " is out of range " << info.min << ".." << info.max;
-        error = s.str();
+    if (!inPrintedRange(number, std::min(info.min, info.max), std::max(info.min, info.max))) {
+        error = "value " + trim(text) + " is out of range " + rangeText(info.min) + ".." + rangeText(info.max);
         return false;
     }
     int32_t err = p.valueFromNumber(index, number, &value);
@@ -181,7 +200,7 @@ int rtasInfo(const CommandLine& cl) {
         p->valueToText(c.index, c.info.defaultValue, def);
         char range[40];
         if (c.info.kind == kRTASControlOnOff) std::snprintf(range, sizeof range, "off/on");
-        else std::snprintf(range, sizeof range, "%g..%g", c.info.min, c.info.max);
+        else std::snprintf(range, sizeof range, "%s..%s", rangeText(c.info.min).c_str(), rangeText(c.info.max).c_str());
         std::printf("  %3d  %-4s  %-20s %-8s %-8s %-16s %6d  %-10s %s\n", int(c.index), fourCCText(c.info.id).c_str(),
                     c.longName.c_str(), c.shortName.c_str(), kindName(c.info.kind), range, int(c.info.numSteps),
                     def.c_str(), c.info.automatable ? "yes" : "no");
@@ -268,7 +287,11 @@ int rtasProcess(const CommandLine& cl) {
     std::vector<TimedMidi> timed;
     if (!timeMidiEvents(o.midi, rate, total, timed, error)) return fail(cl, error);
     MidiQueue midi(std::move(timed));
-    std::vector<RTASMIDIEvent> pieceEvents;
+    std::vector<TimedMidi> pending;  // taken from the queue, not yet handed to the plug-in
+    auto postMidi = [&](const RTASMIDIEvent& e) {
+        RTASMIDI post{sizeof post, p->instance(), 1, &e};
+        return p->module().dispatch(kRTASSelPostMIDI, &post);
+    };
 
     const size_t nIn = size_t(std::max(p->numInputs(), 0)), nOut = size_t(p->numOutputs());
     AudioFileWriter writer;
@@ -300,18 +323,14 @@ int rtasProcess(const CommandLine& cl) {
             size_t piece = n - done;
             if (nextChange < changes.size())
                 piece = size_t(std::min<long long>((long long)piece, changes[nextChange].frame - pos - (long long)done));
-            // MIDI of this piece, with frames counted from its start.
-            pieceEvents.clear();
+            // MIDI of this piece, as much of it as the library takes for one render (which may end the
+            // piece early; the rest opens the next).
             const long long start = pos + (long long)done;
-            midi.take(start, start + (long long)piece, [&](const TimedMidi& t, long long offset) {
-                pieceEvents.push_back({int32_t(offset), t.bytes[0], t.bytes[1], t.bytes[2], 0});
-            });
-            if (!pieceEvents.empty()) {
-                RTASMIDI post{sizeof post, p->instance(), int32_t(pieceEvents.size()), pieceEvents.data()};
-                if (int32_t err = p->module().dispatch(kRTASSelPostMIDI, &post)) {
-                    why = "the plug-in refused MIDI: " + rtasError(err);
-                    return false;
-                }
+            midi.take(start, start + (long long)piece, [&](const TimedMidi& t, long long) { pending.push_back(t); });
+            if (!pending.empty()) {
+                const long long frames = rtasPostMidi(pending, start, (long long)piece, postMidi, why);
+                if (frames < 0) return false;
+                piece = size_t(frames);
             }
             in.clear();
             out.clear();
@@ -333,13 +352,16 @@ int rtasProcess(const CommandLine& cl) {
         return true;
     };
     if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
+    // The state appears only with the audio: a command that fails leaves neither.
+    std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {
         std::vector<uint8_t> state;
         int32_t err = p->saveState(state);
         if (err) return fail(cl, "cannot save the controls state: " + rtasError(err));
-        if (!writeFileAtomically(o.saveState, state.data(), state.size(), error)) return fail(cl, error);
+        if (!(staged = stageFile(o.saveState, state.data(), state.size(), error))) return fail(cl, error);
     }
     if (!writer.commit(error)) return fail(cl, error);
+    if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     std::fprintf(stderr, "latency %d samples; peak meters", int(latency));
     for (int32_t v : peak) std::fprintf(stderr, " %.1f dBFS", v > 0 ? 20 * std::log10(double(v) / 2147483648.0) : -INFINITY);
     std::fprintf(stderr, "%s\n", clipped ? "; clipped" : "");

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "audiofile.h"
 #include "options.h"
 #include "outputfile.h"
+#include "processloop.h"
 #include "rtascommands.h"
 #include "rtasplugin.h"
 
@@ -21,6 +23,9 @@ constexpr int kMaxWindowSide = 4096;
 constexpr double kDefaultSeconds = 2.5;
 // A plug-in window refreshes on a clock of its own; the host waits this long once for it to come round.
 constexpr auto kRefreshWait = std::chrono::milliseconds(150);
+// While the audio plays, the window gets its idle as a host's timer gives it: every this much audio time,
+// whatever the block size (AudioTimeTicker); with blocks of this length or more, after every block.
+constexpr double kIdleSeconds = 0.01;
 
 }  // namespace
 
@@ -130,6 +135,7 @@ int rtasEditor(const CommandLine& cl) {
     for (auto& b : inBuf) inPtr.push_back(b.data());
     for (auto& b : outBuf) outPtr.push_back(b.data());
     size_t frames = 0;
+    AudioTimeTicker idleTimer(size_t(std::llround(kIdleSeconds * rate)));
     while (frames < toPlay) {
         const size_t n = source->read(filePtr.data(), std::min(size_t(block), toPlay - frames));
         if (n == 0) break;
@@ -139,7 +145,7 @@ int rtasEditor(const CommandLine& cl) {
         RTASMeters meters;
         p->meters(meters);
         frames += n;
-        w->idle();
+        if (idleTimer.due(frames)) w->idle();
     }
 
     w->play(script);
@@ -169,13 +175,21 @@ int rtasEditor(const CommandLine& cl) {
         i = end;
     }
 
+    // The state appears only with the picture, once the window has closed cleanly: a command that fails
+    // leaves neither.
+    std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {
         std::vector<uint8_t> state;
         if (int32_t err = p->saveState(state)) return fail(cl, "cannot save the state: " + rtasError(err));
-        if (!writeFileAtomically(o.saveState, state.data(), state.size(), error)) return fail(cl, error);
+        if (!(staged = stageFile(o.saveState, state.data(), state.size(), error))) return fail(cl, error);
     }
     if (!w->window().writePng(o.output, &error)) return fail(cl, error);
-    if (int32_t err = w->close()) return fail(cl, "closing the window: " + rtasError(err));
+    if (int32_t err = w->close()) {
+        std::error_code ec;
+        std::filesystem::remove(o.output, ec);
+        return fail(cl, "closing the window: " + rtasError(err));
+    }
+    if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     std::printf("tamblor editor: %s (rtas) %d x %d, %zu frames played, wrote %s\n", cl.bundle.c_str(),
                 w->window().width(), w->window().height(), frames, o.output.c_str());
     return 0;

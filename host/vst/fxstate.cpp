@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "outputfile.h"
 
@@ -64,9 +66,24 @@ void programRecord(Vst2Plugin& p, std::string& out, bool chunk, const std::strin
     fixSize(out, start);
 }
 
-// The common header: magic, size, kind, version and the plug-in's id (20 bytes), then `need` in all.
-bool checkHeader(Vst2Plugin& p, const std::string& s, size_t at, size_t need, std::string& error) {
-    if (s.size() < at + std::max<size_t>(need, 20)) {
+// A VST parameter lies in 0..1, and plug-ins answer -1 for a slot they do not use (ours do), which hosts save
+// with the rest; a little beyond is rounding in a plug-in's own arithmetic (1 computed as 1.0000001).
+// Anything further, infinite or not a number is a damaged file.
+constexpr float kParameterSlack = 1e-6f;
+bool plausibleParameter(float v) { return v >= -1.0f - kParameterSlack && v <= 1.0f + kParameterSlack; }
+
+// One program record as read from an image, not yet applied.
+struct ProgramRecord {
+    bool chunk = false;
+    std::string name;
+    std::vector<float> values;  // parameter form
+    std::string data;           // chunk form
+};
+
+// The common header at `at`: magic, byte size, kind, version and the plug-in's id (20 bytes), then `need`
+// in all. The record ends where its byte size says (`end`), within the image and not before `need`.
+bool checkHeader(Vst2Plugin& p, const std::string& s, size_t at, size_t need, size_t& end, std::string& error) {
+    if (s.size() < at || s.size() - at < std::max<size_t>(need, 20)) {
         error = "the state is truncated";
         return false;
     }
@@ -80,48 +97,84 @@ bool checkHeader(Vst2Plugin& p, const std::string& s, size_t at, size_t need, st
                 fourCC(p.uniqueId()) + "')";
         return false;
     }
+    const uint64_t size = get32(s, at + 4);  // counts everything after itself
+    if (size > s.size() - at - 8) {
+        error = "the state is truncated";
+        return false;
+    }
+    end = at + 8 + size_t(size);
+    if (end - at < need) {
+        error = "the state is damaged: its byte size does not match its contents";
+        return false;
+    }
     return true;
 }
 
-// Reads one program record at `at`; on success `at` moves past it.
-bool readProgram(Vst2Plugin& p, const std::string& s, size_t& at, std::string& error) {
-    if (!checkHeader(p, s, at, kProgramHeader, error)) return false;
+// Reads and checks one program record at `at` without applying it; on success `at` moves past it.
+bool readProgram(Vst2Plugin& p, const std::string& s, size_t& at, ProgramRecord& out, std::string& error) {
+    size_t end = 0;
+    if (!checkHeader(p, s, at, kProgramHeader, end, error)) return false;
     const VstInt32 kind = VstInt32(get32(s, at + 8));
     const uint32_t count = get32(s, at + 24);
     char name[29] = {};
     std::memcpy(name, s.data() + at + 28, 28);
-    size_t pos = at + kProgramHeader;
+    const size_t pos = at + kProgramHeader;
+    ProgramRecord r;
+    r.name = name;
     if (kind == kProgramParams) {
         if (count > uint32_t(p.numParams())) {
             error = "the state has " + std::to_string(count) + " parameters, the plug-in " +
                     std::to_string(p.numParams());
             return false;
         }
-        if (s.size() - pos < size_t(count) * 4) {
-            error = "the state is truncated";
+        if (end - pos != size_t(count) * 4) {
+            error = "the state is damaged: its byte size does not match its contents";
             return false;
         }
-        p.setProgramName(name);
-        // As hosts restore a program by its parameters: bracketed, so an effect whose parameters act on
-        // each other can apply them together at the end.
-        p.dispatch(effBeginSetProgram);
-        for (uint32_t i = 0; i < count; ++i) p.setParam(VstInt32(i), getFloat(s, pos + 4 * i));
-        p.dispatch(effEndSetProgram);
-        pos += size_t(count) * 4;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float v = getFloat(s, pos + 4 * i);
+            if (!plausibleParameter(v)) {
+                error = "the state is damaged: parameter " + std::to_string(i) + " is " + std::to_string(v) +
+                        ", not a parameter value";
+                return false;
+            }
+            r.values.push_back(v);
+        }
     } else if (kind == kProgramChunk) {
-        if (s.size() - pos < 4 || s.size() - pos - 4 < get32(s, pos)) {
-            error = "the state is truncated";
+        if (end - pos < 4 || end - pos - 4 != get32(s, pos)) {
+            error = "the state is damaged: its byte size does not match its contents";
             return false;
         }
-        const uint32_t size = get32(s, pos);
-        p.setProgramName(name);
-        p.setChunk(s.substr(pos + 4, size), true);
-        pos += 4 + size;
+        r.chunk = true;
+        r.data = s.substr(pos + 4, end - pos - 4);
     } else {
         error = "not a VST program record";
         return false;
     }
-    at = pos;
+    out = std::move(r);
+    at = end;
+    return true;
+}
+
+// Applies a checked record to the current program. A chunk the plug-in refuses leaves the name as it was.
+bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
+    if (!r.chunk) {
+        p.setProgramName(r.name);
+        // As hosts restore a program by its parameters: bracketed, so an effect whose parameters act on
+        // each other can apply them together at the end.
+        p.dispatch(effBeginSetProgram);
+        for (size_t i = 0; i < r.values.size(); ++i) p.setParam(VstInt32(i), r.values[i]);
+        p.dispatch(effEndSetProgram);
+        return true;
+    }
+    // The name goes first, as it always has: a plug-in whose chunk carries the name has the last word.
+    const std::string before = p.programName();
+    p.setProgramName(r.name);
+    if (!p.setChunk(r.data, true)) {
+        p.setProgramName(before);
+        error = "the plug-in refused the state";
+        return false;
+    }
     return true;
 }
 
@@ -163,28 +216,42 @@ bool saveFxState(Vst2Plugin& p, bool bank, std::string& image, std::string& erro
     return true;
 }
 
+// Everything in an image is checked before any of it reaches the plug-in, so that a damaged file leaves the
+// plug-in as it was; the only refusal that can come later is the plug-in's own, of a chunk.
 bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
-    if (!checkHeader(p, s, 0, 20, error)) return false;
+    size_t end = 0;
+    if (!checkHeader(p, s, 0, 20, end, error)) return false;
+    auto trailing = [&](size_t at) {
+        error = "the state is damaged: " + std::to_string(s.size() - at) + " bytes after its end";
+        return false;
+    };
     const VstInt32 kind = VstInt32(get32(s, 8));
     if (kind == kProgramParams || kind == kProgramChunk) {
         size_t at = 0;
-        return readProgram(p, s, at, error);
+        ProgramRecord r;
+        if (!readProgram(p, s, at, r, error)) return false;
+        if (at != s.size()) return trailing(at);
+        return applyProgram(p, r, error);
     }
     if (kind != kBankParams && kind != kBankChunk) {
         error = "not a VST program or bank file";
         return false;
     }
-    if (!checkHeader(p, s, 0, kBankHeader, error)) return false;
+    if (!checkHeader(p, s, 0, kBankHeader, end, error)) return false;
+    if (end != s.size()) return trailing(end);
     const uint32_t version = get32(s, 12);
     const uint32_t programs = get32(s, 24);
     const uint32_t current = version >= 2 ? get32(s, 28) : 0;
-    size_t at = kBankHeader;
+    const size_t at = kBankHeader;
     if (kind == kBankChunk) {
-        if (s.size() - at < 4 || s.size() - at - 4 < get32(s, at)) {
-            error = "the state is truncated";
+        if (end - at < 4 || end - at - 4 != get32(s, at)) {
+            error = "the state is damaged: its byte size does not match its contents";
             return false;
         }
-        p.setChunk(s.substr(at + 4, get32(s, at)), false);
+        if (!p.setChunk(s.substr(at + 4, end - at - 4), false)) {
+            error = "the plug-in refused the state";
+            return false;
+        }
         if (current < uint32_t(p.numPrograms())) p.setProgram(VstInt32(current));
         return true;
     }
@@ -193,22 +260,42 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
                 std::to_string(p.numPrograms());
         return false;
     }
+    std::vector<ProgramRecord> records(programs);
+    size_t next = at;
+    for (uint32_t k = 0; k < programs; ++k) {
+        if (!readProgram(p, s, next, records[k], error)) {
+            error = "program " + std::to_string(k) + ": " + error;
+            return false;
+        }
+        if (records[k].chunk) {
+            error = "program " + std::to_string(k) + ": a chunk in a bank of parameters";
+            return false;
+        }
+    }
+    if (next != end) return trailing(next);
+    const VstInt32 before = p.program();
     for (uint32_t k = 0; k < programs; ++k) {
         p.setProgram(VstInt32(k));
-        if (!readProgram(p, s, at, error)) return false;
+        applyProgram(p, records[k], error);
     }
-    if (current < programs) p.setProgram(VstInt32(current));
+    // The bank's current program, else the one that was current before.
+    if (programs > 0) p.setProgram(current < uint32_t(p.numPrograms()) ? VstInt32(current) : before);
     return true;
 }
 
-bool saveFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
+std::unique_ptr<OutputFile> stageFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::string image;
     if (!saveFxState(p, ext == ".fxb" || ext == ".FXB", image, error)) {
         error = "cannot save state to '" + path + "': " + error;
-        return false;
+        return nullptr;
     }
-    return writeFileAtomically(path, image.data(), image.size(), error);
+    return stageFile(path, image.data(), image.size(), error);
+}
+
+bool saveFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {
+    auto staged = stageFxFile(p, path, error);
+    return staged && staged->commit(error);
 }
 
 bool loadFxFile(Vst2Plugin& p, const std::string& path, std::string& error) {

@@ -46,7 +46,7 @@ bool applySettings(Vst2Plugin& p, const ProcessOptions& o, std::string& error) {
             error = "bad value '" + value + "' for '" + name + "': expected a number 0..1";
             return false;
         }
-        if (v < 0 || v > 1) {
+        if (!inPrintedRange(v, 0, 1)) {
             error = "value " + value + " for '" + name + "' is out of range 0..1";
             return false;
         }
@@ -181,8 +181,11 @@ int vstProcess(const CommandLine& cl) {
     }, error);
     if (!done) return fail(cl, error);
     p->suspend();
-    if (!o.saveState.empty() && !saveFxFile(*p, o.saveState, error)) return fail(cl, error);
+    // The state appears only with the audio: a command that fails leaves neither.
+    std::unique_ptr<OutputFile> state;
+    if (!o.saveState.empty() && !(state = stageFxFile(*p, o.saveState, error))) return fail(cl, error);
     if (!writer.commit(error)) return fail(cl, error);
+    if (!commitAfter(std::move(state), o.output, error)) return fail(cl, error);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "audiofile.h"
 #include "fixtures.h"
@@ -222,6 +223,47 @@ TEST(TamblorCommand, InterruptedProcessRemovesItsTemporaryOutput) {
         EXPECT_TRUE(left.empty()) << left[0];
         fs::remove_all(dir);
     }
+}
+
+// Interrupted at any moment, in every format, the host leaves no temporary file: 100 interrupts each, at
+// random times from start-up into the writing, each signal sent more than once, as `timeout` sends it (to
+// the process and to its group) and an impatient user does. A second signal used to end the process in the
+// moment before the handler that removes the file ran.
+TEST(TamblorCommand, InterruptsAtAnyMomentLeaveNoTemporaryFile) {
+    const struct {
+        const char* format;
+        const char* bundle;
+    } formats[] = {{"vst", "matrix-vst"}, {"rtas", "matrix-vst"}, {"au", "halvorn-au"}};
+    std::mt19937 rng(tamblor::test::seed());
+    SCOPED_TRACE(tamblor::test::seedText());
+    const std::string dir = scratchDir("interrupts");
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        const std::string bundle = tamblor::test::bundlePath(f.bundle), out = dir + "/out.wav";
+        ASSERT_TRUE(fs::exists(bundle)) << bundle;
+        int killed = 0;
+        for (int run = 0; run < 100; ++run) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                execl(TAMBLOR_EXE, TAMBLOR_EXE, "process", bundle.c_str(), out.c_str(), "--seconds", "3600",
+                      "--format", f.format, (char*)nullptr);
+                _exit(127);
+            }
+            usleep(useconds_t(rng() % 60000));
+            for (int k = 0; k < 4; ++k) kill(child, SIGINT);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+                << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            ++killed;
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+            ASSERT_TRUE(left.empty()) << left[0] << " after run " << run;
+        }
+        EXPECT_EQ(killed, 100);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(TamblorCommand, StateFilesCarrySettings) {

@@ -106,6 +106,68 @@ TEST(HostOptions, Numbers) {
     EXPECT_FALSE(sameName("gain", "gains"));
 }
 
+// What `info` prints as a range end is accepted as that end and sets it exactly, however the end is stored
+// (a float bound lies a little beside its six printed digits); a value beyond the printed end is refused.
+TEST(HostOptions, PrintedRangeEndsAreAcceptedAsTheTrueEnds) {
+    const struct {
+        double lo, hi;
+    } ranges[] = {
+        {double(0.1f), 2},            // just above its printed 0.1
+        {-39, double(std::nextafter(3.0f, 0.0f))},  // a maximum printed as 3
+        {double(-0.3f), double(0.3f)},
+        {double(1e-7f), double(1234567.0f)},  // printed 1e-07 and 1.23457e+06 (above the true end)
+        {0, 1},
+        {20, 20000},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(rangeText(r.lo) + ".." + rangeText(r.hi));
+        const double ends[2] = {r.lo, r.hi};
+        for (double end : ends) {
+            double v;
+            ASSERT_TRUE(parseNumber(rangeText(end), v));
+            EXPECT_TRUE(inPrintedRange(v, r.lo, r.hi)) << rangeText(end);
+            EXPECT_EQ(v, end) << "the printed end sets the true end";
+        }
+        // Inside stays as typed; beyond the printed ends is refused.
+        double mid = (r.lo + r.hi) / 2, kept = mid;
+        EXPECT_TRUE(inPrintedRange(kept, r.lo, r.hi));
+        EXPECT_EQ(kept, mid);
+        double below, above;
+        ASSERT_TRUE(parseNumber(rangeText(r.lo), below));
+        ASSERT_TRUE(parseNumber(rangeText(r.hi), above));
+        below = std::nextafter(std::min(below, r.lo), -INFINITY);
+        above = std::nextafter(std::max(above, r.hi), INFINITY);
+        EXPECT_FALSE(inPrintedRange(below, r.lo, r.hi)) << below;
+        EXPECT_FALSE(inPrintedRange(above, r.lo, r.hi)) << above;
+    }
+    // Between a printed end and the true end lies nothing else that is accepted.
+    double between = 1234568;  // printed max is 1234570, the true one 1234567
+    EXPECT_FALSE(inPrintedRange(between, 0, 1234567));
+}
+
+// The output is never the input, whatever the path: read and then replaced, it would be lost.
+TEST(HostOptions, OutputThatIsTheInputIsRefused) {
+    const std::string dir = tempDir("same");
+    const std::string in = dir + "/in.wav";
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    fs::create_directory(dir + "/x");
+    fs::create_hard_link(in, dir + "/hard.wav");
+    fs::create_symlink(in, dir + "/sym.wav");
+    for (const std::string& out : {in, dir + "/x/../in.wav", dir + "/nowhere/../in.wav", dir + "/hard.wav",
+                                   dir + "/sym.wav", dir + "/./in.wav"}) {
+        ProcessOptions o;
+        std::string error;
+        EXPECT_FALSE(parseProcessOptions({in, out}, o, error)) << out;
+        EXPECT_EQ(error, "cannot write '" + out + "': it is the input file");
+    }
+    ProcessOptions o;
+    std::string error;
+    EXPECT_TRUE(parseProcessOptions({in, dir + "/out.wav"}, o, error)) << error;
+    fs::remove_all(dir);
+}
+
 TEST(HostOptions, MidiEvents) {
     const struct {
         const char* text;
@@ -263,6 +325,34 @@ TEST(HostAudio, OutputFileCommitsOrRemoves) {
     fs::remove_all(dir);
 }
 
+// A file staged for after another appears only with it: when it cannot be put in place, the other goes too.
+TEST(HostAudio, StagedFileAppearsOnlyWithTheOutput) {
+    const std::string dir = tempDir("staged");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(dir + "/out.wav", "audio", 5, error)) << error;
+    auto staged = stageFile(dir + "/state.fxp", "state", 5, error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_FALSE(fs::exists(dir + "/state.fxp"));
+    EXPECT_TRUE(commitAfter(std::move(staged), dir + "/out.wav", error)) << error;
+    std::string back;
+    ASSERT_TRUE(readWholeFile(dir + "/state.fxp", back, error));
+    EXPECT_EQ(back, "state");
+    // The state's name is taken by a folder: the state cannot go there, and the output is taken back.
+    fs::remove(dir + "/state.fxp");
+    fs::create_directory(dir + "/state.fxp");
+    staged = stageFile(dir + "/state.fxp", "state", 5, error);
+    ASSERT_TRUE(staged) << error;
+    EXPECT_FALSE(commitAfter(std::move(staged), dir + "/out.wav", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir + "/out.wav"));
+    EXPECT_EQ(entries(dir), 1u);  // the folder alone
+    // Nothing staged: nothing to do.
+    EXPECT_TRUE(commitAfter(nullptr, dir + "/none.wav", error));
+    EXPECT_FALSE(stageFile(dir + "/missing/s.fxp", "s", 1, error));
+    EXPECT_EQ(entries(dir), 1u);
+    fs::remove_all(dir);
+}
+
 TEST(HostProgress, OnlyForLongJobs) {
     std::FILE* f = std::tmpfile();
     {
@@ -378,6 +468,24 @@ TEST(HostProcessLoop, MidiInTimeOrder) {
     EXPECT_FALSE(timeMidiEvents(events, 44100, 30, timed, error, &late));
     EXPECT_EQ(late, 30);
     EXPECT_EQ(error, "--midi event at frame 30 lies after the end of the audio (30 frames)");
+}
+
+// A window's idle comes at a host timer's pace in audio time: as often for blocks of one frame as for blocks
+// of a period, and after every block once blocks are a period or longer.
+TEST(HostProcessLoop, IdleTimerKeepsItsPaceWhateverTheBlockSize) {
+    const size_t period = 960, total = 96000;  // 10 ms at 96 kHz, one second
+    for (size_t block : {size_t(1), size_t(7), size_t(64), size_t(960), size_t(961), size_t(4096)}) {
+        AudioTimeTicker timer(period);
+        size_t idles = 0, blocks = 0;
+        for (size_t played = 0; played < total;) {
+            played = std::min(total, played + block);
+            ++blocks;
+            idles += timer.due(played);
+        }
+        SCOPED_TRACE(block);
+        if (block <= period) EXPECT_EQ(idles, total / period);
+        else EXPECT_EQ(idles, blocks);
+    }
 }
 
 TEST(HostProcessLoop, SourceRateMustMatchTheFile) {

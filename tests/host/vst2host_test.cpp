@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -21,6 +22,60 @@ std::unique_ptr<Vst2Plugin> loadOk(const Vst2HostSettings& s = {}) {
     auto p = Vst2Plugin::load(vst2Fixture("ok"), error, s);
     EXPECT_TRUE(p) << error;
     return p;
+}
+
+std::unique_ptr<Vst2Plugin> loadFixture(const std::string& name) {
+    std::string error;
+    auto p = Vst2Plugin::load(vst2Fixture(name), error);
+    EXPECT_TRUE(p) << error;
+    if (p) p->open();
+    return p;
+}
+
+// Everything a state file can change: every program's name and values, and which program is current.
+struct Snapshot {
+    VstInt32 current = -1;
+    std::vector<std::string> names;
+    std::vector<std::vector<float>> values;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(Vst2Plugin& p) {
+    Snapshot s;
+    s.current = p.program();
+    for (VstInt32 k = 0; k < p.numPrograms(); ++k) {
+        p.setProgram(k);
+        s.names.push_back(p.programName());
+        std::vector<float> v;
+        for (VstInt32 i = 0; i < p.numParams(); ++i) v.push_back(p.getParam(i));
+        s.values.push_back(v);
+    }
+    p.setProgram(s.current);
+    return s;
+}
+
+// A plug-in set up apart from the defaults: programs renamed, values of their own, program 1 current.
+void setUp(Vst2Plugin& p, float base) {
+    for (VstInt32 k = 0; k < p.numPrograms(); ++k) {
+        p.setProgram(k);
+        p.setProgramName("mine " + std::to_string(k));
+        for (VstInt32 i = 0; i < p.numParams(); ++i) p.setParam(i, base + 0.05f * float(k) + 0.01f * float(i));
+    }
+    p.setProgram(1);
+}
+
+void put32At(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * (3 - i))) & 0xff);
+}
+uint32_t get32At(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
+    return v;
+}
+void putFloatAt(std::string& s, size_t at, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32At(s, at, v);
 }
 
 }  // namespace
@@ -191,6 +246,123 @@ TEST(Vst2Host, DamagedStateFilesAreRefusedSafely) {
             if (rng() % 4 == 0) bad.resize(rng() % (bad.size() + 64), char(rng()));
             loadFxState(*b, bad, error);
             for (VstInt32 i = 0; i < b->numParams(); ++i) ASSERT_TRUE(std::isfinite(b->getParam(i)));
+        }
+    }
+}
+
+// A chunk the plug-in refuses is an error, and the plug-in keeps its program, its name and its values: the
+// name in the file is not left on a program whose state did not come with it.
+TEST(Vst2Host, ARefusedChunkIsAnErrorAndChangesNothing) {
+    auto a = loadFixture("ok"), b = loadFixture("ok");
+    ASSERT_TRUE(a && b);
+    setUp(*a, 0.1f);
+    a->setProgramName("from the file");
+    setUp(*b, 0.5f);
+    for (bool bank : {false, true}) {
+        SCOPED_TRACE(bank ? "bank" : "program");
+        std::string image, error;
+        ASSERT_TRUE(saveFxState(*a, bank, image, error)) << error;
+        // The fixture's chunk opens with its own magic word: damaged, the plug-in answers 0.
+        const size_t chunk = bank ? 160 : 60;
+        image[chunk] ^= 0x55;
+        const Snapshot before = snapshot(*b);
+        EXPECT_FALSE(loadFxState(*b, image, error));
+        EXPECT_EQ(error, "the plug-in refused the state");
+        EXPECT_TRUE(snapshot(*b) == before);
+        EXPECT_EQ(b->programName(), "mine 1");
+    }
+}
+
+// A parameter bank is checked whole before any of it is applied: a damaged one leaves every program, its
+// name and the current program as they were (before, the programs ahead of the damage were applied and
+// the current program moved).
+TEST(Vst2Host, ADamagedParameterBankLeavesEveryProgramAsItWas) {
+    auto a = loadFixture("params-interact"), b = loadFixture("params-interact");
+    ASSERT_TRUE(a && b);
+    ASSERT_FALSE(a->programsAreChunks());
+    setUp(*a, 0.1f);
+    setUp(*b, 0.5f);
+    std::string bank, error;
+    ASSERT_TRUE(saveFxState(*a, true, bank, error)) << error;
+    const size_t header = 156, record = 56 + 4 * size_t(a->numParams());
+    ASSERT_EQ(bank.size(), header + record * size_t(a->numPrograms()));
+    const size_t last = header + record * size_t(a->numPrograms() - 1);
+    // A bank cut short with its byte size made to agree: the last program's record runs out.
+    std::string cut = bank.substr(0, bank.size() - 4);
+    put32At(cut, 4, uint32_t(cut.size() - 8));
+    std::string nan = bank, wrongMagic = bank, inner = bank, trailing = bank + "tail", count = bank;
+    putFloatAt(nan, last + 56 + 4, std::nanf(""));
+    wrongMagic[last] ^= 1;
+    put32At(inner, last + 4, get32At(inner, last + 4) + 4);  // says it runs past the bank
+    put32At(count, 24, uint32_t(a->numPrograms() + 1));       // more programs than the plug-in has
+    const struct {
+        const char* name;
+        const std::string& image;
+        const char* message;
+    } cases[] = {
+        {"truncated", cut, "truncated"},
+        {"a value that is not a number", nan, "damaged"},
+        {"a record of something else", wrongMagic, "not a VST program or bank file"},
+        {"a record longer than the bank", inner, "truncated"},
+        {"bytes after the end", trailing, "damaged"},
+        {"too many programs", count, "programs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = snapshot(*b);
+        EXPECT_FALSE(loadFxState(*b, c.image, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(snapshot(*b) == before);
+    }
+    // The whole bank loads, the current program with it.
+    ASSERT_TRUE(loadFxState(*b, bank, error)) << error;
+    EXPECT_TRUE(snapshot(*b) == snapshot(*a));
+}
+
+// Values no VST parameter holds (not a number, infinite, far outside 0..1) and a header byte size that does
+// not match the contents, or bytes after them, mark a damaged file, in programs and banks of both forms;
+// a value a rounding step beyond 0..1 is a plug-in's arithmetic, and -1 what plug-ins (ours among them)
+// answer for a slot they do not use: both load.
+TEST(Vst2Host, ImplausibleValuesAndWrongSizesAreRefusedAsDamaged) {
+    auto a = loadFixture("params-interact"), b = loadFixture("params-interact");
+    auto ca = loadFixture("ok"), cb = loadFixture("ok");
+    ASSERT_TRUE(a && b && ca && cb);
+    setUp(*a, 0.1f);
+    setUp(*ca, 0.1f);
+    std::string program, bank, chunkProgram, chunkBank, error;
+    ASSERT_TRUE(saveFxState(*a, false, program, error) && saveFxState(*a, true, bank, error)) << error;
+    ASSERT_TRUE(saveFxState(*ca, false, chunkProgram, error) && saveFxState(*ca, true, chunkBank, error)) << error;
+    const size_t firstValue = 56, firstBankValue = 156 + 56;
+    const struct {
+        float value;
+        bool loads;
+    } values[] = {{std::nanf(""), false}, {INFINITY, false}, {-INFINITY, false}, {1e30f, false}, {-1e30f, false},
+                  {1.5f, false},          {-1.5f, false},    {1.0f, true},       {0.0f, true},    {-0.0f, true},
+                  {std::nextafter(1.0f, 2.0f), true}, {-1.0f, true}};  // -1: a slot the plug-in does not use
+    for (const auto& v : values)
+        for (auto [image, at] : {std::pair{program, firstValue}, std::pair{bank, firstBankValue}}) {
+            SCOPED_TRACE(std::to_string(v.value) + (at == firstValue ? " in a program" : " in a bank"));
+            putFloatAt(image, at, v.value);
+            const Snapshot before = snapshot(*b);
+            EXPECT_EQ(loadFxState(*b, image, error), v.loads) << error;
+            if (!v.loads) {
+                EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+                EXPECT_TRUE(snapshot(*b) == before);
+            }
+        }
+    for (const auto& [name, image, plugin] :
+         {std::tuple{"program", program, b.get()}, std::tuple{"bank", bank, b.get()},
+          std::tuple{"chunk program", chunkProgram, cb.get()}, std::tuple{"chunk bank", chunkBank, cb.get()}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(loadFxState(*plugin, image, error)) << error;
+        for (int delta : {-1, 1, 4}) {
+            std::string wrong = image;
+            put32At(wrong, 4, get32At(wrong, 4) + uint32_t(delta));
+            EXPECT_FALSE(loadFxState(*plugin, wrong, error)) << delta;
+        }
+        for (const std::string& tail : {std::string(1, '\0'), std::string("CcnK")}) {
+            EXPECT_FALSE(loadFxState(*plugin, image + tail, error));
+            EXPECT_NE(error.find("bytes after its end"), std::string::npos) << error;
         }
     }
 }

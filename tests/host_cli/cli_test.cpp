@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testsupport.h"
 
@@ -109,6 +112,175 @@ TEST(TamblorMessages, RefusalsNameWhatWasRefused) {
         EXPECT_FALSE(std::filesystem::exists(dir + "/o.png"));
     }
     std::filesystem::remove_all(dir);
+}
+
+// The range ends `tamblor info` prints for every parameter of every bundle, in every format, are taken by
+// --set: every printed minimum together in one run, every maximum in another. (A float bound lies beside
+// its six printed digits: compand-au's release printed 0.1..2 refused 0.1.)
+TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_ends_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    size_t bundles = 0;
+    for (const auto& b : tamblor::test::bundles()) {
+        for (const std::string& format : b.format == "au" ? std::vector<std::string>{"au"}
+                                                         : std::vector<std::string>{"vst", "rtas"}) {
+            SCOPED_TRACE(b.name + " " + format);
+            const Result info = run("info " + b.path + " --format " + format);
+            ASSERT_EQ(info.status, 0) << info.out;
+            // The parameter (vst, au) or control (rtas) lines: number first; the range where it stands.
+            std::string lows, highs;
+            size_t parameters = 0, stated = 0;
+            bool listing = false;
+            std::istringstream lines(info.out);
+            for (std::string line; std::getline(lines, line);) {
+                for (const char* count : {"parameters:", "controls:"})
+                    if (line.rfind(count, 0) == 0) stated = std::stoul(line.substr(std::strlen(count)));
+                if (line.rfind("parameters:", 0) == 0 || line.rfind("  idx", 0) == 0) {
+                    listing = true;
+                    continue;
+                }
+                if (!listing || line.empty() || line[0] != ' ') {
+                    listing = listing && !line.empty() && line[0] == ' ';
+                    continue;
+                }
+                std::istringstream fields(line);
+                std::vector<std::string> f;
+                for (std::string w; fields >> w;) f.push_back(w);
+                std::string lo, hi;
+                if (format == "vst") {
+                    lo = "0", hi = "1";
+                } else if (format == "au") {
+                    const size_t open = line.find('['), dots = line.find(" .. ", open), comma = line.find(", default", dots);
+                    ASSERT_NE(comma, std::string::npos) << line;
+                    lo = line.substr(open + 1, dots - open - 1), hi = line.substr(dots + 4, comma - dots - 4);
+                } else {
+                    ASSERT_GE(f.size(), 7u) << line;
+                    const std::string range = f[f.size() - 4];  // then steps, default, automatable
+                    const size_t dots = range.find("..");
+                    if (range == "off/on") lo = "off", hi = "on";
+                    else if (dots != std::string::npos) lo = range.substr(0, dots), hi = range.substr(dots + 2);
+                    else ADD_FAILURE() << line;
+                }
+                lows += " --set '" + f[0] + "=" + lo + "'";
+                highs += " --set '" + f[0] + "=" + hi + "'";
+                ++parameters;
+            }
+            EXPECT_GT(parameters, 0u) << info.out;
+            EXPECT_EQ(parameters, stated) << info.out;
+            for (const std::string& sets : {lows, highs}) {
+                const Result r = run("process " + b.path + " " + dir + "/o.wav --seconds 0.02 --format " + format + sets);
+                EXPECT_EQ(r.status, 0) << sets << "\n" << r.out;
+            }
+            ++bundles;
+        }
+    }
+    EXPECT_GE(bundles, 16u);
+    std::filesystem::remove_all(dir);
+}
+
+// Careless command lines: each is refused with one line, and nothing is written.
+TEST(TamblorMessages, CarelessCommandLinesAreRefusedInOneLine) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_careless_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string vst = tamblor::test::bundlePath("matrix-vst"), au = tamblor::test::bundlePath("matrix-au");
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        // An empty format name is a mistake, not a request to guess one.
+        {"info " + vst + " --format ''", "tamblor: unknown format ''"},
+        {"process " + vst + " " + dir + "/o.wav --format=", "tamblor: unknown format ''"},
+        {"demo " + dir + "/a " + dir + "/b", "tamblor demo: unexpected argument '" + dir + "/b'"},
+        // Control characters in paths print escaped: the message stays one line.
+        {"process " + vst + " \"$(printf '" + dir + "/a\\nb\\tc.wav')\" " + dir + "/o.wav",
+         "cannot read '" + dir + "/a\\nb\\tc.wav': no such file"},
+        {"process \"$(printf '" + dir + "/x\\033.so')\" " + dir + "/o.wav",
+         "cannot load '" + dir + "/x\\x1b.so': no such file"},
+        {"process " + au + " " + dir + "/o.wav --format au --set \"$(printf 'a\\rb=1')\"",
+         "unknown parameter 'a\\rb'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    std::filesystem::remove_all(dir);
+}
+
+// In every format: the output may not be the input (by any path to it), and a command that fails leaves
+// no state file behind, however late it fails.
+TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
+    namespace fs = std::filesystem;
+    const std::string dir = testing::TempDir() + "/tamblor_cli_fail_" + std::to_string(getpid());
+    fs::create_directories(dir + "/x");
+    fs::create_directories(dir + "/dir.wav");
+    const std::string in = dir + "/in.wav";
+    ASSERT_EQ(run("process " + tamblor::test::bundlePath("matrix-vst") + " " + in + " --seconds 0.1").status, 0);
+    fs::create_hard_link(in, dir + "/hard.wav");
+    fs::create_symlink(in, dir + "/sym.wav");
+    auto bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    };
+    const std::string original = bytes(in);
+    const struct {
+        const char* format;
+        const char* bundle;
+        const char* state;
+    } formats[] = {{"vst", "matrix-vst", "s.fxp"}, {"vst", "matrix-vst", "s.fxb"}, {"rtas", "matrix-vst", "s.rtas"},
+                   {"au", "matrix-au", "s.plist"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(std::string(f.format) + " " + f.state);
+        const std::string b = tamblor::test::bundlePath(f.bundle), fmt = std::string(" --format ") + f.format;
+        const std::string state = dir + "/" + f.state;
+        for (const std::string& out : {in, dir + "/x/../in.wav", dir + "/hard.wav", dir + "/sym.wav"}) {
+            const Result r = run("process " + b + " " + in + " " + out + fmt);
+            EXPECT_EQ(r.status, 1) << out;
+            EXPECT_NE(r.out.find("cannot write '" + out + "': it is the input file"), std::string::npos) << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            EXPECT_EQ(bytes(in), original) << out;
+        }
+        std::vector<std::string> failing = {"process " + b + " " + in + " " + dir + "/dir.wav --save-state " + state};
+        if (std::string(f.format) != "vst")
+            failing.push_back("editor " + b + " /missing/x.png --seconds 0.1 --save-state " + state);
+        for (const std::string& args : failing) {
+            const Result r = run(args + fmt);
+            EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+            EXPECT_FALSE(fs::exists(state)) << args;
+        }
+        // The same commands that succeed write it.
+        const Result ok = run("process " + b + " " + in + " " + dir + "/out.wav --save-state " + state + fmt);
+        EXPECT_EQ(ok.status, 0) << ok.out;
+        EXPECT_TRUE(fs::exists(state));
+        fs::remove(state);
+        fs::remove(dir + "/out.wav");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"dir.wav", "hard.wav", "in.wav", "sym.wav", "x"}));
+    fs::remove_all(dir);
+}
+
+// More MIDI events in one block than the RTAS library holds for one render are all delivered, as the VST
+// path delivers them (it ended the RTAS run: "the plug-in refused MIDI: buffer too small").
+TEST(TamblorMidi, FloodsInOneBlockReachTheRtasPlugIn) {
+    const std::string out = testing::TempDir() + "/tamblor_cli_midi_" + std::to_string(getpid()) + ".wav";
+    std::string events;
+    for (int i = 0; i < 2000; ++i) events += " --midi " + std::to_string(i % 3 ? 1000 : 1000 + i) + "f:on,1," + std::to_string(40 + i % 40) + ",100";
+    for (const char* format : {"vst", "rtas"}) {
+        SCOPED_TRACE(format);
+        const Result r = run("process " + tamblor::test::bundlePath("skelwing-vst") + " " + out +
+                             " --seconds 0.2 --block 4096 --format " + format + events);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(out));
+        std::filesystem::remove(out);
+    }
 }
 
 // A view that draws text through the font library: the editor ends with status 0 and only its own

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "aucommands.h"
 #include "auhost.h"
 #include "testsupport.h"
 
@@ -85,6 +86,29 @@ Command run(const std::string& args) {
     std::stringstream ss;
     ss << f.rdbuf();
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ss.str()};
+}
+
+// Every parameter of every AudioUnit bundle takes the range ends `tamblor info` prints, and they set the true
+// ends, however those lie beside their printed digits (a float minimum just above 0.1 prints as 0.1).
+TEST(AUHostCommand, PrintedRangeEndsSetTheTrueEnds) {
+    for (const auto& b : tamblor::test::bundles("au")) {
+        SCOPED_TRACE(b.name);
+        std::string error;
+        auto bundle = AUBundle::load(b.path, error);
+        ASSERT_TRUE(bundle) << error;
+        auto u = AUUnit::open(bundle, error);
+        ASSERT_TRUE(u) << error;
+        ASSERT_EQ(u->initialize(), noErr);
+        for (const auto& p : u->parameters())
+            for (float end : {p.info.minValue, p.info.maxValue}) {
+                const std::string text = tamblor::host::rangeText(end);
+                SCOPED_TRACE(p.name + " = " + text);
+                tamblor::host::ProcessOptions o;
+                o.sets.emplace_back(std::to_string(p.id), text);
+                ASSERT_TRUE(tamblor::host::applyAUSettings(*u, o, error)) << error;
+                EXPECT_EQ(u->getParameter(p.id), end);
+            }
+    }
 }
 
 TEST(AUHostCommand, ProcessSettingsStateAndErrors) {

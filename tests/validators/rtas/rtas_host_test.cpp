@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "options.h"
 #include "rtascommands.h"
 #include "rtasplugin.h"
+#include "testsupport.h"
 
 #include <unistd.h>
 
@@ -108,6 +110,82 @@ TEST(RtasHost, UserEditsReachTheHostRecord) {
     EXPECT_FALSE(RtasModule::exportsEntries("/nonexistent.so"));
     EXPECT_FALSE(RtasModule::load("/nonexistent.so", error));
     EXPECT_NE(error.find("cannot load"), std::string::npos);
+}
+
+// The library holds a fixed number of MIDI events for one render: more than that in one block are handed
+// over across several renders, every one of them, in order, each inside the render it is posted with. An
+// event is late only when the render of its frame was full: it then opens the next.
+TEST(RtasHost, MidiBeyondWhatOneRenderHoldsIsDeliveredInOrder) {
+    constexpr size_t kHolds = 3;
+    const struct {
+        const char* name;
+        std::vector<long long> frames, delivered;  // of the events in order: as given, as the plug-in gets them
+    } cases[] = {
+        {"fits", {0, 10}, {0, 10}},
+        {"spread", {0, 1, 2, 3, 5, 8, 13, 21, 34}, {0, 1, 2, 3, 5, 8, 13, 21, 34}},
+        {"one frame", {4, 4, 4, 4, 4, 4, 4}, {4, 4, 4, 5, 5, 5, 6}},
+        {"mixed", {0, 0, 1, 1, 1, 1, 2, 9, 9, 9, 9, 9}, {0, 0, 1, 2, 2, 2, 3, 9, 9, 10, 10, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TimedMidi> pending;
+        for (size_t i = 0; i < c.frames.size(); ++i) pending.push_back({c.frames[i], {0x90, uint8_t(i), 100}});
+        std::vector<long long> at;
+        std::vector<uint8_t> order;
+        std::vector<RTASMIDIEvent> node;
+        long long start = 0, renders = 0;
+        const long long block = 64;
+        while (start < block) {
+            node.clear();
+            std::string error;
+            const long long frames = rtasPostMidi(pending, start, block - start, [&](const RTASMIDIEvent& e) {
+                if (node.size() == kHolds) return int32_t(kRTASErrBufferTooSmall);
+                node.push_back(e);
+                return int32_t(kRTASNoErr);
+            }, error);
+            ASSERT_GT(frames, 0) << error;
+            for (const auto& e : node) {
+                EXPECT_LT(e.frame, frames) << "an event outside the render it came with";
+                at.push_back(start + e.frame);
+                order.push_back(e.data1);
+            }
+            start += frames;
+            ASSERT_LT(++renders, 100);
+        }
+        EXPECT_TRUE(pending.empty());
+        EXPECT_EQ(at, c.delivered);
+        for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i) << "out of order";
+    }
+    // A plug-in that takes no event at all ends the run with the library's answer.
+    std::vector<TimedMidi> pending{{0, {0x90, 60, 100}}};
+    std::string error;
+    EXPECT_EQ(rtasPostMidi(pending, 0, 64, [](const RTASMIDIEvent&) { return int32_t(kRTASErrBufferTooSmall); }, error), -1);
+    EXPECT_EQ(error, "the plug-in refused MIDI: buffer too small");
+}
+
+// Every control of every RTAS bundle takes the range ends `tamblor info` prints, and they set the true ends.
+TEST(RtasHost, PrintedRangeEndsSetTheTrueEnds) {
+    for (const auto& b : tamblor::test::bundles("vst")) {
+        if (!RtasModule::exportsEntries(b.path)) continue;
+        SCOPED_TRACE(b.name);
+        std::string error;
+        auto m = RtasModule::load(b.path, error);
+        ASSERT_TRUE(m) << error;
+        for (int32_t type = 0; type < int32_t(m->types().size()); ++type) {
+            auto p = RtasProcess::create(m, type, 44100, error);
+            ASSERT_TRUE(p) << error;
+            for (const auto& c : p->controls()) {
+                if (c.info.kind == kRTASControlOnOff) continue;  // printed as off/on
+                for (double end : {c.info.min, c.info.max}) {
+                    SCOPED_TRACE(c.longName + " = " + rangeText(end));
+                    int32_t value = 0, expected = 0;
+                    ASSERT_TRUE(rtasValueFromText(*p, c.index, rangeText(end), value, error)) << error;
+                    ASSERT_EQ(p->valueFromNumber(c.index, end, &expected), kRTASNoErr);
+                    EXPECT_EQ(value, expected);
+                }
+            }
+        }
+    }
 }
 
 // `tamblor process --format rtas` end to end: automation from a file and the command line, bypass, state out
