@@ -156,6 +156,17 @@ bool readProgram(Vst2Plugin& p, const std::string& s, size_t& at, ProgramRecord&
     return true;
 }
 
+// Hands a chunk to the plug-in; false when it refused it. Our plug-ins answer 0 only to a chunk they refuse,
+// and then change nothing; some frameworks answer 0 to every chunk, taken or not. So a 0 counts as a refusal
+// only when the plug-in's own chunk is afterwards what it was before, and not the one it was given.
+bool chunkTaken(Vst2Plugin& p, const std::string& data, bool preset) {
+    std::string before, after;
+    const bool had = p.getChunk(before, preset);
+    if (p.setChunk(data, preset)) return true;
+    if (!had || !p.getChunk(after, preset)) return false;
+    return after != before || after == data;
+}
+
 // Applies a checked record to the current program. A chunk the plug-in refuses leaves the name as it was.
 bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
     if (!r.chunk) {
@@ -170,7 +181,7 @@ bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
     // The name goes first, as it always has: a plug-in whose chunk carries the name has the last word.
     const std::string before = p.programName();
     p.setProgramName(r.name);
-    if (!p.setChunk(r.data, true)) {
+    if (!chunkTaken(p, r.data, true)) {
         p.setProgramName(before);
         error = "the plug-in refused the state";
         return false;
@@ -248,7 +259,7 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
             error = "the state is damaged: its byte size does not match its contents";
             return false;
         }
-        if (!p.setChunk(s.substr(at + 4, end - at - 4), false)) {
+        if (!chunkTaken(p, s.substr(at + 4, end - at - 4), false)) {
             error = "the plug-in refused the state";
             return false;
         }

@@ -273,6 +273,31 @@ TEST(Vst2Host, ARefusedChunkIsAnErrorAndChangesNothing) {
     }
 }
 
+// A plug-in that answers 0 to every chunk, taken or not, still has its state loaded; a chunk it really
+// refuses (it stays as it was) is still an error.
+TEST(Vst2Host, AChunkTakenButAnsweredWithZeroIsLoaded) {
+    auto a = loadFixture("ok"), b = loadFixture("chunk-answers-zero");
+    ASSERT_TRUE(a && b);
+    setUp(*a, 0.1f);
+    a->setProgramName("from the file");
+    for (bool bank : {false, true}) {
+        SCOPED_TRACE(bank ? "bank" : "program");
+        setUp(*b, 0.5f);
+        std::string image, error;
+        ASSERT_TRUE(saveFxState(*a, bank, image, error)) << error;
+        EXPECT_TRUE(loadFxState(*b, image, error)) << error;
+        for (VstInt32 i = 0; i < a->numParams(); ++i) EXPECT_EQ(b->getParam(i), a->getParam(i)) << i;
+        EXPECT_EQ(b->programName(), "from the file");
+        // Loading the state it already holds is no refusal either.
+        EXPECT_TRUE(loadFxState(*b, image, error)) << error;
+        image[bank ? 160 : 60] ^= 0x55;
+        const Snapshot before = snapshot(*b);
+        EXPECT_FALSE(loadFxState(*b, image, error));
+        EXPECT_EQ(error, "the plug-in refused the state");
+        EXPECT_TRUE(snapshot(*b) == before);
+    }
+}
+
 // A parameter bank is checked whole before any of it is applied: a damaged one leaves every program, its
 // name and the current program as they were (before, the programs ahead of the damage were applied and
 // the current program moved).
