@@ -2,7 +2,9 @@
 """Records what every built bundle does, so that a change meant to move code and not behaviour can be held to it.
 
     tools/snapshot.py record BUILD_DIR OUT_DIR     run every bundle in every format it serves, several settings each
-    tools/snapshot.py compare DIR_A DIR_B          list the files that differ (exit 1 when any does)
+    tools/snapshot.py compare DIR_A DIR_B [DIR_A2] list the files that differ (exit 1 when any does); with a
+                                                   second recording of A, files that differ between the two
+                                                   (a picture that depends on wall-clock timers) are set aside
 
 For each bundle and format it writes the `info` listing; for each setting (defaults, every parameter a quarter and
 three quarters of the way through its range, some programs or presets, MIDI notes where the effect takes MIDI) the
@@ -197,7 +199,7 @@ def digest(path):
     return hashlib.sha256(data).hexdigest()
 
 
-def compare(a, b):
+def compare(a, b, a2=None):
     def files(root):
         out = set()
         for dp, _, fs in os.walk(root):
@@ -209,11 +211,17 @@ def compare(a, b):
     for f in sorted(fa ^ fb):
         print("only in %s: %s" % (a if f in fa else b, f))
         bad += 1
-    for f in sorted(fa & fb):
+    unstable = set()
+    if a2:
+        unstable = {f for f in fa if not os.path.exists(os.path.join(a2, f))
+                    or digest(os.path.join(a, f)) != digest(os.path.join(a2, f))}
+        for f in sorted(unstable):
+            print("unstable, set aside: %s" % f)
+    for f in sorted((fa & fb) - unstable):
         if digest(os.path.join(a, f)) != digest(os.path.join(b, f)):
             print("differs: %s" % f)
             bad += 1
-    print("%d files compared, %d differ" % (len(fa & fb), bad))
+    print("%d files compared, %d differ" % (len((fa & fb) - unstable), bad))
     return 1 if bad else 0
 
 
@@ -221,8 +229,8 @@ def main(argv):
     if len(argv) == 4 and argv[1] == "record":
         record(argv[2], argv[3])
         return 0
-    if len(argv) == 4 and argv[1] == "compare":
-        return compare(argv[2], argv[3])
+    if len(argv) in (4, 5) and argv[1] == "compare":
+        return compare(*argv[2:])
     sys.stderr.write(__doc__)
     return 2
 
