@@ -1,6 +1,6 @@
 // Throughput of the mid/side matrix, stereo: the shared conversions as the AudioUnit calls them and the
 // VST effect's processReplacing, each way, beside the floor of the block loop.
-#include "au/MatrixDSP.h"
+#include "MatrixDSP.h"
 #include "matrix.h"
 #include "stereoblock.h"
 

@@ -2,7 +2,7 @@
 
 #include <AUComponentEntry.h>
 
-#include "au/MatrixDSP.h"
+#include "MatrixDSP.h"
 
 using namespace matrix_ids;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "au/MatrixDSP.h"
+#include "MatrixDSP.h"
 
 namespace {
 

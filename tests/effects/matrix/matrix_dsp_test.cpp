@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "au/MatrixDSP.h"
+#include "MatrixDSP.h"
 #include "testsupport.h"
 
 namespace {
