@@ -1,25 +1,21 @@
 #include "delay.h"
 
+#include <array>
 #include <utility>
 
 using namespace dly;
 
 namespace {
 
+// The factory presets as a host lists them: numbered in table order and named from the table, each name a
+// constant string as CFSTR makes of a literal, made once.
 const AUPreset* factoryPresets() {
-    static const AUPreset presets[kNumPresets] = {
-        {0, CFSTR("ADT")},
-        {1, CFSTR("Basic Chorus")},
-        {2, CFSTR("Slapback Echo")},
-        {3, CFSTR("Basic Flange")},
-        {4, CFSTR("Filter Echo")},
-        {5, CFSTR("Sample & Hold")},
-        {6, CFSTR("Pitch Shift Up")},
-        {7, CFSTR("Pitch Shift Down")},
-        {8, CFSTR("Pitch Up & Feedback")},
-        {9, CFSTR("Comb Warble")},
-    };
-    return presets;
+    static const auto presets = [] {
+        std::array<AUPreset, kNumPresets> list{};
+        for (int i = 0; i < kNumPresets; ++i) list[size_t(i)] = {i, __CFStringMakeConstantString(kPresets[i].name)};
+        return list;
+    }();
+    return presets.data();
 }
 
 }  // namespace
