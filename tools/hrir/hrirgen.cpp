@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
     std::printf("// (Bill Gardner and Keith Martin, 1994; free to use provided the authors are cited).\n");
     std::printf("// Do not edit: regenerate with\n");
     std::printf("//   hrirgen /usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa > effects/binaural/vst/hrirdata.cpp\n");
+    std::printf("// clang-format off\n");
     std::printf("#include \"HrirTable.h\"\n\n");
     std::printf("// Table one by descending angle (near, then far); table two's far-ear responses by ascending angle;\n");
     std::printf("// table two's near-ear responses by descending angle.\n");

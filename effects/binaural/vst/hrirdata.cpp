@@ -2,6 +2,7 @@
 // (Bill Gardner and Keith Martin, 1994; free to use provided the authors are cited).
 // Do not edit: regenerate with
 //   hrirgen /usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa > effects/binaural/vst/hrirdata.cpp
+// clang-format off
 #include "HrirTable.h"
 
 // Table one by descending angle (near, then far); table two's far-ear responses by ascending angle;
