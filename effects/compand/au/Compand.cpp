@@ -7,27 +7,6 @@ using namespace compand;
 
 namespace {
 
-struct ParameterDef {
-    CFStringRef name;
-    AudioUnitParameterUnit unit;
-    float minValue, maxValue, defaultValue;
-};
-
-const ParameterDef& parameterDef(AudioUnitParameterID id) {
-    static const ParameterDef defs[kNumParams] = {
-        {CFSTR("ratio"), kAudioUnitParameterUnit_Generic, -39.0f, 3.0f, 0.0f},
-        {CFSTR("threshold"), kAudioUnitParameterUnit_Decibels, -60.0f, 0.0f, -40.0f},
-        {CFSTR("attack"), kAudioUnitParameterUnit_Milliseconds, 1.0f, 100.0f, 20.0f},
-        {CFSTR("release"), kAudioUnitParameterUnit_Seconds, 0.1f, 2.0f, 0.5f},
-        {CFSTR("makeup gain"), kAudioUnitParameterUnit_Decibels, 0.0f, 60.0f, 0.0f},
-        {CFSTR("soft knee"), kAudioUnitParameterUnit_Generic, 0.0f, 1.0f, 0.0f},
-        {CFSTR("stereo linked"), kAudioUnitParameterUnit_Boolean, 0.0f, 1.0f, 0.0f},
-        {CFSTR("rms or peak level"), kAudioUnitParameterUnit_Boolean, 0.0f, 1.0f, 0.0f},
-        {CFSTR("analysis window"), kAudioUnitParameterUnit_Milliseconds, 10.0f, 1000.0f, 100.0f},
-    };
-    return defs[id];
-}
-
 constexpr OSType code(const char (&s)[5]) {
     return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
            (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
@@ -109,13 +88,13 @@ ComponentResult Compand::GetParameterInfo(AudioUnitScope inScope, AudioUnitParam
                                           AudioUnitParameterInfo& outParameterInfo) {
     outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
     if (inScope != kAudioUnitScope_Global) return noErr;
-    if (inParameterID >= kNumParams) return kAudioUnitErr_InvalidParameter;
-    const ParameterDef& p = parameterDef(inParameterID);
-    FillInParameterName(outParameterInfo, p.name, false);
-    outParameterInfo.unit = p.unit;
-    outParameterInfo.minValue = p.minValue;
-    outParameterInfo.maxValue = p.maxValue;
-    outParameterInfo.defaultValue = p.defaultValue;
+    const compandparams::ParamDef* p = compandparams::auParam(inParameterID);
+    if (!p) return kAudioUnitErr_InvalidParameter;
+    FillInParameterName(outParameterInfo, __CFStringMakeConstantString(p->name), false);
+    outParameterInfo.unit = static_cast<AudioUnitParameterUnit>(p->auUnit);
+    outParameterInfo.minValue = static_cast<AudioUnitParameterValue>(p->minValue);
+    outParameterInfo.maxValue = static_cast<AudioUnitParameterValue>(p->maxValue);
+    outParameterInfo.defaultValue = static_cast<AudioUnitParameterValue>(p->defaultValue);
     return noErr;
 }
 

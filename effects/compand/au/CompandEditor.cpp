@@ -12,6 +12,8 @@ using namespace compand;
 
 namespace {
 
+const compandparams::ParamDef& param(AudioUnitParameterID id) { return *compandparams::auParam(id); }
+
 void show(TBMagicEye* eye, float channels, float left, float right) {
     if (!eye) return;
     eye->setChannels(channels);
@@ -52,33 +54,36 @@ void CompandEditor::randomizePalette() {
 
 void CompandEditor::buildControls() {
     linkButton = new TBButtonOne(this, 5, 250, 85, 18, kStereoLinked);
-    linkButton->setNameStr("stereo link");
+    linkButton->setNameStr(param(kStereoLinked).offCaption);
     detectorButton = new TBButtonOne(this, 105, 250, 85, 18, kRmsOrPeak);
-    detectorButton->setNameStr("peak level");
-    detectorButton->setOnStr("rms level");
+    detectorButton->setNameStr(param(kRmsOrPeak).offCaption);
+    detectorButton->setOnStr(param(kRmsOrPeak).onCaption);
     colourButton = new TBButtonTwo(this, 395, 250, 18, 18, -1);
     colourButton->setNameStr("");
     logo = new TBLogo(this, 5, 5, 410, 25);
     logo->setNameStr("+ c o m p a n d ");
-    static const char* const kCaptions[6] = {"ratio", "threshold", "attack", "release", "soft knee", "makeup gain"};
+    // The knobs' parameters from left to right, each captioned with its name.
+    static const AudioUnitParameterID kKnobOrder[6] = {kRatio, kThreshold, kAttack, kRelease, kSoftKnee, kMakeupGain};
     for (int i = 0; i < 6; ++i) {
         labels[i] = new TBLabel(this, 5 + 70 * i, 230, 60, 15);
-        labels[i]->setNameStr(kCaptions[i]);
+        labels[i]->setNameStr(param(kKnobOrder[i]).name);
     }
     bottomLabel = new TBBottomLabel(this, 0, 275, 420, 10);
     bottomLabel->setNameStr("compand - tamblor");
-    auto knob = [this](long x, long id, const char* unit) {
-        auto* k = new TBKnobOne(this, x, 170, 60, 60, id);
-        k->setLabelStr(unit);
+    // Knob i of kKnobOrder, above its caption.
+    auto knob = [this](int i) {
+        const compandparams::ParamDef& p = param(kKnobOrder[i]);
+        auto* k = new TBKnobOne(this, 5 + 70 * i, 170, 60, 60, kKnobOrder[i]);
+        k->setLabelStr(p.label);
+        if (p.display == compandparams::Display::ratio) k->setRatio(1);
         return k;
     };
-    ratioKnob = knob(5, kRatio, "");
-    ratioKnob->setRatio(1);
-    thresholdKnob = knob(75, kThreshold, " dB");
-    attackKnob = knob(145, kAttack, " ms");
-    releaseKnob = knob(215, kRelease, " s");
-    kneeKnob = knob(285, kSoftKnee, "");
-    makeupKnob = knob(355, kMakeupGain, " dB");
+    ratioKnob = knob(0);
+    thresholdKnob = knob(1);
+    attackKnob = knob(2);
+    releaseKnob = knob(3);
+    kneeKnob = knob(4);
+    makeupKnob = knob(5);
     inputEye = new TBMagicEye(this, 5, 35, 130, 130, 0);
     inputEye->setLabelStr("");
     gainEye = new TBMagicEye(this, 145, 35, 130, 130, 1);

@@ -3,19 +3,22 @@
 // record the view reads for its meters.
 #include <AudioUnit/AudioUnit.h>
 
+#include "CompandParams.h"
+
 namespace compand {
 
+// As the parameter table places them.
 enum Param : AudioUnitParameterID {
-    kRatio = 0,
-    kThreshold = 1,
-    kAttack = 2,
-    kRelease = 3,
-    kMakeupGain = 4,
-    kSoftKnee = 5,
-    kStereoLinked = 6,
-    kRmsOrPeak = 7,
-    kAnalysisWindow = 8,
-    kNumParams = 9,
+    kRatio = compandparams::kParams[compandparams::kRatio].auId,
+    kThreshold = compandparams::kParams[compandparams::kThreshold].auId,
+    kAttack = compandparams::kParams[compandparams::kAttack].auId,
+    kRelease = compandparams::kParams[compandparams::kRelease].auId,
+    kMakeupGain = compandparams::kParams[compandparams::kMakeupGain].auId,
+    kSoftKnee = compandparams::kParams[compandparams::kSoftKnee].auId,
+    kStereoLinked = compandparams::kParams[compandparams::kStereoLinked].auId,
+    kRmsOrPeak = compandparams::kParams[compandparams::kRmsOrPeak].auId,
+    kAnalysisWindow = compandparams::kParams[compandparams::kAnalysisWindow].auId,
+    kNumParams = compandparams::auParamCount(),
 };
 
 enum Property : AudioUnitPropertyID {

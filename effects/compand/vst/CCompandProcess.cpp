@@ -1,8 +1,10 @@
 #include "CCompandProcess.h"
 
-#include <iterator>
+#include <array>
+#include <cstddef>
 
 #include "CCompandCustomUI.h"
+#include "CompandParams.h"
 #include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellHostCallback.h"
@@ -13,18 +15,21 @@ namespace {
 using K = ShellControlSpec;
 constexpr int kFirstEffectControl = compand::kRatio, kLastEffectControl = compand::kStereoLinked;
 
-// The step arguments are passed as they stand; the library derives its step counts from them.
-const ShellControlSpec kControls[] = {
-    {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("knb1"), "Ratio\nRtio", K::linear, -39, 3, 420, 0, true},
-    {FourCC("knb2"), "Threshold\nThr", K::linear, -60, 0, 600, -40, true},
-    {FourCC("knb3"), "Attack\nAtt", K::linear, 1, 100, 990, 20, true},
-    {FourCC("knb4"), "Release\nRls", K::linear, 0.1, 2, 198, 0.5, true},
-    {FourCC("knb5"), "Makeup Gain\nMGn", K::linear, 0, 60, 60, 0, true},
-    {FourCC("knb6"), "Softness\nSft", K::linear, 0, 1, 100, 0, true},
-    {FourCC("but1"), "RMS or Peak\nRMS", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("but2"), "Stereo Link\nLnk", K::onOff, 0, 1, 0, 0, true},
-};
+// The control of a parameter, from the parameter table. The step arguments are passed as they
+// stand; the library derives its step counts from them.
+constexpr ShellControlSpec control(const compandparams::ParamDef& p) {
+    return {FourCC(p.rtas.id), p.rtas.name, p.display == compandparams::Display::onOff ? K::onOff : K::linear,
+            p.minValue, p.maxValue, p.rtas.step, p.defaultValue, true};
+}
+
+// The bypass, then control k for the effect's parameter k.
+constexpr auto kControls = [] {
+    std::array<ShellControlSpec, kLastEffectControl> c{};
+    c[0] = {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true};
+    for (int k = kFirstEffectControl; k <= kLastEffectControl; ++k)
+        c[size_t(k - 1)] = control(*compandparams::vstParam(k));
+    return c;
+}();
 
 }  // namespace
 
@@ -43,7 +48,7 @@ void CCompandProcess::buildControls() {
         effect->stereo = GetNumChannels() == 2 ? 1 : 0;
         effect->setSampleRate(float(GetSampleRate()));
     }
-    addShellControls(*this, kControls, int(std::size(kControls)));
+    addShellControls(*this, kControls.data(), int(kControls.size()));
 }
 
 void CCompandProcess::updateControlValueInAlgorithm(int32_t index) {

@@ -1,5 +1,6 @@
 #include "CCompandVSTEditor.h"
 
+#include "CompandParams.h"
 #include "ControlValue.h"
 #include "ICompandProcess.h"
 #include "compand.h"
@@ -11,25 +12,15 @@ const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189,
 struct KnobSpec {
     VstInt32 index;
     long left, labelLeft, labelRight;
-    float displayMax, displayMin;
 };
-// In the order they are made; the makeup label is wider than its knob.
+// In the order they are made; the makeup label is wider than its knob. Ranges, ratio mode and
+// defaults come from the parameter table.
 const KnobSpec kKnobs[6] = {
-    {compand::kRatio, 5, 5, 71, 3, -39},         {compand::kThreshold, 75, 75, 141, 0, -60},
-    {compand::kAttack, 145, 145, 211, 100, 1},   {compand::kRelease, 215, 215, 281, 2, 0.1f},
-    {compand::kSoftKnee, 285, 285, 351, 1, 0},   {compand::kMakeupGain, 355, 350, 429, 60, 0},
+    {compand::kRatio, 5, 5, 71},       {compand::kThreshold, 75, 75, 141}, {compand::kAttack, 145, 145, 211},
+    {compand::kRelease, 215, 215, 281}, {compand::kSoftKnee, 285, 285, 351}, {compand::kMakeupGain, 355, 350, 429},
 };
 
-// Normalised defaults of the parameters 2 to 9, as the first program holds them.
-float defaultValue(VstInt32 index) {
-    switch (index) {
-    case compand::kRatio: return 0.9285714f;
-    case compand::kThreshold: return 0.33333334f;
-    case compand::kAttack: return 0.19191919f;
-    case compand::kRelease: return 0.21052632f;
-    default: return 0.0f;
-    }
-}
+const compandparams::ParamDef& param(VstInt32 index) { return *compandparams::vstParam(index); }
 
 }  // namespace
 
@@ -73,9 +64,10 @@ bool CCompandVSTEditor::open(void* window) {
     for (int k = 0; k < 6; ++k) {
         const KnobSpec& s = kKnobs[k];
         VGGrommetKnob* knob = new VGGrommetKnob(CRect(s.left, 170, s.left + 66, 236), this, s.index, palette, nullptr);
-        knob->setDisplayMax(s.displayMax);
-        knob->setDisplayMin(s.displayMin);
-        if (s.index == compand::kRatio) knob->setRatioMode(1);
+        const compandparams::ParamDef& p = param(s.index);
+        knob->setDisplayMax(static_cast<float>(p.maxValue));
+        knob->setDisplayMin(static_cast<float>(p.minValue));
+        if (p.display == compandparams::Display::ratio) knob->setRatioMode(1);
         knob->setValue(fx->getParameter(s.index));
         text[0] = 0;
         fx->getParameterLabel(s.index, text);
@@ -89,13 +81,13 @@ bool CCompandVSTEditor::open(void* window) {
         frame->addView(labels[k]);
     }
     linkButton = new VGTextButton(CRect(5, 250, 90, 268), this, compand::kStereoLinked, palette);
-    linkButton->setLabelText("stereo link");
-    linkButton->setOnText("stereo link");
+    linkButton->setLabelText(param(compand::kStereoLinked).offCaption);
+    linkButton->setOnText(param(compand::kStereoLinked).onCaption);
     linkButton->setValue(fx->getParameter(compand::kStereoLinked));
     frame->addView(linkButton);
     detectorButton = new VGTextButton(CRect(105, 250, 190, 268), this, compand::kRmsOrPeak, palette);
-    detectorButton->setLabelText("peak level");
-    detectorButton->setOnText("rms level");
+    detectorButton->setLabelText(param(compand::kRmsOrPeak).offCaption);
+    detectorButton->setOnText(param(compand::kRmsOrPeak).onCaption);
     detectorButton->setValue(fx->getParameter(compand::kRmsOrPeak));
     frame->addView(detectorButton);
     colourButton = new VGTargetButton(CRect(395, 250, 412, 267), this, kTagColour, palette);
@@ -108,7 +100,7 @@ bool CCompandVSTEditor::open(void* window) {
     // Each control gets its parameter's default, so a Command-click on a knob and an Option-click
     // on a switch land on a value the effect and the drawing agree on.
     for (VstInt32 index = compand::kRatio; index <= compand::kStereoLinked; ++index) {
-        float d = defaultValue(index);
+        float d = compandparams::normalisedDefault(param(index));
         int32_t v = 0;
         if (ownerProcess && ownerProcess->getControlDefaultValue(index, &v) == 0) d = controlLongToFloat(v);
         controlFor(index)->setDefaultValue(d);

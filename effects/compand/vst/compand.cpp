@@ -6,6 +6,8 @@
 
 namespace {
 
+namespace P = compandparams;
+
 CompandCore::Options vstOptions() {
     CompandCore::Options o;
     o.rebuildLimit = false;
@@ -13,8 +15,17 @@ CompandCore::Options vstOptions() {
     return o;
 }
 
+// Every parameter at its default.
 constexpr CompandProgram kDefaultProgram = {
-    0.0f, 0.0f, 0.9285714f, 0.33333334f, 0.19191919f, 0.21052632f, 0.0f, 0.0f, "empty",
+    P::normalisedDefault(P::kParams[P::kStereoLinked]),
+    P::normalisedDefault(P::kParams[P::kRmsOrPeak]),
+    P::normalisedDefault(P::kParams[P::kRatio]),
+    P::normalisedDefault(P::kParams[P::kThreshold]),
+    P::normalisedDefault(P::kParams[P::kAttack]),
+    P::normalisedDefault(P::kParams[P::kRelease]),
+    P::normalisedDefault(P::kParams[P::kMakeupGain]),
+    P::normalisedDefault(P::kParams[P::kSoftKnee]),
+    "empty",
 };
 
 void copyText(char* out, const char* text) { std::snprintf(out, compand::kTextBytes, "%s", text); }
@@ -78,6 +89,18 @@ float& compand::programSlot(VstInt32 index) {
     }
 }
 
+float* compand::mappedSlot(VstInt32 index) {
+    switch (index) {
+    case kRatio: return &ratioParam;
+    case kThreshold: return &thresholdDb;
+    case kAttack: return &attackMs;
+    case kRelease: return &releaseS;
+    case kMakeupGain: return &makeupDb;
+    case kSoftKnee: return &softKnee;
+    default: return nullptr;
+    }
+}
+
 void compand::setParameter(VstInt32 index, float x) {
     if (index < kRatio || index > kStereoLinked || curProgram < 0 || curProgram >= kNumPrograms) return;
     // A value that is no number would count as a change and lock into the gain or the envelope;
@@ -97,23 +120,15 @@ void compand::setParameter(VstInt32 index, float x) {
         return;
     }
     if (index == kAttack || index == kRelease) ensureSampleRate();
-    const double v = x;
-    float* last = nullptr;
-    float mapped = 0;
-    switch (index) {
-    case kRatio: last = &ratioParam; mapped = static_cast<float>(42.0 * v - 39.0); break;
-    case kThreshold: last = &thresholdDb; mapped = static_cast<float>(60.0 * v - 60.0); break;
-    case kAttack: last = &attackMs; mapped = static_cast<float>(99.0 * v + 1.0); break;
-    case kRelease: last = &releaseS; mapped = static_cast<float>(1.9 * v + 0.1); break;
-    case kMakeupGain: last = &makeupDb; mapped = static_cast<float>(60.0 * v); break;
-    default: last = &softKnee; mapped = x; break;
-    }
+    const double value = P::valueAt(*P::vstParam(index), x);
+    const float mapped = static_cast<float>(value);
+    float* last = mappedSlot(index);
     if (mapped == *last) return;
     programSlot(index) = x;
     *last = mapped;
     switch (index) {
     case kRatio:
-        core.ratio = CompandCore::ratioFromParameter(42.0 * v - 39.0);
+        core.ratio = CompandCore::ratioFromParameter(value);
         core.tablePending = true;
         break;
     case kThreshold:
@@ -131,17 +146,10 @@ void compand::setParameter(VstInt32 index, float x) {
 }
 
 float compand::getParameter(VstInt32 index) {
-    switch (index) {
-    case kRatio: return (39.0f + ratioParam) / 42.0f;
-    case kThreshold: return (thresholdDb + 60.0f) / 60.0f;
-    case kAttack: return (attackMs - 1.0f) / 99.0f;
-    case kRelease: return (releaseS - 0.1f) / 1.9f;
-    case kMakeupGain: return makeupDb / 60.0f;
-    case kSoftKnee: return softKnee;
-    case kRmsOrPeak: return detectorSetting;
-    case kStereoLinked: return linkedSetting;
-    default: return 0.0f;
-    }
+    if (index == kRmsOrPeak) return detectorSetting;
+    if (index == kStereoLinked) return linkedSetting;
+    const float* last = mappedSlot(index);
+    return last ? P::normalised(*P::vstParam(index), *last) : 0.0f;
 }
 
 void compand::setProgram(VstInt32 program) {
@@ -175,40 +183,33 @@ void compand::getProgramName(char* name) {
 }
 
 void compand::getParameterLabel(VstInt32 index, char* label) {
-    switch (index) {
-    case kThreshold:
-    case kMakeupGain: copyText(label, " dB"); break;
-    case kAttack: copyText(label, " ms"); break;
-    case kRelease: copyText(label, " s"); break;
-    case kRatio:
-    case kSoftKnee:
-    case kRmsOrPeak:
-    case kStereoLinked: copyText(label, ""); break;
-    default: break;
-    }
+    if (const P::ParamDef* p = P::vstParam(index)) copyText(label, p->label);
 }
 
 void compand::getParameterDisplay(VstInt32 index, char* text) {
-    switch (index) {
-    case kRatio:
-        if (core.ratio >= 1.0f) std::snprintf(text, kTextBytes, "%1.1f : 1", double(core.ratio));
-        else std::snprintf(text, kTextBytes, "1 : %1.1f", 1.0 / double(core.ratio));
+    const P::ParamDef* p = P::vstParam(index);
+    if (!p) return;
+    switch (p->display) {
+    case P::Display::ratio:
+        if (core.ratio >= 1.0f) std::snprintf(text, kTextBytes, "%1.*f : 1", p->places, double(core.ratio));
+        else std::snprintf(text, kTextBytes, "1 : %1.*f", p->places, 1.0 / double(core.ratio));
         break;
-    case kThreshold: float2string(thresholdDb, text, kTextBytes - 1); break;
-    case kAttack: float2string(attackMs, text, kTextBytes - 1); break;
-    case kRelease: float2string(releaseS, text, kTextBytes - 1); break;
-    case kMakeupGain: float2string(makeupDb, text, kTextBytes - 1); break;
-    case kSoftKnee: float2string(softKnee, text, kTextBytes - 1); break;
-    case kRmsOrPeak: copyText(text, detectorSetting != 0.0f ? "on" : "off"); break;
-    case kStereoLinked: copyText(text, linkedSetting != 0.0f ? "on" : "off"); break;
-    default: break;
+    case P::Display::onOff: {
+        const float setting = index == kRmsOrPeak ? detectorSetting : linkedSetting;
+        copyText(text, setting != 0.0f ? "on" : "off");
+        break;
+    }
+    case P::Display::number: {
+        const float value = *mappedSlot(index);
+        if (p->places == P::kFloat2String) float2string(value, text, kTextBytes - 1);
+        else std::snprintf(text, kTextBytes, "%.*f", p->places, double(value));
+        break;
+    }
     }
 }
 
 void compand::getParameterName(VstInt32 index, char* text) {
-    static const char* const names[] = {"ratio",       "threshold", "attack",           "release",
-                                        "makeup gain", "soft knee", "rms or peak level", "stereo linked"};
-    if (index >= kRatio && index <= kStereoLinked) copyText(text, names[index - kRatio]);
+    if (const P::ParamDef* p = P::vstParam(index)) copyText(text, p->name);
 }
 
 float compand::getVu() { return (outPeakL + outPeakR) * 0.5f; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CompandCore.h"
+#include "CompandParams.h"
 #include "audioeffectx.h"
 
 // One program: the normalised parameter values and a name.
@@ -27,16 +28,17 @@ public:
     static constexpr int kNumParams = 10;
     static constexpr int kTextBytes = 24;
 
-    // Parameter indices (0 and 1 carry no control: the RTAS shell's control 1 is the bypass).
+    // Parameter indices (0 and 1 carry no control: the RTAS shell's control 1 is the bypass), as the
+    // parameter table places them.
     enum {
-        kRatio = 2,
-        kThreshold,
-        kAttack,
-        kRelease,
-        kMakeupGain,
-        kSoftKnee,
-        kRmsOrPeak,
-        kStereoLinked,
+        kRatio = compandparams::kParams[compandparams::kRatio].vstIndex,
+        kThreshold = compandparams::kParams[compandparams::kThreshold].vstIndex,
+        kAttack = compandparams::kParams[compandparams::kAttack].vstIndex,
+        kRelease = compandparams::kParams[compandparams::kRelease].vstIndex,
+        kMakeupGain = compandparams::kParams[compandparams::kMakeupGain].vstIndex,
+        kSoftKnee = compandparams::kParams[compandparams::kSoftKnee].vstIndex,
+        kRmsOrPeak = compandparams::kParams[compandparams::kRmsOrPeak].vstIndex,
+        kStereoLinked = compandparams::kParams[compandparams::kStereoLinked].vstIndex,
     };
     // getMeter indices.
     enum { kInPeakL, kInPeakR, kOutPeakL, kOutPeakR, kGainL, kGainR };
@@ -76,6 +78,8 @@ public:
 
 private:
     float& programSlot(VstInt32 index);
+    // The last mapped value of parameters 2 to 7, null for others.
+    float* mappedSlot(VstInt32 index);
     void ensureSampleRate();
 
     CompandProgram* programs = nullptr;
