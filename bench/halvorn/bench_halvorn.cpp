@@ -23,7 +23,7 @@ struct PassThrough : SpectEngine::Client {
 
 halvik::Values noiseReduction() {
     halvik::Values v{};
-    for (int i = 0; i < halvik::kNumParams; ++i) v[i] = halvik::kParameters[i].defaultValue;
+    for (int i = 0; i < halvik::kNumParams; ++i) v[i] = halvik::kParams[i].defaultValue.au;
     v[halvik::kThreshold] = -30.0f;
     v[halvik::kRatio] = 1.2f;
     v[halvik::kRelease] = 0.2f;

@@ -2,6 +2,7 @@
 
 #include <tamblor/fourcc.h>
 
+#include <array>
 #include <cstring>
 
 using namespace halvik;
@@ -9,22 +10,15 @@ using namespace halvik;
 namespace {
 
 // Names as string objects that live as long as the module.
-CFStringRef parameterName(int id) {
-    static const CFStringRef names[kNumParams] = {
-        CFSTR("threshold"), CFSTR("attack"), CFSTR("release"),   CFSTR("ratio"),      CFSTR("learn peak"),
-        CFSTR("learn avg."), CFSTR("reset"), CFSTR("invert"),    CFSTR("gain"),       CFSTR("log scale"),
-        CFSTR("tilt"),      CFSTR("stereolink"), CFSTR("analysis window"),
-    };
-    return names[id];
-}
+CFStringRef parameterName(int id) { return __CFStringMakeConstantString(kParams[id].name.au); }
 
 const AUPreset* factoryPresets() {
-    static const AUPreset presets[kNumPresets] = {
-        {0, CFSTR("Noise Reduction")},
-        {1, CFSTR("Spectral Flatten")},
-        {2, CFSTR("Spectral Reshape")},
-    };
-    return presets;
+    static const std::array<AUPreset, kNumFactory> presets = [] {
+        std::array<AUPreset, kNumFactory> p{};
+        for (int i = 0; i < kNumFactory; ++i) p[i] = {i, __CFStringMakeConstantString(kFactory[i].name)};
+        return p;
+    }();
+    return presets.data();
 }
 
 CFStringRef tweakLeftKey() { return CFSTR("tweak left"); }
@@ -33,7 +27,8 @@ CFStringRef tweakRightKey() { return CFSTR("tweak right"); }
 }  // namespace
 
 Halvik::Halvik(ComponentInstance inInstance) : Spect(inInstance), core_(engine) {
-    for (int id = 0; id < kNumParams; ++id) Spect::SetParameter(static_cast<AudioUnitParameterID>(id), kParameters[id].defaultValue);
+    for (int id = 0; id < kNumParams; ++id)
+        Spect::SetParameter(static_cast<AudioUnitParameterID>(id), kParams[id].defaultValue.au);
 }
 
 Halvik::~Halvik() = default;
@@ -76,13 +71,13 @@ ComponentResult Halvik::SetParameter(AudioUnitParameterID inID, AudioUnitScope i
 ComponentResult Halvik::GetParameterInfo(AudioUnitScope, AudioUnitParameterID inParameterID,
                                          AudioUnitParameterInfo& outParameterInfo) {
     if (inParameterID >= static_cast<AudioUnitParameterID>(kNumParams)) return kAudioUnitErr_InvalidParameter;
-    const ParameterDef& p = kParameters[inParameterID];
+    const ParamDef& p = kParams[inParameterID];
     outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
     FillInParameterName(outParameterInfo, parameterName(static_cast<int>(inParameterID)), false);
     outParameterInfo.unit = p.unit;
-    outParameterInfo.minValue = p.minValue;
-    outParameterInfo.maxValue = p.maxValue;
-    outParameterInfo.defaultValue = p.defaultValue;
+    outParameterInfo.minValue = p.range.au.min;
+    outParameterInfo.maxValue = p.range.au.max;
+    outParameterInfo.defaultValue = p.defaultValue.au;
     return noErr;
 }
 
@@ -205,16 +200,16 @@ ComponentResult Halvik::RestoreState(CFPropertyListRef inData) {
 
 ComponentResult Halvik::GetPresets(CFArrayRef* outData) const {
     if (!outData) return noErr;
-    const void* items[kNumPresets];
-    for (int i = 0; i < kNumPresets; ++i) items[i] = &factoryPresets()[i];
-    *outData = CFArrayCreate(nullptr, items, kNumPresets, nullptr);
+    const void* items[kNumFactory];
+    for (int i = 0; i < kNumFactory; ++i) items[i] = &factoryPresets()[i];
+    *outData = CFArrayCreate(nullptr, items, kNumFactory, nullptr);
     return *outData ? noErr : memFullErr;
 }
 
 OSStatus Halvik::NewFactoryPresetSet(const AUPreset& inNewFactoryPreset) {
     const SInt32 number = inNewFactoryPreset.presetNumber;
-    if (number < 0 || number >= kNumPresets) return kAudioUnitErr_InvalidPropertyValue;
-    const Preset& p = kPresets[number];
+    if (number < 0 || number >= kNumFactory) return kAudioUnitErr_InvalidPropertyValue;
+    const auto& p = kFactory[number].au;
     const std::pair<Param, float> steps[] = {
         {kReset, 0.0f},        {kAttack, 0.0f},        {kInvert, 0.0f},         {kLearnAvg, 0.0f},
         {kTilt, 0.0f},         {kLogScale, 1.0f},      {kStereoLink, 0.0f},     {kGain, p.gain},

@@ -10,28 +10,6 @@
 
 namespace halvik {
 
-const ParameterDef kParameters[kNumParams] = {
-    {"threshold", kUnitDecibels, -120.0f, 0.0f, -60.0f},
-    {"attack", kUnitSeconds, 0.0f, 1.0f, 0.5f},
-    {"release", kUnitSeconds, 0.0f, 1.0f, 0.5f},
-    {"ratio", kUnitGeneric, -4.0f, 4.0f, 0.0f},
-    {"learn peak", kUnitBoolean, 0.0f, 1.0f, 0.0f},
-    {"learn avg.", kUnitBoolean, 0.0f, 1.0f, 0.0f},
-    {"reset", kUnitBoolean, 0.0f, 1.0f, 0.0f},
-    {"invert", kUnitBoolean, 0.0f, 1.0f, 0.0f},
-    {"gain", kUnitDecibels, -24.0f, 24.0f, 0.0f},
-    {"log scale", kUnitBoolean, 0.0f, 1.0f, 1.0f},
-    {"tilt", kUnitDecibels, -3.0f, 3.0f, 0.0f},
-    {"stereolink", kUnitBoolean, 0.0f, 1.0f, 0.0f},
-    {"analysis window", kUnitMilliseconds, 30.0f, 1000.0f, 100.0f},
-};
-
-const Preset kPresets[kNumPresets] = {
-    {"Noise Reduction", 0.0f, 1.2f, 0.2f, -30.0f, 1.0f},
-    {"Spectral Flatten", 12.0f, -1.2f, 0.1f, -48.0f, 0.0f},
-    {"Spectral Reshape", 12.0f, -1.2f, 0.1f, -48.0f, 1.0f},
-};
-
 bool resampleCurve(const void* data, size_t bytes, float* curve) {
     const size_t stored = bytes / sizeof(float);
     if (!data || stored == 0) return false;
@@ -58,7 +36,8 @@ bool resampleCurve(const void* data, size_t bytes, float* curve) {
     return true;
 }
 
-HalvikCore::HalvikCore(SpectEngine& engine) : HalvikRule(Precision::Double, NaNLevel::Below), engine_(engine) {
+HalvikCore::HalvikCore(SpectEngine& engine)
+    : HalvikRule(kAudioUnit.precision, kAudioUnit.nanLevel), engine_(engine) {
     tweakL.fill(1.0f);
     tweakR.fill(1.0f);
     gainL.fill(1.0f);
@@ -76,7 +55,7 @@ int HalvikCore::initialize(const Values& live, double sampleRate) {
     // every parameter, takes the default in its place.
     Values values = live;
     for (int id = 0; id < kNumParams; ++id)
-        if (std::isnan(values[id])) values[id] = kParameters[id].defaultValue;
+        if (std::isnan(values[id])) values[id] = kParams[id].defaultValue.au;
     current_ = values;
     for (int id : {kAttack, kRelease, kThreshold, kRatio, kTilt, kGain, kAnalysisWindow})
         applied_[id] = values[id] + 0.0001f;
@@ -151,8 +130,7 @@ int HalvikCore::parameterUpdate(const Values& values) {
     }
     if (changed(kRatio)) {
         applied_[kRatio] = current_[kRatio];
-        const float u = (applied_[kRatio] + 4.0f) * 0.125f;
-        ratioSlope = u >= 0.5f ? (u - 0.5f) * 8.0f + 1.0f : 1.0f / ((0.5f - u) * 8.0f + 1.0f);
+        ratioSlope = ratioSlopeAt(ratioPosition(applied_[kRatio]));
         buildGainTable(applied_[kThreshold]);
         setAttackTime();
         setReleaseTime();
@@ -184,7 +162,7 @@ int HalvikCore::processSpect(const Values& values) {
     applied_[kInvert] = values[kInvert] > 0.5f ? 1.0f : 0.0f;
     if (changed(kGain)) {
         applied_[kGain] = current_[kGain];
-        engine_.gain = tenTo(applied_[kGain] * 0.05f);
+        engine_.gain = amplitude(applied_[kGain]);
     }
     if (changed(kAttack)) {
         applied_[kAttack] = current_[kAttack];

@@ -13,30 +13,6 @@
 
 namespace halvik {
 
-
-// Unit codes as the AudioUnit parameter info carries them.
-enum Unit : uint32_t { kUnitGeneric = 0, kUnitBoolean = 2, kUnitSeconds = 4, kUnitDecibels = 13, kUnitMilliseconds = 24 };
-
-struct ParameterDef {
-    const char* name;
-    Unit unit;
-    float minValue;
-    float maxValue;
-    float defaultValue;
-};
-extern const ParameterDef kParameters[kNumParams];
-
-struct Preset {
-    const char* name;
-    float gain;
-    float ratio;
-    float release;
-    float threshold;
-    float learnPeak;
-};
-constexpr int kNumPresets = 3;
-extern const Preset kPresets[kNumPresets];
-
 static_assert(kBins == SpectEngine::kBins);
 
 using Values = std::array<float, kNumParams>;

@@ -12,6 +12,7 @@
 #include <TBVertMeter.h>
 
 #include <cstring>
+#include <string>
 
 #include "SpectDisplayRecord.h"
 
@@ -48,10 +49,10 @@ HalvikEditor::HalvikEditor(ComponentInstance inInstance)
 {
     updating = false;
     group.spectrumCount = 2;
-    group.spectrumTopDb = 0.0f;
-    group.spectrumBottomDb = -96.0f;
-    group.curveTopDb = 0.0f;
-    group.curveBottomDb = -96.0f;
+    group.spectrumTopDb = kDisplayTopDb;
+    group.spectrumBottomDb = kDisplayBottomDb;
+    group.curveTopDb = kDisplayTopDb;
+    group.curveBottomDb = kDisplayBottomDb;
     group.curveKind = 0;
     group.edited = 0;
     group.referenceCurveL = group.referenceCurveR = nullptr;
@@ -75,42 +76,44 @@ void HalvikEditor::buildControls()
         controls_.push_back(control);
         return control;
     };
-    auto textButton = [&](long x, long width, long id, const char* name) {
+    auto textButton = [&](long x, long width, Param id) {
         TBTextButton* b = add(new TBTextButton(this, x, 250, width, 18, id));
-        b->setNameStr(name);
+        b->setNameStr(kParams[id].texts.off);
         return b;
     };
-    learnPeakButton = textButton(5, 73, kLearnPeak, "learnpeak");
-    learnAverageButton = textButton(83, 91, kLearnAvg, "learnaverage");
-    resetButton = textButton(179, 49, kReset, "reset");
-    logButton = textButton(233, 52, kLogScale, "linear");
-    logButton->setOnStr("log");
-    invertButton = textButton(368, 53, kInvert, "invert");
-    linkButton = textButton(290, 73, kStereoLink, "stereolink");
+    learnPeakButton = textButton(5, 73, kLearnPeak);
+    learnAverageButton = textButton(83, 91, kLearnAvg);
+    resetButton = textButton(179, 49, kReset);
+    logButton = textButton(233, 52, kLogScale);
+    logButton->setOnStr(kParams[kLogScale].texts.on);
+    invertButton = textButton(368, 53, kInvert);
+    linkButton = textButton(290, 73, kStereoLink);
     colourButton = add(new TBTargetButton(this, 420, 335, 15, 15, -1));
     colourButton->setNameStr("");
     logo = add(new TBLogo(this, 5, 5, 430, 25));
-    logo->setNameStr("+ h a l v o r n");
-    static const char* const kCaptions[6] = {"threshold", "ratio", "attack", "release", "tilt", "gain"};
+    logo->setNameStr(kTitle);
+    // The knobs from left to right, each with its parameter's name under it.
+    static constexpr Param kKnobs[6] = {kThreshold, kRatio, kAttack, kRelease, kTilt, kGain};
     for (int i = 0; i < 6; ++i) {
         captions[i] = add(new TBSimpleLabel(this, 5 + 70 * i, 335, 60, 15));
-        captions[i]->setNameStr(kCaptions[i]);
+        captions[i]->setNameStr(kParams[kKnobs[i]].name.au);
     }
     bottomLabel = add(new TBBottomLabel(this, 0, 360, 440, 10));
     bottomLabel->setNameStr("halvorn spectral compander - tamblor");
-    auto knob = [&](long x, long id, const char* unit, bool seconds = false) {
+    auto knob = [&](long x, Param id) {
+        const bool seconds = kParams[id].unit == kUnitSeconds;
         TBGrommetKnob* k = add(seconds ? new SecondsKnob(this, x, 275, 60, 60, id, kNoLog)
                                        : new TBGrommetKnob(this, x, 275, 60, 60, id, kNoLog));
-        k->setLabelStr(unit);
+        k->setLabelStr((std::string(" ") + halvik::label(kParams[id].unit)).c_str());
         return k;
     };
-    thresholdKnob = knob(5, kThreshold, " dB");
-    ratioKnob = knob(75, kRatio, " ");
+    thresholdKnob = knob(5, kThreshold);
+    ratioKnob = knob(75, kRatio);
     ratioKnob->setRatio(1);
-    attackKnob = knob(145, kAttack, " s", true);
-    releaseKnob = knob(215, kRelease, " s", true);
-    tiltKnob = knob(285, kTilt, " dB");
-    gainKnob = knob(355, kGain, " dB");
+    attackKnob = knob(145, kAttack);
+    releaseKnob = knob(215, kRelease);
+    tiltKnob = knob(285, kTilt);
+    gainKnob = knob(355, kGain);
     meter = add(new TBVertMeter(this, 420, 40, 15, 205));
     spectView = add(new TBSpect(this, 5, 35, 410, 210, &group, 1));
 }

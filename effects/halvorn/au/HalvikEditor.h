@@ -18,13 +18,23 @@ class TBBottomLabel;
 class TBGrommetKnob;
 class TBVertMeter;
 
+namespace halvik {
+
+// A colour of the compander's palette in QuickDraw's 16-bit components.
+constexpr RGBColor quickDrawColour(Rgb c)
+{
+    return RGBColor{static_cast<UInt16>(c.red << 8), static_cast<UInt16>(c.green << 8), static_cast<UInt16>(c.blue << 8)};
+}
+
+}  // namespace halvik
+
 class HalvikEditor : public TBDisplayEditor {
 public:
     static constexpr int kWidth = 440;
     static constexpr int kHeight = 370;
-    static constexpr RGBColor kDefaultBack{0x2B00, 0xA500, 0x6800};
-    static constexpr RGBColor kDefaultFore{0x5400, 0x9100, 0x1200};
-    static constexpr RGBColor kDefaultHilite{0x0000, 0x6300, 0x9400};
+    static constexpr RGBColor kDefaultBack = halvik::quickDrawColour(halvik::kPalette[0]);
+    static constexpr RGBColor kDefaultFore = halvik::quickDrawColour(halvik::kPalette[1]);
+    static constexpr RGBColor kDefaultHilite = halvik::quickDrawColour(halvik::kPalette[2]);
 
     explicit HalvikEditor(ComponentInstance inInstance);
     ~HalvikEditor() override;

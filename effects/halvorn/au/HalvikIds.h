@@ -3,24 +3,11 @@
 // through which the view reads the display and the curves and completes the learn and reset cycles.
 #include <cstdint>
 
+#include "HalvikParams.h"
+
 namespace halvik {
 
-enum Param : int {
-    kThreshold = 0,
-    kAttack,
-    kRelease,
-    kRatio,
-    kLearnPeak,
-    kLearnAvg,
-    kReset,
-    kInvert,
-    kGain,
-    kLogScale,
-    kTilt,
-    kStereoLink,
-    kAnalysisWindow,
-    kNumParams
-};
+// The parameter ids are the compander's controls, Param in the table of its parameters.
 
 enum Property : uint32_t {
     kDisplayProperty = 64000,       // the display record, announced once per analysis window

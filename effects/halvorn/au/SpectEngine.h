@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "HalvikParams.h"
 #include "vdsp.h"
 
 class SpectEngine {
@@ -18,9 +19,9 @@ public:
         ~Client() = default;
     };
 
-    static constexpr int32_t kFrameSize = 1024;
+    static constexpr int32_t kFrameSize = halvik::kFrameSize;
     static constexpr int32_t kHalfSize = kFrameSize / 2;
-    static constexpr int32_t kHopSize = 256;
+    static constexpr int32_t kHopSize = halvik::kAudioUnit.hop;
     static constexpr int32_t kBins = kHalfSize + 1;
 
     SpectEngine();

@@ -24,7 +24,7 @@ float mean(const float* a) {
 
 HalvikRule::HalvikRule(Precision precision, NaNLevel nanLevel) : precision_(precision), nanLevel_(nanLevel) {
     tiltCurve.fill(1.0f);
-    for (int i = 0; i < kLevels; ++i) levelTable_[i] = tenTo(static_cast<float>(i - kLevels) * 0.1f);
+    for (int i = 0; i < kLevels; ++i) levelTable_[i] = tenTo(static_cast<float>(i - kLevels) * kLevelStep);
     // Nothing compares at or above the sentinel, not even an infinite level: the index stops at kLevels.
     levelTable_[kLevels] = std::numeric_limits<float>::quiet_NaN();
     gainTable_.fill(1.0f);
@@ -68,7 +68,7 @@ int HalvikRule::levelIndex(float level) const {
 }
 
 void HalvikRule::setThreshold(float thresholdDb) {
-    thresholdAmp = tenTo(thresholdDb * 0.05f);
+    thresholdAmp = amplitude(thresholdDb);
     thresholdPower = thresholdAmp * thresholdAmp;
     buildGainTable(thresholdDb);
 }
@@ -85,11 +85,11 @@ void HalvikRule::buildGainTable(float t) {
     const float s = ratioSlope;
     for (int i = 0; i < kLevels; ++i) {
         const float b = static_cast<float>(i - kLevels);
-        const float amp = tenTo(b * 0.05f);
+        const float amp = amplitude(b);
         if (s >= 1.0f)
-            gainTable_[i] = thresholdAmp <= amp ? 1.0f : tenTo((b - t) * (s - 1.0f) * 0.05f);
+            gainTable_[i] = thresholdAmp <= amp ? 1.0f : amplitude((b - t) * (s - 1.0f));
         else
-            gainTable_[i] = thresholdAmp < amp ? tenTo((t - b) * (1.0f / s - 1.0f) * 0.05f) : 1.0f;
+            gainTable_[i] = thresholdAmp < amp ? amplitude((t - b) * (1.0f / s - 1.0f)) : 1.0f;
     }
     // Levels at or above the top step take its gain: the loudest entry is the nearest.
     gainTable_[kLevels] = gainTable_[kLevels - 1];
@@ -97,13 +97,13 @@ void HalvikRule::buildGainTable(float t) {
 }
 
 float HalvikRule::attackFactor(float a, int hop, double sampleRate) const {
-    if (a == 0.0f) return 999.99994f;
+    if (a == 0.0f) return kRiseAtZeroAttack;
     if (precision_ == Precision::Single) return std::pow(10.0f, static_cast<float>(hop) / (a * static_cast<float>(sampleRate)));
     return static_cast<float>(std::pow(10.0, hop / (static_cast<double>(a) * sampleRate)));
 }
 
 float HalvikRule::releaseFactor(float r, int hop, double sampleRate) const {
-    if (r == 0.0f) return 0.001f;
+    if (r == 0.0f) return kFallAtZeroRelease;
     if (precision_ == Precision::Single) return std::pow(0.1f, static_cast<float>(hop) / (r * static_cast<float>(sampleRate)));
     return static_cast<float>(std::pow(0.1, hop / (static_cast<double>(r) * sampleRate)));
 }
@@ -349,9 +349,9 @@ void HalvikRule::channel(const float* in, float* out, int n, float* power, float
         if (peakLearning) {
             for (int k = 0; k < kBins; ++k) learned[k] = std::max(learned[k], power[k]);
         } else {
-            for (int k = 0; k < kBins; ++k) learned[k] += 0.05f * power[k];
+            for (int k = 0; k < kBins; ++k) learned[k] += kAverageWeight * power[k];
         }
-        if (countFrames && ++learnCount > 40) learning = 0;
+        if (countFrames && ++learnCount >= kLearnFrames) learning = 0;
     }
 }
 

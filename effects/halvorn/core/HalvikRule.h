@@ -7,17 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "HalvikParams.h"
+
 namespace halvik {
-
-constexpr int kBins = 513;                             // DC to Nyquist of a 1024-point frame
-constexpr size_t kCurveBytes = sizeof(float) * kBins;  // 2052
-constexpr int kLevels = 120;
-
-enum class Precision { Double, Single };
-
-// How a bin's weighted level that is not a number counts against the threshold in expander mode: as below
-// it (the bin is pulled down), or as neither below nor above (the bin is left to recover).
-enum class NaNLevel { Below, Inactive };
 
 class HalvikRule {
 public:
@@ -25,6 +17,8 @@ public:
 
     // 10 to the exponent, the power taken in this rule's precision.
     float tenTo(float exponent) const;
+    // The amplitude factor of a level in dB.
+    float amplitude(float db) const { return tenTo(db * kAmplitudeDb); }
 
     // The threshold in dB: its amplitude and power, then the gain table for it and ratioSlope.
     void setThreshold(float thresholdDb);

@@ -1,5 +1,6 @@
 #include "CHalvornProcess.h"
 
+#include <array>
 #include <iterator>
 
 #include "CHalvornCustomUI.h"
@@ -14,20 +15,50 @@ namespace {
 using K = ShellControlSpec;
 constexpr int32_t kFirstEffectControl = dehiss::kThreshold, kLastEffectControl = dehiss::kTilt;
 
+// The controls' names as the host takes them, long and short on two lines.
+struct ControlName {
+    char text[32];
+};
+constexpr ControlName controlName(const halvik::Names& n) {
+    ControlName c{};
+    size_t at = 0;
+    for (const char* s = n.rtas; *s; ++s) c.text[at++] = *s;
+    c.text[at++] = '\n';
+    for (const char* s = n.rtasShort; *s; ++s) c.text[at++] = *s;
+    return c;
+}
+constexpr auto kControlNames = [] {
+    std::array<ControlName, halvik::kNumParams> names{};
+    for (int p = 0; p < halvik::kNumParams; ++p)
+        if (halvik::kParams[p].name.rtas) names[size_t(p)] = controlName(halvik::kParams[p].name);
+    return names;
+}();
+
+// A control of the compander as the host shows it: name, range, step and default from the compander's table.
+// The step is a unit of the last decimal shown; the default sits where the effect's default value does.
+K control(OSType id, K::Kind kind, halvik::Param p) {
+    const halvik::Scale s = halvik::rtasScale(p);
+    const double min = s.range.min, max = s.range.max;
+    double decimals = 1;
+    for (int d = 0; d < s.digits; ++d) decimals *= 10;
+    const double step = kind == K::onOff ? 0 : 1 / decimals;
+    return {id, kControlNames[size_t(p)].text, kind, min, max, step, min + halvik::vstDefault(p) * (max - min), true};
+}
+
 const ShellControlSpec kControls[] = {
     {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("knb1"), "threshold\nthr", K::linearGain, -120, 0, 0.1, -60, true},
-    {FourCC("knb2"), "attack\natk", K::linear, 0, 1, 0.01, 0.5, true},
-    {FourCC("knb3"), "release\nrel", K::linear, 0, 1, 0.01, 0.5, true},
-    {FourCC("knb4"), "ratio\nrti", K::linear, -5, 5, 0.1, 0, true},
-    {FourCC("but1"), "peak learn\npln", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("but2"), "average learn\naln", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("but3"), "reset\nrst", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("but4"), "invert\nivt", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("knb5"), "gain\ngan", K::linearGain, -24, 24, 0.1, 0, true},
-    {FourCC("but5"), "logscale\nlog", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("but6"), "stereolink\nlnk", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("knb6"), "tilt\ntlt", K::linear, -6, 6, 0.01, 0, true},
+    control(FourCC("knb1"), K::linearGain, halvik::kThreshold),
+    control(FourCC("knb2"), K::linear, halvik::kAttack),
+    control(FourCC("knb3"), K::linear, halvik::kRelease),
+    control(FourCC("knb4"), K::linear, halvik::kRatio),
+    control(FourCC("but1"), K::onOff, halvik::kLearnPeak),
+    control(FourCC("but2"), K::onOff, halvik::kLearnAvg),
+    control(FourCC("but3"), K::onOff, halvik::kReset),
+    control(FourCC("but4"), K::onOff, halvik::kInvert),
+    control(FourCC("knb5"), K::linearGain, halvik::kGain),
+    control(FourCC("but5"), K::onOff, halvik::kLogScale),
+    control(FourCC("but6"), K::onOff, halvik::kStereoLink),
+    control(FourCC("knb6"), K::linear, halvik::kTilt),
 };
 
 // The two data items: the current program's curve of channel 1 and of channel 2.

@@ -12,24 +12,37 @@ namespace {
 
 enum : long { kTagColour = 1206 };
 
-const CColor kDefaultPalette[4] = {{43, 165, 104, 255}, {84, 145, 18, 255}, {0, 99, 148, 255}, {0, 0, 0, 255}};
+constexpr CColor vgColour(halvik::Rgb c) { return CColor{c.red, c.green, c.blue, 255}; }
+
+const CColor kDefaultPalette[4] = {vgColour(halvik::kPalette[0]), vgColour(halvik::kPalette[1]),
+                                   vgColour(halvik::kPalette[2]), {0, 0, 0, 255}};
+
+// A switch with its texts, and a knob over its parameter's range, from the compander's table.
+ShellButton button(long tag, CRect rect) {
+    const halvik::ParamDef& p = halvik::kParams[dehiss::kControl[tag]];
+    return {tag, rect, p.texts.off, p.texts.on};
+}
+ShellKnob knob(long tag, CRect rect, CRect caption, long captionTag) {
+    const halvik::Range r = halvik::kParams[dehiss::kControl[tag]].range.vst;
+    return {tag, rect, caption, r.min, r.max, captionTag};
+}
 
 const ShellButton kButtons[6] = {
-    {dehiss::kLearnPeak, CRect(5, 250, 78, 268), "learnpeak", "learnpeak"},
-    {dehiss::kLearnAverage, CRect(83, 250, 174, 268), "learnaverage", "learnaverage"},
-    {dehiss::kReset, CRect(179, 250, 228, 268), "reset", "reset"},
-    {dehiss::kLogScale, CRect(233, 250, 285, 268), "linear", "log"},
-    {dehiss::kStereoLink, CRect(290, 250, 363, 268), "stereolink", "stereolink"},
-    {dehiss::kInvert, CRect(368, 250, 420, 268), "invert", "invert"},
+    button(dehiss::kLearnPeak, CRect(5, 250, 78, 268)),
+    button(dehiss::kLearnAverage, CRect(83, 250, 174, 268)),
+    button(dehiss::kReset, CRect(179, 250, 228, 268)),
+    button(dehiss::kLogScale, CRect(233, 250, 285, 268)),
+    button(dehiss::kStereoLink, CRect(290, 250, 363, 268)),
+    button(dehiss::kInvert, CRect(368, 250, 420, 268)),
 };
 
 const ShellKnob kKnobs[6] = {
-    {dehiss::kThreshold, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), -120, 0, 1000},
-    {dehiss::kRatio, CRect(76, 269, 142, 335), CRect(76, 335, 142, 350), -4, 4, 1001},
-    {dehiss::kAttack, CRect(147, 269, 213, 335), CRect(147, 335, 213, 350), 0, 1, 1002},
-    {dehiss::kRelease, CRect(218, 269, 284, 335), CRect(218, 335, 284, 350), 0, 1, 1003},
-    {dehiss::kTilt, CRect(289, 269, 355, 335), CRect(289, 335, 355, 350), -6, 6, 1000},
-    {dehiss::kGain, CRect(360, 269, 426, 335), CRect(360, 335, 426, 350), -24, 24, 1004},
+    knob(dehiss::kThreshold, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), 1000),
+    knob(dehiss::kRatio, CRect(76, 269, 142, 335), CRect(76, 335, 142, 350), 1001),
+    knob(dehiss::kAttack, CRect(147, 269, 213, 335), CRect(147, 335, 213, 350), 1002),
+    knob(dehiss::kRelease, CRect(218, 269, 284, 335), CRect(218, 335, 284, 350), 1003),
+    knob(dehiss::kTilt, CRect(289, 269, 355, 335), CRect(289, 335, 355, 350), 1000),
+    knob(dehiss::kGain, CRect(360, 269, 426, 335), CRect(360, 335, 426, 350), 1004),
 };
 
 }  // namespace
@@ -42,10 +55,10 @@ CVSTEditor::~CVSTEditor() = default;
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<dehiss*>(effect);
     if (!fx) return false;
-    beginOpen(window, CColor{255, 255, 255, 255}, CRect(5, 5, 440, 31), CRect(5, 5, 440, 30), "+ h a l v o r n");
+    beginOpen(window, CColor{255, 255, 255, 255}, CRect(5, 5, 440, 31), CRect(5, 5, 440, 30), halvik::kTitle);
 
     const bool two = fx->stereoMode == 1;
-    fillSpectRecord(spectData, *fx, 0, -96, &editedWord);
+    fillSpectRecord(spectData, *fx, halvik::kDisplayTopDb, halvik::kDisplayBottomDb, &editedWord);
     spectData.curve1 = fx->tweakL;
     spectData.curve2 = two ? fx->tweakR : fx->tweakL;
     spectData.overlay1 = spectData.overlay2 = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -15,28 +16,17 @@ constexpr int32_t kRecordSize = int32_t(sizeof(DehissProgram));
 // Parameter index to program slot; -1 for the switches that are not kept.
 constexpr int kSlot[dehiss::kNumParams] = {-1, -1, 8, 0, 4, 3, -1, -1, -1, 1, 2, 11, 9, 10};
 
-const char* const kNames[dehiss::kNumParams] = {nullptr,     nullptr,   "threshold",    "attack",  "release",
-                                                "ratio",     "learnpeak", "learnaverage", "reset", "invert",
-                                                "gain",      "logscale", "stereolink",   "tilt"};
-
-struct Factory {
-    const char* name;
-    float slot[12];
-};
-const Factory kFactory[3] = {
-    {"Noise Reduction", {0, 0, 0.5f, 0.65f, 0.2f, 1, 0, 0, 0.75f, 0, 0.5f, 1}},
-    {"Spectral Flatten", {0, 0, 0.75f, 0.35f, 0.1f, 0, 0, 0, 0.6f, 0, 0.5f, 1}},
-    {"Spectral Reshape", {0, 0, 0.75f, 0.35f, 0.1f, 1, 0, 0, 0.6f, 0, 0.5f, 1}},
-};
+const halvik::ParamDef& param(VstInt32 index) { return halvik::kParams[dehiss::kControl[index]]; }
 
 bool isControl(VstInt32 index) { return index >= dehiss::kThreshold && index <= dehiss::kTilt; }
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// Every kept parameter at its default; the reserved slots 0.
 void defaultProgram(DehissProgram& p) {
     std::memset(&p, 0, sizeof p);
-    const float slots[12] = {0.5f, 0, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0.5f, 0, 0.5f, 0};
-    std::copy(slots, slots + 12, p.slot);
+    for (VstInt32 index = 0; index < dehiss::kNumParams; ++index)
+        if (kSlot[index] >= 0) p.slot[kSlot[index]] = halvik::vstDefault(dehiss::kControl[index]);
     for (auto& c : p.curves) std::fill_n(c, halvik::kBins, 1.0f);
     std::strcpy(p.name, "Init");
 }
@@ -70,9 +60,9 @@ dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 n
     tweakR = programs[0].curves[1];
     programsAreChunks();
     setUniqueID(CCONST('+', 'h', 'v', 'x'));
-    for (int p = 0; p < 3 && p < count; ++p) {
-        std::copy(kFactory[p].slot, kFactory[p].slot + 12, programs[p].slot);
-        std::snprintf(programs[p].name, sizeof programs[p].name, "%s", kFactory[p].name);
+    for (int p = 0; p < halvik::kNumFactory && p < count; ++p) {
+        std::copy(std::begin(halvik::kFactory[p].vst), std::end(halvik::kFactory[p].vst), programs[p].slot);
+        std::snprintf(programs[p].name, sizeof programs[p].name, "%s", halvik::kFactory[p].name);
     }
     curProgram = 0;
     setProgram(std::min(3, count - 1));
@@ -126,19 +116,19 @@ void dehiss::setParameter(VstInt32 index, float v) {
     if (kSlot[index] >= 0) currentProgram().slot[kSlot[index]] = v;
     switch (index) {
         case kThreshold:
-            thresholdDb = -120.0f * (1.0f - v);
+            thresholdDb = halvik::thresholdDb(v);
             rule.setThreshold(thresholdDb);
             break;
         case kAttack:
-            attack = v;
+            attack = halvik::attackSeconds(v);
             updateFactors();
             break;
         case kRelease:
-            release = v;
+            release = halvik::releaseSeconds(v);
             updateFactors();
             break;
         case kRatio:
-            rule.ratioSlope = v >= 0.5f ? (v - 0.5f) * 8.0f + 1.0f : 1.0f / ((0.5f - v) * 8.0f + 1.0f);
+            rule.ratioSlope = halvik::ratioSlopeAt(v);
             rule.buildGainTable(thresholdDb);
             updateFactors();
             break;
@@ -153,11 +143,11 @@ void dehiss::setParameter(VstInt32 index, float v) {
             }
             break;
         case kInvert: invert = v > 0.5f ? 1 : 0; break;
-        case kGain: gain = std::pow(10.0f, (v - 0.5f) * 48.0f * 0.05f); break;
+        case kGain: gain = rule.amplitude(halvik::gainDb(v)); break;
         case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
         case kStereoLink: break;
         case kTilt:
-            tiltDb = 12.0f * v - 6.0f;
+            tiltDb = halvik::tiltDb(v);
             rule.buildTilt(tiltDb, halfSize);
             break;
         default: break;
@@ -203,40 +193,33 @@ void dehiss::getProgramName(char* name) {
 }
 
 void dehiss::getParameterLabel(VstInt32 index, char* label) {
-    if (!label) return;
-    switch (index) {
-        case kThreshold:
-        case kGain:
-        case kTilt: writeText(label, "dB"); break;
-        case kAttack:
-        case kRelease: writeText(label, "s"); break;
-        default: writeText(label, ""); break;
-    }
+    if (label) writeText(label, isControl(index) ? halvik::label(param(index).unit) : "");
 }
 
 void dehiss::getParameterDisplay(VstInt32 index, char* text) {
     if (!text || !isControl(index)) return;
     const float v = value[index];
+    const int digits = param(index).digits;
     switch (index) {
-        case kThreshold: std::snprintf(text, 24, "%3.1f", thresholdDb); break;
-        case kAttack: std::snprintf(text, 24, "%3.2f", attack); break;
-        case kRelease: std::snprintf(text, 24, "%3.2f", release); break;
+        case kThreshold: std::snprintf(text, 24, "%3.*f", digits, thresholdDb); break;
+        case kAttack: std::snprintf(text, 24, "%3.*f", digits, attack); break;
+        case kRelease: std::snprintf(text, 24, "%3.*f", digits, release); break;
         case kRatio: {
             const float s = rule.ratioSlope;
-            if (s >= 1.0f) std::snprintf(text, 24, "1 : %3.2f", s);
-            else std::snprintf(text, 24, "%3.2f : 1", 1.0f / s);
+            if (s >= 1.0f) std::snprintf(text, 24, "1 : %3.*f", digits, s);
+            else std::snprintf(text, 24, "%3.*f : 1", digits, 1.0f / s);
             break;
         }
-        case kGain: std::snprintf(text, 24, "%3.1f", (v - 0.5f) * 48.0f); break;
+        case kGain: std::snprintf(text, 24, "%3.*f", digits, halvik::gainDb(v)); break;
         case kLogScale: writeText(text, logScale ? "on" : "off"); break;
         case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
-        case kTilt: std::snprintf(text, 24, "%3.2f", tiltDb); break;
+        case kTilt: std::snprintf(text, 24, "%3.*f", digits, tiltDb); break;
         default: float2string(v, text, 24); break;
     }
 }
 
 void dehiss::getParameterName(VstInt32 index, char* text) {
-    if (text && isControl(index)) writeText(text, kNames[index]);
+    if (text && isControl(index)) writeText(text, param(index).name.vst);
 }
 
 VstInt32 dehiss::processEvents(VstEvents* events) {

@@ -1,7 +1,7 @@
 #pragma once
 // The spectral compander as a VST effect: the per-bin rule of the AudioUnit build on the VST spectral engine
 // (hop 128), twelve normalised parameters, programs that carry both per-bin curves, chunks and MIDI
-// controllers.
+// controllers. Names, ranges, texts and factory settings come from the compander's table (HalvikParams.h).
 #include <cstdint>
 
 #include "HalvikRule.h"
@@ -17,6 +17,8 @@ struct DehissProgram {
     char name[24];
 };
 static_assert(sizeof(DehissProgram) == 4176);
+static_assert(spect::kFrameSize == halvik::kFrameSize && spect::kHop == halvik::kVst.hop,
+              "the VST engine runs the frames and hop of the compander's VST build");
 
 class dehiss : public spect {
 public:
@@ -38,6 +40,11 @@ public:
         kStereoLink,
         kTilt,
     };
+    // The compander's control behind each parameter index; indices 0 and 1 have none (kNumParams).
+    static constexpr halvik::Param kControl[kNumParams] = {
+        halvik::kNumParams, halvik::kNumParams, halvik::kThreshold, halvik::kAttack,  halvik::kRelease,
+        halvik::kRatio,     halvik::kLearnPeak, halvik::kLearnAvg,  halvik::kReset,   halvik::kInvert,
+        halvik::kGain,      halvik::kLogScale,  halvik::kStereoLink, halvik::kTilt};
 
     dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
     ~dehiss() override;
@@ -75,7 +82,7 @@ public:
     float gainL[kBins], gainR[kBins];
     float powerL[kBins] = {}, powerR[kBins] = {};
     float learnedL[kBins] = {}, learnedR[kBins] = {};
-    halvik::HalvikRule rule{halvik::Precision::Single, halvik::NaNLevel::Inactive};
+    halvik::HalvikRule rule{halvik::kVst.precision, halvik::kVst.nanLevel};
 
 private:
     void updateFactors();

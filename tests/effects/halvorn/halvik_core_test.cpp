@@ -20,7 +20,7 @@ constexpr double kRate = 44100.0;
 
 Values defaults() {
     Values v{};
-    for (int i = 0; i < kNumParams; ++i) v[i] = kParameters[i].defaultValue;
+    for (int i = 0; i < kNumParams; ++i) v[i] = kParams[i].defaultValue.au;
     return v;
 }
 
