@@ -2,13 +2,15 @@
 // What the matrix unit and its view share: parameter and property ids, and the view's subtype.
 #include <AudioUnit/AudioUnit.h>
 
+#include "MatrixParams.h"
+
 namespace matrix_ids {
 
 enum : AudioUnitParameterID {
-    kMidGainParam = 0,   // "mid gain", dB
-    kSideGainParam = 1,  // "side gain", dB
-    kEncodeParam = 2,    // "encode": 0 converts left/right to mid/side, anything else back
-    kNumParams = 3,
+    kMidGainParam = matrix_params::kMidGain,
+    kSideGainParam = matrix_params::kSideGain,
+    kEncodeParam = matrix_params::kEncode,  // 0 converts left/right to mid/side, anything else back
+    kNumParams = matrix_params::kNumParams,
 };
 
 // The unit's input channel count (4 bytes, read-only).

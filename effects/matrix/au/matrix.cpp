@@ -5,30 +5,12 @@
 #include "MatrixDSP.h"
 
 using namespace matrix_ids;
-
-namespace {
-
-struct ParameterRow {
-    CFStringRef name;
-    AudioUnitParameterUnit unit;
-    float minValue, maxValue;
-};
-
-const ParameterRow& row(AudioUnitParameterID id) {
-    static const ParameterRow rows[kNumParams] = {
-        {CFSTR("mid gain"), kAudioUnitParameterUnit_Decibels, -12.0f, 12.0f},
-        {CFSTR("side gain"), kAudioUnitParameterUnit_Decibels, -12.0f, 12.0f},
-        {CFSTR("encode"), kAudioUnitParameterUnit_Boolean, 0.0f, 1.0f},
-    };
-    return rows[id];
-}
-
-}  // namespace
+using matrix_params::kParams;
 
 matrix::matrix(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
     DeclareChannelCountProperty(kChannelCountProperty, &numChannels);
     channelInfo = new AUChannelInfo[1]{{2, 2}};
-    for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, 0.0f);
+    for (AudioUnitParameterID id = 0; id < kNumParams; ++id) SetParameter(id, kParams[id].defaultValue);
 }
 
 matrix::~matrix() { delete[] channelInfo; }
@@ -49,13 +31,13 @@ ComponentResult matrix::Initialize() {
 ComponentResult matrix::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                          AudioUnitParameterInfo& outParameterInfo) {
     if (inScope != kAudioUnitScope_Global || inParameterID >= kNumParams) return kAudioUnitErr_InvalidParameter;
-    const ParameterRow& r = row(inParameterID);
+    const matrix_params::ParamDef& p = kParams[inParameterID];
     outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
-    FillInParameterName(outParameterInfo, r.name, false);
-    outParameterInfo.unit = r.unit;
-    outParameterInfo.minValue = r.minValue;
-    outParameterInfo.maxValue = r.maxValue;
-    outParameterInfo.defaultValue = 0.0f;
+    FillInParameterName(outParameterInfo, __CFStringMakeConstantString(p.name), false);
+    outParameterInfo.unit = static_cast<AudioUnitParameterUnit>(p.au.unit);
+    outParameterInfo.minValue = p.minValue;
+    outParameterInfo.maxValue = p.maxValue;
+    outParameterInfo.defaultValue = p.defaultValue;
     return noErr;
 }
 
@@ -68,7 +50,7 @@ void matrix::GetUIComponentDescs(ComponentDescription* inDescArray) {
 ComponentResult matrix::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
                                            AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
     if (inBuffer.mNumberBuffers != 2 || outBuffer.mNumberBuffers < 2) return kAudioUnitErr_FormatNotSupported;
-    const bool decoding = GetParameter(kEncodeParam) != 0.0f;
+    const bool decoding = matrix_params::auOn(GetParameter(kEncodeParam));
     const float gm = matrix_dsp::gainFromDecibels(GetParameter(kMidGainParam));
     const float gs = matrix_dsp::gainFromDecibels(GetParameter(kSideGainParam));
     outBuffer.mBuffers[0].mDataByteSize = inFramesToProcess * static_cast<UInt32>(sizeof(float));

@@ -5,6 +5,8 @@
 
 #include "MatrixIds.h"
 
+using matrix_params::kParams;
+
 OSStatus matrixView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     numChannels = readChannelCount();
     if (numChannels == 0) return kAudioUnitErr_FailedInitialization;
@@ -12,17 +14,17 @@ OSStatus matrixView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     TBEditor::CreateUI(inXOffset, inYOffset);
     setViewArea(inXOffset, inYOffset);
 
-    auto slider = [&](long y, long id, const char* name) {
-        TBSliderTwo* s = own(new TBSliderTwo(this, 5, y, 340, 15, id, false, false));
-        s->setNameStr(name);
-        s->setLabelStr("dB");
+    auto slider = [&](long y, long id) {
+        TBSliderTwo* s = own(new TBSliderTwo(this, 5, y, 340, 15, id, false, kParams[id].au.viewWhole));
+        s->setNameStr(kParams[id].name);
+        s->setLabelStr(kParams[id].window.unit);
         return s;
     };
-    midSlider = slider(40, matrix_ids::kMidGainParam, "mid gain");
-    sideSlider = slider(60, matrix_ids::kSideGainParam, "side gain");
+    midSlider = slider(40, matrix_ids::kMidGainParam);
+    sideSlider = slider(60, matrix_ids::kSideGainParam);
     directionButton = own(new TBButtonOne(this, 5, 79, 80, 18, matrix_ids::kEncodeParam));
-    directionButton->setNameStr("lr to ms");
-    directionButton->setOnStr("ms to lr");
+    directionButton->setNameStr(kParams[matrix_ids::kEncodeParam].window.offText);
+    directionButton->setOnStr(kParams[matrix_ids::kEncodeParam].window.onText);
     addLogo(5, 5, 340, 25, "+ m a t r i x");
     addColourButton(330, 80);
     addBottomLabel(0, 100, 350, 10, "+matrix mid/side matrix - tamblor");

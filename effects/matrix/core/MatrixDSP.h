@@ -44,12 +44,16 @@ inline void decode(const float* in0, const float* in1, float* out0, float* out1,
 // Above this a gain would leave the float range on a loud sample.
 constexpr float kMaxGainDecibels = 700.0f;
 
-// The linear gain of a level in dB, computed in double and kept as float. A level that is not a
-// finite number counts as 0 dB.
+// The AudioUnit's linear gain of a level in dB, computed in double and kept as float. A level that
+// is not a finite number counts as 0 dB.
 inline float gainFromDecibels(float decibels) {
     if (!std::isfinite(decibels)) return 1.0f;
     if (decibels > kMaxGainDecibels) decibels = kMaxGainDecibels;
     return static_cast<float>(std::pow(10.0, static_cast<double>(decibels) * 0.05));
 }
+
+// The VST effect's own, all in single precision: the gain of a level in dB, and the level of a gain.
+inline float vstGainFromDecibels(float decibels) { return powf(10.0f, decibels * 0.05f); }
+inline float vstDecibelsFromGain(float gain) { return 20.0f * log10f(gain); }
 
 }  // namespace matrix_dsp

@@ -12,14 +12,20 @@
 namespace {
 
 using K = ShellControlSpec;
+using matrix_params::kParams;
+using matrix_params::kVstBypass;
 constexpr int kFirstEffectControl = matrix::kMidGain, kLastEffectControl = matrix::kEncode;
 
-// The gains' step of 240 makes the library count a single step; values are never rounded to it.
+// A parameter's control: its RTAS id, names and step, its range and default.
+ShellControlSpec control(const matrix_params::ParamDef& p, K::Kind kind) {
+    return {FourCC(p.rtas.id), p.rtas.name, kind, p.minValue, p.maxValue, p.rtas.step, p.defaultValue, true};
+}
+
 const ShellControlSpec kControls[] = {
-    {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("knb1"), "Mid Gain\nMid", K::linear, -12, 12, 240, 0, true},
-    {FourCC("knb2"), "Side Gain\nSide", K::linear, -12, 12, 240, 0, true},
-    {FourCC("dire"), "Encode-Decode\nE-D", K::onOff, 0, 1, 0, 0, true},
+    {FourCC(kVstBypass.id), kVstBypass.name, K::onOff, 0, 1, 0, 0, true},
+    control(kParams[matrix_params::kMidGain], K::linear),
+    control(kParams[matrix_params::kSideGain], K::linear),
+    control(kParams[matrix_params::kEncode], K::onOff),
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "IMatrixProcess.h"
 #include "matrix.h"
 
+using matrix_params::kParams;
+
 namespace {
 const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
 }  // namespace
@@ -26,22 +28,24 @@ bool CMatrixVSTEditor::open(void* window) {
     logo->setLabelText("+ m a t r i x");
     frame->addView(logo);
 
-    auto slider = [&](long top, long tag, const char* label) {
+    auto slider = [&](long top, long tag) {
+        const matrix_params::ParamDef& p = kParams[tag - matrix_params::kVstFirstSlot];
         auto* s = new VGSlider(CRect(5, top, 345, top + 16), this, tag, palette);
-        s->setLabelText(label);
-        s->setUnitText("dB");
+        s->setLabelText(p.name);
+        s->setUnitText(p.window.unit);
         s->setValue(fx->getParameter(tag));
-        s->setValueMax(12);
-        s->setValueMin(-12);
+        s->setValueMax(p.maxValue);
+        s->setValueMin(p.minValue);
         frame->addView(s);
         return s;
     };
-    midSlider = slider(40, matrix::kMidGain, "mid gain");
-    sideSlider = slider(60, matrix::kSideGain, "side gain");
+    midSlider = slider(40, matrix::kMidGain);
+    sideSlider = slider(60, matrix::kSideGain);
 
+    const matrix_params::ParamDef& encode = kParams[matrix_params::kEncode];
     encodeButton = new VGTextButton(CRect(5, 79, 85, 97), this, matrix::kEncode, palette);
-    encodeButton->setLabelText("lr to ms");
-    encodeButton->setOnText("ms to lr");
+    encodeButton->setLabelText(encode.window.offText);
+    encodeButton->setOnText(encode.window.onText);
     encodeButton->setValue(fx->getParameter(matrix::kEncode));
     frame->addView(encodeButton);
 

@@ -1,28 +1,26 @@
 #include "matrix.h"
 
-#include <cmath>
 #include <cstring>
 
-#include "MatrixDSP.h"
+using matrix_params::kParams;
+using matrix_params::kVstEmptySlot;
+using matrix_params::ParamDef;
 
 namespace {
 
-// The float one unit below the nearest to 1/24: the factor that maps ±12 dB onto 0..1.
-const float kPerDecibel = [] {
-    const uint32_t bits = 0x3D2AAAAAu;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}();
+// The parameter in a slot, or null for an empty one.
+const ParamDef* paramAt(VstInt32 index) {
+    const VstInt32 id = index - matrix_params::kVstFirstSlot;
+    return id >= 0 && id < matrix_params::kNumParams ? &kParams[id] : nullptr;
+}
 
-struct ParameterText {
-    const char* name;
-    const char* label;
-};
-constexpr ParameterText kTexts[matrix::kNumParams] = {
-    {"ERROR", "ERROR"}, {"ERROR", "ERROR"}, {"mid gain", " dB"}, {"side gain", " dB"}, {"encode", ""}};
-
-bool used(VstInt32 index) { return index >= matrix::kMidGain && index <= matrix::kEncode; }
+// The gain of a host value, and the host value of a gain, for a gain parameter.
+float gainFromValue(const ParamDef& p, float x) {
+    return matrix_dsp::vstGainFromDecibels(matrix_params::vstLevel(p, x));
+}
+float valueFromGain(const ParamDef& p, float gain) {
+    return matrix_params::vstValue(p, matrix_dsp::vstDecibelsFromGain(gain));
+}
 
 constexpr VstInt32 kTextChars = 23;
 
@@ -33,10 +31,6 @@ matrix::matrix(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNum
     setNumOutputs(2);
     setUniqueID(('+' << 24) | ('m' << 16) | ('t' << 8) | 'x');
 }
-
-float matrix::gainFromValue(float x) { return powf(10.0f, (x - 0.5f) * 24.0f * 0.05f); }
-
-float matrix::valueFromGain(float gain) { return 20.0f * log10f(gain) * kPerDecibel + 0.5f; }
 
 void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (stereoFlag != 1 || sampleFrames <= 0) return;
@@ -53,19 +47,19 @@ void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
 
 void matrix::setParameter(VstInt32 index, float value) {
     switch (index) {
-    case kMidGain: midGain = gainFromValue(value); break;
-    case kSideGain: sideGain = gainFromValue(value); break;
-    case kEncode: encode = value > 0.5f ? 1 : 0; break;
+    case kMidGain: midGain = gainFromValue(kParams[matrix_params::kMidGain], value); break;
+    case kSideGain: sideGain = gainFromValue(kParams[matrix_params::kSideGain], value); break;
+    case kEncode: encode = matrix_params::vstOn(value) ? 1 : 0; break;
     default: break;
     }
 }
 
 float matrix::getParameter(VstInt32 index) {
     switch (index) {
-    case kMidGain: return valueFromGain(midGain);
-    case kSideGain: return valueFromGain(sideGain);
+    case kMidGain: return valueFromGain(kParams[matrix_params::kMidGain], midGain);
+    case kSideGain: return valueFromGain(kParams[matrix_params::kSideGain], sideGain);
     case kEncode: return encode == 1 ? 1.0f : 0.0f;
-    default: return -1.0f;
+    default: return kVstEmptySlot.value;
     }
 }
 
@@ -76,20 +70,25 @@ void matrix::setProgramName(char* name) {
 void matrix::getProgramName(char* name) { vst_strncpy(name, programName, kVstMaxProgNameLen - 1); }
 
 void matrix::getParameterLabel(VstInt32 index, char* label) {
-    vst_strncpy(label, index >= 0 && index < kNumParams ? kTexts[index].label : "ERROR", kTextChars);
+    const ParamDef* p = paramAt(index);
+    vst_strncpy(label, p ? p->vst.label : kVstEmptySlot.text, kTextChars);
 }
 
 void matrix::getParameterName(VstInt32 index, char* text) {
-    vst_strncpy(text, index >= 0 && index < kNumParams ? kTexts[index].name : "ERROR", kTextChars);
+    const ParamDef* p = paramAt(index);
+    vst_strncpy(text, p ? p->name : kVstEmptySlot.text, kTextChars);
 }
 
 void matrix::getParameterDisplay(VstInt32 index, char* text) {
-    if (!used(index)) {
-        vst_strncpy(text, "ERROR", kTextChars);
+    const ParamDef* p = paramAt(index);
+    if (!p) {
+        vst_strncpy(text, kVstEmptySlot.text, kTextChars);
         return;
     }
-    if (index == kEncode) int2string(encode, text, kTextChars);
-    else float2string(20.0f * log10f(index == kMidGain ? midGain : sideGain), text, kTextChars);
+    const float shown =
+        index == kEncode ? float(encode) : matrix_dsp::vstDecibelsFromGain(index == kMidGain ? midGain : sideGain);
+    if (p->vst.display == matrix_params::VstDisplay::whole) int2string(VstInt32(shown), text, kTextChars);
+    else float2string(shown, text, kTextChars);
 }
 
 bool matrix::setBypass(bool onOff) {

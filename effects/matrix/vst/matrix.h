@@ -3,14 +3,20 @@
 // and on side, and bypass. The RTAS shell sets the stereo flag from the host's channel count.
 #include <cstdint>
 
+#include "MatrixDSP.h"
+#include "MatrixParams.h"
 #include "audioeffectx.h"
 
 class matrix : public AudioEffectX {
 public:
     static constexpr int kNumPrograms = 1;
-    static constexpr int kNumParams = 5;
+    static constexpr int kNumParams = matrix_params::kVstSlots;
     // Parameter indices; 0 and 1 carry nothing.
-    enum { kMidGain = 2, kSideGain = 3, kEncode = 4 };
+    enum {
+        kMidGain = matrix_params::kVstFirstSlot + matrix_params::kMidGain,
+        kSideGain = matrix_params::kVstFirstSlot + matrix_params::kSideGain,
+        kEncode = matrix_params::kVstFirstSlot + matrix_params::kEncode,
+    };
 
     explicit matrix(audioMasterCallback audioMaster);
 
@@ -30,14 +36,10 @@ public:
     VstInt32 getVendorVersion() override { return 24578; }
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
-    // Host value 0..1 to linear gain (-12..+12 dB) and back.
-    static float gainFromValue(float x);
-    static float valueFromGain(float gain);
-
     int32_t stereoFlag = 1;
     bool bypass = false;
-    float midGain = 1.0f;
-    float sideGain = 1.0f;
-    int32_t encode = 0;
+    float midGain = matrix_dsp::vstGainFromDecibels(matrix_params::kParams[matrix_params::kMidGain].defaultValue);
+    float sideGain = matrix_dsp::vstGainFromDecibels(matrix_params::kParams[matrix_params::kSideGain].defaultValue);
+    int32_t encode = int32_t(matrix_params::kParams[matrix_params::kEncode].defaultValue);
     char programName[32] = "Default";
 };

@@ -5,11 +5,12 @@
 #include <cstring>
 
 using namespace orvaneids;
+using orvane_params::kSamples;
 
 orvane::orvane(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true)
 {
     DeclareChannelCountProperty(kChannelCountProperty, &channels_);
-    AUEffectBase::SetParameter(kSamplesParam, kSamplesDefault);
+    AUEffectBase::SetParameter(kSamplesParam, float(kSamples.defaultValue));
 }
 
 orvane::~orvane() = default;
@@ -67,11 +68,11 @@ ComponentResult orvane::GetParameterInfo(AudioUnitScope inScope, AudioUnitParame
 {
     if (inScope != kAudioUnitScope_Global || inParameterID != kSamplesParam) return kAudioUnitErr_InvalidParameter;
     outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
-    FillInParameterName(outParameterInfo, CFSTR("samples"), false);
-    outParameterInfo.unit = kAudioUnitParameterUnit_Generic;
-    outParameterInfo.minValue = kSamplesMin;
-    outParameterInfo.maxValue = kSamplesMax;
-    outParameterInfo.defaultValue = kSamplesDefault;
+    FillInParameterName(outParameterInfo, __CFStringMakeConstantString(kSamples.au.name), false);
+    outParameterInfo.unit = static_cast<AudioUnitParameterUnit>(kSamples.au.unit);
+    outParameterInfo.minValue = float(kSamples.minValue);
+    outParameterInfo.maxValue = float(kSamples.maxValue);
+    outParameterInfo.defaultValue = float(kSamples.defaultValue);
     return noErr;
 }
 

@@ -3,15 +3,13 @@
 #include <AudioUnit/AudioUnit.h>
 
 #include "OrvaneAnalysis.h"
+#include "OrvaneParams.h"
 
 namespace orvaneids {
 
 enum : AudioUnitParameterID {
-    kSamplesParam = 0,  // how many of the 512 history samples the scope draws
+    kSamplesParam = orvane_params::kSamples.au.id,  // how many of the 512 history samples the scope draws
 };
-constexpr float kSamplesMin = 10.f;
-constexpr float kSamplesMax = 512.f;
-constexpr float kSamplesDefault = 200.f;
 
 enum : AudioUnitPropertyID {
     kChannelCountProperty = 64000,  // UInt32

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 using namespace orvaneids;
+using orvane_params::kSamples;
 
 namespace {
 
@@ -73,9 +74,9 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset)
     scope = add(new TBOrvane(this, 25, 35, 340, 340, historyL, historyR, OrvaneAnalysis::kHistory));
     showSampleCount();
     rightMeter = add(new TBVUBitMeter(this, 370, 35, 15, 361, kRightMeterId));
-    samplesSlider = add(new TBSliderTwo(this, 25, 380, 340, 15, kSamplesParam, false, false));
-    samplesSlider->setNameStr("display");
-    samplesSlider->setLabelStr("samples");
+    samplesSlider = add(new TBSliderTwo(this, 25, 380, 340, 15, kSamplesParam, false, kSamples.au.viewWhole));
+    samplesSlider->setNameStr(kSamples.caption);
+    samplesSlider->setLabelStr(kSamples.unitText);
     modeSwitch = add(new TBButtonOne(this, 5, 400, 60, 18, kModeSwitchId));
     modeSwitch->setNameStr("peak");
     modeSwitch->setOnStr("bits");

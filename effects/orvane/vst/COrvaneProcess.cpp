@@ -6,6 +6,8 @@
 #include "ShellMeters.h"
 #include "orvane.h"
 
+using namespace orvane_params;
+
 COrvaneProcess::COrvaneProcess() = default;
 
 COrvaneProcess::~COrvaneProcess()
@@ -19,8 +21,9 @@ CShellCustomUI* COrvaneProcess::newCustomUI() { return new COrvaneCustomUI(this)
 
 void COrvaneProcess::buildControls()
 {
-    AddControl(new CPluginControl_OnOff(FourCC("bypa"), "Master Bypass\nBypass", false, true));
-    AddControl(new CPluginControl_Discrete(FourCC("knb3"), "Samples\nsmp", 10, 512, 200, true));
+    AddControl(new CPluginControl_OnOff(FourCC(kVstBypass.id), kVstBypass.name, false, true));
+    AddControl(new CPluginControl_Discrete(FourCC(kSamples.rtas.id), kSamples.rtas.name, kSamples.minValue,
+                                           kSamples.maxValue, kSamples.defaultValue, true));
 }
 
 void COrvaneProcess::updateControlValueInAlgorithm(int32_t index)

@@ -3,10 +3,11 @@
 // "Samples" controls, forwards the samples control to the effect and renders through it.
 #include "CShellProcess.h"
 #include "IOrvaneProcess.h"
+#include "OrvaneParams.h"
 
 class COrvaneProcess : public CShellProcess, public virtual CEffectProcessMIDI, private IOrvaneProcess {
 public:
-    static constexpr int32_t kSamplesControl = 2;
+    static constexpr int32_t kSamplesControl = orvane_params::kSamples.vst.slot;
 
     COrvaneProcess();
     ~COrvaneProcess() override;

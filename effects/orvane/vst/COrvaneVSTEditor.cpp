@@ -4,6 +4,8 @@
 #include "IOrvaneProcess.h"
 #include "orvane.h"
 
+using namespace orvane_params;
+
 namespace {
 
 const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
@@ -11,7 +13,7 @@ const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189,
 // The scope's sample count for a value of parameter 2, as the effect maps it.
 float samplesOf(float value)
 {
-    return float(int32_t(double(value) * 502 + 1e-4) + 10);
+    return float(vstSamples(double(value)));
 }
 
 }  // namespace
@@ -44,11 +46,11 @@ bool COrvaneVSTEditor::open(void* window)
     meterRight = new VGVUBitMeter(CRect(370, 35, 385, 396), this, kTagRightMeter, palette);
     frame->addView(meterRight);
     samplesSlider = new VGSlider(CRect(25, 380, 365, 396), this, kTagSamples, palette);
-    samplesSlider->setLabelText("display");
-    samplesSlider->setUnitText("samples");
+    samplesSlider->setLabelText(kSamples.caption);
+    samplesSlider->setUnitText(kSamples.unitText);
     samplesSlider->setValue(fx->getParameter(orvane::kDisplay));
-    samplesSlider->setValueMin(10.f);
-    samplesSlider->setValueMax(512.f);
+    samplesSlider->setValueMin(float(kSamples.minValue));
+    samplesSlider->setValueMax(float(kSamples.maxValue));
     frame->addView(samplesSlider);
     modeButton = new VGTextButton(CRect(5, 400, 65, 418), this, kTagMode, palette);
     modeButton->setLabelText("peak");
@@ -86,7 +88,7 @@ void COrvaneVSTEditor::idleOpen()
     auto* fx = static_cast<orvane*>(effect);
     scope->setHistories(fx->historyL, fx->historyR);
     scope->setDirty(true);
-    float levelsL[24], levelsR[24];
+    float levelsL[OrvaneAnalysis::kBits], levelsR[OrvaneAnalysis::kBits];
     fx->getBitLevels(levelsL, levelsR);
     meterLeft->setValue(fx->getPeak(0));
     meterLeft->setBitLevels(levelsL);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CShellEditorBase.h"
+#include "OrvaneParams.h"
 #include "vgcontrols.h"
 
 class IOrvaneProcess;
@@ -13,8 +14,8 @@ class COrvaneVSTEditor : public CShellEditorBase {
 public:
     static constexpr int kWidth = 390;
     static constexpr int kHeight = 430;
-    enum : long { kTagSamples = 2, kTagLeftMeter = 901, kTagRightMeter = 902, kTagMode = 903, kTagColour = -8888,
-                  kTagNone = -99 };
+    enum : long { kTagSamples = orvane_params::kSamples.vst.slot, kTagLeftMeter = 901, kTagRightMeter = 902,
+                  kTagMode = 903, kTagColour = -8888, kTagNone = -99 };
 
     COrvaneVSTEditor(IOrvaneProcess* process, orvane* effect);
     ~COrvaneVSTEditor() override;

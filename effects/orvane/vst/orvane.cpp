@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace orvane_params;
+
 namespace {
 
 constexpr int kNameChars = 23;  // what a host's 24-byte name buffer holds
@@ -42,31 +44,30 @@ void orvane::setParameter(VstInt32 index, float value)
     double x = double(value);
     if (!(x > 0.0)) x = 0.0;
     if (x > 1.0) x = 1.0;
-    // A value read back from getParameter lands on the count it came from: the quotient of the
-    // count by 502 can fall a hair under it in single precision.
-    displaySamples = int32_t(x * (kMaxSamples - kMinSamples) + 1e-4) + kMinSamples;
+    displaySamples = vstSamples(x);
 }
 
 float orvane::getParameter(VstInt32 index)
 {
-    if (index != kDisplay) return -1.f;
-    return float(displaySamples - kMinSamples) / float(kMaxSamples - kMinSamples);
+    if (index != kDisplay) return kVstEmptySlot.value;
+    return vstValue(displaySamples);
 }
 
 void orvane::getParameterName(VstInt32 index, char* text)
 {
-    std::strcpy(text, index == kDisplay ? "display" : "ERROR");
+    std::strcpy(text, index == kDisplay ? kSamples.caption : kVstEmptySlot.text);
 }
 
 void orvane::getParameterLabel(VstInt32 index, char* text)
 {
-    std::strcpy(text, index == kDisplay ? "samples" : "ERROR");
+    std::strcpy(text, index == kDisplay ? kSamples.unitText : kVstEmptySlot.text);
 }
 
 void orvane::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (index == kDisplay) int2string(displaySamples, text, kNameChars);
-    else std::strcpy(text, "ERROR");
+    if (index != kDisplay) std::strcpy(text, kVstEmptySlot.text);
+    else if (kSamples.vst.display == VstDisplay::whole) int2string(displaySamples, text, kNameChars);
+    else float2string(float(displaySamples), text, kNameChars);
 }
 
 void orvane::setProgramName(char* name)

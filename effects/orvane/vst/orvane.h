@@ -3,13 +3,13 @@
 // editor shows (histories, peaks, bit activity). Parameter 2 is how many history samples the scope
 // draws; parameters 0 and 1 are placeholders that read -1 and "ERROR".
 #include "OrvaneAnalysis.h"
+#include "OrvaneParams.h"
 #include "audioeffectx.h"
 
 class orvane : public AudioEffectX {
 public:
-    enum { kError0 = 0, kError1 = 1, kDisplay = 2, kNumParams = 3 };
-    static constexpr int kMinSamples = 10;
-    static constexpr int kMaxSamples = 512;
+    enum { kError0 = 0, kError1 = 1, kDisplay = orvane_params::kSamples.vst.slot };
+    enum { kNumParams = orvane_params::kVstSlots };
 
     explicit orvane(audioMasterCallback audioMaster);
     ~orvane() override;
@@ -50,6 +50,6 @@ public:
     float* const& historyR = analysis.historyR;
 
 private:
-    int32_t displaySamples = 200;
+    int32_t displaySamples = orvane_params::kSamples.defaultValue;
     char programName[32];
 };

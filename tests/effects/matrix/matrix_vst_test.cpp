@@ -2,6 +2,7 @@
 // name, bypass, the stereo gate, the control list, how controls reach the effect, and the plug-in window.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,30 @@ TEST(MatrixVST, GainParameters) {
     matrix fresh(nullptr);
     EXPECT_EQ(fresh.getParameter(matrix::kMidGain), 0.5f);
     EXPECT_EQ(fresh.getParameter(matrix::kSideGain), 0.5f);
+}
+
+// The gains' mapping in single precision, to the bit: 10^((x - 0.5)·24·0.05) one way and
+// 20·log10(gain)·0.041666664 + 0.5 back, with 0.041666664 the float of bits 0x3D2AAAAA (one unit
+// under the nearest to 1/24, so -12 dB reads back a hair above 0); the display is 20·log10(gain).
+TEST(MatrixVST, GainMappingToTheBit) {
+    const float perDecibel = std::bit_cast<float>(0x3D2AAAAAu);
+    matrix fx(nullptr);
+    for (int i = -64; i <= 4096 + 64; ++i) {
+        const float x = float(i) / 4096.0f, y = 1.0f - x;
+        fx.setParameter(matrix::kMidGain, x);
+        fx.setParameter(matrix::kSideGain, y);
+        const float mid = powf(10.0f, (x - 0.5f) * 24.0f * 0.05f), side = powf(10.0f, (y - 0.5f) * 24.0f * 0.05f);
+        ASSERT_EQ(fx.midGain, mid) << x;
+        ASSERT_EQ(fx.sideGain, side) << y;
+        ASSERT_EQ(fx.getParameter(matrix::kMidGain), 20.0f * log10f(mid) * perDecibel + 0.5f) << x;
+        ASSERT_EQ(fx.getParameter(matrix::kSideGain), 20.0f * log10f(side) * perDecibel + 0.5f) << y;
+        char shown[64] = {}, expected[64] = {};
+        fx.getParameterDisplay(matrix::kSideGain, shown);
+        fx.float2string(20.0f * log10f(side), expected, 23);
+        ASSERT_STREQ(shown, expected) << y;
+    }
+    fx.setParameter(matrix::kMidGain, 0.0f);
+    EXPECT_EQ(fx.getParameter(matrix::kMidGain), 0x1p-25f) << "-12 dB reads back a hair above 0";
 }
 
 TEST(MatrixVST, EncodeThresholdAndUnusedParameters) {
@@ -311,6 +336,17 @@ TEST_F(MatrixShell, WindowShowsItsControlsAndFollowsTheHost) {
         EXPECT_EQ(r.bottom, b.rect.bottom);
         EXPECT_EQ(b.control->getTag(), b.tag);
     }
+    struct Slider {
+        VGSlider* slider;
+        const char* label;
+    };
+    for (const Slider& s : {Slider{editor->getMidSlider(), "mid gain"}, Slider{editor->getSideSlider(), "side gain"}}) {
+        EXPECT_STREQ(s.slider->getLabelText(), s.label);
+        EXPECT_STREQ(s.slider->getUnitText(), "dB");
+        EXPECT_EQ(s.slider->getValueMin(), -12.0f);
+        EXPECT_EQ(s.slider->getValueMax(), 12.0f);
+    }
+    EXPECT_STREQ(editor->getEncodeButton()->getLabelText(), "lr to ms");
     EXPECT_EQ(editor->getMidSlider()->getValue(), 0.5f);
     // A host-side change to +6 dB moves the slider to three quarters and its text to "6.00 dB".
     set(2, controlFloatToLong(0.75f));
