@@ -18,7 +18,8 @@ extern const uint8_t kTetSteps[12];
 
 void buildRatioTable(float (&ratio)[kNumRatios]);
 
-// What a note-on asks for: the ratio step of its pitch class and its octave (-3..3, notes 60..71 → 0).
+// What a note-on asks for: the ratio step of its pitch class and its octave (within the octave
+// parameter's range; notes 60..71 → 0).
 struct NoteChoice {
     int step;
     int octave;
@@ -27,8 +28,8 @@ struct NoteChoice {
 NoteChoice chooseNote(int note, float tuning);
 
 enum class Scaling {
-    natural,     // time in ms, percentages, pitch step 0..34, octave -3..3
-    normalised,  // every value 0..1
+    natural,     // every value in its unit and range (SkelwingParams.h)
+    normalised,  // every value 0..1, read as the table's Scale says
 };
 
 // The range and default of one engine value, used to bring host values back into range at block start.
