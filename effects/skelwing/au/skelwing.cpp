@@ -78,7 +78,7 @@ UInt32 skelwing::SupportedNumChannels(const AUChannelInfo** outInfo) {
 float skelwing::getMIDIClockPeriod() {
     Float64 beat = 0, tempo = 0;
     if (CallHostBeatAndTempo(&beat, &tempo) != noErr) return 0.0f;
-    return float(tempo * 0.016666668f);
+    return float(tempo * kPerMinute);
 }
 
 ComponentResult skelwing::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,

@@ -27,6 +27,9 @@ struct NoteChoice {
 // tuning below 0.5 picks the just steps, anything else the equal-tempered ones.
 NoteChoice chooseNote(int note, float tuning);
 
+// A tempo in beats a minute times this is the clock period the engine takes (beats a second).
+constexpr float kPerMinute = 0.016666668f;
+
 enum class Scaling {
     natural,     // every value in its unit and range (SkelwingParams.h)
     normalised,  // every value 0..1, read as the table's Scale says

@@ -55,7 +55,7 @@ void Skelwing::processReplacing(float** inputs, float** outputs, VstInt32 sample
     const int32_t frames = std::max<VstInt32>(sampleFrames, 0);
     const bool both = stereo == 1;
     engine.process(inputs[0], outputs[0], both ? inputs[1] : nullptr, both ? outputs[1] : nullptr, frames,
-                   processingRate, 0.016666668f * tempo);
+                   processingRate, skw::kPerMinute * tempo);
     // A mono instance still owes the host its second output: the same sound on both sides.
     if (!both && frames > 0 && outputs[1] && outputs[1] != outputs[0])
         std::memmove(outputs[1], outputs[0], size_t(frames) * sizeof(float));
