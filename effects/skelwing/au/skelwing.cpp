@@ -6,25 +6,12 @@ using namespace skw;
 
 namespace {
 
-struct ParameterRow {
-    CFStringRef (*name)();
-    AudioUnitParameterUnit unit;
-    float min, max, def;
-    UInt32 extraFlags;
-};
-
-constexpr UInt32 kLogDisplay = kAudioUnitParameterFlag_DisplayLogarithmic;
-
-const ParameterRow kParameters[kNumParameters] = {
-    {[] { return CFSTR("time"); }, kAudioUnitParameterUnit_Milliseconds, 1, 5000, 1000, kLogDisplay},
-    {[] { return CFSTR("pitch shift"); }, kAudioUnitParameterUnit_Generic, 0, 34, 0, 0},
-    {[] { return CFSTR("feedback"); }, kAudioUnitParameterUnit_Percent, 0, 200, 0, 0},
-    {[] { return CFSTR("octave"); }, kAudioUnitParameterUnit_Generic, -3, 3, 0, 0},
-    {[] { return CFSTR("loop depth"); }, kAudioUnitParameterUnit_Percent, 0, 100, 50, 0},
-    {[] { return CFSTR("mix"); }, kAudioUnitParameterUnit_Percent, 0, 100, 100, 0},
-    {[] { return CFSTR("time lock"); }, kAudioUnitParameterUnit_Boolean, 0, 1, 0, 0},
-    {[] { return CFSTR("MIDI just/12tet"); }, kAudioUnitParameterUnit_Boolean, 0, 1, 0, 0},
-};
+// The table's units are the AudioUnit's codes.
+constexpr bool sameCode(Unit unit, AudioUnitParameterUnit code) { return AudioUnitParameterUnit(unit) == code; }
+static_assert(sameCode(kGeneric, kAudioUnitParameterUnit_Generic) &&
+              sameCode(kBoolean, kAudioUnitParameterUnit_Boolean) &&
+              sameCode(kPercent, kAudioUnitParameterUnit_Percent) &&
+              sameCode(kMilliseconds, kAudioUnitParameterUnit_Milliseconds));
 
 constexpr OSType code(const char (&s)[5]) {
     return (OSType(static_cast<unsigned char>(s[0])) << 24) | (OSType(static_cast<unsigned char>(s[1])) << 16) |
@@ -36,7 +23,7 @@ constexpr OSType code(const char (&s)[5]) {
 skelwing::skelwing(ComponentInstance inInstance) : AUMIDIEffectBase(inInstance, false) {
     DeclareChannelCountProperty(kChannelCountProperty, &inputChannels_);
     for (ParameterID id : {kTime, kFeedback, kMix, kTimeLock, kMidiTuning, kOctave, kPitchShift, kLoopDepth})
-        Globals()->SetParameter(id, kParameters[id].def);
+        Globals()->SetParameter(id, kParams[id].au.defaultValue);
 }
 
 skelwing::~skelwing() = default;
@@ -64,13 +51,14 @@ ComponentResult skelwing::Reset(AudioUnitScope, AudioUnitElement) {
 ComponentResult skelwing::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                            AudioUnitParameterInfo& outParameterInfo) {
     if (inScope != kAudioUnitScope_Global || inParameterID >= kNumParameters) return kAudioUnitErr_InvalidParameter;
-    const ParameterRow& p = kParameters[inParameterID];
-    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable | p.extraFlags;
-    FillInParameterName(outParameterInfo, p.name(), false);
+    const ParamDef& p = kParams[inParameterID];
+    outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
+    if (p.scale == Scale::logTime) outParameterInfo.flags |= kAudioUnitParameterFlag_DisplayLogarithmic;
+    FillInParameterName(outParameterInfo, __CFStringMakeConstantString(p.au.name), false);
     outParameterInfo.unit = p.unit;
-    outParameterInfo.minValue = p.min;
-    outParameterInfo.maxValue = p.max;
-    outParameterInfo.defaultValue = p.def;
+    outParameterInfo.minValue = p.minValue;
+    outParameterInfo.maxValue = p.maxValue;
+    outParameterInfo.defaultValue = p.au.defaultValue;
     return noErr;
 }
 
@@ -90,7 +78,7 @@ UInt32 skelwing::SupportedNumChannels(const AUChannelInfo** outInfo) {
 float skelwing::getMIDIClockPeriod() {
     Float64 beat = 0, tempo = 0;
     if (CallHostBeatAndTempo(&beat, &tempo) != noErr) return 0.0f;
-    return float(tempo * 0.016666668f);
+    return float(tempo * kPerMinute);
 }
 
 ComponentResult skelwing::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
@@ -127,12 +115,11 @@ OSStatus skelwing::HandleNoteOn(UInt8, UInt8 inNoteNumber, UInt8 inVelocity, UIn
     engine_.midiTuning = Globals()->GetParameter(kMidiTuning);
     if (inVelocity == 0) return noErr;
     const NoteChoice note = chooseNote(inNoteNumber, engine_.midiTuning);
-    // Set through the toolbox so listeners (the view among them) see the change. The octave sits just
-    // off the whole number on the side that truncation toward zero keeps.
+    // Set through the toolbox so listeners (the view among them) see the change. Both sit just off the
+    // whole number on the side that truncation toward zero keeps.
     AudioUnitParameter parameter{GetComponentInstance(), kPitchShift, kAudioUnitScope_Global, 0};
-    AUParameterSet(nullptr, nullptr, &parameter, float(note.step) + 0.1f, 0);
+    AUParameterSet(nullptr, nullptr, &parameter, offWhole<float>(note.step), 0);
     parameter.mParameterID = kOctave;
-    AUParameterSet(nullptr, nullptr, &parameter,
-                   note.octave >= 0 ? float(note.octave) + 0.1f : float(note.octave) - 0.0001f, 0);
+    AUParameterSet(nullptr, nullptr, &parameter, offWhole<float>(note.octave), 0);
     return noErr;
 }

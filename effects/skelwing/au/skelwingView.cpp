@@ -8,9 +8,9 @@
 #include <TBTargetButton.h>
 #include <TBTextButton.h>
 
+#include <cstdio>
 #include <cstdlib>
 
-#include "SkelwingEngine.h"
 #include "SkelwingIDs.h"
 
 using namespace skw;
@@ -72,33 +72,40 @@ OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset)
     logo = new TBLogo(this, 5, 5, 415, 26);
     logo->setNameStr("+ s k e l w i n g");
 
-    auto knob = [this](long x, long id, long log, const char* unit) {
-        auto* k = new TBGrommetKnob(this, x, 36, 64, 64, id, log);
+    // Each knob as its parameter's row has it: log taper, the unit after the number, ratio names, whole steps.
+    auto knob = [this](long x, ParameterID id) {
+        const ParamDef& p = kParams[id];
+        auto* k = new TBGrommetKnob(this, x, 36, 64, 64, id, p.scale == Scale::logTime ? kLog : kNoLog);
+        char unit[8] = "";
+        if (*unitSymbol(p.unit)) std::snprintf(unit, sizeof unit, " %s", unitSymbol(p.unit));
         k->setLabelStr(unit);
+        if (p.scale == Scale::ratioStep) {
+            for (int i = 0; i < kNumRatios; ++i) k->setIndexString(kRatioNames[i], i);
+            k->setIndexText(1);
+        }
+        if (p.scale == Scale::whole) k->setIntegerIncrement(1);
         return k;
     };
-    timeKnob = knob(6, kTime, kLog, " ms");
-    pitchKnob = knob(76, kPitchShift, kNoLog, "");
-    for (int i = 0; i < kNumRatios; ++i) pitchKnob->setIndexString(kRatioNames[i], i);
-    pitchKnob->setIndexText(1);
-    feedbackKnob = knob(146, kFeedback, kNoLog, " %");
-    octaveKnob = knob(216, kOctave, kNoLog, "");
-    octaveKnob->setIntegerIncrement(1);
-    depthKnob = knob(286, kLoopDepth, kNoLog, " %");
-    mixKnob = knob(356, kMix, kNoLog, " %");
+    timeKnob = knob(6, kTime);
+    pitchKnob = knob(76, kPitchShift);
+    feedbackKnob = knob(146, kFeedback);
+    octaveKnob = knob(216, kOctave);
+    depthKnob = knob(286, kLoopDepth);
+    mixKnob = knob(356, kMix);
 
-    static const char* const kCaptions[6] = {"time", "pitch shift", "feedback", "octave", "loop depth", "mix"};
     for (int i = 0; i < 6; ++i) {
         labels[i] = new TBSimpleLabel(this, 6 + 70 * i, 102, 64, 14);
-        labels[i]->setNameStr(kCaptions[i]);
+        labels[i]->setNameStr(kParams[i].au.name);
     }
 
-    timeLockButton = new TBTextButton(this, 5, 122, 75, 18, kTimeLock);
-    timeLockButton->setNameStr("time lock");
-    timeLockButton->setOnStr("time lock");
-    midiButton = new TBTextButton(this, 85, 122, 80, 18, kMidiTuning);
-    midiButton->setNameStr("MIDI just");
-    midiButton->setOnStr("MIDI 12tet");
+    auto button = [this](long x, long width, ParameterID id) {
+        auto* b = new TBTextButton(this, x, 122, width, 18, id);
+        b->setNameStr(kParams[id].button.off);
+        b->setOnStr(kParams[id].button.on);
+        return b;
+    };
+    timeLockButton = button(5, 75, kTimeLock);
+    midiButton = button(85, 80, kMidiTuning);
     colourButton = new TBTargetButton(this, 400, 122, 18, 18, -1);
     colourButton->setNameStr("");
     bottomLabel = new TBBottomLabel(this, 0, 145, 425, 10);

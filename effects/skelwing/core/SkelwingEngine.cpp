@@ -11,6 +11,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "SkelwingParams.h"
+
 namespace skw {
 
 const char* const kRatioNames[kNumRatios] = {
@@ -36,7 +38,8 @@ void buildRatioTable(float (&ratio)[kNumRatios]) {
 NoteChoice chooseNote(int note, float tuning) {
     note &= 0x7F;
     const int pitchClass = note % 12;
-    const int octave = std::clamp(note / 12 - 5, -3, 3);
+    const ParamDef& octaves = kParams[kOctave];
+    const int octave = std::clamp(note / 12 - 5, int(octaves.minValue), int(octaves.maxValue));
     const int step = tuning < 0.5f ? kJustSteps[pitchClass] : kTetSteps[pitchClass];
     return {step, octave};
 }
@@ -46,11 +49,25 @@ float ValueRange::clamp(float v) const {
     return std::min(std::max(v, min), max);
 }
 
+namespace {
+
+// The AudioUnit's range and default of a parameter, or 0..1 with the VST build's default.
+constexpr ValueRange naturalRange(ParameterID id) {
+    return {kParams[id].minValue, kParams[id].maxValue, kParams[id].au.defaultValue};
+}
+constexpr ValueRange normalisedRange(ParameterID id) { return {0, 1, kParams[id].vst.defaultValue}; }
+
+template <ValueRange (*Range)(ParameterID)>
+constexpr EngineRanges rangesOf() {
+    return {Range(kTime), Range(kPitchShift), Range(kFeedback), Range(kOctave), Range(kLoopDepth), Range(kMix),
+            Range(kTimeLock)};
+}
+
+}  // namespace
+
 const EngineRanges& rangesFor(Scaling scaling) {
-    static const EngineRanges natural{{1, 5000, 1000}, {0, 34, 0},   {0, 200, 0}, {-3, 3, 0},
-                                      {0, 100, 50},    {0, 100, 100}, {0, 1, 0}};
-    static const EngineRanges normalised{{0, 1, 0.3f}, {0, 1, 0},     {0, 1, 0}, {0, 1, 0.5f},
-                                         {0, 1, 0.25f}, {0, 1, 0.5f}, {0, 1, 0}};
+    static constexpr EngineRanges natural = rangesOf<naturalRange>();
+    static constexpr EngineRanges normalised = rangesOf<normalisedRange>();
     return scaling == Scaling::natural ? natural : normalised;
 }
 
@@ -126,8 +143,8 @@ float Engine::headIncrementFor(float pitchValue, float octaveValue) const {
         index = int(std::trunc(pitchValue));
         octaves = int(std::trunc(octaveValue));
     } else {
-        index = int(std::trunc(35.0f * pitchValue));
-        const float o = 6.0f * octaveValue - 3.0f;
+        index = int(std::trunc(ratioSteps(pitchValue)));
+        const float o = wholeValue(kParams[kOctave], octaveValue);
         octaves = int(std::trunc(o));
     }
     index = std::clamp(index, 0, kNumRatios - 1);
@@ -295,10 +312,12 @@ template <bool Stereo, Scaling S>
 void Engine::run(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
                  float lockUnit, const float* steps) {
     constexpr bool kNatural = S == Scaling::natural;
-    constexpr float kDepthFloor = kNatural ? 1.0f : 0.01f;
-    constexpr float kDepthScale = kNatural ? 0.01f : 1.0f;
-    constexpr float kFeedbackScale = kNatural ? 0.01f : 2.0f;
-    constexpr float kMixScale = kNatural ? 0.01f : 1.0f;
+    // Percentages as fractions: 0.01 a percent, or a 0..1 value times its range's top percentage.
+    constexpr auto fractionPerUnit = [](ParameterID id) { return kNatural ? 0.01f : kParams[id].maxValue * 0.01f; };
+    constexpr float kDepthScale = fractionPerUnit(kLoopDepth);
+    constexpr float kDepthFloor = 0.01f / kDepthScale;  // 1 percent
+    constexpr float kFeedbackScale = fractionPerUnit(kFeedback);
+    constexpr float kMixScale = fractionPerUnit(kMix);
     // Samples are worked in runs of up to kRun, one stage at a time over the whole run (head positions,
     // head reads, feedback and DC blocker, line writes), so the long chain from a read to its write no
     // longer holds up the next sample. A run ends early where a head would read a slot written within it.
@@ -330,7 +349,7 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
         if (tc != uTime) {
             uTime = tc;
             if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
-            else u = float(sampleRate * std::exp2(double(float(12.28771 * double(tc) - 9.965784))));
+            else u = float(sampleRate * std::exp2(double(float(timeExponent(double(tc))))));
             if (lockUnit > 0) {
                 // The delay becomes the lock unit divided or multiplied by a whole number.
                 if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);

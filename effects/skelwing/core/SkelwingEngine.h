@@ -18,7 +18,8 @@ extern const uint8_t kTetSteps[12];
 
 void buildRatioTable(float (&ratio)[kNumRatios]);
 
-// What a note-on asks for: the ratio step of its pitch class and its octave (-3..3, notes 60..71 → 0).
+// What a note-on asks for: the ratio step of its pitch class and its octave (within the octave
+// parameter's range; notes 60..71 → 0).
 struct NoteChoice {
     int step;
     int octave;
@@ -26,9 +27,12 @@ struct NoteChoice {
 // tuning below 0.5 picks the just steps, anything else the equal-tempered ones.
 NoteChoice chooseNote(int note, float tuning);
 
+// A tempo in beats a minute times this is the clock period the engine takes (beats a second).
+constexpr float kPerMinute = 0.016666668f;
+
 enum class Scaling {
-    natural,     // time in ms, percentages, pitch step 0..34, octave -3..3
-    normalised,  // every value 0..1
+    natural,     // every value in its unit and range (SkelwingParams.h)
+    normalised,  // every value 0..1, read as the table's Scale says
 };
 
 // The range and default of one engine value, used to bring host values back into range at block start.

@@ -19,18 +19,37 @@ constexpr int32_t kPitchControl = Skelwing::kPitchFactor, kOctaveControl = Skelw
 
 using K = ShellControlSpec;
 
+// The control of a parameter, from its row: a switch, the time on the host's own seconds scale, or a
+// linear control over the parameter's range whose default is the effect's 0..1 default in that range.
+constexpr ShellControlSpec control(skw::ParameterID id) {
+    const skw::ParamDef& p = skw::kParams[id];
+    const OSType code = FourCC(p.control.id);
+    switch (p.scale) {
+    case skw::Scale::onOff:
+        return {code, p.control.names, K::onOff, p.minValue, p.maxValue, 0, p.vst.defaultValue, true};
+    case skw::Scale::logTime: {
+        const skw::TimeScale& t = skw::kTimeScale;
+        return {code, p.control.names, K::logTime, t.controlMin, t.controlMax, 0, t.controlDefault, true};
+    }
+    default: break;
+    }
+    const double min = p.minValue, max = p.maxValue;
+    return {code, p.control.names, K::linear, min, max, p.control.step, min + (max - min) * p.vst.defaultValue, true};
+}
+
 // Control k is the effect's parameter k.
 const ShellControlSpec kControls[] = {
     {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("knb1"), "time\nTime", K::logTime, 0.02, 10.0, 0, 1.0, true},
-    {FourCC("knba"), "pitch shift\nPSft", K::linear, 0, 34, 1.0, 0, true},
-    {FourCC("knb3"), "feedback\nFB", K::linear, 0, 200, 1.0, 0, true},
-    {FourCC("knb8"), "octave\nOctv", K::linear, -3, 3, 1.0, 0, true},
-    {FourCC("knb9"), "loop depth\nLpDp", K::linear, 0, 100, 1.0, 25, true},
-    {FourCC("knbc"), "mix\nMix", K::linear, 0, 100, 1.0, 50, true},
-    {FourCC("but1"), "time lock\nTmeLck", K::onOff, 0, 1, 0, 0, true},
-    {FourCC("but2"), "MIDI tuning\nMIDITun", K::onOff, 0, 1, 0, 0, true},
+    control(skw::kTime),
+    control(skw::kPitchShift),
+    control(skw::kFeedback),
+    control(skw::kOctave),
+    control(skw::kLoopDepth),
+    control(skw::kMix),
+    control(skw::kTimeLock),
+    control(skw::kMidiTuning),
 };
+static_assert(std::size(kControls) == 1 + skw::kNumParameters);
 
 // A product below the control's range is the control's minimum (the conversion alone would be undefined).
 int32_t truncToControl(double x) {
@@ -41,11 +60,16 @@ int32_t truncToControl(double x) {
 
 }  // namespace
 
-int32_t skelwingPitchControlValue(int step) { return truncToControl(((step + 0.1) / 17.5 - 1.0) * 2147483648.0); }
+// The control's value for the effect's 0..1 value (step + 0.1) / kNumRatios.
+int32_t skelwingPitchControlValue(int step) {
+    return truncToControl(((step + skw::kAboveWhole) / (double(skw::kNumRatios) / 2.0) - 1.0) * 2147483648.0);
+}
 
+// The octave's range is symmetric: its top is the control's.
 int32_t skelwingOctaveControlValue(int octave) {
-    if (octave <= 0) return truncToControl(((octave - 0.0001) / 3.0) * 2147483647.0);
-    return truncToControl((octave / 3.0) * 2147483647.0);
+    const double top = skw::kParams[skw::kOctave].maxValue;
+    if (octave <= 0) return truncToControl(((octave - skw::kBelowWhole) / top) * 2147483647.0);
+    return truncToControl((octave / top) * 2147483647.0);
 }
 
 CSkelwingProcess::CSkelwingProcess() = default;

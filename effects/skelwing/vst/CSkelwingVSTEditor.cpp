@@ -16,12 +16,22 @@ const CColor kDefaultPalette[4] = {{102, 222, 200, 255}, {154, 233, 126, 255}, {
 struct KnobLayout {
     long left;
     VstInt32 index;
-    float displayMin, displayMax;
 };
 const KnobLayout kKnobs[6] = {
-    {5, Skelwing::kTime, 0, 12.28771f},  {75, Skelwing::kPitchFactor, 0, 1}, {145, Skelwing::kFeedback, 0, 200},
-    {215, Skelwing::kOctave, -3, 3},     {285, Skelwing::kLoopDepth, 0, 100}, {355, Skelwing::kMix, 0, 100},
+    {5, Skelwing::kTime},     {75, Skelwing::kPitchFactor}, {145, Skelwing::kFeedback},
+    {215, Skelwing::kOctave}, {285, Skelwing::kLoopDepth},  {355, Skelwing::kMix},
 };
+
+// The range a knob's own read-out would span (the effect writes its text): the parameter's range, the
+// time's exponent span, or 0..1 for the ratio step.
+struct DisplayRange {
+    float min, max;
+};
+DisplayRange displayRange(const skw::ParamDef& p) {
+    if (p.scale == skw::Scale::logTime) return {0, float(skw::kTimeScale.span)};
+    if (p.scale == skw::Scale::ratioStep) return {0, 1};
+    return {p.minValue, p.maxValue};
+}
 
 bool isParameterTag(long tag) { return tag >= Skelwing::kTime && tag <= Skelwing::kMidiTuning; }
 
@@ -50,9 +60,11 @@ bool CSkelwingVSTEditor::open(void* window) {
     for (int i = 0; i < 6; ++i) {
         const KnobLayout& k = kKnobs[i];
         knobs[i] = new VGGrommetKnob(CRect(k.left, 36, k.left + 66, 102), this, k.index, palette, fx);
-        knobs[i]->setDisplayMin(k.displayMin);
-        knobs[i]->setDisplayMax(k.displayMax);
-        if (k.index == Skelwing::kOctave) knobs[i]->setIntegerSnap(true);
+        const skw::ParamDef& p = Skelwing::paramDef(k.index);
+        const DisplayRange range = displayRange(p);
+        knobs[i]->setDisplayMin(range.min);
+        knobs[i]->setDisplayMax(range.max);
+        if (p.scale == skw::Scale::whole) knobs[i]->setIntegerSnap(true);
         text[0] = 0;
         fx->getParameterLabel(k.index, text);
         knobs[i]->setUnitText(text);
@@ -67,13 +79,13 @@ bool CSkelwingVSTEditor::open(void* window) {
     }
 
     timeLockButton = new VGTextButton(CRect(5, 122, 80, 140), this, Skelwing::kTimeLock, palette);
-    timeLockButton->setLabelText("time lock");
-    timeLockButton->setOnText("time lock");
+    timeLockButton->setLabelText(Skelwing::paramDef(Skelwing::kTimeLock).button.off);
+    timeLockButton->setOnText(Skelwing::paramDef(Skelwing::kTimeLock).button.on);
     timeLockButton->setValue(fx->getParameter(Skelwing::kTimeLock));
     frame->addView(timeLockButton);
     midiButton = new VGTextButton(CRect(85, 122, 165, 140), this, Skelwing::kMidiTuning, palette);
-    midiButton->setLabelText("MIDI just");
-    midiButton->setOnText("MIDI 12tet");
+    midiButton->setLabelText(Skelwing::paramDef(Skelwing::kMidiTuning).button.off);
+    midiButton->setOnText(Skelwing::paramDef(Skelwing::kMidiTuning).button.on);
     midiButton->setValue(fx->getParameter(Skelwing::kMidiTuning));
     frame->addView(midiButton);
 

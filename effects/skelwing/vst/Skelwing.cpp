@@ -17,14 +17,7 @@ int truncWithin(float x, int lo, int hi) {
 
 void copyText(char* to, const char* text) { std::strcpy(to, text); }
 
-struct ParameterText {
-    const char* name;
-    const char* label;
-};
-const ParameterText kTexts[Skelwing::kNumParams] = {
-    {nullptr, nullptr}, {nullptr, nullptr}, {"time", "ms"},   {"pitch factor", ""}, {"feedback", "%"},
-    {"octave", ""},     {"loop depth", "%"}, {"mix", "%"},    {"time lock", ""},    {"MIDI tuning", ""},
-};
+static_assert(Skelwing::kMidiTuning - Skelwing::kTime + 1 == skw::kNumParameters);
 
 bool carriesValue(VstInt32 index) { return index >= Skelwing::kTime && index <= Skelwing::kMidiTuning; }
 
@@ -34,8 +27,11 @@ Skelwing::Skelwing(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
     engine.allocate();  // the engine's start values: glides from 0.3, octave 0.5
     for (int k = 0; k < skw::kNumRatios; ++k) std::snprintf(ratioNames[k], sizeof ratioNames[k], "%s", skw::kRatioNames[k]);
     programs = new SkelwingProgram[kNumPrograms];
+    const auto d = [](skw::ParameterID id) { return skw::kParams[id].vst.defaultValue; };
     for (int p = 0; p < kNumPrograms; ++p) {
-        programs[p] = SkelwingProgram{0.3f, 0.0f, 0.0f, 0.5f, 0.25f, 0.5f, 0.0f, 0.0f, {}};
+        programs[p] = SkelwingProgram{d(skw::kTime),      d(skw::kFeedback), d(skw::kPitchShift),
+                                      d(skw::kMix),       d(skw::kLoopDepth), d(skw::kOctave),
+                                      d(skw::kTimeLock),  d(skw::kMidiTuning), {}};
         copyText(programs[p].name, "User");
     }
     engine.clearAudio();
@@ -59,7 +55,7 @@ void Skelwing::processReplacing(float** inputs, float** outputs, VstInt32 sample
     const int32_t frames = std::max<VstInt32>(sampleFrames, 0);
     const bool both = stereo == 1;
     engine.process(inputs[0], outputs[0], both ? inputs[1] : nullptr, both ? outputs[1] : nullptr, frames,
-                   processingRate, 0.016666668f * tempo);
+                   processingRate, skw::kPerMinute * tempo);
     // A mono instance still owes the host its second output: the same sound on both sides.
     if (!both && frames > 0 && outputs[1] && outputs[1] != outputs[0])
         std::memmove(outputs[1], outputs[0], size_t(frames) * sizeof(float));
@@ -133,30 +129,33 @@ bool Skelwing::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
 }
 
 void Skelwing::getParameterLabel(VstInt32 index, char* label) {
-    if (carriesValue(index)) copyText(label, kTexts[index].label);
+    if (carriesValue(index)) copyText(label, skw::unitSymbol(paramDef(index).unit));
 }
 
 void Skelwing::getParameterName(VstInt32 index, char* text) {
-    if (carriesValue(index)) copyText(text, kTexts[index].name);
+    if (carriesValue(index)) copyText(text, paramDef(index).vst.name);
 }
 
 void Skelwing::getParameterDisplay(VstInt32 index, char* text) {
     if (!carriesValue(index)) return;
+    const skw::ParamDef& p = paramDef(index);
     const float v = getParameter(index);
     // Values a host sends outside 0..1 still give short texts: numbers are shown within their ranges.
     const float unit = std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 2.0f);
-    switch (index) {
-    case kTime:
-        std::snprintf(text, 16, "%3.1f", 1000.0 * std::exp2(12.28771 * double(std::clamp(unit, 0.0f, 1.0f)) - 9.965784));
+    switch (p.scale) {
+    case skw::Scale::logTime: {
+        const double exponent = skw::timeExponent(double(std::clamp(unit, 0.0f, 1.0f)));
+        std::snprintf(text, 16, p.vst.format, 1000.0 * std::exp2(exponent));  // seconds in ms
         break;
-    case kPitchFactor: copyText(text, ratioNames[truncWithin(35.0f * v, 0, skw::kNumRatios - 1)]); break;
-    case kFeedback: std::snprintf(text, 16, "%3.1f", 200.0 * double(unit)); break;
-    case kOctave: std::snprintf(text, 16, "%d", truncWithin(6.0f * v - 3.0f, -3, 3)); break;
-    case kLoopDepth:
-    case kMix: std::snprintf(text, 16, "%3.1f", 100.0 * double(unit)); break;
-    case kTimeLock: copyText(text, v >= 0.5f ? "on" : "off"); break;
-    case kMidiTuning: copyText(text, v >= 0.5f ? "12et" : "just"); break;
-    default: break;
+    }
+    case skw::Scale::ratioStep:
+        copyText(text, ratioNames[truncWithin(skw::ratioSteps(v), 0, skw::kNumRatios - 1)]);
+        break;
+    case skw::Scale::share: std::snprintf(text, 16, p.vst.format, double(p.maxValue) * double(unit)); break;
+    case skw::Scale::whole:
+        std::snprintf(text, 16, p.vst.format, truncWithin(skw::wholeValue(p, v), int(p.minValue), int(p.maxValue)));
+        break;
+    case skw::Scale::onOff: copyText(text, v >= 0.5f ? p.vst.on : p.vst.off); break;
     }
 }
 
@@ -170,10 +169,10 @@ VstInt32 Skelwing::processEvents(VstEvents* events) {
         const int velocity = m->midiData[2] & 0x7F;
         if (status != 0x90 || velocity == 0) continue;
         const skw::NoteChoice note = skw::chooseNote(m->midiData[1] & 0x7F, midiTuning);
-        setParameter(kPitchFactor, float((note.step + 0.1) / 35.0));
-        // Just off the whole octave, on the side truncation toward zero keeps.
-        const double octave = note.octave >= 0 ? note.octave + 0.1 : note.octave - 0.0001;
-        setParameter(kOctave, float(octave / 6.0 + 0.5));
+        // Both just off the whole number, on the side truncation toward zero keeps.
+        setParameter(kPitchFactor, float(skw::normalisedStep(skw::offWhole<double>(note.step))));
+        const double octave = skw::offWhole<double>(note.octave);
+        setParameter(kOctave, float(skw::normalisedWhole(skw::kParams[skw::kOctave], octave)));
     }
     return 1;
 }

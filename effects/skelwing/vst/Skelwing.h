@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "SkelwingEngine.h"
+#include "SkelwingParams.h"
 #include "audioeffectx.h"
 
 // One program: the eight parameter values (0..1) and a name.
@@ -16,10 +17,10 @@ struct SkelwingProgram {
 class Skelwing : public AudioEffectX {
 public:
     static constexpr int kNumPrograms = 10;
-    static constexpr int kNumParams = 10;
-    // Parameter indices (0 and 1 carry nothing).
+    static constexpr int kNumParams = skw::kFirstVSTIndex + skw::kNumParameters;
+    // Parameter indices (those below kTime carry nothing), in the order of the table's ids.
     enum {
-        kTime = 2,
+        kTime = skw::kFirstVSTIndex,
         kPitchFactor,
         kFeedback,
         kOctave,
@@ -28,6 +29,8 @@ public:
         kTimeLock,
         kMidiTuning,
     };
+    // The table's row of a parameter index from kTime to kMidiTuning.
+    static const skw::ParamDef& paramDef(VstInt32 index) { return skw::kParams[index - kTime]; }
 
     // Throws std::bad_alloc when the lines cannot be had.
     explicit Skelwing(audioMasterCallback audioMaster);
