@@ -10,6 +10,7 @@
 namespace {
 using K = BinauralControlSpec;
 constexpr int kFirstEffectControl = 2, kLastEffectControl = 24;
+constexpr int32_t kLatency = 128;  // samples: one processing block
 }  // namespace
 
 const BinauralControlSpec kBinauralControls[24] = {
@@ -40,11 +41,7 @@ const BinauralControlSpec kBinauralControls[24] = {
 };
 
 CBinauralNoUIProcess::CBinauralNoUIProcess()
-    : CShellProcessOf({.controls = kBinauralControls,
-                       .controlCount = int(std::size(kBinauralControls)),
-                       .firstEffectControl = kFirstEffectControl,
-                       .lastEffectControl = kLastEffectControl,
-                       .latency = 128}) {}
+    : CShellProcessOf(kBinauralControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
 
 CShellCustomUI* CBinauralNoUIProcess::newCustomUI() { return new CBinauralCustomUI(this); }
 

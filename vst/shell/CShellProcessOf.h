@@ -3,21 +3,13 @@
 // it, the host controls built from the build's list, the controls that reach the effect's parameter of the same
 // index, the latency the host compensates, and the custom UI and effect deleted in that order. The real-time
 // part adds the render, the host's tempo and the output meters.
+#include <cstddef>
 #include <cstdint>
 
 #include "CShellProcess.h"
 #include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellMeters.h"
-
-// What a build's process declares: its host controls in order (the first is control 1), the range of controls
-// that set the effect's parameter of the same index, and its latency in samples.
-struct ShellProcessSetup {
-    const ShellControlSpec* controls = nullptr;
-    int controlCount = 0;
-    int32_t firstEffectControl = 0, lastEffectControl = -1;
-    int32_t latency = 0;
-};
 
 template <class Effect, class Interface>
 class CShellProcessOf : public CShellProcess, public Interface {
@@ -36,31 +28,53 @@ public:
     // library hooks
     void createControls() override {
         if (effect) setUpEffect();
-        addShellControls(*this, setup.controls, setup.controlCount);
+        addShellControls(*this, controls, controlCount);
     }
     void updateControlValueInAlgorithm(int32_t index) override { forwardControl(index); }
     int32_t getLatency(int32_t* samples) override {
-        *samples = setup.latency;
+        *samples = latency;
         return kRTASNoErr;
     }
 
 protected:
-    explicit CShellProcessOf(const ShellProcessSetup& setup) : setup(setup) {}
+    // The build's host controls in order (the first is control 1), the controls firstEffectControl to
+    // lastEffectControl that set the effect's parameter of the same index, and the latency in samples the host
+    // compensates.
+    template <size_t N>
+    CShellProcessOf(const ShellControlSpec (&controls)[N], int32_t firstEffectControl, int32_t lastEffectControl,
+                    int32_t latency = 0)
+        : CShellProcessOf(controls, int(N), firstEffectControl, lastEffectControl, latency) {}
+    // A build that adds its host controls itself, without latency.
+    CShellProcessOf(int32_t firstEffectControl, int32_t lastEffectControl)
+        : CShellProcessOf(nullptr, 0, firstEffectControl, lastEffectControl, 0) {}
 
     // What the effect learns of the process before the controls are built (its channel count, its rate).
     virtual void setUpEffect() {}
     // A control of the effect's range passes its current value to the effect's parameter of the same index;
     // false for any other control, or when its value cannot be read.
     bool forwardControl(int32_t index) {
-        if (index < setup.firstEffectControl || index > setup.lastEffectControl || !effect) return false;
+        if (index < firstEffectControl || index > lastEffectControl || !effect) return false;
         int32_t v = 0;
         if (GetControlValue(index, &v) != kRTASNoErr) return false;
         effect->setParameter(index, controlLongToFloat(v));
         return true;
     }
 
-    const ShellProcessSetup setup;
     Effect* effect = nullptr;
+
+private:
+    CShellProcessOf(const ShellControlSpec* controls, int controlCount, int32_t firstEffectControl,
+                    int32_t lastEffectControl, int32_t latency)
+        : controls(controls),
+          controlCount(controlCount),
+          firstEffectControl(firstEffectControl),
+          lastEffectControl(lastEffectControl),
+          latency(latency) {}
+
+    const ShellControlSpec* const controls;
+    const int controlCount;
+    const int32_t firstEffectControl, lastEffectControl;
+    const int32_t latency;
 };
 
 // The real-time process over a build's process: the render passes the host's sample rate and master bypass to

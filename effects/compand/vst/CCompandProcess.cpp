@@ -28,12 +28,7 @@ const ShellControlSpec kControls[] = {
 }  // namespace
 
 // The compander looks at no sample ahead: no delay to compensate.
-CCompandProcess::CCompandProcess()
-    : CShellProcessOf({.controls = kControls,
-                       .controlCount = int(std::size(kControls)),
-                       .firstEffectControl = kFirstEffectControl,
-                       .lastEffectControl = kLastEffectControl,
-                       .latency = 0}) {}
+CCompandProcess::CCompandProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl) {}
 
 CShellCustomUI* CCompandProcess::newCustomUI() { return new CCompandCustomUI(this); }
 

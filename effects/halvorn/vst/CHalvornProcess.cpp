@@ -12,6 +12,7 @@ namespace {
 
 using K = ShellControlSpec;
 constexpr int32_t kFirstEffectControl = dehiss::kThreshold, kLastEffectControl = dehiss::kTilt;
+constexpr int32_t kLatency = 1024;  // samples
 
 const ShellControlSpec kControls[] = {
     {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
@@ -35,11 +36,7 @@ int curveOfItem(OSType id) { return id == FourCC("lThs") ? 0 : id == FourCC("rTh
 }  // namespace
 
 CHalvornProcess::CHalvornProcess()
-    : CShellProcessOf({.controls = kControls,
-                       .controlCount = int(std::size(kControls)),
-                       .firstEffectControl = kFirstEffectControl,
-                       .lastEffectControl = kLastEffectControl,
-                       .latency = 1024}) {
+    : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {
     effect = new dehiss(&shellHostCallback, 16, dehiss::kNumParams);
 }
 

@@ -35,7 +35,8 @@ const ShellKnob kKnobs[6] = {
 }  // namespace
 
 CVSTEditor::CVSTEditor(IHalvornProcess* process, dehiss* fx)
-    : CSpectralEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, dehiss::kThreshold, dehiss::kTilt}) {}
+    : CSpectralEditor(fx, process,
+                      Layout{kWidth, kHeight, kDefaultPalette, kTagColour, dehiss::kThreshold, dehiss::kTilt}) {}
 
 CVSTEditor::~CVSTEditor() = default;
 

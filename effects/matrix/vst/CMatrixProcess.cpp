@@ -22,11 +22,7 @@ const ShellControlSpec kControls[] = {
 
 }  // namespace
 
-CMatrixProcess::CMatrixProcess()
-    : CShellProcessOf({.controls = kControls,
-                       .controlCount = int(std::size(kControls)),
-                       .firstEffectControl = kFirstEffectControl,
-                       .lastEffectControl = kLastEffectControl}) {}
+CMatrixProcess::CMatrixProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl) {}
 
 CShellCustomUI* CMatrixProcess::newCustomUI() { return new CMatrixCustomUI(this); }
 

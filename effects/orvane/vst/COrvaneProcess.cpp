@@ -8,7 +8,7 @@
 static_assert(COrvaneProcess::kSamplesControl == orvane::kDisplay);
 
 COrvaneProcess::COrvaneProcess()
-    : CShellProcessOf({.firstEffectControl = kSamplesControl, .lastEffectControl = kSamplesControl})
+    : CShellProcessOf(kSamplesControl, kSamplesControl)
 {
 }
 

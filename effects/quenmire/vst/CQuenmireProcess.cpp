@@ -17,6 +17,7 @@ namespace {
 
 using K = ShellControlSpec;
 constexpr int32_t kFirstEffectControl = quenmire::kDepth, kLastEffectControl = quenmire::kLfoRate;
+constexpr int32_t kLatency = 1024;  // samples
 
 const ShellControlSpec kControls[] = {
     {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
@@ -55,11 +56,7 @@ const OSType CQuenmireProcess::kCurveItemIDs[kCurveItems] = {FourCC("LF0L"), Fou
                                                               FourCC("DF1L"), FourCC("DF1R")};
 
 CQuenmireProcess::CQuenmireProcess()
-    : CShellProcessOf({.controls = kControls,
-                       .controlCount = int(std::size(kControls)),
-                       .firstEffectControl = kFirstEffectControl,
-                       .lastEffectControl = kLastEffectControl,
-                       .latency = 1024}) {}
+    : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
 
 CShellCustomUI* CQuenmireProcess::newCustomUI() { return new CQuenmireCustomUI(this); }
 

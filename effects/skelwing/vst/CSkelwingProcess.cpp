@@ -47,11 +47,7 @@ int32_t skelwingOctaveControlValue(int octave) {
     return truncToControl((octave / 3.0) * 2147483647.0);
 }
 
-CSkelwingProcess::CSkelwingProcess()
-    : CShellProcessOf({.controls = kControls,
-                       .controlCount = int(std::size(kControls)),
-                       .firstEffectControl = kFirstEffectControl,
-                       .lastEffectControl = kLastEffectControl}) {}
+CSkelwingProcess::CSkelwingProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl) {}
 
 CShellCustomUI* CSkelwingProcess::newCustomUI() { return new CSkelwingCustomUI(this); }
 

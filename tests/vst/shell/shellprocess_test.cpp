@@ -61,12 +61,7 @@ const ShellControlSpec kControls[] = {
 
 class FakeProcess : public CShellProcessOf<FakeEffect, IFakeProcess> {
 public:
-    FakeProcess()
-        : CShellProcessOf({.controls = kControls,
-                           .controlCount = int(std::size(kControls)),
-                           .firstEffectControl = 2,
-                           .lastEffectControl = 3,
-                           .latency = 77}) {}
+    FakeProcess() : CShellProcessOf(kControls, 2, 3, 77) {}
     int setUps = 0;
     size_t controlsAtSetUp = 0;
 

@@ -121,7 +121,8 @@ TEST_F(VGEditorFrame, TheSchemeRecoloursThreeEntriesAndReturnsToTheDefaults) {
     ASSERT_TRUE(editor->open(nullptr));
     std::srand(5);
     CColor expected[3];
-    for (CColor& c : expected) c = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
+    for (CColor& c : expected)
+        c = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
     std::srand(5);
     editor->showColourScheme(true);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(editor->getPalette()[i], expected[i]) << i;
