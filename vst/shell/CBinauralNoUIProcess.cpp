@@ -10,6 +10,7 @@
 namespace {
 using K = BinauralControlSpec;
 constexpr int kFirstEffectControl = 2, kLastEffectControl = 24;
+constexpr int32_t kLatency = 128;  // samples: one processing block
 }  // namespace
 
 const BinauralControlSpec kBinauralControls[24] = {
@@ -39,27 +40,15 @@ const BinauralControlSpec kBinauralControls[24] = {
     {FourCC("ent8"), "Envelope T8\nET8", K::linear, 0, 1, 0.1, 7.0 / 7, false},
 };
 
-CBinauralNoUIProcess::CBinauralNoUIProcess() = default;
-
-CBinauralNoUIProcess::~CBinauralNoUIProcess() {
-    releaseCustomUI();
-    delete effect;
-    effect = nullptr;
-}
+CBinauralNoUIProcess::CBinauralNoUIProcess()
+    : CShellProcessOf(kBinauralControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
 
 CShellCustomUI* CBinauralNoUIProcess::newCustomUI() { return new CBinauralCustomUI(this); }
 
-void CBinauralNoUIProcess::buildControls() {
-    if (effect) effect->setSampleRate(float(GetSampleRate()));
-    addShellControls(*this, kBinauralControls, int(std::size(kBinauralControls)));
-}
+void CBinauralNoUIProcess::setUpEffect() { effect->setSampleRate(float(GetSampleRate())); }
 
 void CBinauralNoUIProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
-    int32_t v = 0;
-    if (GetControlValue(index, &v) != kRTASNoErr) return;
-    effect->setParameter(index, controlLongToFloat(v));
-    if (!restoringControls) followSideEffects(index);
+    if (forwardControl(index) && !restoringControls) followSideEffects(index);
 }
 
 // The angle stops the LFO, and the speed and the position move the angle; a point time is held between its
@@ -96,27 +85,11 @@ void CBinauralNoUIProcess::endControlsUpdate() {
 
 CBinauralNoUIProcessRTAS::CBinauralNoUIProcessRTAS() { effect = new binaural(&shellHostCallback); }
 
-CBinauralNoUIProcessRTAS::~CBinauralNoUIProcessRTAS() { delete tempoSource; }
-
-int32_t CBinauralNoUIProcessRTAS::prepareHostTempo() {
-    if (MIDIStartUp() == kRTASNoErr && !tempoSource) tempoSource = new CHostTempoSource(this);
-    return RealTimeStartUp();
-}
+int32_t CBinauralNoUIProcessRTAS::prepareHostTempo() { return startUpWithHostTempo(); }
 
 void CBinauralNoUIProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t frames) {
-    // Without a tempo from the host the effect sees 0, which holds a synced LFO still.
-    effect->hostTempo = tempoSource ? float(tempoSource->GetTempo()) : 0.0f;
-    effect->setSampleRate(float(GetSampleRate()));
-    effect->setBypass(IsBypassed());
-    effect->processReplacing(inputs, outputs, frames);
-    meters.track(outputs, GetNumOutputs(), frames);
-}
-
-int32_t CBinauralNoUIProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
-
-int32_t CBinauralNoUIProcessRTAS::getLatency(int32_t* samples) {
-    *samples = 128;
-    return 0;
+    effect->hostTempo = hostTempo();
+    CShellProcessRTAS::renderAudio(inputs, outputs, frames);
 }
 
 CProcess* createBinauralNoUIProcessRTAS() { return new CBinauralNoUIProcessRTAS; }

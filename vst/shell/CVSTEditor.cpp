@@ -1,7 +1,5 @@
 #include "CVSTEditor.h"
 
-#include <algorithm>
-
 #include "ControlValue.h"
 #include "IBinauralProcess.h"
 #include "ShellEditorParts.h"
@@ -23,7 +21,6 @@ enum : long {
     kTagFilterOne = 1006,
     kTagColour = 1206,
     kTagLogo = 1234,
-    kTagSplash = 748,
     kTagFilterTwo = 2006,
 };
 
@@ -71,7 +68,7 @@ VstInt32 hostControlOfTag(VstInt32 tag) {
 }  // namespace
 
 CVSTEditor::CVSTEditor(IBinauralProcess* process, binaural* fx)
-    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
+    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette) {
     touchResourceFile();
 }
 
@@ -83,20 +80,9 @@ bool CVSTEditor::open(void* window) {
     beginOpen(window);
     lastRefresh = shellEditorMicroseconds();
 
-    splashBitmap = new CBitmap(129);
-    frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
-    frame->setBackgroundColor(CColor{255, 255, 255, 255});
-
-    logo = new VGLogo(CRect(5, 5, 430, 31), this, kTagLogo, palette);
-    logo->setLabelText("+ b i n a u r a l");
-    frame->addView(logo);
-
-    CRect shown(0, 0, std::max<long>(splashBitmap->getWidth(), 0), std::max<long>(splashBitmap->getHeight(), 0));
-    CPoint offset(0, 0);
-    splash = new CSplashScreen(CRect(5, 5, 430, 26), this, kTagSplash, splashBitmap, shown, offset);
-    frame->addView(splash);
-    splashBitmap->forget();
-    splashBitmap = nullptr;
+    openFrame(window, CColor{255, 255, 255, 255});
+    addLogo(CRect(5, 5, 430, 31), kTagLogo, "+ b i n a u r a l");
+    addSplash(CRect(5, 5, 430, 26));
 
     spectData.bins = fx->halfSize;
     spectData.panes = 2;
@@ -184,19 +170,15 @@ bool CVSTEditor::open(void* window) {
     meter = new VGVertMeter(CRect(415, 35, 432, 253), this, kTagMeter, palette);
     meter->setValue(0);
     frame->addView(meter);
-    colourButton = new VGTargetButton(CRect(415, 300, 432, 317), this, kTagColour, palette);
-    colourButton->setLabelText("");
-    colourButton->setValue(0);
-    frame->addView(colourButton);
-    bottomLabel = new VGBottomLabel(CRect(0, 320, 435, 330), this, kTagBottomLabel, palette);
-    bottomLabel->setLabelText("binaural  -  head-related filtering  -  tamblor audio tools");
-    frame->addView(bottomLabel);
+    addColourButton(CRect(415, 300, 432, 317), kTagColour, 0);
+    addBottomLabel(CRect(0, 320, 435, 330), kTagBottomLabel, "binaural  -  head-related filtering  -  tamblor audio tools");
 
     if (ownerProcess) loadFromHostControls();
     endOpen();
     return true;
 }
 
+// "filter one" shows the filter control complemented: on while the control is off.
 void CVSTEditor::loadFromHostControls() {
     struct Pair {
         int32_t index;
@@ -206,33 +188,16 @@ void CVSTEditor::loadFromHostControls() {
                           {binaural::kLfoTempo, syncButton},       {binaural::kLfoDivide, divideKnob},
                           {binaural::kFilterNumber, filterTwoButton}, {binaural::kFilterNumber, filterOneButton},
                           {binaural::kLfoPosition, positionKnob},  {binaural::kLfoSpeed, speedKnob}};
-    for (const Pair& p : pairs) {
-        int32_t def = 0, cur = 0;
-        if (ownerProcess->getControlDefaultValue(p.index, &def) || ownerProcess->getControlValue(p.index, &cur)) continue;
-        float d = controlLongToFloat(def), v = controlLongToFloat(cur);
-        if (p.control == filterOneButton) {
-            d = d < 0.5f ? 1.f : 0.f;
-            v = v < 0.5f ? 1.f : 0.f;
-        }
-        p.control->setDefaultValue(d);
-        p.control->setValue(v);
-    }
+    for (const Pair& p : pairs) loadHostControl(p.index, p.control, p.control == filterOneButton);
 }
 
-void CVSTEditor::close() {
-    delete frame;  // deletes its controls
-    frame = nullptr;
-    logo = nullptr;
-    bottomLabel = nullptr;
-    splash = nullptr;
+void CVSTEditor::forgetControls() {
     syncButton = filterOneButton = filterTwoButton = nullptr;
     divideKnob = azimuthKnob = gainKnob = speedKnob = positionKnob = nullptr;
     divideLabel = azimuthLabel = gainLabel = speedLabel = positionLabel = nullptr;
     meter = nullptr;
     spect = nullptr;
     envelope = nullptr;
-    colourButton = nullptr;
-    AEffGUIEditor::close();
 }
 
 void CVSTEditor::idleOpen() {
@@ -266,10 +231,7 @@ void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
         case kTagFilterTwo:
             if (ownerProcess) ownerProcess->setControlValue(binaural::kFilterNumber, controlFloatToLong(control->getValue()));
             break;
-        case kTagColour:
-            setColourScheme(control->getValue() > 0.5f);
-            if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
-            break;
+        case kTagColour: showColourScheme(control->getValue() > 0.5f); break;
         default: break;
     }
 }

@@ -3,7 +3,7 @@
 // to the process as user edits of its host controls; host-side changes come back through setParameter.
 #include <cstdint>
 
-#include "CShellEditorBase.h"
+#include "CVGEditor.h"
 #include "IBinauralProcess.h"
 #include "vgcontrols.h"
 #include "vstgui.h"
@@ -11,7 +11,7 @@
 class IBinauralProcess;
 class binaural;
 
-class CVSTEditor : public CShellEditorBase {
+class CVSTEditor : public CVGEditor {
 public:
     static constexpr int kWidth = 435;
     static constexpr int kHeight = 330;
@@ -20,7 +20,6 @@ public:
     ~CVSTEditor() override;
 
     bool open(void* window) override;
-    void close() override;
     void idleOpen() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
@@ -38,7 +37,6 @@ public:
     VGTextButton* getSyncButton() const { return syncButton; }
     VGTextButton* getFilterOneButton() const { return filterOneButton; }
     VGTextButton* getFilterTwoButton() const { return filterTwoButton; }
-    VGTargetButton* getColourButton() const { return colourButton; }
     VGVertMeter* getMeter() const { return meter; }
     VGSpect* getSpect() const { return spect; }
     VGEnvelope* getEnvelope() const { return envelope; }
@@ -49,12 +47,9 @@ public:
 
 private:
     void loadFromHostControls();
+    void forgetControls() override;
 
     VGSpectData spectData{};
-    VGLogo* logo = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
-    CBitmap* splashBitmap = nullptr;
-    CSplashScreen* splash = nullptr;
     VGTextButton* syncButton = nullptr;
     VGGrommetKnob* divideKnob = nullptr;
     VGSimpleLabel* divideLabel = nullptr;
@@ -71,9 +66,7 @@ private:
     VGVertMeter* meter = nullptr;
     VGSpect* spect = nullptr;
     VGEnvelope* envelope = nullptr;
-    VGTargetButton* colourButton = nullptr;
     float scaleHalf = 0.5f;
     int32_t zeroWords[3] = {0, 0, 0};
     uint64_t lastRefresh = 0;
-    int32_t frameRect[4] = {0, 0, kWidth, kHeight};  // left, top, right, bottom
 };

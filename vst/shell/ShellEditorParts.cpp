@@ -1,10 +1,7 @@
 #include "ShellEditorParts.h"
 
 #include <chrono>
-#include <cstdlib>
 
-#include "ControlValue.h"
-#include "IShellProcess.h"
 #include "audioeffect.h"
 
 namespace {
@@ -61,28 +58,4 @@ VGTextButton* addShellButton(CFrame* frame, CControlListener* listener, CColor* 
     button->setValue(!(fx->getParameter(VstInt32(b.tag)) < 0.5f) ? 1.0f : 0.0f);
     frame->addView(button);
     return button;
-}
-
-void switchColourScheme(bool& scheme, CColor* palette, const CColor* defaults) {
-    scheme = !scheme;
-    if (!scheme) {
-        for (int i = 0; i < 4; ++i) palette[i] = defaults[i];
-        return;
-    }
-    for (int i = 0; i < 3; ++i)
-        palette[i] = CColor{uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), uint8_t(std::rand() % 255), 255};
-}
-
-void loadShellControls(IShellProcess* process, const long* order, int count,
-                       const std::function<CControl*(long)>& controlFor) {
-    if (!process) return;
-    for (int i = 0; i < count; ++i) {
-        CControl* control = controlFor(order[i]);
-        int32_t def = 0, cur = 0;
-        if (!control || process->getControlDefaultValue(int32_t(order[i]), &def) ||
-            process->getControlValue(int32_t(order[i]), &cur))
-            continue;
-        control->setDefaultValue(controlLongToFloat(def));
-        control->setValue(controlLongToFloat(cur));
-    }
 }

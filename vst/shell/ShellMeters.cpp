@@ -58,9 +58,3 @@ int32_t ShellMeters::read(CProcess& process, int32_t* values, int32_t* clips) {
     }
     return meters;
 }
-
-int32_t ShellMeters::readSilence(const CProcess& process, int32_t* values, int32_t* clips) {
-    const int32_t meters = std::clamp<int32_t>(process.GetNumChannels(), 0, kMaxMeters);
-    for (int32_t i = 0; i < meters; ++i) values[i] = clips[i] = 0;
-    return meters;
-}

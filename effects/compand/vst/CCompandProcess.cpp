@@ -5,7 +5,6 @@
 
 #include "CCompandCustomUI.h"
 #include "CompandParams.h"
-#include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellHostCallback.h"
 #include "compand.h"
@@ -33,46 +32,18 @@ constexpr auto kControls = [] {
 
 }  // namespace
 
-CCompandProcess::CCompandProcess() = default;
-
-CCompandProcess::~CCompandProcess() {
-    releaseCustomUI();
-    delete effect;
-    effect = nullptr;
-}
+// The compander looks at no sample ahead: no delay to compensate.
+CCompandProcess::CCompandProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl) {}
 
 CShellCustomUI* CCompandProcess::newCustomUI() { return new CCompandCustomUI(this); }
 
-void CCompandProcess::buildControls() {
-    if (effect) {
-        effect->stereo = GetNumChannels() == 2 ? 1 : 0;
-        effect->setSampleRate(float(GetSampleRate()));
-    }
-    addShellControls(*this, kControls.data(), int(kControls.size()));
-}
-
-void CCompandProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
-    int32_t v = 0;
-    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
+void CCompandProcess::setUpEffect() {
+    effect->stereo = GetNumChannels() == 2 ? 1 : 0;
+    effect->setSampleRate(float(GetSampleRate()));
 }
 
 // ---- the real-time process
 
 CCompandProcessRTAS::CCompandProcessRTAS() { effect = new compand(&shellHostCallback); }
-
-void CCompandProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t frames) {
-    effect->setSampleRate(float(GetSampleRate()));
-    effect->setBypass(IsBypassed());
-    effect->processReplacing(inputs, outputs, frames);
-    meters.track(outputs, GetNumOutputs(), frames);
-}
-
-int32_t CCompandProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
-
-int32_t CCompandProcessRTAS::getLatency(int32_t* samples) {
-    *samples = 0;
-    return 0;
-}
 
 CProcess* createCompandProcessRTAS() { return new CCompandProcessRTAS; }

@@ -25,7 +25,7 @@ const compandparams::ParamDef& param(VstInt32 index) { return *compandparams::vs
 }  // namespace
 
 CCompandVSTEditor::CCompandVSTEditor(ICompandProcess* process, compand* fx)
-    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {}
+    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette) {}
 
 CCompandVSTEditor::~CCompandVSTEditor() = default;
 
@@ -41,12 +41,8 @@ bool CCompandVSTEditor::open(void* window) {
     auto* fx = static_cast<compand*>(effect);
     if (!fx) return false;
     beginOpen(window);
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
-    frame->setBackgroundColor(kWhiteCColor);
-
-    logo = new VGLogo(CRect(5, 5, 419, 31), this, kTagLogo, palette);
-    logo->setLabelText("+ c o m p a n d");
-    frame->addView(logo);
+    openFrame(window, kWhiteCColor);
+    addLogo(CRect(5, 5, 419, 31), kTagLogo, "+ c o m p a n d");
     auto eye = [&](long left) {
         auto* e = new VGMagicEye(CRect(left, 35, left + 134, 169), this, kTagNone, palette);
         e->setUnitText("");
@@ -90,12 +86,8 @@ bool CCompandVSTEditor::open(void* window) {
     detectorButton->setOnText(param(compand::kRmsOrPeak).onCaption);
     detectorButton->setValue(fx->getParameter(compand::kRmsOrPeak));
     frame->addView(detectorButton);
-    colourButton = new VGTargetButton(CRect(395, 250, 412, 267), this, kTagColour, palette);
-    colourButton->setLabelText("");
-    frame->addView(colourButton);
-    bottomLabel = new VGBottomLabel(CRect(0, 275, 424, 285), this, kTagNone, palette);
-    bottomLabel->setLabelText("compand  -  compressor and expander  -  tamblor audio tools");
-    frame->addView(bottomLabel);
+    addColourButton(CRect(395, 250, 412, 267), kTagColour, 0);
+    addBottomLabel(CRect(0, 275, 424, 285), kTagNone, "compand  -  compressor and expander  -  tamblor audio tools");
 
     // Each control gets its parameter's default, so a Command-click on a knob and an Option-click
     // on a switch land on a value the effect and the drawing agree on.
@@ -110,16 +102,10 @@ bool CCompandVSTEditor::open(void* window) {
     return true;
 }
 
-void CCompandVSTEditor::close() {
-    delete frame;  // deletes its controls
-    frame = nullptr;
-    logo = nullptr;
+void CCompandVSTEditor::forgetControls() {
     inputEye = gainEye = outputEye = nullptr;
     for (int k = 0; k < 6; ++k) knobs[k] = nullptr, labels[k] = nullptr;
     linkButton = detectorButton = nullptr;
-    colourButton = nullptr;
-    bottomLabel = nullptr;
-    AEffGUIEditor::close();
 }
 
 void CCompandVSTEditor::idleOpen() {
@@ -142,8 +128,7 @@ void CCompandVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (tag >= compand::kRatio && tag <= compand::kStereoLinked) {
         if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
     } else if (tag == kTagColour) {
-        setColourScheme(control->getValue() > 0.5f);
-        if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
+        showColourScheme(control->getValue() > 0.5f);
     }
 }
 

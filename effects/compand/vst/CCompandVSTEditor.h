@@ -4,13 +4,13 @@
 // process as user edits of its host controls; host-side changes come back through setParameter.
 #include <cstdint>
 
-#include "CShellEditorBase.h"
+#include "CVGEditor.h"
 #include "vgcontrols.h"
 
 class ICompandProcess;
 class compand;
 
-class CCompandVSTEditor : public CShellEditorBase {
+class CCompandVSTEditor : public CVGEditor {
 public:
     static constexpr int kWidth = 424;
     static constexpr int kHeight = 285;
@@ -20,7 +20,6 @@ public:
     ~CCompandVSTEditor() override;
 
     bool open(void* window) override;
-    void close() override;
     void idleOpen() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
@@ -31,11 +30,11 @@ public:
     VGMagicEye* getOutputEye() const { return outputEye; }
     // The control of a parameter index (2 to 9), null for others.
     CControl* controlFor(VstInt32 index) const;
-    VGTargetButton* getColourButton() const { return colourButton; }
     bool getIsOpen() const { return isOpen; }
 
 private:
-    VGLogo* logo = nullptr;
+    void forgetControls() override;
+
     VGMagicEye* inputEye = nullptr;
     VGMagicEye* gainEye = nullptr;
     VGMagicEye* outputEye = nullptr;
@@ -43,7 +42,5 @@ private:
     VGSimpleLabel* labels[6] = {};
     VGTextButton* linkButton = nullptr;
     VGTextButton* detectorButton = nullptr;
-    VGTargetButton* colourButton = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
     bool isOpen = false;
 };

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "CHalvornCustomUI.h"
-#include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellCurveItems.h"
 #include "ShellHostCallback.h"
@@ -14,6 +13,7 @@ namespace {
 
 using K = ShellControlSpec;
 constexpr int32_t kFirstEffectControl = dehiss::kThreshold, kLastEffectControl = dehiss::kTilt;
+constexpr int32_t kLatency = 1024;  // samples
 
 // The controls' names as the host takes them, long and short on two lines.
 struct ControlName {
@@ -66,31 +66,16 @@ int curveOfItem(OSType id) { return id == FourCC("lThs") ? 0 : id == FourCC("rTh
 
 }  // namespace
 
-CHalvornProcess::CHalvornProcess() { effect = new dehiss(&shellHostCallback, 16, dehiss::kNumParams); }
-
-CHalvornProcess::~CHalvornProcess() {
-    releaseCustomUI();
-    delete effect;
-    effect = nullptr;
+CHalvornProcess::CHalvornProcess()
+    : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {
+    effect = new dehiss(&shellHostCallback, 16, dehiss::kNumParams);
 }
 
 CShellCustomUI* CHalvornProcess::newCustomUI() { return new CHalvornCustomUI(this); }
 
-void CHalvornProcess::createControls() {
+void CHalvornProcess::setUpEffect() {
     effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
     effect->setSampleRate(float(GetSampleRate()));
-    addShellControls(*this, kControls, int(std::size(kControls)));
-}
-
-void CHalvornProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (index < kFirstEffectControl || index > kLastEffectControl) return;
-    int32_t v = 0;
-    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
-}
-
-int32_t CHalvornProcess::getLatency(int32_t* samples) {
-    *samples = 1024;
-    return kRTASNoErr;
 }
 
 // ---- the real-time process
@@ -99,15 +84,6 @@ CHalvornProcessRTAS::CHalvornProcessRTAS() {
     DefineChunk(FourCC("lThs"), "Left Threshold Curve");
     DefineChunk(FourCC("rThs"), "Right Threshold Curve");
 }
-
-void CHalvornProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t frames) {
-    effect->setSampleRate(float(GetSampleRate()));
-    effect->setBypass(IsBypassed());
-    effect->processReplacing(inputs, outputs, frames);
-    meters.track(outputs, GetNumOutputs(), frames);
-}
-
-int32_t CHalvornProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
 
 int32_t CHalvornProcessRTAS::getChunkSize(OSType chunkID, int32_t* recordSize) {
     if (curveOfItem(chunkID) < 0) return CHalvornProcess::getChunkSize(chunkID, recordSize);

@@ -48,7 +48,8 @@ const ShellKnob kKnobs[6] = {
 }  // namespace
 
 CVSTEditor::CVSTEditor(IHalvornProcess* process, dehiss* fx)
-    : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, dehiss::kThreshold, dehiss::kTilt}) {}
+    : CSpectralEditor(fx, process,
+                      Layout{kWidth, kHeight, kDefaultPalette, kTagColour, dehiss::kThreshold, dehiss::kTilt}) {}
 
 CVSTEditor::~CVSTEditor() = default;
 

@@ -3,13 +3,13 @@
 // the threshold curves drawn and edited over the spectra.
 #include <cstdint>
 
-#include "CShellEditor.h"
+#include "CSpectralEditor.h"
 #include "vgcontrols.h"
 
 class IHalvornProcess;
 class dehiss;
 
-class CVSTEditor : public CShellEditor {
+class CVSTEditor : public CSpectralEditor {
 public:
     static constexpr int kWidth = 445;
     static constexpr int kHeight = 370;

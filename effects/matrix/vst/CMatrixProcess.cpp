@@ -3,10 +3,8 @@
 #include <iterator>
 
 #include "CMatrixCustomUI.h"
-#include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellHostCallback.h"
-#include "ShellMeters.h"
 #include "matrix.h"
 
 namespace {
@@ -30,36 +28,18 @@ const ShellControlSpec kControls[] = {
 
 }  // namespace
 
-CMatrixProcess::CMatrixProcess() = default;
-
-CMatrixProcess::~CMatrixProcess() {
-    releaseCustomUI();
-    delete effect;
-    effect = nullptr;
-}
+CMatrixProcess::CMatrixProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl) {}
 
 CShellCustomUI* CMatrixProcess::newCustomUI() { return new CMatrixCustomUI(this); }
 
-void CMatrixProcess::buildControls() {
-    if (effect) effect->stereoFlag = GetNumChannels() == 2 ? 1 : 0;
-    addShellControls(*this, kControls, int(std::size(kControls)));
-}
-
-void CMatrixProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
-    int32_t v = 0;
-    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
-}
+void CMatrixProcess::setUpEffect() { effect->stereoFlag = GetNumChannels() == 2 ? 1 : 0; }
 
 // ---- the real-time process
 
 CMatrixProcessRTAS::CMatrixProcessRTAS() { effect = new matrix(&shellHostCallback); }
 
-// Nothing measures the output: every meter reads 0.
-int32_t CMatrixProcessRTAS::getMeters(int32_t* values, int32_t* clips) {
-    return ShellMeters::readSilence(*this, values, clips);
-}
-
+// The master bypass and the effect's processing, no sample rate. Nothing measures the output: every meter
+// reads 0.
 void CMatrixProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t frames) {
     effect->setBypass(IsBypassed());
     effect->processReplacing(inputs, outputs, frames);

@@ -11,7 +11,7 @@ const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189,
 }  // namespace
 
 CMatrixVSTEditor::CMatrixVSTEditor(IMatrixProcess* process, matrix* fx)
-    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
+    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette) {
     touchResourceFile();
 }
 
@@ -21,12 +21,8 @@ bool CMatrixVSTEditor::open(void* window) {
     auto* fx = static_cast<matrix*>(effect);
     if (!fx) return false;
     beginOpen(window);
-    frame = new CFrame(CRect(frameRect[0], frameRect[1], frameRect[2], frameRect[3]), window, this);
-    frame->setBackgroundColor(CColor{255, 255, 255, 255});
-
-    logo = new VGLogo(CRect(5, 5, 345, 31), this, kTagLogo, palette);
-    logo->setLabelText("+ m a t r i x");
-    frame->addView(logo);
+    openFrame(window, CColor{255, 255, 255, 255});
+    addLogo(CRect(5, 5, 345, 31), kTagLogo, "+ m a t r i x");
 
     auto slider = [&](long top, long tag) {
         const matrix_params::ParamDef& p = kParams[tag - matrix_params::kVstFirstSlot];
@@ -49,36 +45,23 @@ bool CMatrixVSTEditor::open(void* window) {
     encodeButton->setValue(fx->getParameter(matrix::kEncode));
     frame->addView(encodeButton);
 
-    colourButton = new VGTargetButton(CRect(330, 80, 347, 97), this, kTagColour, palette);
-    frame->addView(colourButton);
-
-    bottomLabel = new VGBottomLabel(CRect(0, 100, 350, 110), this, kTagBottomLabel, palette);
-    bottomLabel->setLabelText("+matrix mid/side matrix - tamblor");
-    frame->addView(bottomLabel);
+    addColourButton(CRect(330, 80, 347, 97), kTagColour, 0);
+    addBottomLabel(CRect(0, 100, 350, 110), kTagBottomLabel, "+matrix mid/side matrix - tamblor");
 
     endOpen();
     return true;
 }
 
-void CMatrixVSTEditor::close() {
-    delete frame;  // deletes its controls
-    frame = nullptr;
-    logo = nullptr;
+void CMatrixVSTEditor::forgetControls() {
     midSlider = sideSlider = nullptr;
     encodeButton = nullptr;
-    colourButton = nullptr;
-    bottomLabel = nullptr;
-    AEffGUIEditor::close();
 }
 
 void CMatrixVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     switch (tag) {
-    case kTagColour:
-        setColourScheme(control->getValue() > 0.5f);
-        if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
-        break;
+    case kTagColour: showColourScheme(control->getValue() > 0.5f); break;
     case matrix::kMidGain:
     case matrix::kSideGain:
     case matrix::kEncode:

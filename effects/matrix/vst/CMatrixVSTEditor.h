@@ -3,13 +3,13 @@
 // host's window. Edits go to the process as user edits; host-side changes come back through setParameter.
 #include <cstdint>
 
-#include "CShellEditorBase.h"
+#include "CVGEditor.h"
 #include "vgcontrols.h"
 
 class IMatrixProcess;
 class matrix;
 
-class CMatrixVSTEditor : public CShellEditorBase {
+class CMatrixVSTEditor : public CVGEditor {
 public:
     static constexpr int kWidth = 350;
     static constexpr int kHeight = 110;
@@ -19,7 +19,6 @@ public:
     ~CMatrixVSTEditor() override;
 
     bool open(void* window) override;
-    void close() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
 
@@ -27,16 +26,11 @@ public:
     VGSlider* getMidSlider() const { return midSlider; }
     VGSlider* getSideSlider() const { return sideSlider; }
     VGTextButton* getEncodeButton() const { return encodeButton; }
-    VGTargetButton* getColourButton() const { return colourButton; }
-    VGLogo* getLogo() const { return logo; }
-    VGBottomLabel* getBottomLabel() const { return bottomLabel; }
 
 private:
-    VGLogo* logo = nullptr;
+    void forgetControls() override;
+
     VGSlider* midSlider = nullptr;
     VGSlider* sideSlider = nullptr;
     VGTextButton* encodeButton = nullptr;
-    VGTargetButton* colourButton = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
-    int32_t frameRect[4] = {0, 0, kWidth, kHeight};  // left, top, right, bottom
 };

@@ -19,7 +19,7 @@ float samplesOf(float value)
 }  // namespace
 
 COrvaneVSTEditor::COrvaneVSTEditor(IOrvaneProcess* process, orvane* fx)
-    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette)
+    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette)
 {
     touchResourceFile();
 }
@@ -31,12 +31,8 @@ bool COrvaneVSTEditor::open(void* window)
     auto* fx = static_cast<orvane*>(effect);
     if (!fx) return false;
     beginOpen(window);
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
-    frame->setBackgroundColor(CColor{255, 255, 255, 255});
-
-    logo = new VGLogo(CRect(5, 5, 385, 31), this, -1, palette);
-    logo->setLabelText("+ o r v a n e");
-    frame->addView(logo);
+    openFrame(window, CColor{255, 255, 255, 255});
+    addLogo(CRect(5, 5, 385, 31), -1, "+ o r v a n e");
     meterLeft = new VGVUBitMeter(CRect(5, 35, 20, 396), this, kTagLeftMeter, palette);
     frame->addView(meterLeft);
     scope = new VGOrvane(CRect(25, 35, 365, 375), this, kTagNone, palette, fx->historyL, fx->historyR,
@@ -57,30 +53,19 @@ bool COrvaneVSTEditor::open(void* window)
     modeButton->setOnText("bits");
     modeButton->setValue(0.f);
     frame->addView(modeButton);
-    colourButton = new VGTargetButton(CRect(370, 400, 387, 417), this, kTagColour, palette);
-    colourButton->setLabelText("");
-    colourButton->setValue(0.f);
-    frame->addView(colourButton);
-    bottomLabel = new VGBottomLabel(CRect(0, 420, 390, 430), this, kTagNone, palette);
-    bottomLabel->setLabelText("orvane  -  phase scope  -  tamblor audio tools");
-    frame->addView(bottomLabel);
+    addColourButton(CRect(370, 400, 387, 417), kTagColour, 0.f);
+    addBottomLabel(CRect(0, 420, 390, 430), kTagNone, "orvane  -  phase scope  -  tamblor audio tools");
 
     endOpen();
     return true;
 }
 
-void COrvaneVSTEditor::close()
+void COrvaneVSTEditor::forgetControls()
 {
-    delete frame;  // deletes its controls
-    frame = nullptr;
-    logo = nullptr;
     scope = nullptr;
     meterLeft = meterRight = nullptr;
     modeButton = nullptr;
     samplesSlider = nullptr;
-    colourButton = nullptr;
-    bottomLabel = nullptr;
-    AEffGUIEditor::close();
 }
 
 void COrvaneVSTEditor::idleOpen()

@@ -3,14 +3,14 @@
 // peak/bits switch and the colour button, refreshed from the effect at every idle.
 #include <cstdint>
 
-#include "CShellEditorBase.h"
+#include "CVGEditor.h"
 #include "OrvaneParams.h"
 #include "vgcontrols.h"
 
 class IOrvaneProcess;
 class orvane;
 
-class COrvaneVSTEditor : public CShellEditorBase {
+class COrvaneVSTEditor : public CVGEditor {
 public:
     static constexpr int kWidth = 390;
     static constexpr int kHeight = 430;
@@ -21,7 +21,6 @@ public:
     ~COrvaneVSTEditor() override;
 
     bool open(void* window) override;
-    void close() override;
     void idleOpen() override;
     void draw(ERect* rect) override;
     void valueChanged(CDrawContext* context, CControl* control) override;
@@ -34,15 +33,13 @@ public:
     VGVUBitMeter* getRightMeter() const { return meterRight; }
     VGSlider* getSlider() const { return samplesSlider; }
     VGTextButton* getModeButton() const { return modeButton; }
-    VGTargetButton* getColourButton() const { return colourButton; }
 
 private:
-    VGLogo* logo = nullptr;
+    void forgetControls() override;
+
     VGOrvane* scope = nullptr;
     VGVUBitMeter* meterLeft = nullptr;
     VGVUBitMeter* meterRight = nullptr;
     VGTextButton* modeButton = nullptr;
     VGSlider* samplesSlider = nullptr;
-    VGTargetButton* colourButton = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
 };

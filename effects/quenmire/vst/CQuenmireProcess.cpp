@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "CQuenmireCustomUI.h"
-#include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellCurveItems.h"
 #include "ShellHostCallback.h"
@@ -18,6 +17,7 @@ namespace {
 
 using K = ShellControlSpec;
 constexpr int32_t kFirstEffectControl = quenmire::kDepth, kLastEffectControl = quenmire::kLfoRate;
+constexpr int32_t kLatency = 1024;  // samples
 
 const ShellControlSpec kControls[] = {
     {FourCC("bypa"), "Master Bypass\nBypass", K::onOff, 0, 1, 0, 0, true},
@@ -55,28 +55,14 @@ const OSType CQuenmireProcess::kCurveItemIDs[kCurveItems] = {FourCC("LF0L"), Fou
                                                               FourCC("DF0R"), FourCC("LF1L"), FourCC("LF1R"),
                                                               FourCC("DF1L"), FourCC("DF1R")};
 
-CQuenmireProcess::CQuenmireProcess() = default;
-
-CQuenmireProcess::~CQuenmireProcess() {
-    releaseCustomUI();
-    delete effect;
-    effect = nullptr;
-}
+CQuenmireProcess::CQuenmireProcess()
+    : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
 
 CShellCustomUI* CQuenmireProcess::newCustomUI() { return new CQuenmireCustomUI(this); }
 
-void CQuenmireProcess::createControls() {
-    if (effect) {
-        effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
-        effect->setSampleRate(float(GetSampleRate()));
-    }
-    addShellControls(*this, kControls, int(std::size(kControls)));
-}
-
-void CQuenmireProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
-    int32_t v = 0;
-    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
+void CQuenmireProcess::setUpEffect() {
+    effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
+    effect->setSampleRate(float(GetSampleRate()));
 }
 
 int32_t CQuenmireProcess::getChunkSize(OSType chunkID, int32_t* recordSize) {
@@ -112,11 +98,6 @@ int32_t CQuenmireProcess::setChunk(OSType chunkID, const uint8_t* data, int32_t 
     return kRTASNoErr;
 }
 
-int32_t CQuenmireProcess::getLatency(int32_t* samples) {
-    *samples = 1024;
-    return kRTASNoErr;
-}
-
 // ---- the real-time process
 
 CQuenmireProcessRTAS::CQuenmireProcessRTAS() {
@@ -124,22 +105,11 @@ CQuenmireProcessRTAS::CQuenmireProcessRTAS() {
     for (const auto& item : kItems) DefineChunk(kCurveItemIDs[item.curve], item.name);
 }
 
-CQuenmireProcessRTAS::~CQuenmireProcessRTAS() { delete tempoSource; }
-
-int32_t CQuenmireProcessRTAS::prepareHostTempo() {
-    if (MIDIStartUp() == kRTASNoErr && !tempoSource) tempoSource = new CHostTempoSource(this);
-    return RealTimeStartUp();
-}
+int32_t CQuenmireProcessRTAS::prepareHostTempo() { return startUpWithHostTempo(); }
 
 void CQuenmireProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t frames) {
-    // Without a tempo from the host the effect sees 0, which holds a synced LFO still.
-    effect->tempo = tempoSource ? float(tempoSource->GetTempo()) : 0.0f;
-    effect->setSampleRate(float(GetSampleRate()));
-    effect->setBypass(IsBypassed());
-    effect->processReplacing(inputs, outputs, frames);
-    meters.track(outputs, GetNumOutputs(), frames);
+    effect->tempo = hostTempo();
+    CShellProcessRTAS::renderAudio(inputs, outputs, frames);
 }
-
-int32_t CQuenmireProcessRTAS::getMeters(int32_t* values, int32_t* clips) { return meters.read(*this, values, clips); }
 
 CProcess* createQuenmireProcessRTAS() { return new CQuenmireProcessRTAS; }

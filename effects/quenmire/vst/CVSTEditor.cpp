@@ -35,7 +35,8 @@ const ShellButton kButtons[6] = {
 }  // namespace
 
 CVSTEditor::CVSTEditor(IQuenmireProcess* process, quenmire* fx)
-    : CShellEditor(fx, process, Layout{kWidth, kHeight, kDefaultPalette, kTagColour, quenmire::kDepth, quenmire::kLfoRate}) {
+    : CSpectralEditor(fx, process,
+                      Layout{kWidth, kHeight, kDefaultPalette, kTagColour, quenmire::kDepth, quenmire::kLfoRate}) {
     touchResourceFile();
 }
 

@@ -3,13 +3,13 @@
 // curve-editing spectrum display.
 #include <cstdint>
 
-#include "CShellEditor.h"
+#include "CSpectralEditor.h"
 #include "vgcontrols.h"
 
 class IQuenmireProcess;
 class quenmire;
 
-class CVSTEditor : public CShellEditor {
+class CVSTEditor : public CSpectralEditor {
 public:
     static constexpr int kWidth = 440;
     static constexpr int kHeight = 370;

@@ -8,7 +8,6 @@
 
 #include "CEffectTypeRTAS.h"
 #include "CSkelwingCustomUI.h"
-#include "ControlValue.h"
 #include "ShellControls.h"
 #include "ShellHostCallback.h"
 #include "Skelwing.h"
@@ -72,43 +71,27 @@ int32_t skelwingOctaveControlValue(int octave) {
     return truncToControl((octave / top) * 2147483647.0);
 }
 
-CSkelwingProcess::CSkelwingProcess() = default;
-
-CSkelwingProcess::~CSkelwingProcess() {
-    releaseCustomUI();
-    delete effect;
-    effect = nullptr;
-}
+CSkelwingProcess::CSkelwingProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl) {}
 
 CShellCustomUI* CSkelwingProcess::newCustomUI() { return new CSkelwingCustomUI(this); }
 
-void CSkelwingProcess::createControls() {
-    if (effect) {
-        effect->processingRate = float(GetSampleRate());
-        effect->stereo = GetNumChannels() == 2 ? 1 : 0;
-    }
-    addShellControls(*this, kControls, int(std::size(kControls)));
+void CSkelwingProcess::setUpEffect() {
+    effect->processingRate = float(GetSampleRate());
+    effect->stereo = GetNumChannels() == 2 ? 1 : 0;
 }
 
 // ---- the real-time process
 
 CSkelwingProcessRTAS::CSkelwingProcessRTAS() { effect = new Skelwing(&shellHostCallback); }
 
-CSkelwingProcessRTAS::~CSkelwingProcessRTAS() { delete tempoSource; }
-
+// The host's tempo, and the node that buffers its MIDI notes for the render.
 int32_t CSkelwingProcessRTAS::prepareHostTempo() {
-    if (MIDIStartUp() == kRTASNoErr && !tempoSource) tempoSource = new CHostTempoSource(this);
+    bindHostTempo();
     if (!GetMIDINode()) {
         const std::string& names = GetType() ? GetType()->GetTypeNames() : std::string();
         AddMIDINode(new CEffectMIDIRTASBufferedNode(names.substr(0, names.find('\n')).c_str()));
     }
     return RealTimeStartUp();
-}
-
-void CSkelwingProcessRTAS::updateControlValueInAlgorithm(int32_t index) {
-    if (index < kFirstEffectControl || index > kLastEffectControl || !effect) return;
-    int32_t v = 0;
-    if (GetControlValue(index, &v) == kRTASNoErr) effect->setParameter(index, controlLongToFloat(v));
 }
 
 void CSkelwingProcessRTAS::applyNoteOns(int32_t frames) {
@@ -130,7 +113,7 @@ void CSkelwingProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t 
     effect->processingRate = float(GetSampleRate());
     const bool bypassed = IsBypassed();
     effect->setBypass(bypassed);
-    effect->tempo = tempoSource ? float(tempoSource->GetTempo()) : 0.0f;
+    effect->tempo = hostTempo();
     applyNoteOns(frames);
     if (bypassed) {
         for (int32_t c = 0; c < GetNumChannels(); ++c)
@@ -143,10 +126,6 @@ void CSkelwingProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t 
         effect->processReplacing(in, out, frames);
     }
     meters.track(outputs, GetNumOutputs(), frames);
-}
-
-int32_t CSkelwingProcessRTAS::getMeters(int32_t* values, int32_t* clips) {
-    return meters.read(*this, values, clips);
 }
 
 CProcess* createSkelwingProcessRTAS() { return new CSkelwingProcessRTAS; }

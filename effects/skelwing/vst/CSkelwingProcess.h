@@ -2,48 +2,32 @@
 // The skelwing plug-in instance in an RTAS host: owns one Skelwing effect and its custom UI, declares the
 // controls, forwards control changes to the effect, and renders through it with the host's MIDI notes
 // turned into control changes.
-#include "CShellProcess.h"
+#include "CShellProcessOf.h"
 #include "ISkelwingProcess.h"
-#include "ShellMeters.h"
 
 class Skelwing;
 
-class CSkelwingProcess : public CShellProcess, public virtual CEffectProcessMIDI, private ISkelwingProcess {
+class CSkelwingProcess : public CShellProcessOf<Skelwing, ISkelwingProcess>, public virtual CEffectProcessMIDI {
 public:
     static constexpr int32_t kFirstEffectControl = 2, kLastEffectControl = 9;
 
     CSkelwingProcess();
-    ~CSkelwingProcess() override;
-
-    ISkelwingProcess* getProcessInterface() { return this; }
-    Skelwing* getEffect() { return effect; }
-
-    // library hooks
-    void createControls() override;
 
 protected:
     CShellCustomUI* newCustomUI() override;
     const char* viewName() const override { return "SkelwingView"; }
-    Skelwing* getAudioEffect() override { return effect; }
-
-    Skelwing* effect = nullptr;
+    void setUpEffect() override;
 };
 
-class CSkelwingProcessRTAS : public CSkelwingProcess, public CEffectProcessRTAS {
+class CSkelwingProcessRTAS : public CShellProcessRTAS<CSkelwingProcess> {
 public:
     CSkelwingProcessRTAS();
-    ~CSkelwingProcessRTAS() override;
 
     int32_t prepareHostTempo() override;
-    void updateControlValueInAlgorithm(int32_t index) override;
     void renderAudio(float** inputs, float** outputs, int32_t frames) override;
-    int32_t getMeters(int32_t* values, int32_t* clips) override;
 
 protected:
     void applyNoteOns(int32_t frames);
-
-    CHostTempoSource* tempoSource = nullptr;
-    ShellMeters meters;
 };
 
 CProcess* createSkelwingProcessRTAS();

@@ -38,7 +38,7 @@ bool isParameterTag(long tag) { return tag >= Skelwing::kTime && tag <= Skelwing
 }  // namespace
 
 CSkelwingVSTEditor::CSkelwingVSTEditor(ISkelwingProcess* process, Skelwing* fx)
-    : CShellEditorBase(fx, process, kWidth, kHeight, kDefaultPalette) {
+    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette) {
     touchResourceFile();
 }
 
@@ -48,13 +48,8 @@ bool CSkelwingVSTEditor::open(void* window) {
     auto* fx = static_cast<Skelwing*>(effect);
     if (!fx) return false;
     beginOpen(window);
-
-    frame = new CFrame(CRect(0, 0, kWidth, kHeight), window, this);
-    frame->setBackgroundColor(CColor{255, 255, 255, 255});
-
-    logo = new VGLogo(CRect(5, 5, 420, 31), this, kLogoTag, palette);
-    logo->setLabelText("+ s k e l w i n g");
-    frame->addView(logo);
+    openFrame(window, CColor{255, 255, 255, 255});
+    addLogo(CRect(5, 5, 420, 31), kLogoTag, "+ s k e l w i n g");
 
     char text[256];
     for (int i = 0; i < 6; ++i) {
@@ -89,22 +84,10 @@ bool CSkelwingVSTEditor::open(void* window) {
     midiButton->setValue(fx->getParameter(Skelwing::kMidiTuning));
     frame->addView(midiButton);
 
-    colourButton = new VGTargetButton(CRect(400, 122, 418, 140), this, kColourTag, palette);
-    colourButton->setValue(0);
-    frame->addView(colourButton);
-    bottomLabel = new VGBottomLabel(CRect(0, 145, 425, 155), this, kLabelTag, palette);
-    bottomLabel->setLabelText("skelwing  -  pitch-shifting delay  -  tamblor audio tools");
-    frame->addView(bottomLabel);
+    addColourButton(CRect(400, 122, 418, 140), kColourTag, 0);
+    addBottomLabel(CRect(0, 145, 425, 155), kLabelTag, "skelwing  -  pitch-shifting delay  -  tamblor audio tools");
 
-    if (ownerProcess) {
-        for (VstInt32 index : {2, 4, 3, 6, 8, 9, 7, 5}) {
-            int32_t def = 0, cur = 0;
-            if (ownerProcess->getControlDefaultValue(index, &def) || ownerProcess->getControlValue(index, &cur)) continue;
-            CControl* c = controlFor(index);
-            c->setDefaultValue(controlLongToFloat(def));
-            c->setValue(controlLongToFloat(cur));
-        }
-    }
+    for (VstInt32 index : {2, 4, 3, 6, 8, 9, 7, 5}) loadHostControl(index, controlFor(index));
     opened = true;
     endOpen();
     return true;
@@ -118,24 +101,17 @@ CControl* CSkelwingVSTEditor::controlFor(VstInt32 index) const {
     return nullptr;
 }
 
-void CSkelwingVSTEditor::close() {
-    delete frame;  // deletes its controls
-    frame = nullptr;
+void CSkelwingVSTEditor::forgetControls() {
     opened = false;
-    logo = nullptr;
-    bottomLabel = nullptr;
-    colourButton = nullptr;
     timeLockButton = midiButton = nullptr;
     for (int i = 0; i < 6; ++i) knobs[i] = nullptr, labels[i] = nullptr;
-    AEffGUIEditor::close();
 }
 
 void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     if (tag == kColourTag) {
-        setColourScheme(control->getValue() > 0.5f);
-        if (frame) frame->drawRect(nullptr, CRect(0, 0, kWidth, kHeight));
+        showColourScheme(control->getValue() > 0.5f);
         return;
     }
     // The logo and the labels carry no parameter: a click on them changes nothing.

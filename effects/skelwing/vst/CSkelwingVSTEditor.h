@@ -5,13 +5,13 @@
 // setParameter.
 #include <cstdint>
 
-#include "CShellEditorBase.h"
+#include "CVGEditor.h"
 #include "vgcontrols.h"
 
 class ISkelwingProcess;
 class Skelwing;
 
-class CSkelwingVSTEditor : public CShellEditorBase {
+class CSkelwingVSTEditor : public CVGEditor {
 public:
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 155;
@@ -21,7 +21,6 @@ public:
     ~CSkelwingVSTEditor() override;
 
     bool open(void* window) override;
-    void close() override;
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
     void beginControlEdit(VstInt32 index) override;
@@ -29,18 +28,14 @@ public:
 
     // The control of an effect parameter (2..9), null for others or while closed.
     CControl* controlFor(VstInt32 index) const;
-    VGTargetButton* getColourButton() const { return colourButton; }
-    VGLogo* getLogo() const { return logo; }
     VGSimpleLabel* getLabel(int i) const { return labels[i]; }
-    VGBottomLabel* getBottomLabel() const { return bottomLabel; }
 
 private:
+    void forgetControls() override;
+
     VGTextButton* timeLockButton = nullptr;
     VGTextButton* midiButton = nullptr;
     VGGrommetKnob* knobs[6] = {};  // time, pitch, feedback, octave, loop depth, mix: parameters 2..7
     VGSimpleLabel* labels[6] = {};
-    VGTargetButton* colourButton = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
-    VGLogo* logo = nullptr;
     bool opened = false;
 };

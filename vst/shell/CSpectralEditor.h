@@ -1,15 +1,16 @@
 #pragma once
-// What the editors of the spectral VST/RTAS builds share: the palette and its colour-scheme button, the
-// spectrum display, edits of the effect's controls sent to the process as user edits with their gestures,
-// host-side changes moving the matching control, switches released back to off, a refresh at most once per
-// refresh interval, and the host's highlight and hit-test hooks.
+// The editor of the spectral VST/RTAS builds, laid out from data: the logo with the splash over it, the
+// spectrum display, knobs with their captions and text buttons from tables, the meter, the colour-scheme button
+// (a flag that survives a close) and the credits; edits of the effect's controls sent to the process as user
+// edits with their gestures, host-side changes moving the matching control, switches released back to off, a
+// refresh at most once per refresh interval, and the host's highlight kept.
 #include <cstdint>
 
-#include "CShellEditorBase.h"
+#include "CVGEditor.h"
 #include "ShellEditorParts.h"
 #include "vgcontrols.h"
 
-class CShellEditor : public CShellEditorBase {
+class CSpectralEditor : public CVGEditor {
 public:
     struct Layout {
         int width, height;
@@ -18,7 +19,7 @@ public:
         int32_t firstControl, lastControl;  // the effect parameters that are host controls
     };
 
-    CShellEditor(AudioEffect* effect, IShellProcess* process, const Layout& layout);
+    CSpectralEditor(AudioEffect* effect, IShellProcess* process, const Layout& layout);
 
     void valueChanged(CDrawContext* context, CControl* control) override;
     void setParameter(VstInt32 index, float value) override;
@@ -28,22 +29,18 @@ public:
     // Highlighting from the host is kept but changes nothing on screen; no control answers a point.
     void setControlHighlight(int32_t index, bool highlighted, int32_t colour) override;
 
-    void close() override;
-
     const VGSpectData& getSpectData() const { return spectData; }
     VGSpect* getSpect() const { return spect; }
     // The control that shows an effect parameter, while the window is open.
     CControl* controlForParameter(VstInt32 index) const;
     VGVertMeter* getMeter() const { return meter; }
-    VGTargetButton* getColourButton() const { return colourButton; }
 
     // Read access for tests and tools.
     bool getColourScheme() const { return colourScheme; }
     bool getHighlight() const { return highlightOn; }
 
 protected:
-    static constexpr long kTagBottomLabel = 999, kTagSpect = 1001, kTagMeter = 1005, kTagLogo = 1234,
-                          kTagSplash = 748;
+    static constexpr long kTagBottomLabel = 999, kTagSpect = 1001, kTagMeter = 1005, kTagLogo = 1234;
     static constexpr int kMaxControls = 32, kMaxKnobs = 8;
 
     // The first steps of open: the bundle's resource file made current, the palette reset, the frame with its
@@ -61,6 +58,7 @@ protected:
     // What an idle updates while the window is open, at most once per refresh interval.
     virtual void refresh() {}
     void idleOpen() override;
+    void forgetControls() override;
 
     bool isEffectControl(long tag) const { return tag >= layout.firstControl && tag <= layout.lastControl; }
     // A switch the effect reads as on goes back to off: on the effect, on its button and at the host.
@@ -71,11 +69,7 @@ protected:
     uint64_t lastRefresh = 0;
     bool highlightOn = false;
     int16_t highlightColour = 0;
-    VGLogo* logo = nullptr;
-    CSplashScreen* splash = nullptr;
-    VGBottomLabel* bottomLabel = nullptr;
     VGVertMeter* meter = nullptr;
-    VGTargetButton* colourButton = nullptr;
     CControl* controls[kMaxControls] = {};  // by parameter index
     VGSimpleLabel* knobLabels[kMaxKnobs] = {};
     VGSpectData spectData{};
