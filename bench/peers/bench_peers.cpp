@@ -107,6 +107,7 @@ struct Setting {
     float value;
 };
 const Setting kSettings[] = {
+    // clang-format off
     {"vossker-au", 0, 200},   // time, ms
     {"vossker-au", 2, 50},    // feedback
     {"vossker-au", 3, 50},    // grain size
@@ -116,6 +117,7 @@ const Setting kSettings[] = {
     {"vossker-au", 10, 5000}, // filter freq
     {"vossker-au", 12, 50},   // mix
     {"vossker-au", 20, 1},    // pitch 7
+    // clang-format on
 };
 
 // Programs chosen before timing a VST bundle, for the same reason: halvorn-vst starts on a 1 : 1 program,

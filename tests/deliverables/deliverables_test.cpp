@@ -165,9 +165,11 @@ TEST(Deliverables, ComparisonCatchesEveryKindOfDifference) {
         std::vector<Built> built;
         const char* problem;  // null: none
     } cases[] = {
+        // clang-format off
         {"as listed", {{"a-vst", "vst"}, {"b-au", "au"}}, nullptr},
         {"one removed from the build", {{"a-vst", "vst"}}, "b-au (au) was not built"},
         {"an expected-missing one built", {{"a-vst", "vst"}, {"b-au", "au"}, {"c-au", "au"}},
+        // clang-format on
          "c-au is built but still listed as expected-missing"},
         {"wrong format", {{"a-vst", "au"}, {"b-au", "au"}}, "a-vst was built as au, not vst"},
         {"one not listed", {{"a-vst", "vst"}, {"b-au", "au"}, {"x-vst", "vst"}}, "x-vst (vst) is built but is no deliverable"},

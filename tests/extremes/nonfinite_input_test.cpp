@@ -169,9 +169,11 @@ TEST_P(NonFiniteInput, LeavesNothingBehind) {
 
 std::vector<Case> cases() {
     const Subject subjects[] = {
+        // clang-format off
         {"delay-au", Format::au, 2},       {"delay-au", Format::au, 1},     {"vossker-au", Format::au, 2},
         {"vossker-au", Format::au, 1},     {"skelwing-au", Format::au, 2},  {"skelwing-au", Format::au, 1},
         {"skelwing-vst", Format::vst, 2},  {"skelwing-vst", Format::rtas, 2}, {"skelwing-vst", Format::rtas, 1},
+        // clang-format on
     };
     std::vector<Case> out;
     for (const auto& s : subjects)
@@ -248,19 +250,23 @@ TEST_P(ExtremeSettings, StayFinite) {
 
 std::vector<Extreme> extremes() {
     const std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>> delay = {
+        // clang-format off
         {"low filter, no resonance", {{"time", 1}, {"feedback", 200}, {"fb polarity", 1}, {"filter freq", 20},
                                       {"resonance", 0}, {"lfo depth", 100}, {"lfo freq", 10}, {"two head", 1}}},
         {"low filter, full resonance", {{"time", 5000}, {"feedback", 200}, {"fb polarity", 1}, {"filter freq", 20},
                                         {"resonance", 100}, {"auto time", 100}}},
         {"open filter", {{"time", 1}, {"feedback", 200}, {"filter freq", 20000}, {"resonance", 100}}},
+        // clang-format on
     };
     const std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>> vossker = {
+        // clang-format off
         {"low filter, no resonance", {{"time", 20}, {"feedback", 200}, {"filter freq", 20}, {"resonance", 0},
                                       {"grain size", 50}, {"density", 200}, {"octave", 4}, {"oct vari", 2}}},
         {"low filter, full resonance", {{"time", 10000}, {"feedback", 200}, {"filter freq", 20},
                                         {"resonance", 100}, {"octave", -4}, {"g reversal", 100}}},
         {"open filter", {{"time", 20}, {"feedback", 200}, {"filter freq", 20000}, {"resonance", 100},
                          {"grain size", 50}, {"density", 200}}},
+        // clang-format on
     };
     const std::vector<std::pair<const char*, std::vector<std::pair<const char*, double>>>> skelwingAu = {
         {"shortest, highest", {{"time", 1}, {"feedback", 200}, {"pitch shift", 34}, {"octave", 3}, {"loop depth", 0}}},

@@ -112,12 +112,14 @@ TEST(HostOptions, PrintedRangeEndsAreAcceptedAsTheTrueEnds) {
     const struct {
         double lo, hi;
     } ranges[] = {
+        // clang-format off
         {double(0.1f), 2},            // just above its printed 0.1
         {-39, double(std::nextafter(3.0f, 0.0f))},  // a maximum printed as 3
         {double(-0.3f), double(0.3f)},
         {double(1e-7f), double(1234567.0f)},  // printed 1e-07 and 1.23457e+06 (above the true end)
         {0, 1},
         {20, 20000},
+        // clang-format on
     };
     for (const auto& r : ranges) {
         SCOPED_TRACE(rangeText(r.lo) + ".." + rangeText(r.hi));

@@ -58,6 +58,7 @@ struct ParamDef {
     RtasControl rtas;
 };
 
+// clang-format off
 inline constexpr ParamDef kParams[kNumParams] = {
     {.name = "ratio", .label = "", .auUnit = kGeneric, .minValue = -39, .maxValue = 3, .defaultValue = 0,
      .display = Display::ratio, .places = 1, .auId = 0, .vstIndex = 2, .rtas = {"knb1", "Ratio\nRtio", 420}},
@@ -87,6 +88,7 @@ inline constexpr ParamDef kParams[kNumParams] = {
      .defaultValue = 100, .display = Display::number, .places = kFloat2String, .auId = 8, .vstIndex = -1,
      .rtas = {"", nullptr, 0}},
 };
+// clang-format on
 
 // The value at a normalised x (0..1), in double: the span times x, less the distance of the bottom
 // of the range from 0. In this order x = -0 keeps its sign where the range starts at 0.

@@ -52,6 +52,7 @@ OSStatus delay::NewFactoryPresetSet(const AUPreset& inNewFactoryPreset) {
     const Preset& p = kPresets[number];
     const bool mixLast = number >= 6;
     const std::pair<int, float> steps[] = {
+        // clang-format off
         {kAutoTime, 0.0f},     {kPolarity, 0.0f},       {kTimeLock, 0.0f},      {kLfoLock, 0.0f},
         {kFreeze, 0.0f},       {kTime, p.time},         {kFeedback, p.feedback}, {kLfoFreq, p.lfoFreq},
         {kLfoDepth, p.lfoDepth}, {kLfoShape, p.lfoShape}, {kLfoPhase, kPresetPhase},
@@ -59,6 +60,7 @@ OSStatus delay::NewFactoryPresetSet(const AUPreset& inNewFactoryPreset) {
         {mixLast ? kResonance : kFilterFreq, mixLast ? p.resonance : p.filterFreq},
         {mixLast ? kTwoHead : kResonance, mixLast ? p.twoHead : p.resonance},
         {mixLast ? kMix : kTwoHead, mixLast ? p.mix : p.twoHead},
+        // clang-format on
     };
     for (const auto& [id, value] : steps) SetParameter(static_cast<AudioUnitParameterID>(id), value);
     return noErr;

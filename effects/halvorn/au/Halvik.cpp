@@ -211,9 +211,11 @@ OSStatus Halvik::NewFactoryPresetSet(const AUPreset& inNewFactoryPreset) {
     if (number < 0 || number >= kNumFactory) return kAudioUnitErr_InvalidPropertyValue;
     const auto& p = kFactory[number].au;
     const std::pair<Param, float> steps[] = {
+        // clang-format off
         {kReset, 0.0f},        {kAttack, 0.0f},        {kInvert, 0.0f},         {kLearnAvg, 0.0f},
         {kTilt, 0.0f},         {kLogScale, 1.0f},      {kStereoLink, 0.0f},     {kGain, p.gain},
         {kRatio, p.ratio},     {kRelease, p.release},  {kThreshold, p.threshold}, {kLearnPeak, p.learnPeak},
+        // clang-format on
     };
     for (const auto& [id, value] : steps) SetParameter(id, kAudioUnitScope_Global, 0, value, 0);
     SetAFactoryPresetAsCurrent(factoryPresets()[number]);

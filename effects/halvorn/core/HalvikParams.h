@@ -125,6 +125,7 @@ struct ParamDef {
     SwitchTexts texts;             // switches only
 };
 
+// clang-format off
 inline constexpr ParamDef kParams[kNumParams] = {
     // name, unit, range, default, digits (and a switch's texts)
     {named("threshold", "thr"), kUnitDecibels, both(Range{-120, 0}), both(-60.0f), 1, {}},
@@ -146,6 +147,7 @@ inline constexpr ParamDef kParams[kNumParams] = {
     // The AudioUnit's alone: how often its view is sent the display.
     {{"analysis window", nullptr, nullptr, nullptr}, kUnitMilliseconds, {{30, 1000}, {}}, {100.0f, 0.0f}, 0, {}},
 };
+// clang-format on
 
 // The RTAS host shows the ratio control on the reach of the ratio's slope rather than on the ratio (1/5 at the
 // bottom, 1 in the middle, 5 at the top), in tenths; every other control as the VST build shows it.

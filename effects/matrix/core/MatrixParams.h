@@ -56,6 +56,7 @@ struct ParamDef {
 };
 
 // The gains' step of 240 makes the RTAS library count a single step; values are never rounded to it.
+// clang-format off
 inline constexpr ParamDef kParams[kNumParams] = {
     // name, range, default; AudioUnit: unit, view; VST: label, display; RTAS: id, names, step; windows
     {"mid gain", -12, 12, 0,
@@ -66,6 +67,7 @@ inline constexpr ParamDef kParams[kNumParams] = {
     {"encode", 0, 1, 0,
      {kBoolean, false}, {"", VstDisplay::whole}, {"dire", "Encode-Decode\nE-D", 0}, {nullptr, "lr to ms", "ms to lr"}},
 };
+// clang-format on
 
 // The VST build's slots: the two before the parameters hold nothing, and they and any past the
 // parameters answer kVstEmptySlot. A parameter's RTAS control index is its slot.

@@ -45,12 +45,14 @@ struct ParamDef {
 };
 
 // How many of the 512 history samples the scope draws (the oldest part of them).
+// clang-format off
 inline constexpr ParamDef kSamples = {
     "display", "samples", 10, 512, 200,
     {0, "samples", kGeneric, false},  // the AudioUnit's parameter 0; its view shows two decimals
     {2, VstDisplay::whole},           // the VST effect's slot 2, written as a whole number
     {"knb3", "Samples\nsmp"},         // RTAS control 2, a discrete one
 };
+// clang-format on
 
 // The VST build's slots: the parameter's and the two before it, which hold nothing.
 constexpr int kVstSlots = kSamples.vst.slot + 1;

@@ -68,6 +68,7 @@ struct ParamDef {
 
 // Columns: unit, scale, range | AudioUnit: name, default | VST: name, default, number text, switch texts |
 // RTAS control: id, names, step | text button: off, on.
+// clang-format off
 inline constexpr ParamDef kParams[kNumParameters] = {
     {kMilliseconds, Scale::logTime, 1, 5000,
      {"time", 1000},            {"time", 0.3f, "%3.1f", nullptr, nullptr},
@@ -94,6 +95,7 @@ inline constexpr ParamDef kParams[kNumParameters] = {
      {"MIDI just/12tet", 0},    {"MIDI tuning", 0, nullptr, "just", "12et"},
      {"but2", "MIDI tuning\nMIDITun", 0},  {"MIDI just", "MIDI 12tet"}},
 };
+// clang-format on
 
 // The time's range on the VST build's log scale: 2^(span v − floor) seconds runs from 2^−floor s = 1 ms
 // to 2^(span − floor) s = 5000 ms, so span = log2(5000 / 1) and floor = log2(1000 / 1), as the build has

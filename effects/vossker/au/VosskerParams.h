@@ -29,6 +29,7 @@ using delaydsp::kChannelCountProperty;
 using delaydsp::ParamDef;
 
 inline constexpr ParamDef kParams[kNumParams] = {
+    // clang-format off
     {"time", delaydsp::kMilliseconds, 20, 10000, 1000, true},
     {"time vari", delaydsp::kPercent, 0, 100, 0, false},
     {"feedback", delaydsp::kPercent, 0, 200, 0, false},
@@ -55,6 +56,7 @@ inline constexpr ParamDef kParams[kNumParams] = {
     {"pitch 10", delaydsp::kBoolean, 0, 1, 0, false},
     {"pitch 11", delaydsp::kBoolean, 0, 1, 0, false},
     {"tuning", delaydsp::kBoolean, 0, 1, 0, false},
+    // clang-format on
 };
 
 // MIDI notes write octaves just beyond the declared range (k + 0.1, k - 0.0001), which the

@@ -19,10 +19,12 @@ struct KnobSpec {
 };
 // The top row, then the bottom row; their labels in the same order.
 constexpr KnobSpec kKnobs[12] = {
+    // clang-format off
     {6, 36, kTime, true, " ms"},           {76, 36, kTimeVari, false, " %"},   {146, 36, kFeedback, false, " %"},
     {216, 36, kFilterFreq, true, " Hz"},   {286, 36, kResonance, false, " %"}, {356, 36, kMix, false, " %"},
     {6, 168, kDensity, false, " %"},       {76, 168, kGrainSize, false, " %"}, {146, 168, kGStartVari, false, " %"},
     {216, 168, kOctave, false, ""},        {286, 168, kOctVari, false, ""},    {356, 168, kGReversal, false, " %"},
+    // clang-format on
 };
 constexpr const char* kLabels[12] = {"time",    "time vari",  "feedback",     "filter freq", "resonance", "mix",
                                      "density", "grain size", "g start vari", "octave",      "oct vari",  "g reversal"};
@@ -34,9 +36,11 @@ struct PitchSpec {
     const char* caption;
 };
 constexpr PitchSpec kPitches[12] = {
+    // clang-format off
     {1, 30, 122, 61, "100"},  {3, 95, 122, 56, "300"},  {6, 215, 122, 56, "600"}, {8, 275, 122, 56, "800"},
     {10, 335, 122, 56, "1000"}, {0, 5, 143, 56, "  0"}, {2, 65, 143, 56, "200"},  {4, 125, 143, 56, "400"},
     {5, 185, 143, 56, "500"}, {7, 245, 143, 56, "700"}, {9, 305, 143, 56, "900"}, {11, 365, 143, 56, "1100"},
+    // clang-format on
 };
 constexpr const char* kRatioCaptions[12] = {"1/1", "16/15", "9/8", "6/5", "5/4", "4/3",
                                             "7/5", "3/2",   "8/5", "5/3", "7/4", "15/8"};

@@ -198,12 +198,14 @@ TEST_F(TBControlsDraw, MagicEyeArcs)
         bool lit;
     };
     const Case cases[] = {
+        // clang-format off
         {0, 1.0f, 1.0f, 45, true},       {0, 1.0f, 1.0f, 315, true},     {0, 1e-6f, 1e-6f, 45, false},
         {0, 1e-6f, 1e-6f, 315, false},   {0, 1e-6f, 1e-6f, 180, true},   // only the divider
         {0, 0.0056f, 0.0056f, 135, true}, {0, 0.0056f, 0.0056f, 60, false},  // -45 dB: half open
         {0, 0.0056f, 0.0056f, 225, true}, {0, 0.0056f, 0.0056f, 300, false},
         {1, 1.0f, 1.0f, 90, false},      {1, 1e-6f, 1e-6f, 90, true},   {1, 1e-6f, 1e-6f, 270, true},
         {1, 1.0f, 1e-6f, 270, true},     {1, 1.0f, 1e-6f, 90, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.orientation << " " << c.left << " " << c.angle);
@@ -225,12 +227,14 @@ TEST_F(TBControlsDraw, MagicEyeLevelText)
         float channels, left, right;
         const char* text;
     } cases[] = {
+        // clang-format off
         {2, 1.0f, 0.5f, "0.0 dB"},        {2, 0.25f, 0.5f, "-6.0 dB"},  // the louder channel
         {1, 0.25f, 1.0f, "-12.0 dB"},     // mono shows the left channel
         {2, 1e-6f, 0.0f, "-90.3 dB"},     {2, -0.5f, -3.0f, "-90.3 dB"},  // levels below silence
         {2, kNaN, kNaN, "-90.3 dB"},      {2, 40.0f, 0.0f, "0.0 dB"},
         {kNaN, 0.25f, 1.0f, "0.0 dB"},    // a count that is no number leaves it stereo
         {1e9f, 0.25f, 1.0f, "0.0 dB"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         eye->setChannels(c.channels);

@@ -311,6 +311,7 @@ TEST(TBEnvelopeCurve, ValueAlongTheShorterArc)
     const struct {
         float pos, value;
     } cases[] = {
+        // clang-format off
         {0.0f, 0.9f},
         {0.2f, 0.98f},     // through the wrap, not through 0.5
         {0.375f, 0.05f},   // past the wrap, reduced by one
@@ -318,6 +319,7 @@ TEST(TBEnvelopeCurve, ValueAlongTheShorterArc)
         {0.65f, 0.4f},
         {1.0f, 0.3f},      // no segment: the last value
         {-0.5f, 0.3f},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_NEAR(TBEnvelope::valueAt(t, v, c.pos), c.value, 1e-5) << c.pos;
 }

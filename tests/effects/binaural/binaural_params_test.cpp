@@ -212,12 +212,14 @@ TEST_F(BinauralParams, MidiControllersSetTheirParameters) {
         int parameter;
         float expected;
     } cases[] = {
+        // clang-format off
         {0xB0, 10, 64, binaural::kAngle, 0.5f},      // 0 degrees
         {0xB0, 10, 0, binaural::kAngle, 0.0f},       // -180
         {0xB5, 7, 0, binaural::kGain, 0.0f},         // any channel; -12 dB
         {0xBF, 7, 127, binaural::kGain, 127.0f / 128.0f},
         {0xB0, 12, 0, binaural::kLfoSpeed, 0.0f},    // speed -1
         {0xB0, 13, 64, binaural::kLfoPosition, 0.5f},
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sendMidi({{c.status, c.controller, c.value}}), 1);

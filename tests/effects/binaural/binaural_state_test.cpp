@@ -52,11 +52,13 @@ void setWord(std::vector<unsigned char>& chunk, size_t word, float value) {
 // Settings in an order of a user's own, where each interaction matters: the angle after a running LFO, the
 // position after the points, a running LFO.
 const std::vector<std::vector<std::pair<VstInt32, float>>> kSessions = {
+    // clang-format off
     {{binaural::kLfoSpeed, 0.9f}, {binaural::kGain, 0.3f}, {binaural::kAngle, 0.75f}},
     {{binaural::kPointValue1 + 2, 0.9f}, {binaural::kLfoPosition, 0.37f}, {binaural::kPointValue1 + 3, 0.1f}},
     {{binaural::kPointTime1 + 3, 0.2f}, {binaural::kLfoPosition, 0.3f}, {binaural::kLfoSpeed, 0.8f},
      {binaural::kLfoDivide, 0.4f}, {binaural::kFilterNumber, 1.0f}},
     {{binaural::kLfoTempo, 1.0f}, {binaural::kLfoSpeed, 0.2f}, {binaural::kPointValue1, 0.6f}},
+    // clang-format on
 };
 
 TEST(BinauralState, ChunksGiveBackWhatPlayed) {

@@ -80,10 +80,12 @@ TEST(CompandAU, ParameterTable) {
         float min, max, def;
     };
     const Row rows[kNumParams] = {
+        // clang-format off
         {"ratio", 0, -39, 3, 0},          {"threshold", 13, -60, 0, -40}, {"attack", 24, 1, 100, 20},
         {"release", 4, 0.1f, 2, 0.5f},    {"makeup gain", 13, 0, 60, 0},  {"soft knee", 0, 0, 1, 0},
         {"stereo linked", 2, 0, 1, 0},    {"rms or peak level", 2, 0, 1, 0},
         {"analysis window", 24, 10, 1000, 100},
+        // clang-format on
     };
     for (UInt32 id = 0; id < kNumParams; ++id) {
         AudioUnitParameterInfo info{};

@@ -57,9 +57,11 @@ TEST(VGMagicEye, ArcsForBothOrientations)
         float l, r;
         VGMagicEye::Arc right, left, mark;
     } cases[] = {
+        // clang-format off
         {0, 0, 0, {-90, 90}, {-270, -90}, {89, 91}},        // full scale: both halves full
         {0, floor, floor, {90, 90}, {-270, -270}, {89, 91}},  // silence: both empty, exactly
         {1, 0, 0, {-90, -90}, {270, 270}, {269, -89}},      // unity gain: no shadow
+        // clang-format on
     };
     for (const auto& c : cases) {
         eye->setOrientation(c.orientation != 0);

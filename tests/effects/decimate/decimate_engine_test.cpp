@@ -47,9 +47,11 @@ TEST(DecimateEngine, QuantisesConstantsAfterOneBlock) {
         float in, depth, expected;
     };
     const Case cases[] = {
+        // clang-format off
         {0.3f, 0.0f, 0.0f},        {-0.3f, 0.0f, -1.0f},     {0.7f, 1.0f, 0.5f},
         {-0.1f, 1.0f, -0.5f},      {0.3f, 1.5f, 0.207106769f}, {0.3f, 3.0f, 0.296875f},
         {-0.3f, 3.0f, -0.3046875f}, {0.3f, 2.0f, 0.25f},      {-0.3f, 2.0f, -0.375f},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "in " << c.in << " depth " << c.depth);

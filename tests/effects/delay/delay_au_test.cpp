@@ -44,6 +44,7 @@ TEST(DelayAU, ParameterTable) {
     auto u = openDelay();
     ASSERT_TRUE(u);
     auunit::expectParameterTable(*u, {
+        // clang-format off
         {"time", kAudioUnitParameterUnit_Milliseconds, 1, 5000, 1000, true},
         {"feedback", kAudioUnitParameterUnit_Percent, 0, 200, 1, false},
         {"auto time", kAudioUnitParameterUnit_Percent, 0, 100, 0, false},
@@ -59,6 +60,7 @@ TEST(DelayAU, ParameterTable) {
         {"filter freq", kAudioUnitParameterUnit_Hertz, 20, 20000, 20000, true},
         {"resonance", kAudioUnitParameterUnit_Percent, 0, 100, 50, false},
         {"two head", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
+        // clang-format on
     });
     EXPECT_FALSE(u->isMusicEffect());
     const auto views = u->views();
@@ -74,6 +76,7 @@ struct PresetRow {
 };
 const PresetRow kFactoryPresets[] = {
     // name                  time  fb   lfo freq depth shape mix   filter  res  two head
+    // clang-format off
     {"ADT",                  30,   0,   0.04f,   0,    0,    50,   10000,  50,  0},
     {"Basic Chorus",         30,   0,   0.11f,   25,   0,    50,   10000,  50,  0},
     {"Slapback Echo",        85,   0,   0.06f,   0,    0,    50,   10000,  50,  0},
@@ -84,6 +87,7 @@ const PresetRow kFactoryPresets[] = {
     {"Pitch Shift Down",     70,   0,   3.5f,    100,  3.9f, 50,   20000,  0,   1},
     {"Pitch Up & Feedback",  910,  90,  0.8f,    65,   4.9f, 50,   2500,   60,  1},
     {"Comb Warble",          10,   100, 5,       25,   2.9f, 50,   20000,  50,  0},
+    // clang-format on
 };
 
 std::string text(CFStringRef s) {
@@ -99,9 +103,11 @@ TEST(DelayAU, PresetsLoadTheirValues) {
     ASSERT_EQ(presets.size(), std::size(kFactoryPresets));
     // A value no preset gives, in every parameter, so that each value a preset sets is seen to arrive.
     const Settings elsewhere = {
+        // clang-format off
         {kTime, 4321},     {kFeedback, 123},  {kAutoTime, 40},   {kPolarity, 0.5f},  {kLfoFreq, 7.5f},
         {kLfoDepth, 77},   {kLfoShape, 2.5f}, {kLfoPhase, -45},  {kMix, 33},         {kFreeze, 0.5f},
         {kTimeLock, 0.5f}, {kLfoLock, 0.5f},  {kFilterFreq, 1234}, {kResonance, 17}, {kTwoHead, 0.5f},
+        // clang-format on
     };
     for (size_t n = 0; n < presets.size(); ++n) {
         const PresetRow& p = kFactoryPresets[n];

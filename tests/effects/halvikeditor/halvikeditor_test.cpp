@@ -137,9 +137,11 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
         int left, top, width, height;
     };
     const Case cases[] = {
+        // clang-format off
         {0, 5, 275, 60, 60},    {1, 145, 275, 60, 60}, {2, 215, 275, 60, 60}, {3, 75, 275, 60, 60},
         {4, 5, 250, 73, 18},    {5, 83, 250, 91, 18},  {6, 179, 250, 49, 18}, {7, 368, 250, 53, 18},
         {8, 355, 275, 60, 60},  {9, 233, 250, 52, 18}, {10, 285, 275, 60, 60}, {11, 290, 250, 73, 18},
+        // clang-format on
     };
     for (const Case& c : cases) {
         TBControl* control = view->controlFor(c.id);

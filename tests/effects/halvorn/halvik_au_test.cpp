@@ -206,11 +206,13 @@ TEST_F(HalvornAU, ParameterInfoTable) {
         float min, max, def;
     };
     const Row rows[] = {
+        // clang-format off
         {"threshold", 13, -120, 0, -60}, {"attack", 4, 0, 1, 0.5f},    {"release", 4, 0, 1, 0.5f},
         {"ratio", 0, -4, 4, 0},          {"learn peak", 2, 0, 1, 0},  {"learn avg.", 2, 0, 1, 0},
         {"reset", 2, 0, 1, 0},           {"invert", 2, 0, 1, 0},      {"gain", 13, -24, 24, 0},
         {"log scale", 2, 0, 1, 1},       {"tilt", 13, -3, 3, 0},      {"stereolink", 2, 0, 1, 0},
         {"analysis window", 24, 30, 1000, 100},
+        // clang-format on
     };
     AudioUnitParameterID ids[32];
     UInt32 size = sizeof ids;

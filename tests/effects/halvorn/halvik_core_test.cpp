@@ -200,10 +200,12 @@ TEST_F(HalvornCore, TablesAndCoefficients) {
         float gain;
     };
     const Entry entries[] = {
+        // clang-format off
         {-30, 1.2f, -60, 0.0158489f}, {-30, 1.2f, -90, 2.51189e-4f}, {-30, 1.2f, -120, 3.98107e-6f},
         {-30, 1.2f, -29, 1.0f},       {-30, 1.2f, -1, 1.0f},         {-48, -1.2f, -36, 0.190546f},
         {-48, -1.2f, -24, 0.0363078f}, {-48, -1.2f, -12, 0.00691831f}, {-48, -1.2f, -49, 1.0f},
         {-48, -1.2f, -120, 1.0f},
+        // clang-format on
     };
     for (const auto& e : entries) {
         set(kThreshold, e.threshold);

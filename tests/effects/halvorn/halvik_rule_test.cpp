@@ -71,6 +71,7 @@ struct PassCase {
 
 TEST(HalvikRulePass, SameBitsAsThePlainRule) {
     const PassCase cases[] = {
+        // clang-format off
         {"expander 1:1 (flat), NaN inactive", Precision::Single, NaNLevel::Inactive, 1.0f, -30.0f, false, true},
         {"expander 1:1 (flat), NaN below, inverted", Precision::Double, NaNLevel::Below, 1.0f, -60.0f, true, true},
         {"expander below every step (flat)", Precision::Single, NaNLevel::Inactive, 2.2f, -130.0f, false, true},
@@ -84,6 +85,7 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
         {"expander 1:5, NaN below, inverted", Precision::Double, NaNLevel::Below, 5.0f, -45.0f, true, false},
         {"compressor 2.2:1", Precision::Single, NaNLevel::Inactive, 1.0f / 2.2f, -48.0f, false, false},
         {"compressor 5:1, NaN below", Precision::Double, NaNLevel::Below, 0.2f, -20.0f, true, false},
+        // clang-format on
     };
     SCOPED_TRACE(tamblor::test::seedText());
     for (const auto& c : cases) {

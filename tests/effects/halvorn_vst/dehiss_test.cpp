@@ -44,9 +44,11 @@ TEST(Dehiss, Displays) {
         const char* label;
     };
     const Case cases[] = {
+        // clang-format off
         {2, 0.75f, "-30.0", "dB"},   {2, 0.0f, "-120.0", "dB"},  {5, 0.65f, "1 : 2.20", ""}, {5, 0.35f, "2.20 : 1", ""},
         {5, 0.5f, "1 : 1.00", ""},   {3, 0.25f, "0.25", "s"},    {4, 1.0f, "1.00", "s"},     {10, 0.75f, "12.0", "dB"},
         {11, 0.6f, "on", ""},        {12, 0.4f, "off", ""},      {13, 1.0f, "6.00", "dB"},   {9, 1.0f, "1.000000", ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.v));

@@ -208,9 +208,11 @@ TEST(OrvaneAnalysis, DecayFollowsTheBlockLengthAndRate)
         double rate;
         float (*formula)(uint32_t, double);
     } steps[] = {{512, 44100.0, &OrvaneAnalysis::unitDecay},   {512, 44100.0, &OrvaneAnalysis::unitDecay},
+                 // clang-format off
                  {64, 44100.0, &OrvaneAnalysis::unitDecay},    {64, 96000.0, &OrvaneAnalysis::unitDecay},
                  {64, 96000.0, &OrvaneAnalysis::effectDecay},  {0, 96000.0, &OrvaneAnalysis::effectDecay},
                  {64, 0.0, &OrvaneAnalysis::effectDecay},      {64, double(kNaN), &OrvaneAnalysis::effectDecay},
+                 // clang-format on
                  {512, 44100.0, &OrvaneAnalysis::unitDecay}};
     for (auto& k : steps) EXPECT_EQ(a.decayFor(k.n, k.rate, k.formula), k.formula(k.n, k.rate)) << k.n << " " << k.rate;
 }
@@ -243,11 +245,13 @@ TEST(OrvaneAnalysis, HistoriesKeepTheLatestOrTheFirst512)
         int lastSample;
         int firstSampleAtStart;  // value at history[0], 0 for the initial silence
     } cases[] = {
+        // clang-format off
         {{100, 100}, 200, 0},
         {{600}, 512, 1},  // a long block: its first 512 samples
         {{300, 600}, 812, 301},
         {{512, 512}, 1024, 513},
         {{1}, 1, 0},
+        // clang-format on
     };
     for (const Case& k : cases) {
         OrvaneAnalysis a;

@@ -51,9 +51,11 @@ TEST(OrvaneEffect, DisplayParameter)
         int samples;
         const char* display;
     } cases[] = {
+        // clang-format off
         {1.0f, 512, "512"},  {0.f, 10, "10"},    {0.5f, 261, "261"},       {2.f, 512, "512"},
         {-1.f, 10, "10"},    {std::numeric_limits<float>::quiet_NaN(), 10, "10"},
         {std::numeric_limits<float>::infinity(), 512, "512"},
+        // clang-format on
     };
     orvane fx(&host);
     EXPECT_EQ(fx.getDisplaySamples(), 200);

@@ -92,11 +92,13 @@ TEST_F(QuenmireShell, ControlListAndStereoMode) {
         int32_t steps;
     };
     const Expected list[] = {{"bypa", "Master Bypass\nBypass", 2}, {"knb1", "depth\ndep", 401},
+                             // clang-format off
                              {"knb2", "tilt\ntlt", 601},           {"knb3", "filter\nflt", 101},
                              {"but1", "learn\nlrn", 2},            {"but2", "reset\nrst", 2},
                              {"but3", "logscale\nlog", 2},         {"knb4", "makeup gain\ngan", 1201},
                              {"but4", "autogain\nagn", 2},         {"but5", "stereolink\nlnk", 2},
                              {"but6", "lfo sync\nlsy", 2},         {"knb5", "lfo divisor\nldv", 11},
+                             // clang-format on
                              {"knb6", "lfo speed\nspd", 101}};
     RTASControlValue count{sizeof count, stereo, 0, 0};
     ASSERT_EQ(Dispatcher(kRTASSelGetNumControls, &count), kRTASNoErr);

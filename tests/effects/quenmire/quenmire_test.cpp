@@ -46,6 +46,7 @@ TEST(Quenmire, ParameterTable) {
         float readBack;
     };
     const Case cases[] = {
+        // clang-format off
         {2, 0.75f, "filter depth", "1.00", "", 0.75f},   {2, 0.0f, "filter depth", "-2.00", "", 0.0f},
         {3, 1.0f, "tilt", "3.00", "dB", 1.0f},           {3, 0.0f, "tilt", "-3.00", "dB", 0.0f},
         {4, 0.25f, "filter number", "0.25", "", 0.25f},  {5, 0.0f, "learn filter", "off", "", 0.0f},
@@ -56,6 +57,7 @@ TEST(Quenmire, ParameterTable) {
         {11, 0.3f, "midi lfo tempo", "0.30", "", 0.3f},  {12, 0.25f, "lfo divide", "3", "", 0.2f},
         {12, 1.0f, "lfo divide", "11", "", 1.0f},        {12, 0.0f, "lfo divide", "1", "", 0.0f},
         {13, 0.1f, "filter lfo", "1.00", " Hz", 0.1f},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.value));

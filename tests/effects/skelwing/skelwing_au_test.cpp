@@ -141,9 +141,11 @@ TEST(SkelwingAU, NoteOnsSetPitchAndOctave) {
         float pitch, octave;
     };
     const Case cases[] = {
+        // clang-format off
         {0x90, 69, 100, 0, 24.1f, 0.1f},     {0x93, 69, 100, 1, 25.1f, 0.1f},  {0x90, 30, 100, 0, 15.1f, -3.0001f},
         {0x90, 120, 100, 0, 0.1f, 3.1f},     {0x90, 127, 1, 1, 18.1f, 3.1f},   {0x90, 47, 64, 0, 32.1f, -2.0001f},
         {0x90, 69, 0, 1, 0.0f, 0.0f},        {0x80, 69, 100, 0, 0.0f, 0.0f},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.status) << " " << int(c.note) << " " << int(c.velocity));

@@ -74,9 +74,11 @@ TEST(SkelwingTables, NotesPickStepAndOctave) {
         int step, octave;
     };
     const Case cases[] = {
+        // clang-format off
         {69, 0.0f, 24, 0}, {69, 1.0f, 25, 0}, {60, 0.0f, 0, 0},  {71, 0.0f, 32, 0},  {71, 0.6f, 33, 0},
         {30, 0.0f, 15, -3}, {0, 0.0f, 0, -3}, {120, 0.0f, 0, 3}, {127, 0.0f, 19, 3}, {127, 0.5f, 18, 3},
         {49, 0.49f, 2, -1}, {84, 1.0f, 0, 2},
+        // clang-format on
     };
     for (const Case& c : cases) {
         const skw::NoteChoice n = skw::chooseNote(c.note, c.tuning);
@@ -263,12 +265,14 @@ TEST(SkelwingEngine, AtRestBlockSizeChangesNothing) {
         bool stereo;
     };
     const Case cases[] = {
+        // clang-format off
         {Scaling::natural, 1, 34, 0, 150, 100, 50, true},      // heads 1 sample per sample faster
         {Scaling::natural, 1.5f, 0, -3, 200, 100, 100, false},  // slower heads, mono
         {Scaling::natural, 3, 19, 1, 90, 97, 30, true},
         {Scaling::natural, 20, 34, 0, 60, 50, 50, true},  // heads well behind the write
         {Scaling::normalised, 0, 0.99f, 0.5f, 0.8f, 1, 0.5f, true},
         {Scaling::normalised, 0.02f, 0.2f, 0.1f, 1, 1, 1, false},
+        // clang-format on
     };
     std::vector<float> in1(9000), in2(9000);
     tamblor::test::Noise(tamblor::test::seed(), 0.9f).fill(in1);
@@ -327,6 +331,7 @@ TEST(SkelwingEngine, ValuesOutOfRangeAreBroughtBack) {
     };
     const float nan = NAN, inf = INFINITY;
     const Case cases[] = {
+        // clang-format off
         {"time 0", 0, 0, 0, 0, 50, 100, 0},        {"time negative", -20, 5, 50, -1, 50, 100, 0},
         {"time NaN", nan, 3, 50, 1, 50, 100, 0},    {"time infinite", inf, 3, 50, 1, 50, 100, 1},
         {"octave huge", 100, 34, 50, 1e9f, 50, 100, 0}, {"octave NaN", 100, 34, 50, nan, 50, 100, 0},
@@ -334,6 +339,7 @@ TEST(SkelwingEngine, ValuesOutOfRangeAreBroughtBack) {
         {"depth NaN", 100, 10, 50, 0, nan, 100, 0}, {"depth negative", 100, 10, 50, 0, -50, 100, 0},
         {"mix and feedback NaN", 100, 10, nan, 0, 50, nan, nan},
         {"everything huge", 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

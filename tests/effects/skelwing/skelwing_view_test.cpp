@@ -110,10 +110,12 @@ TEST_F(SkelwingView, EveryControlWhereItBelongs)
         const char* text;
     };
     const Case bound[] = {
+        // clang-format off
         {skw::kTime, 6, 36, 64, 64, "1.00 s"},     {skw::kPitchShift, 76, 36, 64, 64, "1:1"},
         {skw::kFeedback, 146, 36, 64, 64, "0.000 %"}, {skw::kOctave, 216, 36, 64, 64, " 0"},
         {skw::kLoopDepth, 286, 36, 64, 64, "50.0 %"}, {skw::kMix, 356, 36, 64, 64, "100.0 %"},
         {skw::kTimeLock, 5, 122, 75, 18, nullptr},  {skw::kMidiTuning, 85, 122, 80, 18, nullptr},
+        // clang-format on
     };
     for (const Case& c : bound) {
         SCOPED_TRACE(c.id);

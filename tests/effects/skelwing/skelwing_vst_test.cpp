@@ -44,6 +44,7 @@ TEST(SkelwingVst, ParameterTexts) {
         const char* text;
     };
     const Case cases[] = {
+        // clang-format off
         {Skelwing::kTime, 0.0f, "1.0"},        {Skelwing::kTime, 1.0f, "5000.0"},   {Skelwing::kTime, 0.3f, "12.9"},
         {Skelwing::kPitchFactor, 1.0f, "2:1"}, {Skelwing::kPitchFactor, 0.5f, "10:7"},
         {Skelwing::kPitchFactor, 0.0f, "1:1"}, {Skelwing::kPitchFactor, -3.0f, "1:1"},
@@ -51,6 +52,7 @@ TEST(SkelwingVst, ParameterTexts) {
         {Skelwing::kOctave, 0.0f, "-3"},       {Skelwing::kOctave, 1.0f, "3"},      {Skelwing::kOctave, 1e9f, "3"},
         {Skelwing::kLoopDepth, 0.25f, "25.0"}, {Skelwing::kMix, 1.0f, "100.0"},     {Skelwing::kTimeLock, 0.5f, "on"},
         {Skelwing::kTimeLock, 0.49f, "off"},   {Skelwing::kMidiTuning, 0.5f, "12et"}, {Skelwing::kMidiTuning, 0.0f, "just"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(display(*fx, c.index, c.value), c.text) << c.index << " at " << c.value;
 

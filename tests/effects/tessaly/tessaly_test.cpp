@@ -74,11 +74,13 @@ TEST(TessalyShaper, FullScaleComesOutExact) {
     // rounded once, and at x = 0 it is exactly 0 when the 2nd and 4th levels are equal (T2(0) = -1 and
     // T4(0) = 1 cancel). Through one sample and through the block form alike.
     const Levels cases[] = {
+        // clang-format off
         {0, -60, -60, -60, -60, -60},   {0, 0, 0, 0, 0, 0},         {-60, 0, -60, -60, -60, -60},
         {-60, -60, 0, -60, -60, -60},   {-60, -60, -60, 0, -60, -60}, {-60, -60, -60, -60, 0, -60},
         {-60, -60, -60, -60, -60, 0},   {0, -6, -12, -18, -24, -30}, {-30, -24, -18, -12, -6, 0},
         {-3, -9, -20, -30, -41, -6},    {-60, -3, -60, -3, -60, -60}, {6, -60, -60, -60, -60, -60},
         {700, 700, 700, 700, 700, 700}, {-200, -200, -200, -200, -200, -200}, {-12, 0, -12, -60, -60, -12},
+        // clang-format on
     };
     for (const Levels& levels : cases) {
         SCOPED_TRACE(testing::Message() << "levels " << levels[0] << "," << levels[1] << "," << levels[2] << ","
@@ -187,9 +189,11 @@ TEST(TessalyShaper, PolynomialStaysWithinFloatStepsOfTheWeightedSum) {
     // stay far below hearing from the sum it stands for: within 1e-5 (-100 dBFS) over full scale,
     // and within 4e-5·|x|^7 beyond it, where the 7th power grows.
     const Levels cases[] = {
+        // clang-format off
         {0, -60, -60, -60, -60, -60}, {0, 0, 0, 0, 0, 0},           {-60, 0, -60, -60, -60, -60},
         {-60, -60, -60, -60, -60, 0}, {-60, -60, -60, 0, -60, 0},   {-12, -3, -40, -7, -25, -1},
         {700, 700, 700, 700, 700, 700}, {-200, -200, -200, -200, -200, -200}, {6, -60, -60, -60, -60, -60},
+        // clang-format on
     };
     for (const Levels& levels : cases) {
         SCOPED_TRACE(testing::Message() << "levels " << levels[0] << "," << levels[1] << "," << levels[2] << ","

@@ -63,9 +63,11 @@ TEST(VosskerAU, NotesSwitchClassesAndSetTheOctave) {
         int pitchClass;
         float classValue, octave;
     } cases[] = {
+        // clang-format off
         {0x90, 60, 100, 0, 1.0f, 0.1f},      {0x90, 48, 100, 0, 1.0f, -1.0001f}, {0x90, 10, 90, 10, 1.0f, -4.0001f},
         {0x90, 127, 1, 7, 1.0f, 4.1f},       {0x9F, 73, 64, 1, 1.0f, 1.1f},      {0x90, 61, 0, 1, 0.0f, 1.1f},
         {0x90, 75, 64, 3, 1.0f, 1.1f},       {0x80, 3, 64, 3, 0.0f, 1.1f},
+        // clang-format on
     };
     auto u = openVossker();
     ASSERT_TRUE(u);

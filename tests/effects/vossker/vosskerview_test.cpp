@@ -41,10 +41,12 @@ TEST_F(VosskerViewTest, ControlsBoundAsLaidOut) {
     ASSERT_EQ(open(), noErr);
     // Parameter id, then the rectangle.
     const int cases[][5] = {
+        // clang-format off
         {0, 6, 36, 64, 64},     {10, 216, 36, 64, 64},  {12, 356, 36, 64, 64}, {4, 6, 168, 64, 64},
         {3, 76, 168, 64, 64},   {6, 216, 168, 64, 64},  {8, 356, 168, 64, 64}, {13, 5, 143, 56, 18},
         {14, 30, 122, 61, 18},  {19, 215, 122, 56, 18}, {24, 365, 143, 56, 18}, {25, 5, 254, 66, 18},
         {9, 75, 254, 75, 18},
+        // clang-format on
     };
     for (const auto& c : cases) expectPlaced(c[0], c[1], c[2], c[3], c[4]);
     EXPECT_EQ(view->controlFor(26), nullptr);

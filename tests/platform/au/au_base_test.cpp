@@ -36,6 +36,7 @@ TEST(AUBaseErrors, CodesForWhatTheUnitsCannotDo) {
         {"unknown property", AudioUnitGetProperty(u, 12345, 0, 0, &v4, &size), kAudioUnitErr_InvalidProperty},
         {"unknown parameter get", AudioUnitGetParameter(u, 7, kAudioUnitScope_Global, 0, (float*)&v4),
          kAudioUnitErr_InvalidParameter},
+        // clang-format off
         {"unknown parameter set", AudioUnitSetParameter(u, 7, kAudioUnitScope_Global, 0, 1, 0), kAudioUnitErr_InvalidParameter},
         {"input scope parameter", AudioUnitSetParameter(u, 0, kAudioUnitScope_Input, 0, 1, 0), kAudioUnitErr_InvalidParameter},
         {"output scope parameter", AudioUnitGetParameter(u, 0, kAudioUnitScope_Output, 0, (float*)&v4), kAudioUnitErr_InvalidParameter},
@@ -44,6 +45,7 @@ TEST(AUBaseErrors, CodesForWhatTheUnitsCannotDo) {
         {"set with wrong size", AudioUnitSetProperty(u, kTestProperty_Blob, 0, 0, &v4, 4), kAudioUnitErr_InvalidPropertyValue},
         {"set with null data", AudioUnitSetProperty(u, kTestProperty_Blob, 0, 0, nullptr, 8), kAudioUnitErr_InvalidPropertyValue},
         {"render before Initialize", RenderHarness(u, 2).render(64), kAudioUnitErr_Uninitialized},
+        // clang-format on
         {"bad preset", [&] {
              AUPreset p{5, nullptr};
              return AudioUnitSetProperty(u, kAudioUnitProperty_PresentPreset, 0, 0, &p, sizeof p);
@@ -128,10 +130,12 @@ TEST(AUBaseParameters, ChangeCountMovesExactlyWhenAValueChanges) {
         bool moves;
     };
     const Case cases[] = {
+        // clang-format off
         {0, 7.5f, true}, {0, 7.5f, false}, {0, 7.25f, true},
         {0, -0.0f, true}, {0, 0.0f, true},  // the sign of a zero is a change
         {0, nan, true}, {0, nan, false},    // the same NaN again is not
         {1, 20000.0f, true},  {1, 20000.0f, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         const UInt32 before = globals.GetChangeCount();

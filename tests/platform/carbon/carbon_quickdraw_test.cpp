@@ -129,10 +129,12 @@ TEST_F(CarbonQuickDraw, OvalsAndArcs)
         int x, y;  // a pixel that must be painted
         int outX, outY;  // one that must not
     } cases[] = {
+        // clang-format off
         {0, 90, 30, 5, 10, 5},     // upper right quadrant only
         {90, 90, 30, 15, 30, 5},   // lower right
         {0, -90, 10, 5, 30, 5},    // negative span runs anticlockwise: upper left
         {270, 180, 10, 5, 30, 15}, // wraps through twelve o'clock
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);

@@ -16,9 +16,11 @@ TEST(RtasControls, StepCountsFollowTheStepArgument) {
         double min, max, step;
         int32_t steps;
     } cases[] = {
+        // clang-format off
         {0, 1, 0.1, 11},   {-1, 1, 0.1, 21},    {0, 1, 0.1f, 11},   {-1, 1, 0.1f, 21},  {-120, 0, 0.1f, 1201},
         {-39, 3, 420, 1},  {0, 60, 60, 2},      {-60, 0, 600, 1},   {0, 1, 0.01, 101},  {-12, 12, 240, 1},
         {0, 10, 0.1, 101}, {-60, 60, 0.1, 1201}, {0, 1, 0, 1},      {0, 1, -1, 1},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " by " << c.step);

@@ -35,10 +35,12 @@ TEST(Vst2Strings, FloatToStringUsesEightPlacesAndTruncates) {
         float v;
         const char* text;
     } cases[] = {
+        // clang-format off
         {0.0f, "0.000000"},       {0.5f, "0.500000"},      {1.0f, "1.000000"},      {1.0f / 7.0f, "0.142857"},
         {0.7f, "0.699999"},       {-12.0f, "-12.0000"},    {12.0f, "12.00000"},     {-0.25f, "-0.25000"},
         {1234567.0f, "1234567."}, {9999999.0f, "9999999."}, {12345678.0f, "Huge!"}, {-12345678.0f, "-Huge!"},
         {INFINITY, "Huge!"},      {-INFINITY, "-Huge!"},   {NAN, "NaN"},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(f2s(c.v), c.text) << c.v;
 }

@@ -79,6 +79,7 @@ TEST(VstguiDraw, ArcAnglesRunClockwiseFromThreeOClock)
         float start, end;
         bool lowerRight, lowerLeft, upperLeft, upperRight;
     } cases[] = {
+        // clang-format off
         {0, 90, true, false, false, false},        // 3 o'clock to 6 o'clock
         {90, 180, false, true, false, false},
         {270, 90, true, false, false, true},       // right half, through 0
@@ -86,6 +87,7 @@ TEST(VstguiDraw, ArcAnglesRunClockwiseFromThreeOClock)
         {150, 90, true, false, true, true},        // 300° with its gap from 90° to 150°
         {45, 45, false, false, false, false},      // nothing
         {0, 360, false, false, false, false},      // same angle once reduced
+        // clang-format on
     };
     for (const Case& k : cases) {
         COffscreenContext oc(nullptr, 100, 100, kWhiteCColor);

@@ -1009,6 +1009,7 @@ Failures viewEcho(const Target& t) {
 
 const std::vector<Check>& checks() {
     static const std::vector<Check> all = {
+        // clang-format off
         {"Lifecycle", lifecycle},           {"Identity", identity},         {"ParameterRanges", parameterRanges},
         {"Scopes", scopes},                 {"RandomParameters", randomParameters},
         {"Processing", processing},         {"BlockSplit", blockSplit},     {"RenderRules", renderRules},
@@ -1016,6 +1017,7 @@ const std::vector<Check>& checks() {
         {"StateRoundTrip", stateRoundTrip}, {"BadStates", badStates},       {"Presets", presets},
         {"Instances", instances},           {"Views", views},               {"ViewGestures", viewGestures},
         {"ViewEcho", viewEcho},
+        // clang-format on
     };
     return all;
 }

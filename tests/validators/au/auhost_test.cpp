@@ -128,11 +128,13 @@ TEST(AUHostCommand, ProcessSettingsStateAndErrors) {
         const char* args;
         const char* message;
     } bad[] = {
+        // clang-format off
         {"--set volume=1", "unknown parameter"},
         {"--set gain=7", "out of range"},
         {"--set gain=loud", "bad value"},
         {"--preset 9", "unknown preset"},
         {"--midi 0:on,1,60,100", "takes no MIDI"},
+        // clang-format on
     };
     for (const Bad& b : bad) {
         fs::remove(dir + "/c.wav");

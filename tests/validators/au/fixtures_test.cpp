@@ -51,6 +51,7 @@ TEST_P(AUChecksCatch, TheBrokenUnit) {
 }
 
 const Broken kBroken[] = {
+    // clang-format off
     {"FixUninitEntry", "Lifecycle"},          {"FixLongNameEntry", "Identity"},
     {"FixBadDefaultEntry", "ParameterRanges"}, {"FixAnyScopeEntry", "Scopes"},
     {"FixForgetsEntry", "Scopes"},            {"FixUnlimitedEntry", "RandomParameters"},
@@ -63,6 +64,7 @@ const Broken kBroken[] = {
     {"FixSharedEntry", "Instances"},          {"FixViewOnceUnitEntry", "Views"},
     {"FixViewNoGestureUnitEntry", "ViewGestures"}, {"FixViewInertUnitEntry", "ViewGestures"},
     {"FixViewEchoUnitEntry", "ViewEcho"},
+    // clang-format on
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AUChecksCatch, ::testing::ValuesIn(kBroken),

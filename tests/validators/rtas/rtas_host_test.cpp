@@ -209,9 +209,11 @@ TEST(RtasHost, ProcessCommand) {
     std::string second = (dir / "second.wav").string();
     EXPECT_EQ(run({second, "--seconds", "1", "--load-state", state, "--set", "Level=4"}), 0);
     const std::vector<std::vector<std::string>> wrong = {
+        // clang-format off
         {second + "x.wav", "--set", "Level=9"},  {second + "x.wav", "--at", "0.2:Nope=1"},
         {second + "x.wav", "--bypass", "maybe"}, {second + "x.wav", "--load-state", automation},
         {second + "x.wav", "--type", "2"},       {second + "x.wav", "--midi", "0.1:on,1,60,100"},
+        // clang-format on
         {second + "x.wav", "--at", "5:Gain=1", "--seconds", "1"}};
     for (const auto& args : wrong) {
         EXPECT_EQ(run(args), 1) << args[1] << " " << args[2];

@@ -965,6 +965,7 @@ Problems programs(const std::string& path) {
 }
 
 const std::vector<Check> kChecks = {
+    // clang-format off
     {"lifecycle", "create, open, resume, suspend and close in every order; instances independent", lifecycle},
     {"entry", "version-0 host refused; record magic, counts, id and function pointers", entry},
     {"host-quirks", "re-entry from host requests, rate before open and while running, stray suspend, unclosed instance", hostQuirks},
@@ -982,6 +983,7 @@ const std::vector<Check> kChecks = {
     {"state-playback", "a state restored as hosts restore it (Ardour 7's order, .fxb, the bank alone) comes back on its program and renders what the saving instance renders", statePlayback},
     {"state-fuzz", "empty, truncated, oversized, damaged and foreign states leave the instance working", stateFuzz},
     {"programs", "every program loads with its name; switching back restores values", programs},
+    // clang-format on
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ struct Box {
 
 // Every control of the window and its rectangle.
 const Box kControls[] = {
+    // clang-format off
     {"logo", 5, 5, 430, 31},           {"spectrum", 5, 33, 205, 233},     {"envelope", 210, 33, 410, 233},
     {"angle knob", 5, 234, 71, 300},   {"angle label", 5, 300, 65, 315}, {"gain knob", 75, 234, 141, 300},
     {"gain label", 75, 300, 135, 315}, {"filter one", 142, 240, 207, 258}, {"filter two", 142, 263, 207, 281},
@@ -37,6 +38,7 @@ const Box kControls[] = {
     {"speed knob", 280, 234, 346, 300}, {"speed label", 280, 300, 340, 315}, {"divide knob", 350, 234, 416, 300},
     {"divide label", 350, 300, 410, 315}, {"meter", 415, 35, 432, 253},   {"colour button", 415, 300, 432, 317},
     {"credits", 0, 320, 435, 330},
+    // clang-format on
 };
 
 // Pixels in the box that differ from the white background.

@@ -32,12 +32,14 @@ TEST(VGEnvelopeEdit, SetValueMovesThePointNearestTheCursor)
         int point;     // -1: nothing moves
         bool timeMoves;
     } cases[] = {
+        // clang-format off
         {0.5f, 2, true},     // exact tie between 0.25 and 0.75: the later point
         {0.3f, 1, true},
         {0.05f, 0, false},   // first segment, nearer point 0: only its value
         {0.98f, 7, false},   // last segment, nearer point 7: only its value
         {0.f, -1, false},    // not after the first time: no segment
         {1.5f, -1, false},
+        // clang-format on
     };
     for (const Case& k : cases) {
         EnvKit kit;

@@ -214,6 +214,7 @@ TEST(VGSpectStroke, HorizontalStrokeWritesEveryBinBetween)
         bool norm;
         float gain, scale;
     } cases[] = {
+        // clang-format off
         {0, false, false, 1.f, 1.f},
         {0, false, true, 2.f, 0.5f},
         {0, true, false, 2.f, 1.f},
@@ -221,6 +222,7 @@ TEST(VGSpectStroke, HorizontalStrokeWritesEveryBinBetween)
         {5, false, false, 1.f, 1.f},
         {-3, false, false, 1.f, 1.f},  // a negative rotation wraps backwards
         {-131, false, false, 1.f, 1.f},
+        // clang-format on
     };
     for (const Case& k : cases) {
         SpectKit kit(128, 1, 0, 0, -96);
