@@ -84,7 +84,8 @@ int tamblorDemo(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
-        std::fprintf(stderr, "tamblor demo: cannot create %s: %s\n", tamblor::printable(out).c_str(), ec.message().c_str());
+        std::fprintf(stderr, "tamblor demo: cannot create %s: %s\n", tamblor::printable(out).c_str(),
+                     ec.message().c_str());
         return 1;
     }
     std::printf("tamblor demo: writing to %s\n", std::filesystem::absolute(out).c_str());
@@ -139,7 +140,8 @@ int tamblorDemo(int argc, char** argv) {
                 editorOptions = r.options;
             }
         for (const auto& r : kEditorOptions)
-            if (name == r.bundle && drawer == format) editorOptions.insert(editorOptions.end(), r.options.begin(), r.options.end());
+            if (name == r.bundle && drawer == format)
+                editorOptions.insert(editorOptions.end(), r.options.begin(), r.options.end());
         if (drawer) {
             cl.command = "editor";
             cl.args.assign(1, (std::filesystem::path(out) / (name + ".png")).string());

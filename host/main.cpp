@@ -11,27 +11,28 @@
 namespace {
 
 void usage(FILE* to) {
-    std::fprintf(to,
-                 "usage: tamblor info BUNDLE [--format vst|rtas|au] [--set NAME=VALUE]... [--program N] [--load-state FILE]\n"
-                 "       tamblor process BUNDLE [IN.wav] OUT.wav [--format vst|rtas|au] [options]\n"
-                 "       tamblor editor BUNDLE [IN.wav] OUT.png [--format rtas|au] [options]\n"
-                 "       tamblor demo [OUTDIR]\n"
-                 "settings (info, process, editor):\n"
-                 "  --set NAME=VALUE     a parameter or control by name or number (repeatable); the value is\n"
-                 "                       vst: 0..1; rtas: in the control's own range, or on/off;\n"
-                 "                       au: in the parameter's own units, one of its value names, or on/off\n"
-                 "  --program N, --preset N   program or factory preset, from 0 (not rtas)\n"
-                 "  --load-state FILE, --save-state FILE   vst: .fxp program or .fxb bank; rtas: the\n"
-                 "                       controls chunk; au: the class info property list\n"
-                 "process:\n"
-                 "  --midi T:EVENT       e.g. 0.5:on,1,60,100  1.0:off,1,60  0:cc,1,7,64  2f:0x90,60,1\n"
-                 "  --tempo BPM  --block N  --rate HZ  --seconds S (length of the built-in signal)\n"
-                 "  rtas: --at SECONDS:CONTROL=VALUE  --automation FILE  --bypass on|off  --type N\n"
-                 "editor:\n"
-                 "  --mouse SCRIPT       lines of press X Y [mods], move X Y [mods], release X Y [mods], idle N\n"
-                 "  rtas: --seconds S  --tempo BPM  --block N  --rate HZ  --type N (IN.wav is played)\n"
-                 "  au: --size WxH (default: the view's own size)  --channels N  --seconds S  --tempo BPM\n"
-                 "formats:\n");
+    std::fprintf(
+        to,
+        "usage: tamblor info BUNDLE [--format vst|rtas|au] [--set NAME=VALUE]... [--program N] [--load-state FILE]\n"
+        "       tamblor process BUNDLE [IN.wav] OUT.wav [--format vst|rtas|au] [options]\n"
+        "       tamblor editor BUNDLE [IN.wav] OUT.png [--format rtas|au] [options]\n"
+        "       tamblor demo [OUTDIR]\n"
+        "settings (info, process, editor):\n"
+        "  --set NAME=VALUE     a parameter or control by name or number (repeatable); the value is\n"
+        "                       vst: 0..1; rtas: in the control's own range, or on/off;\n"
+        "                       au: in the parameter's own units, one of its value names, or on/off\n"
+        "  --program N, --preset N   program or factory preset, from 0 (not rtas)\n"
+        "  --load-state FILE, --save-state FILE   vst: .fxp program or .fxb bank; rtas: the\n"
+        "                       controls chunk; au: the class info property list\n"
+        "process:\n"
+        "  --midi T:EVENT       e.g. 0.5:on,1,60,100  1.0:off,1,60  0:cc,1,7,64  2f:0x90,60,1\n"
+        "  --tempo BPM  --block N  --rate HZ  --seconds S (length of the built-in signal)\n"
+        "  rtas: --at SECONDS:CONTROL=VALUE  --automation FILE  --bypass on|off  --type N\n"
+        "editor:\n"
+        "  --mouse SCRIPT       lines of press X Y [mods], move X Y [mods], release X Y [mods], idle N\n"
+        "  rtas: --seconds S  --tempo BPM  --block N  --rate HZ  --type N (IN.wav is played)\n"
+        "  au: --size WxH (default: the view's own size)  --channels N  --seconds S  --tempo BPM\n"
+        "formats:\n");
     for (const auto& f : tamblor::formats()) std::fprintf(to, "  %-5s %s\n", f.name, f.summary);
 }
 
@@ -95,7 +96,9 @@ int main(int argc, char** argv) {
         // A bundle that serves VST and RTAS opens as VST unless told otherwise, or unless only another of
         // its formats has the command (the editors of VST/RTAS bundles are shown through RTAS).
         auto has = [&](const tamblor::FormatBackend& f) {
-            return command == "info" ? f.info != nullptr : command == "process" ? f.process != nullptr : f.editor != nullptr;
+            return command == "info"      ? f.info != nullptr
+                   : command == "process" ? f.process != nullptr
+                                          : f.editor != nullptr;
         };
         std::vector<const tamblor::FormatBackend*> order;
         if (const auto* vst = tamblor::findFormat("vst")) order.push_back(vst);
@@ -117,8 +120,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    int (*fn)(const tamblor::CommandLine&) =
-        command == "info" ? backend->info : command == "process" ? backend->process : backend->editor;
+    int (*fn)(const tamblor::CommandLine&) = command == "info"      ? backend->info
+                                             : command == "process" ? backend->process
+                                                                    : backend->editor;
     if (!fn) {
         std::fprintf(stderr, "tamblor: the %s format has no '%s' command\n", backend->name, command.c_str());
         return 2;

@@ -8,9 +8,9 @@ namespace tamblor {
 
 // The command line after the subcommand: the bundle path first, then everything else as given.
 struct CommandLine {
-    std::string command;              // "info", "process", "editor"
-    std::string bundle;               // path of the bundle
-    std::vector<std::string> args;    // remaining arguments, --format removed
+    std::string command;            // "info", "process", "editor"
+    std::string bundle;             // path of the bundle
+    std::vector<std::string> args;  // remaining arguments, --format removed
 };
 
 // A command that cannot go on says so on stderr, "tamblor <command>: <message>"; returns its exit status, 1.
@@ -20,12 +20,12 @@ int fail(const CommandLine& cl, const std::string& message);
 std::string printable(const std::string& text);
 
 struct FormatBackend {
-    const char* name;                                  // "vst", "rtas" or "au"
-    const char* summary;                               // one line for --help
-    bool (*probe)(const std::string& bundlePath);      // true when the bundle serves this format
-    int (*info)(const CommandLine&);                   // exit status
+    const char* name;                              // "vst", "rtas" or "au"
+    const char* summary;                           // one line for --help
+    bool (*probe)(const std::string& bundlePath);  // true when the bundle serves this format
+    int (*info)(const CommandLine&);               // exit status
     int (*process)(const CommandLine&);
-    int (*editor)(const CommandLine&);                 // null when the format has no editor yet
+    int (*editor)(const CommandLine&);  // null when the format has no editor yet
 };
 
 // Registering a name twice merges the two: the later one fills in the commands the earlier left null

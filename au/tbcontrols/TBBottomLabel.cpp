@@ -4,13 +4,11 @@
 #include "TBEditor.h"
 
 TBBottomLabel::TBBottomLabel(TBEditor* editor, long x, long y, long width, long height)
-    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0)) {
     labelColor = RGBColor{0xEEEE, 0xE888, 0xE555};
 }
 
-void TBBottomLabel::drawQD()
-{
+void TBBottomLabel::drawQD() {
     const Rect& r = offscreenRect;
     const short W = r.right - r.left;
     const short H = r.bottom - r.top;
@@ -32,6 +30,7 @@ void TBBottomLabel::drawQD()
     TextMode(srcOr);
     RGBColor text = editor->getTextColor();
     RGBForeColor(&text);
-    MoveTo(static_cast<short>(r.left + ((W - StringWidth(nameStr)) >> 1)), static_cast<short>(r.bottom - fi.descent - 3));
+    MoveTo(static_cast<short>(r.left + ((W - StringWidth(nameStr)) >> 1)),
+           static_cast<short>(r.bottom - fi.descent - 3));
     DrawString(nameStr);
 }

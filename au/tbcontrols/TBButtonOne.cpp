@@ -4,8 +4,7 @@
 #include "TBTextButton.h"
 
 TBButtonOne::TBButtonOne(TBEditor* editor, long x, long y, long width, long height, long parameterID)
-    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0)) {
     clipToBounds = true;
     textRect = TBTextButton::textRectFor(offscreenRect);
     lampRect = TBTextButton::lampRectFor(offscreenRect);
@@ -21,15 +20,13 @@ void TBButtonOne::setInverse(bool value) { inverse = value; }
 
 void TBButtonOne::mouseDown(long, long) { tbSetRawValue(*this, TBTextButton::valueAfterClick(tbRawValue(*this))); }
 
-void TBButtonOne::mouseTrack(long x, long y)
-{
+void TBButtonOne::mouseTrack(long x, long y) {
     tbSetRawValue(*this, TBTextButton::valueAfterTrack(tbInside(*this, x, y)));
 }
 
 void TBButtonOne::mouseUp(long, long) {}
 
-void TBButtonOne::drawQD()
-{
+void TBButtonOne::drawQD() {
     fontSize = TBTextButton::drawButton(editor, offscreenRect, scale, backColor, nameStr, onStr,
                                         TBTextButton::isLit(tbRawValue(*this), inverse), textRect, lampRect);
 }

@@ -8,8 +8,7 @@
 #include "TBEditor.h"
 
 TBControl::TBControl(TBEditor* ed, long x, long y, long w, long h, long maximum, long parameterID)
-    : editor(ed), originX(SInt32(x)), originY(SInt32(y)), width(SInt32(w)), height(SInt32(h))
-{
+    : editor(ed), originX(SInt32(x)), originY(SInt32(y)), width(SInt32(w)), height(SInt32(h)) {
     bounds.left = SInt16(SInt16(std::trunc(editor->GetXOffset())) + x);
     bounds.top = SInt16(SInt16(std::trunc(editor->GetYOffset())) + y);
     bounds.right = SInt16(bounds.left + w);
@@ -30,8 +29,8 @@ TBControl::TBControl(TBEditor* ed, long x, long y, long w, long h, long maximum,
 
     if (parameterID >= 0) {
         bound = true;
-        parameter = CAAUParameter(editor->GetEditAudioUnit(), AudioUnitParameterID(parameterID),
-                                  kAudioUnitScope_Global, 0);
+        parameter =
+            CAAUParameter(editor->GetEditAudioUnit(), AudioUnitParameterID(parameterID), kAudioUnitScope_Global, 0);
         editor->bindControl(this);
     }
     editor->EmbedControl(controlRef);
@@ -40,8 +39,7 @@ TBControl::TBControl(TBEditor* ed, long x, long y, long w, long h, long maximum,
     quickDraw = false;
 }
 
-TBControl::~TBControl()
-{
+TBControl::~TBControl() {
     if (editor && editor->trackingControl == this) editor->trackingControl = nullptr;
     if (editor && bound) editor->unbindControl(this);
     if (controlRef) DisposeControl(controlRef);
@@ -53,8 +51,7 @@ void TBControl::mouseDown(long, long) {}
 void TBControl::mouseTrack(long, long) {}
 void TBControl::mouseUp(long, long) {}
 
-void TBControl::setValue(float fraction)
-{
+void TBControl::setValue(float fraction) {
     if (!controlRef || std::isnan(fraction)) return;
     SInt32 minimum = GetControl32BitMinimum(controlRef);
     SInt32 maximum = GetControl32BitMaximum(controlRef);
@@ -65,8 +62,7 @@ void TBControl::setValue(float fraction)
     SetControl32BitValue(controlRef, SInt32(v));
 }
 
-float TBControl::getValue()
-{
+float TBControl::getValue() {
     if (!controlRef) return 0;
     SInt32 minimum = GetControl32BitMinimum(controlRef);
     float span = float(uint32_t(GetControl32BitMaximum(controlRef)) - uint32_t(minimum));
@@ -74,9 +70,10 @@ float TBControl::getValue()
     return float(uint32_t(GetControl32BitValue(controlRef)) - uint32_t(minimum)) / span;
 }
 
-void TBControl::redraw()
-{
+void TBControl::redraw() {
     if (!ready || !controlRef) return;
-    if (editor->IsCompositWindow()) HIViewSetNeedsDisplay(controlRef, true);
-    else InvalWindowRect(editor->GetCarbonWindow(), &bounds);
+    if (editor->IsCompositWindow())
+        HIViewSetNeedsDisplay(controlRef, true);
+    else
+        InvalWindowRect(editor->GetCarbonWindow(), &bounds);
 }

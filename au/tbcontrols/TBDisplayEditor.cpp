@@ -3,26 +3,24 @@
 #include <cstdlib>
 
 TBDisplayEditor::TBDisplayEditor(ComponentInstance inInstance, const Properties& properties, const Look& look)
-    : TBEditor(inInstance), palette{look.back, look.fore, {0, 0, 0}, look.hilite}, properties_(properties), look_(look)
-{
-}
+    : TBEditor(inInstance),
+      palette{look.back, look.fore, {0, 0, 0}, look.hilite},
+      properties_(properties),
+      look_(look) {}
 
-void TBDisplayEditor::applyPalette()
-{
+void TBDisplayEditor::applyPalette() {
     setBackColor(palette[0]);
     setForeColor(palette[1]);
     setHiliteColor(palette[3]);
 }
 
-void TBDisplayEditor::defaultPalette()
-{
+void TBDisplayEditor::defaultPalette() {
     palette[0] = look_.back;
     palette[1] = look_.fore;
     palette[3] = look_.hilite;
 }
 
-RGBColor TBDisplayEditor::randomColor()
-{
+RGBColor TBDisplayEditor::randomColor() {
     RGBColor c;
     c.red = static_cast<UInt16>(std::rand() % 65535);
     c.green = static_cast<UInt16>(std::rand() % 65535);
@@ -30,13 +28,11 @@ RGBColor TBDisplayEditor::randomColor()
     return c;
 }
 
-void TBDisplayEditor::randomizePalette()
-{
+void TBDisplayEditor::randomizePalette() {
     for (RGBColor& c : palette) c = randomColor();
 }
 
-OSStatus TBDisplayEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
-{
+OSStatus TBDisplayEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
     if (AudioUnitGetProperty(GetEditAudioUnit(), properties_.channelCount, kAudioUnitScope_Global, 0, &channels,
                              &size) != noErr)
@@ -61,35 +57,35 @@ OSStatus TBDisplayEditor::CreateUI(Float32 inXOffset, Float32 inYOffset)
     return noErr;
 }
 
-void TBDisplayEditor::handleControlValueChange(TBControl* control, long value)
-{
+void TBDisplayEditor::handleControlValueChange(TBControl* control, long value) {
     if (control && control == schemeButton()) {
-        if (value < 1) defaultPalette();
-        else randomizePalette();
+        if (value < 1)
+            defaultPalette();
+        else
+            randomizePalette();
         applyPalette();
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
+        if (IsCompositWindow())
+            HIViewSetNeedsDisplay(GetCarbonPane(), true);
+        else
+            DrawControls(GetCarbonWindow());
         return;
     }
     // The bound knobs and switches: the base writes what the user's hand does to them.
     TBEditor::handleControlValueChange(control, value);
 }
 
-void TBDisplayEditor::AddListenerEvents()
-{
+void TBDisplayEditor::AddListenerEvents() {
     AudioUnitEvent e{};
     e.mEventType = kAudioUnitEvent_PropertyChange;
     e.mArgument.mProperty = {GetEditAudioUnit(), properties_.display, kAudioUnitScope_Global, 0};
     AUEventListenerAddEventType(eventListener, this, &e);
 }
 
-void TBDisplayEditor::HandlePropertyChange(AudioUnitProperty property)
-{
+void TBDisplayEditor::HandlePropertyChange(AudioUnitProperty property) {
     if (property.mPropertyID == properties_.display) updateDisplays();
 }
 
-void TBDisplayEditor::writeOne(AudioUnitPropertyID id)
-{
+void TBDisplayEditor::writeOne(AudioUnitPropertyID id) {
     UInt8 one = 1;
     AudioUnitSetProperty(GetEditAudioUnit(), id, kAudioUnitScope_Global, 0, &one, 1);
 }

@@ -22,8 +22,7 @@ const EventTypeSpec kWindowEvents[] = {
 };
 
 // The mouse of an event, truncated toward zero.
-bool mouseLocation(EventRef event, long& x, long& y)
-{
+bool mouseLocation(EventRef event, long& x, long& y) {
     HIPoint pt;
     if (GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr, sizeof pt, nullptr, &pt) != noErr)
         return false;
@@ -33,8 +32,7 @@ bool mouseLocation(EventRef event, long& x, long& y)
 }
 
 // Mouse position relative to the control's top-left corner in window-port pixels.
-void controlRelative(ControlRef control, WindowRef window, long& x, long& y)
-{
+void controlRelative(ControlRef control, WindowRef window, long& x, long& y) {
     Rect c, w;
     GetControlBounds(control, &c);
     if (GetWindowBounds(window, kWindowGlobalPortRgn, &w) != noErr) w = Rect{0, 0, 0, 0};
@@ -46,8 +44,7 @@ void controlRelative(ControlRef control, WindowRef window, long& x, long& y)
 
 const char* TBEditor::bundleIdentifier() { return tamblor::auview::bundleIdentifier(); }
 
-TBEditor::TBEditor(ComponentInstance inInstance) : AUCarbonViewBase(inInstance, 0.1f)
-{
+TBEditor::TBEditor(ComponentInstance inInstance) : AUCarbonViewBase(inInstance, 0.1f) {
     controlDefSpec.defType = kControlDefObjectClass;
     controlDefSpec.u.classRef = nullptr;
     starCount = SInt32((((std::rand() % 65536) * 100) >> 16) + 50);
@@ -59,8 +56,7 @@ TBEditor::TBEditor(ComponentInstance inInstance) : AUCarbonViewBase(inInstance, 
     }
 }
 
-TBEditor::~TBEditor()
-{
+TBEditor::~TBEditor() {
     if (eventListener) AUListenerDispose(eventListener);
     eventListener = nullptr;
     if (windowHandlerRef) {
@@ -72,8 +68,7 @@ TBEditor::~TBEditor()
         windowEventHandler = nullptr;
     }
     SInt32 version = 0;
-    if (Gestalt(gestaltSystemVersion, &version) == noErr && (version & 0xFFFF) > 0x1022 &&
-        controlDefSpec.u.classRef) {
+    if (Gestalt(gestaltSystemVersion, &version) == noErr && (version & 0xFFFF) > 0x1022 && controlDefSpec.u.classRef) {
         if (UnregisterToolboxObjectClass(controlDefSpec.u.classRef) == noErr) {
             controlDefSpec.u.classRef = nullptr;
 #ifndef TAMBLOR_TB_LOG_MAPPING
@@ -87,8 +82,7 @@ TBEditor::~TBEditor()
     starX = starY = nullptr;
 }
 
-OSStatus TBEditor::CreateUI(Float32, Float32)
-{
+OSStatus TBEditor::CreateUI(Float32, Float32) {
     EventTypeSpec paneDraw = {kEventClassControl, kEventControlDraw};
     WantEventTypes(GetControlEventTarget(mCarbonPane), 1, &paneDraw);
 
@@ -123,12 +117,12 @@ OSStatus TBEditor::CreateUI(Float32, Float32)
     windowEventHandler = NewEventHandlerUPP(&WindowEventHandler);
 #endif
     if (!windowHandlerRef)
-        InstallEventHandler(GetWindowEventTarget(mCarbonWindow), windowEventHandler,
-                            UInt32(std::size(kWindowEvents)), kWindowEvents, this, &windowHandlerRef);
+        InstallEventHandler(GetWindowEventTarget(mCarbonWindow), windowEventHandler, UInt32(std::size(kWindowEvents)),
+                            kWindowEvents, this, &windowHandlerRef);
 
     if (!eventListener) {
-        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f, 0.05f,
-                              &eventListener);
+        AUEventListenerCreate(&TBEditor::AUEventChange, this, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.05f,
+                              0.05f, &eventListener);
         if (eventListener) AddListenerEvents();
     }
     listenToBoundParameters();
@@ -137,28 +131,24 @@ OSStatus TBEditor::CreateUI(Float32, Float32)
 
 OSStatus TBEditor::CreateCarbonView(AudioUnit inAudioUnit, WindowRef inWindow, ControlRef inParentControl,
                                     const Float32Point& inLocation, const Float32Point& inSize,
-                                    ControlRef& outParentControl)
-{
+                                    ControlRef& outParentControl) {
     OSStatus r = AUCarbonViewBase::CreateCarbonView(inAudioUnit, inWindow, inParentControl, inLocation, inSize,
                                                     outParentControl);
     listenToBoundParameters();
     return r;
 }
 
-void TBEditor::bindControl(TBControl* control)
-{
+void TBEditor::bindControl(TBControl* control) {
     boundControls_.push_back(control);
     listenToBoundParameters();
 }
 
-void TBEditor::unbindControl(TBControl* control)
-{
+void TBEditor::unbindControl(TBControl* control) {
     boundControls_.erase(std::remove(boundControls_.begin(), boundControls_.end(), control), boundControls_.end());
     if (showing_ == control) showing_ = nullptr;
 }
 
-void TBEditor::listenToBoundParameters()
-{
+void TBEditor::listenToBoundParameters() {
     if (!eventListener) return;
     if (heardBy_ != eventListener) {
         heardBy_ = eventListener;
@@ -174,13 +164,11 @@ void TBEditor::listenToBoundParameters()
     }
 }
 
-bool TBEditor::isUserEdit(const TBControl* control) const
-{
+bool TBEditor::isUserEdit(const TBControl* control) const {
     return control && control == trackingControl && control != showing_;
 }
 
-void TBEditor::showParameterValue(TBControl* control, float value)
-{
+void TBEditor::showParameterValue(TBControl* control, float value) {
     if (!control) return;
     const TBControl* outer = showing_;
     showing_ = control;
@@ -189,15 +177,13 @@ void TBEditor::showParameterValue(TBControl* control, float value)
     control->redraw();
 }
 
-void TBEditor::handleControlValueChange(TBControl* control, long)
-{
+void TBEditor::handleControlValueChange(TBControl* control, long) {
     if (!control || !control->bound || !isUserEdit(control)) return;
     control->parameter.SetValue(eventListener, control,
                                 AUParameterValueFromLinear(control->getValue(), &control->parameter));
 }
 
-void TBEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value)
-{
+void TBEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value) {
     if (parameter.mScope != kAudioUnitScope_Global || parameter.mElement != 0) return;
     // Several changes may come as one late notification: show what the unit holds now.
     AudioUnitParameterValue now = value;
@@ -209,8 +195,7 @@ void TBEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float
 }
 
 void TBEditor::AUEventChange(void* userData, void*, const AudioUnitEvent* event, UInt64 hostTime,
-                             AudioUnitParameterValue value)
-{
+                             AudioUnitParameterValue value) {
     auto* editor = static_cast<TBEditor*>(userData);
     if (!editor || !event) return;
     switch (event->mEventType) {
@@ -222,13 +207,12 @@ void TBEditor::AUEventChange(void* userData, void*, const AudioUnitEvent* event,
     }
 }
 
-OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void* userData)
-{
+OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void* userData) {
     auto* editor = static_cast<TBEditor*>(userData);
     if (GetEventClass(event) != kEventClassControl) return eventClassIncorrectErr;
     ControlRef control = nullptr;
-    if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
-                          &control) != noErr ||
+    if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control) !=
+            noErr ||
         !control)
         return eventNotHandledErr;
     auto* tb = static_cast<TBControl*>(GetControlReference(control));
@@ -252,9 +236,9 @@ OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void
         return noErr;
     case kEventControlDraw: {
         CGrafPtr port = nullptr, saved = nullptr;
-        bool havePort = GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr,
-                                          &port) == noErr &&
-                        port;
+        bool havePort =
+            GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr, &port) == noErr &&
+            port;
         if (havePort) {
             GetPort(&saved);
             SetPort(port);
@@ -300,8 +284,7 @@ OSStatus TBEditor::ControlEventHandler(EventHandlerCallRef, EventRef event, void
     }
 }
 
-OSStatus TBEditor::WindowEventHandler(EventHandlerCallRef, EventRef event, void* userData)
-{
+OSStatus TBEditor::WindowEventHandler(EventHandlerCallRef, EventRef event, void* userData) {
     auto* editor = static_cast<TBEditor*>(userData);
     if (GetEventClass(event) != kEventClassMouse) return eventClassIncorrectErr;
     long x = 0, y = 0;

@@ -6,8 +6,7 @@
 #include "TBEditor.h"
 
 TBEnvelope::TBEnvelope(TBEditor* editor, long x, long y, long width, long height)
-    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0)) {
     // A flat envelope with evenly spaced points until the owner sets one.
     times = new float[8];
     values = new float[8];
@@ -19,29 +18,28 @@ TBEnvelope::TBEnvelope(TBEditor* editor, long x, long y, long width, long height
     output = 0.0f;
 }
 
-TBEnvelope::~TBEnvelope()
-{
+TBEnvelope::~TBEnvelope() {
     delete[] times;
     delete[] values;
 }
 
-void TBEnvelope::setEnvelope(float* newTimes, float* newValues)
-{
+void TBEnvelope::setEnvelope(float* newTimes, float* newValues) {
     for (int i = 0; i < 8; ++i) {
         times[i] = newTimes[i];
         values[i] = newValues[i];
     }
 }
 
-float TBEnvelope::valueAt(const float* t, const float* v, float pos)
-{
+float TBEnvelope::valueAt(const float* t, const float* v, float pos) {
     for (int i = 0; i < 7; ++i) {
         if (t[i] <= pos && pos < t[i + 1]) {
             const float f = (pos - t[i]) / (t[i + 1] - t[i]);
             float a = v[i], b = v[i + 1];
             if (std::fabs(b - a) <= 0.5f) return a + f * (b - a);
-            if (a < b) a += 1.0f;
-            else b += 1.0f;
+            if (a < b)
+                a += 1.0f;
+            else
+                b += 1.0f;
             float out = a + f * (b - a);
             if (out > 1.0f) out -= 1.0f;
             return out;
@@ -50,8 +48,7 @@ float TBEnvelope::valueAt(const float* t, const float* v, float pos)
     return v[7];
 }
 
-void TBEnvelope::editAt(float* t, float* v, float pos, float value)
-{
+void TBEnvelope::editAt(float* t, float* v, float pos, float value) {
     for (int i = 0; i < 7; ++i) {
         if (t[i] < pos && pos <= t[i + 1]) {
             const int k = (t[i + 1] - pos) <= (pos - t[i]) ? i + 1 : i;
@@ -62,16 +59,14 @@ void TBEnvelope::editAt(float* t, float* v, float pos, float value)
     }
 }
 
-float TBEnvelope::getPoint()
-{
+float TBEnvelope::getPoint() {
     output = valueAt(times, values, position);
     return output;
 }
 
 void TBEnvelope::setPoint(float value) { editAt(times, values, position, value); }
 
-void TBEnvelope::mouseDown(long x, long y)
-{
+void TBEnvelope::mouseDown(long x, long y) {
     const float tx = (x - 6) / static_cast<float>((bounds.right - bounds.left) - 12);
     const float ty = (y - 6) / static_cast<float>((bounds.bottom - bounds.top) - 12);
     if (!(tx > 0.0f && tx < 1.0f && ty >= 0.0f && ty <= 1.0f)) return;
@@ -79,8 +74,7 @@ void TBEnvelope::mouseDown(long x, long y)
     tbSetRawValue(*this, static_cast<SInt32>(ty * tx * tbRawMaximum(*this)));
 }
 
-void TBEnvelope::drawQD()
-{
+void TBEnvelope::drawQD() {
     const Rect& r = offscreenRect;
     const float W = static_cast<float>(r.right - r.left);
     const short H = r.bottom - r.top;

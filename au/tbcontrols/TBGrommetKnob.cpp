@@ -9,15 +9,13 @@
 
 namespace tbknob {
 
-void compute(Angles& a)
-{
+void compute(Angles& a) {
     a.invRange = 1.0f / a.rangeAngle;
     a.startFraction = -(a.invRange * a.startAngle);
     a.halfGap = (6.2831855f - std::fabs(a.rangeAngle)) * 0.5f;
 }
 
-Point valueToPoint(const Angles& a, float radius, SInt32 value)
-{
+Point valueToPoint(const Angles& a, float radius, SInt32 value) {
     const float angle = (value / 16384.0f - a.startFraction) / a.invRange;
     Point p;
     p.h = static_cast<short>(radius + std::cos(angle) * radius + 0.5f);
@@ -25,8 +23,7 @@ Point valueToPoint(const Angles& a, float radius, SInt32 value)
     return p;
 }
 
-float valueFromPoint(const Angles& a, float radius, Point point)
-{
+float valueFromPoint(const Angles& a, float radius, Point point) {
     const float twoPi = 6.2831855f;
     float b = std::atan2(radius - point.v, point.h - radius);
     if (b < 0) b += twoPi;
@@ -53,8 +50,7 @@ float valueFromPoint(const Angles& a, float radius, Point point)
     return b * a.invRange + 1.0f;
 }
 
-void Motion::initMotion(float width)
-{
+void Motion::initMotion(float width) {
     pointerScale = 1.5f;
     startAngle = 1.25f * 3.1415927f;
     rangeAngle = -1.5f * 3.1415927f;
@@ -68,20 +64,17 @@ void Motion::initMotion(float width)
     dragHeight = 0;
 }
 
-void Motion::setStartAngle(float angle)
-{
+void Motion::setStartAngle(float angle) {
     startAngle = angle;
     compute();
 }
 
-void Motion::setRangeAngle(float angle)
-{
+void Motion::setRangeAngle(float angle) {
     rangeAngle = angle;
     compute();
 }
 
-void Motion::compute()
-{
+void Motion::compute() {
     Angles a{startAngle, rangeAngle, halfGap, invRange, startFraction};
     tbknob::compute(a);
     halfGap = a.halfGap;
@@ -89,18 +82,15 @@ void Motion::compute()
     startFraction = a.startFraction;
 }
 
-Point Motion::pointFor(SInt32 value) const
-{
+Point Motion::pointFor(SInt32 value) const {
     return valueToPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, value);
 }
 
-float Motion::valueFor(Point point) const
-{
+float Motion::valueFor(Point point) const {
     return valueFromPoint({startAngle, rangeAngle, halfGap, invRange, startFraction}, radius, point);
 }
 
-void Motion::startDrag(long x, long y, SInt32 value, const Rect& bounds)
-{
+void Motion::startDrag(long x, long y, SInt32 value, const Rect& bounds) {
     dragStartX = static_cast<SInt32>(x);
     dragStartY = static_cast<SInt32>(y);
     dragStartValue = value * (1.0f / 16384.0f);
@@ -111,8 +101,7 @@ void Motion::startDrag(long x, long y, SInt32 value, const Rect& bounds)
 }  // namespace tbknob
 
 TBGrommetKnob::TBGrommetKnob(TBEditor* editor, long x, long y, long width, long height, long parameterID, long log)
-    : TBQDControl(editor, x, y, width, height, 16384, parameterID, 2.0f TB_QD_LOG(log))
-{
+    : TBQDControl(editor, x, y, width, height, 16384, parameterID, 2.0f TB_QD_LOG(log)) {
     (void)log;
     clipToBounds = true;
     ratioMode = 0;
@@ -128,8 +117,7 @@ void TBGrommetKnob::setRatio(long mode) { ratioMode = static_cast<SInt32>(mode);
 void TBGrommetKnob::setIntegerIncrement(long mode) { integerIncrement = static_cast<SInt32>(mode); }
 void TBGrommetKnob::setIndexText(long mode) { indexText = static_cast<SInt32>(mode); }
 
-void TBGrommetKnob::setIndexString(const char* text, long index)
-{
+void TBGrommetKnob::setIndexString(const char* text, long index) {
     if (index < 0 || index > 49 || !text) return;
     std::strncpy(indexStrings[index], text, 16);
     indexStrings[index][16] = 0;
@@ -141,8 +129,7 @@ float TBGrommetKnob::valueFromPoint(Point& point) { return valueFor(point); }
 
 void TBGrommetKnob::mouseDown(long x, long y) { startDrag(x, y, tbRawValue(*this), bounds); }
 
-SInt32 TBGrommetKnob::dragValue(long startX, long startY, float startValue, float factor, long x, long y)
-{
+SInt32 TBGrommetKnob::dragValue(long startX, long startY, float startValue, float factor, long x, long y) {
     const double v = (((startY - y) + (x - startX)) * factor + startValue) * 16384.0;
     // The Carbon control pins the value to 0..16384; pin here first so the conversion stays defined.
     if (!(v > -1.0)) return 0;
@@ -150,15 +137,13 @@ SInt32 TBGrommetKnob::dragValue(long startX, long startY, float startValue, floa
     return static_cast<SInt32>(v);
 }
 
-void TBGrommetKnob::mouseTrack(long x, long y)
-{
+void TBGrommetKnob::mouseTrack(long x, long y) {
     tbSetRawValue(*this, dragValue(dragStartX, dragStartY, dragStartValue, dragFactor, x, y));
 }
 
 void TBGrommetKnob::mouseUp(long, long) {}
 
-TBGrommetKnob::RingAngles TBGrommetKnob::ringAngles(SInt32 value)
-{
+TBGrommetKnob::RingAngles TBGrommetKnob::ringAngles(SInt32 value) {
     float a = value * 0.018310547f - 120.0f;
     float a1 = a + 300.0f;
     float a2 = a + 330.0f;
@@ -168,8 +153,7 @@ TBGrommetKnob::RingAngles TBGrommetKnob::ringAngles(SInt32 value)
     return {a, a1, a2};
 }
 
-Rect TBGrommetKnob::dotRect(const Rect& r, float g, float t)
-{
+Rect TBGrommetKnob::dotRect(const Rect& r, float g, float t) {
     const short d = static_cast<short>(g * 0.5f);
     const float innerW = static_cast<float>((r.right - d) - (r.left + d));
     const float innerH = static_cast<float>((r.bottom - d) - (r.top + d));
@@ -182,8 +166,7 @@ Rect TBGrommetKnob::dotRect(const Rect& r, float g, float t)
     return dot;
 }
 
-Rect TBGrommetKnob::drawRing(TBEditor* editor, const Rect& r, float scale, SInt32 value, RGBColor controlBack)
-{
+Rect TBGrommetKnob::drawRing(TBEditor* editor, const Rect& r, float scale, SInt32 value, RGBColor controlBack) {
     const RGBColor back = editor->getBackColor();
     const RGBColor lightBack = tbLight(back);
     const RGBColor hilite = editor->getHiliteColor();
@@ -224,8 +207,7 @@ Rect TBGrommetKnob::drawRing(TBEditor* editor, const Rect& r, float scale, SInt3
     return hub;
 }
 
-void TBGrommetKnob::drawReadout(TBQDControl& c, const Rect& hub, const char* text)
-{
+void TBGrommetKnob::drawReadout(TBQDControl& c, const Rect& hub, const char* text) {
     const short hw = hub.right - hub.left;
     const short hh = hub.bottom - hub.top;
     c.fontSize = 128;
@@ -239,14 +221,16 @@ void TBGrommetKnob::drawReadout(TBQDControl& c, const Rect& hub, const char* tex
     DrawText(text, 0, len);
 }
 
-void TBGrommetKnob::formatReadout(float p, char* unit, int ratio, int indexMode, int integer,
-                                  const char (*strings)[32], char* out, size_t outSize)
-{
+void TBGrommetKnob::formatReadout(float p, char* unit, int ratio, int indexMode, int integer, const char (*strings)[32],
+                                  char* out, size_t outSize) {
     char number[300];
     auto bySize = [&number](float v) {
-        if (v >= 10.0f) std::snprintf(number, sizeof number, "%3.1f", v);
-        else if (v >= 1.0f) std::snprintf(number, sizeof number, "%3.2f", v);
-        else std::snprintf(number, sizeof number, "%3.3f", v);
+        if (v >= 10.0f)
+            std::snprintf(number, sizeof number, "%3.1f", v);
+        else if (v >= 1.0f)
+            std::snprintf(number, sizeof number, "%3.2f", v);
+        else
+            std::snprintf(number, sizeof number, "%3.3f", v);
     };
     if (!std::strcmp(unit, " Hz") || !std::strcmp(unit, " kHz")) {
         if (p >= 1000.0f) {
@@ -265,8 +249,10 @@ void TBGrommetKnob::formatReadout(float p, char* unit, int ratio, int indexMode,
         }
         bySize(p);
     } else if (ratio == 1) {
-        if (p > 0) std::snprintf(number, sizeof number, "1:%3.1f", p + 1.0f);
-        else std::snprintf(number, sizeof number, "%3.1f:1", 1.0f - p);
+        if (p > 0)
+            std::snprintf(number, sizeof number, "1:%3.1f", p + 1.0f);
+        else
+            std::snprintf(number, sizeof number, "%3.1f:1", 1.0f - p);
     } else if (indexMode == 1) {
         // Automation can bring any value here; only the table's own slots have a text.
         number[0] = 0;
@@ -282,8 +268,7 @@ void TBGrommetKnob::formatReadout(float p, char* unit, int ratio, int indexMode,
     tbFormat(out, outSize, "%s%s", number, unit);
 }
 
-void TBGrommetKnob::drawQD()
-{
+void TBGrommetKnob::drawQD() {
     const Rect hub = drawRing(editor, offscreenRect, scale, tbRawValue(*this), backColor);
     char unit[256];
     tbToC(labelStr, unit);

@@ -4,8 +4,7 @@
 #include "TBSimpleLabel.h"
 
 TBLabel::TBLabel(TBEditor* editor, long x, long y, long width, long height)
-    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0)) {
     labelColor = backColor;
     clipToBounds = false;
 }

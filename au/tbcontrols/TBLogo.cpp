@@ -5,8 +5,7 @@
 #include "TBTargetButton.h"
 
 TBLogo::TBLogo(TBEditor* editor, long x, long y, long width, long height)
-    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0)) {
     const Rect& r = offscreenRect;
     const short H = r.bottom - r.top;
     titleRect = Rect{r.top, static_cast<short>(r.left + 6 * H), r.bottom, r.right};
@@ -16,15 +15,13 @@ TBLogo::TBLogo(TBEditor* editor, long x, long y, long width, long height)
 
 void TBLogo::mouseDown(long, long) { tbSetRawValue(*this, TBTargetButton::flipped(tbRawValue(*this))); }
 
-void TBLogo::mouseTrack(long x, long y)
-{
+void TBLogo::mouseTrack(long x, long y) {
     if (tbInside(*this, x, y)) tbSetRawValue(*this, TBTargetButton::flipped(tbRawValue(*this)));
 }
 
 void TBLogo::mouseUp(long, long) {}
 
-void TBLogo::drawQD()
-{
+void TBLogo::drawQD() {
     const Rect& r = offscreenRect;
     const short T = r.top, B = r.bottom;
     const short H = B - T;

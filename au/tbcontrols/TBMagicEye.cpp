@@ -9,8 +9,7 @@
 #include "TBGrommetKnob.h"
 
 TBMagicEye::TBMagicEye(TBEditor* editor, long x, long y, long width, long height, long orient)
-    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0)) {
     eyeRect = offscreenRect;
     const short e = static_cast<short>(3 * scale);
     InsetRect(&eyeRect, e, e);
@@ -29,22 +28,19 @@ TBMagicEye::~TBMagicEye() { delete[] dbTable; }
 
 void TBMagicEye::setLeft(float level) { leftLevel = level; }
 void TBMagicEye::setRight(float level) { rightLevel = level; }
-void TBMagicEye::setChannels(float count)
-{
+void TBMagicEye::setChannels(float count) {
     // The count comes from the unit's record; one that does not fit a short leaves it as it was.
     if (count > -32769.0f && count < 32768.0f) channels = static_cast<SInt16>(count);
 }
 
-int TBMagicEye::tableIndex(float level)
-{
+int TBMagicEye::tableIndex(float level) {
     const float i = level * 32768.0f;
     if (!(i > 0.0f)) return 0;
     if (i >= 32767.0f) return 32767;
     return static_cast<int>(i);
 }
 
-void TBMagicEye::arcs(long orientation, float l, float r, float dpd, Arc out[3])
-{
+void TBMagicEye::arcs(long orientation, float l, float r, float dpd, Arc out[3]) {
     if (orientation != 0) {
         out[0] = {0, static_cast<short>(l * dpd)};
         out[1] = {static_cast<short>(360 - r * dpd), static_cast<short>(r * dpd)};
@@ -56,8 +52,7 @@ void TBMagicEye::arcs(long orientation, float l, float r, float dpd, Arc out[3])
     }
 }
 
-void TBMagicEye::drawQD()
-{
+void TBMagicEye::drawQD() {
     const float l = dbTable[tableIndex(leftLevel)];
     float r = l, shown = l;
     if (channels != 1) {

@@ -6,8 +6,7 @@
 #include "TBEditor.h"
 
 TBOrvane::TBOrvane(TBEditor* editor, long x, long y, long width, long height, float* left, float* right, long count)
-    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0)) {
     scopeRect = offscreenRect;
     const short e = static_cast<short>(3 * scale);
     InsetRect(&scopeRect, e, e);
@@ -21,27 +20,26 @@ TBOrvane::TBOrvane(TBEditor* editor, long x, long y, long width, long height, fl
     capacity = static_cast<SInt32>(count);
 }
 
-void TBOrvane::setSamples(float count)
-{
+void TBOrvane::setSamples(float count) {
     // Never more pairs than the caller's arrays were declared to hold.
-    if (!(count > 0.0f)) sampleCount = 0;
-    else if (count >= static_cast<float>(capacity)) sampleCount = capacity;
-    else sampleCount = static_cast<SInt32>(count);
+    if (!(count > 0.0f))
+        sampleCount = 0;
+    else if (count >= static_cast<float>(capacity))
+        sampleCount = capacity;
+    else
+        sampleCount = static_cast<SInt32>(count);
 }
 
-float TBOrvane::limitSample(float v)
-{
+float TBOrvane::limitSample(float v) {
     if (!(v == v)) return 0.0f;
     return v < -4.0f ? -4.0f : (v > 4.0f ? 4.0f : v);
 }
 
-short TBOrvane::toPixel(float v, short origin, short span)
-{
+short TBOrvane::toPixel(float v, short origin, short span) {
     return tbShort(origin + std::trunc((v + 1.0f) * span * 0.5f));
 }
 
-float TBOrvane::nextPointerAngle(float angle, float S, float M)
-{
+float TBOrvane::nextPointerAngle(float angle, float S, float M) {
     if (M > 0) {
         S = -S;
         M = -M;
@@ -53,8 +51,7 @@ float TBOrvane::nextPointerAngle(float angle, float S, float M)
     return 0.8f * angle + 0.2f * std::atan2(M, S);
 }
 
-void TBOrvane::drawQD()
-{
+void TBOrvane::drawQD() {
     const short pen = static_cast<short>(scale);
     PenSize(pen, pen);
     RGBForeColor(&foreColor);
@@ -95,14 +92,17 @@ void TBOrvane::drawQD()
         M += m;
         const short px = toPixel(s, scopeRect.left, sw);
         const short py = toPixel(m, scopeRect.top, sh);
-        if (i == 0) MoveTo(px, py);
-        else LineTo(px, py);
+        if (i == 0)
+            MoveTo(px, py);
+        else
+            LineTo(px, py);
     }
 
     pointerAngle = nextPointerAngle(pointerAngle, S, M);
-    const short px = static_cast<short>(static_cast<short>((std::cos(pointerAngle) + 1.0f) * sw * 0.5f) +
-                                        scopeRect.left - 1);
-    const short py = static_cast<short>(scopeRect.top + static_cast<short>((std::sin(pointerAngle) + 1.0f) * sh * 0.5f));
+    const short px =
+        static_cast<short>(static_cast<short>((std::cos(pointerAngle) + 1.0f) * sw * 0.5f) + scopeRect.left - 1);
+    const short py =
+        static_cast<short>(scopeRect.top + static_cast<short>((std::sin(pointerAngle) + 1.0f) * sh * 0.5f));
     PenMode(patCopy);
     RGBForeColor(&fore);
     Rect dot{static_cast<short>(py + 8), static_cast<short>(px - 6), static_cast<short>(py + 20),

@@ -1,7 +1,6 @@
 #include "TBPaneDraw.h"
 
-bool tbTakePaneDraw(ControlRef pane, EventRef event, TBPaneFinish finish)
-{
+bool tbTakePaneDraw(ControlRef pane, EventRef event, TBPaneFinish finish) {
     if (GetEventClass(event) != kEventClassControl || GetEventKind(event) != kEventControlDraw) return false;
     ControlRef control = nullptr;
     if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr, &control) !=
@@ -27,15 +26,16 @@ bool tbTakePaneDraw(ControlRef pane, EventRef event, TBPaneFinish finish)
         CGContextSaveGState(context);
         CGContextSetRGBFillColor(context, 1, 1, 1, 1);
         CGContextRestoreGState(context);
-        if (finish == TBPaneFinish::synchronize) CGContextSynchronize(context);
-        else CGContextFlush(context);
+        if (finish == TBPaneFinish::synchronize)
+            CGContextSynchronize(context);
+        else
+            CGContextFlush(context);
         QDEndCGContext(port, &context);
     }
     if (given) SetPort(saved);
     return true;
 }
 
-bool tbAnswerPaneDraw(AUCarbonViewBase& view, EventRef event)
-{
+bool tbAnswerPaneDraw(AUCarbonViewBase& view, EventRef event) {
     return tbTakePaneDraw(view.GetCarbonPane(), event, TBPaneFinish::flush);
 }

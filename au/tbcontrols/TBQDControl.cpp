@@ -9,21 +9,18 @@
 #ifdef TAMBLOR_TB_LOG_MAPPING
 TBQDControl::TBQDControl(TBEditor* ed, long x, long y, long w, long h, long maximum, long parameterID, float sc,
                          long log)
-    : TBControl(ed, x, y, w, h, maximum, parameterID), scale(sc)
-{
+    : TBControl(ed, x, y, w, h, maximum, parameterID), scale(sc) {
     logMapping = SInt32(log);
     init(parameterID);
 }
 #else
 TBQDControl::TBQDControl(TBEditor* ed, long x, long y, long w, long h, long maximum, long parameterID, float sc)
-    : TBControl(ed, x, y, w, h, maximum, parameterID), scale(sc)
-{
+    : TBControl(ed, x, y, w, h, maximum, parameterID), scale(sc) {
     init(parameterID);
 }
 #endif
 
-void TBQDControl::init(long parameterID)
-{
+void TBQDControl::init(long parameterID) {
     offscreenRect.top = 0;
     offscreenRect.left = 0;
     offscreenRect.bottom = SInt16(std::trunc(float(bounds.bottom - bounds.top) * scale));
@@ -59,8 +56,7 @@ void TBQDControl::init(long parameterID)
     ready = true;
 }
 
-TBQDControl::~TBQDControl()
-{
+TBQDControl::~TBQDControl() {
     if (offscreen) DisposeGWorld(offscreen);
     offscreen = nullptr;
     DisposeRgn(savedClip);
@@ -70,15 +66,13 @@ TBQDControl::~TBQDControl()
 void TBQDControl::setLabelStr(const char* text) { CopyCStringToPascal(text ? text : "", labelStr); }
 void TBQDControl::setNameStr(const char* text) { CopyCStringToPascal(text ? text : "", nameStr); }
 
-CGRect TBQDControl::getCGBoundsRect()
-{
+CGRect TBQDControl::getCGBoundsRect() {
     HIRect r;
     if (!controlRef || HIViewGetBounds(controlRef, &r) != noErr) return CGRectZero;
     return r;
 }
 
-void TBQDControl::adjustFontSize(ConstStr255Param s, long w, long h)
-{
+void TBQDControl::adjustFontSize(ConstStr255Param s, long w, long h) {
     TextSize(128);
     long textWidth = StringWidth(s);
     FontInfo info;
@@ -97,8 +91,7 @@ void TBQDControl::adjustFontSize(ConstStr255Param s, long w, long h)
     TextSize(fontSize);
 }
 
-void TBQDControl::drawBG()
-{
+void TBQDControl::drawBG() {
     PenSize(16, 16);
     RGBForeColor(&backColor);
     PaintRect(&bounds);
@@ -111,8 +104,7 @@ void TBQDControl::drawBG()
     }
 }
 
-void TBQDControl::draw(CGContextRef, unsigned long)
-{
+void TBQDControl::draw(CGContextRef, unsigned long) {
     if (!quickDraw || !ready) return;
     HIRect r;
     if (controlRef && HIViewGetBounds(controlRef, &r) == noErr) {
@@ -155,8 +147,7 @@ void TBQDControl::draw(CGContextRef, unsigned long)
     SetClip(savedClip);
 }
 
-void TBQDControl::drawQD()
-{
+void TBQDControl::drawQD() {
     long v = controlRef ? long(GetControl32BitValue(controlRef)) : 0;
     auto s16 = [](long x) { return SInt16(std::clamp(x, -32768L, 32767L)); };
     PenSize(s16(long(scale)), s16(long(scale)));

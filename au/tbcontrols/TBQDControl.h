@@ -16,11 +16,10 @@
 class TBQDControl : public TBControl {
 public:
 #ifdef TAMBLOR_TB_LOG_MAPPING
-    TBQDControl(TBEditor* editor, long x, long y, long width, long height, long maximum, long parameterID,
-                float scale, long log);
+    TBQDControl(TBEditor* editor, long x, long y, long width, long height, long maximum, long parameterID, float scale,
+                long log);
 #else
-    TBQDControl(TBEditor* editor, long x, long y, long width, long height, long maximum, long parameterID,
-                float scale);
+    TBQDControl(TBEditor* editor, long x, long y, long width, long height, long maximum, long parameterID, float scale);
 #endif
     ~TBQDControl() override;
 

@@ -80,8 +80,10 @@ void TBSchemeView::handleControlValueChange(TBControl* control, long value) {
         }
         applyScheme();
     }
-    if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-    else DrawControls(GetCarbonWindow());
+    if (IsCompositWindow())
+        HIViewSetNeedsDisplay(GetCarbonPane(), true);
+    else
+        DrawControls(GetCarbonWindow());
 }
 
 bool TBSchemeView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {

@@ -4,15 +4,13 @@
 #include "TBEditor.h"
 
 TBSimpleLabel::TBSimpleLabel(TBEditor* editor, long x, long y, long width, long height)
-    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, -1, 3.0f TB_QD_LOG(0)) {
     labelColor = backColor;
 }
 
 void TBSimpleLabel::setBackColor(RGBColor color) { labelColor = color; }
 
-short TBSimpleLabel::drawLabel(TBQDControl& c, RGBColor labelColor)
-{
+short TBSimpleLabel::drawLabel(TBQDControl& c, RGBColor labelColor) {
     const Rect& r = c.offscreenRect;
     const short W = r.right - r.left;
     const short H = r.bottom - r.top;

@@ -8,16 +8,14 @@ const float kUnit = 0.003921569f;
 
 TBSlider::TBSlider(TBEditor* editor, long parameterID, long x, long y, long width, long height, TBColor fill,
                    TBColor bar)
-    : TBControl(editor, x, y, width, height, 0x7FFF, parameterID)
-{
+    : TBControl(editor, x, y, width, height, 0x7FFF, parameterID) {
     fillColor = fill;
     barColor = bar;
     inset = 1;
     ready = true;
 }
 
-SInt32 TBSlider::valueForX(long x, long width, long inset, SInt32 maximum)
-{
+SInt32 TBSlider::valueForX(long x, long width, long inset, SInt32 maximum) {
     const long span = width - 2 * inset;
     if (span <= 0) return x < inset ? 0 : maximum;
     if (x < inset) x = inset;
@@ -31,10 +29,9 @@ void TBSlider::mouseTrack(long x, long) { tbSetRawValue(*this, valueForX(x, widt
 
 void TBSlider::mouseUp(long, long) {}
 
-void TBSlider::draw(CGContextRef c, unsigned long portBottom)
-{
-    const CGRect r = CGRectMake(bounds.left, static_cast<CGFloat>(static_cast<long>(portBottom) - bounds.bottom),
-                                width, height);
+void TBSlider::draw(CGContextRef c, unsigned long portBottom) {
+    const CGRect r =
+        CGRectMake(bounds.left, static_cast<CGFloat>(static_cast<long>(portBottom) - bounds.bottom), width, height);
     CGContextSetShouldAntialias(c, false);
     CGContextSetRGBFillColor(c, fillColor.red * kUnit, fillColor.green * kUnit, fillColor.blue * kUnit, 1.0f);
     CGContextFillRect(c, r);

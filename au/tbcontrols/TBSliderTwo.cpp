@@ -9,8 +9,7 @@
 
 TBSliderTwo::TBSliderTwo(TBEditor* editor, long x, long y, long width, long height, long parameterID, bool pow2,
                          bool integer)
-    : TBQDControl(editor, x, y, width, height, 16384, parameterID, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 16384, parameterID, 3.0f TB_QD_LOG(0)) {
     clipToBounds = true;
     powerOfTwo = pow2;
     integerValue = integer;
@@ -24,8 +23,7 @@ TBSliderTwo::TBSliderTwo(TBEditor* editor, long x, long y, long width, long heig
     sliderWidth = r.right - r.left;
 }
 
-SInt32 TBSliderTwo::valueForX(long x, long boundsWidth, long boundsHeight, SInt32 minimum, SInt32 maximum)
-{
+SInt32 TBSliderTwo::valueForX(long x, long boundsWidth, long boundsHeight, SInt32 minimum, SInt32 maximum) {
     const long m = boundsHeight >> 2;
     const long end = boundsWidth - m;
     if (end <= m) return x < m ? minimum : maximum;
@@ -37,29 +35,25 @@ SInt32 TBSliderTwo::valueForX(long x, long boundsWidth, long boundsHeight, SInt3
 
 void TBSliderTwo::mouseDown(long x, long y) { mouseTrack(x, y); }
 
-void TBSliderTwo::mouseTrack(long x, long)
-{
+void TBSliderTwo::mouseTrack(long x, long) {
     tbSetRawValue(*this, valueForX(x, bounds.right - bounds.left, bounds.bottom - bounds.top, tbRawMinimum(*this),
                                    tbRawMaximum(*this)));
 }
 
 void TBSliderTwo::mouseUp(long, long) {}
 
-float TBSliderTwo::displayValue(SInt32 value, float valueMin, float valueMax, bool pow2, bool integer)
-{
+float TBSliderTwo::displayValue(SInt32 value, float valueMin, float valueMax, bool pow2, bool integer) {
     float v = value * (1.0f / 16384.0f) * (valueMax - valueMin) + valueMin;
     if (integer) v = std::trunc(v);
     if (pow2) v = std::pow(2.0f, v);
     return v;
 }
 
-void TBSliderTwo::formatValue(float v, const char* unit, char* out, size_t outSize)
-{
+void TBSliderTwo::formatValue(float v, const char* unit, char* out, size_t outSize) {
     tbFormat(out, outSize, "%4.2f %s", v, unit);
 }
 
-void TBSliderTwo::drawQD()
-{
+void TBSliderTwo::drawQD() {
     const Rect& r = offscreenRect;
     const short T = r.top, L = r.left, B = r.bottom, R = r.right;
     const short H = B - T, W = R - L;
@@ -93,8 +87,10 @@ void TBSliderTwo::drawQD()
         {top, static_cast<short>(R - h2), B, R},
     };
     for (int i = 0; i < 6; ++i) {
-        if (i == 1 || i == 4) PaintRect(&parts[i]);
-        else PaintOval(&parts[i]);
+        if (i == 1 || i == 4)
+            PaintRect(&parts[i]);
+        else
+            PaintOval(&parts[i]);
     }
 
     knobRect = Rect{T, static_cast<short>(kx - h1), B, static_cast<short>(kx + h1)};

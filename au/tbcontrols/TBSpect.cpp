@@ -9,8 +9,7 @@
 
 namespace {
 
-float binPower(const float* a, int i, int n)
-{
+float binPower(const float* a, int i, int n) {
     if (i == 0) return a[0] * a[0];
     return a[i] * a[i] + a[2 * n - i] * a[2 * n - i];
 }
@@ -20,8 +19,7 @@ int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 TBSpect::TBSpect(TBEditor* editor, long x, long y, long width, long height, SpectGroup* g, long mode)
-    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 1.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 1.0f TB_QD_LOG(0)) {
     group = g;
     curveMode = static_cast<SInt32>(mode);
     rowPowerSpectrum = rowPowerCurve = nullptr;
@@ -37,16 +35,14 @@ TBSpect::TBSpect(TBEditor* editor, long x, long y, long width, long height, Spec
     ensureMetrics();
 }
 
-TBSpect::~TBSpect()
-{
+TBSpect::~TBSpect() {
     freeTables();
     DisposeRgn(regionA);
     DisposeRgn(regionB);
     DisposeRgn(regionAB);
 }
 
-void TBSpect::freeTables()
-{
+void TBSpect::freeTables() {
     delete[] rowPowerSpectrum;
     delete[] rowPowerCurve;
     delete[] binToX;
@@ -56,39 +52,36 @@ void TBSpect::freeTables()
     tableBins = tableRows = tableWidth = 0;
 }
 
-int TBSpect::rowOf(float p, const float* table, int h)
-{
+int TBSpect::rowOf(float p, const float* table, int h) {
     if (h < 1 || p > table[0]) return 0;
     // The table falls from top to bottom: find the first row below p.
     int lo = 1, hi = h;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (table[mid] < p) hi = mid;
-        else lo = mid + 1;
+        if (table[mid] < p)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     return lo;
 }
 
-int TBSpect::curveIndex(int i, int offset, int n)
-{
+int TBSpect::curveIndex(int i, int offset, int n) {
     long c = static_cast<long>(i) + offset;
     if (c > n) c -= n;
     return (c < 0 || c > n) ? -1 : static_cast<int>(c);
 }
 
-int TBSpect::xToBinEntry(int x, int width, int n)
-{
+int TBSpect::xToBinEntry(int x, int width, int n) {
     return static_cast<int>(std::pow(2.0f, x * 8.0f / width) * n * (1.0f / 256.0f));
 }
 
-int TBSpect::binToXEntry(int j, int width, int n)
-{
+int TBSpect::binToXEntry(int j, int width, int n) {
     if (j == 0) return 0;
     return static_cast<int>(std::log10(j * 256.0f / n) * (width * 0.125f) / std::log10(2.0f));
 }
 
-void TBSpect::initMetrics()
-{
+void TBSpect::initMetrics() {
     freeTables();
     const Rect& r = offscreenRect;
     const int W = r.right - r.left;
@@ -117,8 +110,7 @@ void TBSpect::initMetrics()
     tableWidth = W;
 }
 
-bool TBSpect::ensureMetrics()
-{
+bool TBSpect::ensureMetrics() {
     // The record comes from the unit: a channel count other than 1 or 2 or no bins at all would
     // divide by zero or index tables that do not fit, so such a record is shown as empty.
     if (!group || !group->valid) return false;
@@ -133,26 +125,22 @@ bool TBSpect::ensureMetrics()
     return true;
 }
 
-int TBSpect::xOfBin(int i) const
-{
+int TBSpect::xOfBin(int i) const {
     if (group->logFrequency == 1) return binToX[i];
     return static_cast<int>(i * pixelsPerBin);
 }
 
-int TBSpect::binAtX(int x) const
-{
+int TBSpect::binAtX(int x) const {
     if (group->logFrequency == 1) return xToBin[clampInt(x, 0, tableWidth - 1)];
     return static_cast<int>(x / pixelsPerBin);
 }
 
-float TBSpect::rowPower(int row) const
-{
+float TBSpect::rowPower(int row) const {
     if (tableRows < 1) return rowPowerCurve[0];
     return rowPowerCurve[clampInt(row, 0, tableRows - 1)];
 }
 
-float TBSpect::shownCurvePower(const float* curve, int i, float k) const
-{
+float TBSpect::shownCurvePower(const float* curve, int i, float k) const {
     const int n = group->bins;
     if (group->curveKind == 1) {
         const float p = binPower(curve, i, n);
@@ -164,14 +152,12 @@ float TBSpect::shownCurvePower(const float* curve, int i, float k) const
     return curveMode == 1 ? (k * group->curveScale) / (c * w) : c * w * group->curveScale * k;
 }
 
-float TBSpect::editedCurveValue(float p, int index, float k) const
-{
+float TBSpect::editedCurveValue(float p, int index, float k) const {
     const float w = group->binWeights ? group->binWeights[index] : 1.0f;
     return curveMode == 1 ? (k * group->curveScale) / (p * w) : p / (group->curveScale * k * w);
 }
 
-void TBSpect::drawCurves(const float* curveLeft, const float* curveRight, RGBColor color)
-{
+void TBSpect::drawCurves(const float* curveLeft, const float* curveRight, RGBColor color) {
     const int n = group->bins;
     RGBForeColor(&color);
     for (int ch = 0; ch < group->channels; ++ch) {
@@ -184,15 +170,16 @@ void TBSpect::drawCurves(const float* curveLeft, const float* curveRight, RGBCol
             const int row = rowOf(shownCurvePower(curve, i, k), rowPowerCurve, tableRows);
             const short y = static_cast<short>(ch ? panel1.bottom - row : panel0.top + row);
             const short x = tbShort(xOfBin(i));
-            if (first) MoveTo(x, y);
-            else LineTo(x, y);
+            if (first)
+                MoveTo(x, y);
+            else
+                LineTo(x, y);
             first = false;
         }
     }
 }
 
-void TBSpect::drawText(const char* text, const Rect& box, RGBColor color)
-{
+void TBSpect::drawText(const char* text, const Rect& box, RGBColor color) {
     Str255 str;
     tbToPascal(text, str);
     const short bw = box.right - box.left;
@@ -208,8 +195,7 @@ void TBSpect::drawText(const char* text, const Rect& box, RGBColor color)
     DrawString(str);
 }
 
-void TBSpect::drawReadout(RGBColor color)
-{
+void TBSpect::drawReadout(RGBColor color) {
     // The mouse in the window port the control is copied into, not in the offscreen world.
     CGrafPtr current;
     GDHandle device;
@@ -253,8 +239,7 @@ void TBSpect::drawReadout(RGBColor color)
     drawText(text, lower, color);
 }
 
-void TBSpect::drawQD()
-{
+void TBSpect::drawQD() {
     if (subclassState == 1) return;
     subclassState = 1;
     PenSize(1, 1);
@@ -322,8 +307,7 @@ void TBSpect::drawQD()
     subclassState = 0;
 }
 
-void TBSpect::mouseDown(long x, long y)
-{
+void TBSpect::mouseDown(long x, long y) {
     if (!group || group->curveKind != 0) return;
     // A click may come before the first draw has built the tables.
     if (!ensureMetrics()) return;
@@ -333,8 +317,7 @@ void TBSpect::mouseDown(long x, long y)
     mouseIsDown = 1;
 }
 
-void TBSpect::mouseTrack(long x, long y)
-{
+void TBSpect::mouseTrack(long x, long y) {
     if (!group || group->curveKind != 0) return;
     if (mouseIsDown == 0) mouseDown(x, y);
     if (group->valid && group->channels != 1 && group->channels != 2) {

@@ -4,8 +4,7 @@
 #include "TBEditor.h"
 
 TBTargetButton::TBTargetButton(TBEditor* editor, long x, long y, long width, long height, long parameterID)
-    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0)) {
     clipToBounds = true;
     layOut(*this, textRect, circleRect);
     // Starts off whatever the parameter holds, without telling the view: it has not taken this
@@ -13,8 +12,7 @@ TBTargetButton::TBTargetButton(TBEditor* editor, long x, long y, long width, lon
     tbSetRawValueQuietly(*this, 0);
 }
 
-void TBTargetButton::layOut(TBQDControl& control, Rect& textRect, Rect& circleRect)
-{
+void TBTargetButton::layOut(TBQDControl& control, Rect& textRect, Rect& circleRect) {
     const Rect& r = control.offscreenRect;
     const short H = r.bottom - r.top;
     textRect = Rect{r.top, static_cast<short>(r.left + H), r.bottom, r.right};
@@ -26,16 +24,14 @@ void TBTargetButton::layOut(TBQDControl& control, Rect& textRect, Rect& circleRe
 
 void TBTargetButton::mouseDown(long, long) { tbSetRawValue(*this, flipped(tbRawValue(*this))); }
 
-void TBTargetButton::mouseTrack(long x, long y)
-{
+void TBTargetButton::mouseTrack(long x, long y) {
     if (tbInside(*this, x, y)) tbSetRawValue(*this, flipped(tbRawValue(*this)));
 }
 
 void TBTargetButton::mouseUp(long, long) {}
 
 void TBTargetButton::drawTarget(TBEditor* editor, const Rect& circleRect, const Rect& textRect, float scale,
-                                RGBColor controlBack, short fontSize, const unsigned char* nameStr, bool on)
-{
+                                RGBColor controlBack, short fontSize, const unsigned char* nameStr, bool on) {
     const short pen = static_cast<short>(scale);
     PenSize(pen, pen);
     RGBColor fore = editor->getForeColor();
@@ -81,7 +77,6 @@ void TBTargetButton::drawTarget(TBEditor* editor, const Rect& circleRect, const 
     DrawString(nameStr);
 }
 
-void TBTargetButton::drawQD()
-{
+void TBTargetButton::drawQD() {
     drawTarget(editor, circleRect, textRect, scale, backColor, fontSize, nameStr, tbRawValue(*this) == 1);
 }

@@ -4,8 +4,7 @@
 #include "TBEditor.h"
 
 TBTextButton::TBTextButton(TBEditor* editor, long x, long y, long width, long height, long parameterID)
-    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 1, parameterID, 3.0f TB_QD_LOG(0)) {
     clipToBounds = true;
     textRect = textRectFor(offscreenRect);
     lampRect = lampRectFor(offscreenRect);
@@ -15,16 +14,14 @@ TBTextButton::TBTextButton(TBEditor* editor, long x, long y, long width, long he
     inverse = false;
 }
 
-Rect TBTextButton::textRectFor(const Rect& r)
-{
+Rect TBTextButton::textRectFor(const Rect& r) {
     const short h = r.bottom - r.top;
     const short e = h >> 3;
     return Rect{static_cast<short>(r.top + e), static_cast<short>(r.left + 3 * e), static_cast<short>(r.top + 7 * e),
                 static_cast<short>(r.right - h)};
 }
 
-Rect TBTextButton::lampRectFor(const Rect& r)
-{
+Rect TBTextButton::lampRectFor(const Rect& r) {
     const short h = r.bottom - r.top;
     const short q = h >> 2;
     return Rect{static_cast<short>(r.top + q), static_cast<short>(r.right - 3 * q), static_cast<short>(r.top + 3 * q),
@@ -42,9 +39,8 @@ void TBTextButton::mouseTrack(long x, long y) { tbSetRawValue(*this, valueAfterT
 void TBTextButton::mouseUp(long, long) {}
 
 short TBTextButton::drawButton(TBEditor* editor, const Rect& r, float scale, RGBColor controlBack,
-                               const unsigned char* nameStr, const unsigned char* onStr, bool lit,
-                               const Rect& textRect, const Rect& lampRect)
-{
+                               const unsigned char* nameStr, const unsigned char* onStr, bool lit, const Rect& textRect,
+                               const Rect& lampRect) {
     FontInfo fi;
     TextFont(21);
     TextSize(1280);
@@ -102,8 +98,7 @@ short TBTextButton::drawButton(TBEditor* editor, const Rect& r, float scale, RGB
     return size;
 }
 
-void TBTextButton::drawQD()
-{
+void TBTextButton::drawQD() {
     fontSize = drawButton(editor, offscreenRect, scale, backColor, nameStr, onStr, isLit(tbRawValue(*this), inverse),
                           textRect, lampRect);
 }

@@ -9,8 +9,7 @@
 namespace {
 const float kUnit = 0.003921569f;
 
-void copyText(char* dst, const char* src)
-{
+void copyText(char* dst, const char* src) {
     std::strncpy(dst, src, 255);
     dst[255] = 0;
 }
@@ -18,8 +17,7 @@ void copyText(char* dst, const char* src)
 
 TBTextDisplay::TBTextDisplay(TBEditor* editor, long x, long y, long width, long height, TBColor text_, TBColor fill,
                              TBColor frame, const char* font, float size, long align, long parameterID)
-    : TBControl(editor, x, y, width, height, 0x7FFF, parameterID)
-{
+    : TBControl(editor, x, y, width, height, 0x7FFF, parameterID) {
     textColor = text_;
     fillColor = fill;
     frameColor = frame;
@@ -32,25 +30,25 @@ TBTextDisplay::TBTextDisplay(TBEditor* editor, long x, long y, long width, long 
     ready = true;
 }
 
-TBTextDisplay::~TBTextDisplay()
-{
+TBTextDisplay::~TBTextDisplay() {
     delete[] fontName;
     delete[] text;
 }
 
-void TBTextDisplay::setText(const char* t)
-{
+void TBTextDisplay::setText(const char* t) {
     if (t) copyText(text, t);
 }
 
-void TBTextDisplay::formatDb(float x, char* out, size_t outSize)
-{
+void TBTextDisplay::formatDb(float x, char* out, size_t outSize) {
     char number[64];
     if (x > 0.0f) {
         const float d = 20.0f * std::log10(x);
-        if (d >= 0.01f) std::snprintf(number, sizeof number, "+%.2f", d);
-        else if (std::fabs(d) >= 100.0f) std::snprintf(number, sizeof number, "%.1f", d);
-        else std::snprintf(number, sizeof number, "%.2f", d);
+        if (d >= 0.01f)
+            std::snprintf(number, sizeof number, "+%.2f", d);
+        else if (std::fabs(d) >= 100.0f)
+            std::snprintf(number, sizeof number, "%.1f", d);
+        else
+            std::snprintf(number, sizeof number, "%.2f", d);
     } else {
         std::strcpy(number, "-oo");
     }
@@ -61,10 +59,9 @@ void TBTextDisplay::setText_dB(float value) { formatDb(value, text, 256); }
 
 void TBTextDisplay::setText_int(long value) { std::snprintf(text, 256, "%ld", value); }
 
-void TBTextDisplay::draw(CGContextRef c, unsigned long portBottom)
-{
-    const CGRect r = CGRectMake(bounds.left, static_cast<CGFloat>(static_cast<long>(portBottom) - bounds.bottom),
-                                width, height);
+void TBTextDisplay::draw(CGContextRef c, unsigned long portBottom) {
+    const CGRect r =
+        CGRectMake(bounds.left, static_cast<CGFloat>(static_cast<long>(portBottom) - bounds.bottom), width, height);
     CGContextSetShouldAntialias(c, false);
     CGContextSetRGBFillColor(c, fillColor.red * kUnit, fillColor.green * kUnit, fillColor.blue * kUnit, 1.0f);
     CGContextFillRect(c, r);

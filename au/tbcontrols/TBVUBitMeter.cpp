@@ -8,8 +8,7 @@
 #include "TBVertMeter.h"
 
 TBVUBitMeter::TBVUBitMeter(TBEditor* editor, long x, long y, long width, long height, long parameterID)
-    : TBQDControl(editor, x, y, width, height, 0x7FFF, parameterID, 2.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 0x7FFF, parameterID, 2.0f TB_QD_LOG(0)) {
     static const float marks[25] = {1,   0,   -1,  -2,  -3,  -4,  -6,  -8,  -10, -12,  -14,  -16, -20,
                                     -24, -28, -32, -40, -48, -56, -64, -80, -96, -116, -128, -144};
     for (int i = 0; i < 25; ++i) {
@@ -25,8 +24,7 @@ TBVUBitMeter::TBVUBitMeter(TBEditor* editor, long x, long y, long width, long he
     tbSetRawValueQuietly(*this, 0);
 }
 
-void TBVUBitMeter::setBitLevels(float* levels)
-{
+void TBVUBitMeter::setBitLevels(float* levels) {
     for (int i = 0; i < 24; ++i) bitLevels[i] = levels[i];
 }
 
@@ -38,8 +36,7 @@ void TBVUBitMeter::mouseTrack(long x, long y) { showLabels = tbInside(*this, x, 
 
 void TBVUBitMeter::mouseUp(long, long) {}
 
-void TBVUBitMeter::drawQD()
-{
+void TBVUBitMeter::drawQD() {
     const short pen = static_cast<short>(scale);
     PenSize(pen, pen);
     PenMode(patCopy);
@@ -67,8 +64,10 @@ void TBVUBitMeter::drawQD()
         lamp.bottom = static_cast<short>(lamp.top + (meterRect.right - meterRect.left));
         char label[32];
         if (showLabels) {
-            if (decibelsOn) std::snprintf(label, sizeof label, "%3.0f", lampMarks[b]);
-            else std::snprintf(label, sizeof label, "%2d", 24 - b);
+            if (decibelsOn)
+                std::snprintf(label, sizeof label, "%3.0f", lampMarks[b]);
+            else
+                std::snprintf(label, sizeof label, "%2d", 24 - b);
         }
         TBVertMeter::drawLamp(*this, lamp, color, showLabels ? label : nullptr);
     }

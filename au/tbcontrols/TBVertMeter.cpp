@@ -8,8 +8,7 @@
 #include "TBEditor.h"
 
 TBVertMeter::TBVertMeter(TBEditor* editor, long x, long y, long width, long height)
-    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0))
-{
+    : TBQDControl(editor, x, y, width, height, 0x7FFF, -1, 2.0f TB_QD_LOG(0)) {
     static const float marks[13] = {6, 0, -3, -6, -9, -12, -15, -18, -24, -36, -48, -60, -120};
     for (int i = 0; i < 13; ++i) {
         lampMarks[i] = marks[i];
@@ -27,15 +26,13 @@ void TBVertMeter::mouseTrack(long x, long y) { showLabels = tbInside(*this, x, y
 
 void TBVertMeter::mouseUp(long, long) {}
 
-RGBColor TBVertMeter::lampColor(float level, float lo, float hi, RGBColor lit, RGBColor unlit)
-{
+RGBColor TBVertMeter::lampColor(float level, float lo, float hi, RGBColor lit, RGBColor unlit) {
     if (level > hi) return lit;
     if (level >= lo) return tbBlend(lit, unlit, (level - lo) / (hi - lo));
     return unlit;
 }
 
-void TBVertMeter::drawLamp(TBQDControl& c, const Rect& lamp, RGBColor color, const char* label)
-{
+void TBVertMeter::drawLamp(TBQDControl& c, const Rect& lamp, RGBColor color, const char* label) {
     const short pen = static_cast<short>(c.scale);
     PenMode(srcOr);
     RGBForeColor(&color);
@@ -64,8 +61,7 @@ void TBVertMeter::drawLamp(TBQDControl& c, const Rect& lamp, RGBColor color, con
     DrawText(label, 0, len);
 }
 
-void TBVertMeter::drawQD()
-{
+void TBVertMeter::drawQD() {
     const short pen = static_cast<short>(scale);
     PenSize(pen, pen);
     RGBBackColor(&backColor);

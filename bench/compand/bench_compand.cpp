@@ -33,12 +33,14 @@ std::vector<float> signal(size_t n, uint32_t seed) {
 
 void counters(benchmark::State& state, size_t block) {
     const double frames = double(state.iterations()) * double(block);
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter(frames / 44100.0, benchmark::Counter::kIsRate);
 }
 
 struct Source {
-    explicit Source(size_t block) : block(block), l(signal(span + block, 1)), r(signal(span + block, 2)), bl(block), br(block) {}
+    explicit Source(size_t block)
+        : block(block), l(signal(span + block, 1)), r(signal(span + block, 2)), bl(block), br(block) {}
     void next() {
         std::copy(l.begin() + pos, l.begin() + pos + block, bl.begin());
         std::copy(r.begin() + pos, r.begin() + pos + block, br.begin());

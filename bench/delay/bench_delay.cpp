@@ -40,7 +40,8 @@ void BM_DelayStereo(benchmark::State& state) {
         engine.process(l.data(), r.data(), ol.data(), orr.data(), static_cast<uint32_t>(block), v.data(), 0);
     size_t pos = 0;
     for (auto _ : state) {
-        engine.process(l.data() + pos, r.data() + pos, ol.data(), orr.data(), static_cast<uint32_t>(block), v.data(), 0);
+        engine.process(l.data() + pos, r.data() + pos, ol.data(), orr.data(), static_cast<uint32_t>(block), v.data(),
+                       0);
         benchmark::DoNotOptimize(ol.data());
         pos = (pos + block) % span;
     }

@@ -66,7 +66,8 @@ void run(benchmark::State& state) {
         pos = (pos + block) % span;
     }
     const double frames = double(state.iterations()) * double(block);
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime"] = benchmark::Counter(frames / 44100.0, benchmark::Counter::kIsRate);
 }
 
@@ -90,7 +91,8 @@ void BM_TransformFloorStereo(benchmark::State& state) {
     }
     destroy_fftsetup(setup);
     const double frames = double(state.iterations()) * SpectEngine::kHopSize;
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The per-bin rule alone, on the spectra of a running engine, reported per frame of its hop.
@@ -109,7 +111,8 @@ void BM_RuleOnlyStereo(benchmark::State& state) {
         benchmark::DoNotOptimize(engine.spectrumOutL);
     }
     const double frames = double(state.iterations()) * SpectEngine::kHopSize;
-    state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_HalvikStereo(benchmark::State& state) { run<true>(state); }

@@ -10,8 +10,10 @@ template <bool kDecode>
 void BM_MatrixAUStereo(benchmark::State& state) {
     const float gm = matrix_dsp::gainFromDecibels(-3.0f), gs = matrix_dsp::gainFromDecibels(2.0f);
     stereoblock::run(state, [&](float* l, float* r, uint32_t n) {
-        if (kDecode) matrix_dsp::decode(l, r, l, r, n, gm, gs);
-        else matrix_dsp::encode(l, r, l, r, n, gm, gs);
+        if (kDecode)
+            matrix_dsp::decode(l, r, l, r, n, gm, gs);
+        else
+            matrix_dsp::encode(l, r, l, r, n, gm, gs);
     });
 }
 

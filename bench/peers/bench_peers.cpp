@@ -252,7 +252,8 @@ public:
             for (int c = 0; c < 2; ++c)
                 for (size_t n = 0; n < frames; ++n) {
                     const float x = in[c][n];
-                    out[c][n] = ((((((0.01f * x + 0.02f) * x - 0.05f) * x + 0.1f) * x - 0.2f) * x + 0.5f) * x + 0.9f) * x;
+                    out[c][n] =
+                        ((((((0.01f * x + 0.02f) * x - 0.05f) * x + 0.1f) * x - 0.2f) * x + 0.5f) * x + 0.9f) * x;
                 }
             break;
         case Floor::FractionalDelay:
@@ -393,7 +394,8 @@ std::unique_ptr<Engine> openOurs(const Built& b, const std::string& format, size
     auto u = AUUnit::open(bundle, error);
     if (!u) return nullptr;
     auto [nIn, nOut] = u->chooseChannels(2);
-    if (u->setFormat(kRate, nIn, nOut) != noErr || u->setMaxFrames(UInt32(block)) != noErr || u->initialize() != noErr) {
+    if (u->setFormat(kRate, nIn, nOut) != noErr || u->setMaxFrames(UInt32(block)) != noErr ||
+        u->initialize() != noErr) {
         error = "the unit refuses 44100 Hz, " + std::to_string(nIn) + "->" + std::to_string(nOut) + ", blocks of " +
                 std::to_string(block);
         return nullptr;
@@ -431,7 +433,8 @@ int main(int argc, char** argv) {
         }
         if (!parseArg(i, argc, argv, "--block", block) && !parseArg(i, argc, argv, "--rounds", rounds) &&
             !parseArg(i, argc, argv, "--seconds", seconds)) {
-            std::fprintf(stderr, "usage: bench_peers [--block N] [--rounds N] [--seconds S] [--only BUNDLE[,BUNDLE...]]\n");
+            std::fprintf(stderr,
+                         "usage: bench_peers [--block N] [--rounds N] [--seconds S] [--only BUNDLE[,BUNDLE...]]\n");
             return 2;
         }
     }
@@ -457,8 +460,10 @@ int main(int argc, char** argv) {
     for (const auto& b : built) {
         if (!listed(only, b.name)) continue;
         std::vector<std::string> formats;
-        if (b.format == "au") formats = {"au"};
-        else formats = {"vst", "rtas"};
+        if (b.format == "au")
+            formats = {"au"};
+        else
+            formats = {"vst", "rtas"};
         for (const auto& f : formats) {
             if (f == "rtas" && !RtasModule::exportsEntries(b.path)) continue;
             std::string error;
@@ -472,13 +477,16 @@ int main(int argc, char** argv) {
             for (const auto& v : kVstVariants) {
                 if (b.name != v.bundle) continue;
                 auto ev = openOurs(b, f, blockFrames, error, &v);
-                if (ev) add(b.name, f + "+" + v.label, std::move(ev));
-                else skipped.push_back(b.name + " (" + f + "+" + v.label + "): " + error);
+                if (ev)
+                    add(b.name, f + "+" + v.label, std::move(ev));
+                else
+                    skipped.push_back(b.name + " (" + f + "+" + v.label + "): " + error);
             }
         }
     }
     for (const auto& p : kPairings)
-        if (listed(only, p.bundle) && std::none_of(built.begin(), built.end(), [&](const Built& b) { return b.name == p.bundle; }))
+        if (listed(only, p.bundle) &&
+            std::none_of(built.begin(), built.end(), [&](const Built& b) { return b.name == p.bundle; }))
             skipped.push_back(std::string(p.bundle) + ": not built yet");
     // The peers and floors the built bundles are paired with (all peers when none is built).
     auto pairingOf = [](const std::string& bundle) -> const Pairing* {
@@ -508,7 +516,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < ours; ++i) {
         const Pairing* p = pairingOf(timed[i].name);
         const Floor f = p ? p->floor : Floor::Copy;
-        if (!floorRow.count(floorName(f))) floorRow[floorName(f)] = add(floorName(f), "floor", std::make_unique<FloorEngine>(f));
+        if (!floorRow.count(floorName(f)))
+            floorRow[floorName(f)] = add(floorName(f), "floor", std::make_unique<FloorEngine>(f));
     }
 
     // The same music-like stereo signal for everyone: two tones and soft noise.
@@ -519,11 +528,13 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 2; ++c) {
         source[c].resize(span);
         for (size_t n = 0; n < span; ++n)
-            source[c][n] = 0.3f * std::sin(0.0627f * float(n) + float(c)) + 0.2f * std::sin(0.0031f * float(n)) + noise(rng);
+            source[c][n] =
+                0.3f * std::sin(0.0627f * float(n) + float(c)) + 0.2f * std::sin(0.0031f * float(n)) + noise(rng);
     }
     size_t maxIn = 2, maxOut = 2;
     for (const auto& t : timed) maxIn = std::max(maxIn, t.engine->ins()), maxOut = std::max(maxOut, t.engine->outs());
-    std::vector<std::vector<float>> inBuf(maxIn, std::vector<float>(blockFrames)), outBuf(maxOut, std::vector<float>(blockFrames));
+    std::vector<std::vector<float>> inBuf(maxIn, std::vector<float>(blockFrames)),
+        outBuf(maxOut, std::vector<float>(blockFrames));
     std::vector<float*> inPtr, outPtr;
     for (auto& b : inBuf) inPtr.push_back(b.data());
     for (auto& b : outBuf) outPtr.push_back(b.data());
@@ -533,7 +544,8 @@ int main(int argc, char** argv) {
         for (size_t k = 0; k < blocks; ++k) {
             // Copying the input in is part of every engine's time alike (a host does the same).
             for (size_t c = 0; c < t.engine->ins(); ++c)
-                std::memcpy(inPtr[c], source[std::min<size_t>(c, 1)].data() + k * blockFrames, blockFrames * sizeof(float));
+                std::memcpy(inPtr[c], source[std::min<size_t>(c, 1)].data() + k * blockFrames,
+                            blockFrames * sizeof(float));
             t.engine->run(inPtr.data(), outPtr.data(), blockFrames);
         }
         const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
@@ -543,9 +555,10 @@ int main(int argc, char** argv) {
     for (int r = 0; r < roundCount; ++r)
         for (auto& t : timed) t.nsPerFrame.push_back(runOnce(t));
 
-    std::printf("Side by side: 44.1 kHz, blocks of %zu, %.2f s of audio per round, median of %d interleaved rounds;\n"
-                "ns per frame of the engine's channels (in->out). x peer / x floor: our time over theirs.\n\n",
-                blockFrames, double(span) / kRate, roundCount);
+    std::printf(
+        "Side by side: 44.1 kHz, blocks of %zu, %.2f s of audio per round, median of %d interleaved rounds;\n"
+        "ns per frame of the engine's channels (in->out). x peer / x floor: our time over theirs.\n\n",
+        blockFrames, double(span) / kRate, roundCount);
     std::printf("%-14s %-7s %-5s %9s   %-28s %-5s %9s %7s   %-12s %9s %7s\n", "bundle", "fmt", "ch", "ns/frame", "peer",
                 "ch", "ns/frame", "x peer", "floor", "ns/frame", "x floor");
     for (size_t i = 0; i < ours; ++i) {
@@ -566,8 +579,8 @@ int main(int argc, char** argv) {
     if (ours == 0) {
         std::printf("(no bundle of ours built)\n");
         for (const auto& [name, row] : peerRow)
-            std::printf("%-14s %-7s %-5s %9s   %-28s %-5s %9.2f\n", "", "", "", "", name.c_str(), timed[row].channels.c_str(),
-                        timed[row].median());
+            std::printf("%-14s %-7s %-5s %9s   %-28s %-5s %9.2f\n", "", "", "", "", name.c_str(),
+                        timed[row].channels.c_str(), timed[row].median());
     }
     for (const auto& v : kVstVariants)
         if (std::any_of(timed.begin(), timed.begin() + long(ours), [&](const Timed& t) {

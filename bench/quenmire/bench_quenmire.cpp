@@ -32,8 +32,7 @@ void run(benchmark::State& state, bool lfo) {
     const size_t block = size_t(state.range(0));
     quenmire fx(nullptr, 8, quenmire::kNumParams);
     for (int k = 0; k < 8; ++k)
-        for (int i = 0; i < quenmire::kBins; ++i)
-            fx.programCurve(k)[i] = (k & 2) ? -float((i * (k + 3)) % 48) : 0.5f;
+        for (int i = 0; i < quenmire::kBins; ++i) fx.programCurve(k)[i] = (k & 2) ? -float((i * (k + 3)) % 48) : 0.5f;
     fx.setParameter(quenmire::kDepth, 0.6f);
     fx.setParameter(quenmire::kTilt, 0.55f);
     fx.setParameter(quenmire::kFilterNumber, 0.3f);

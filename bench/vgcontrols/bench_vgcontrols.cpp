@@ -31,8 +31,16 @@ struct Spectra {
     int32_t zero = 0, rotation = 3, logScale = 0, edited = 0;
     VGSpectData data{};
     Spectra(int bins, int panes, int curveMode, bool log)
-        : N(bins), a1(2 * bins), b1(2 * bins), a2(2 * bins), b2(2 * bins), c1(2 * bins), c2(2 * bins), o1(bins),
-          o2(bins), norm(bins, 1.f) {
+        : N(bins),
+          a1(2 * bins),
+          b1(2 * bins),
+          a2(2 * bins),
+          b2(2 * bins),
+          c1(2 * bins),
+          c2(2 * bins),
+          o1(bins),
+          o2(bins),
+          norm(bins, 1.f) {
         for (int i = 0; i < 2 * bins; ++i) {
             const float f = 0.3f / (1 + i % bins);
             a1[i] = f;
@@ -44,9 +52,30 @@ struct Spectra {
         }
         for (int i = 0; i < bins; ++i) o1[i] = o2[i] = 0.05f;
         logScale = log ? 1 : 0;
-        data = VGSpectData{bins, panes, 2, 0, -96, 24, -24, curveMode, &edited, a1.data(), b1.data(), a2.data(),
-                           b2.data(), c1.data(), c2.data(), curveMode == 0 ? o1.data() : nullptr, o2.data(), &gain,
-                           curveMode == 0 ? norm.data() : nullptr, &scale, &scale, &rotation, &logScale, 44100};
+        data = VGSpectData{bins,
+                           panes,
+                           2,
+                           0,
+                           -96,
+                           24,
+                           -24,
+                           curveMode,
+                           &edited,
+                           a1.data(),
+                           b1.data(),
+                           a2.data(),
+                           b2.data(),
+                           c1.data(),
+                           c2.data(),
+                           curveMode == 0 ? o1.data() : nullptr,
+                           o2.data(),
+                           &gain,
+                           curveMode == 0 ? norm.data() : nullptr,
+                           &scale,
+                           &scale,
+                           &rotation,
+                           &logScale,
+                           44100};
     }
 };
 
@@ -101,8 +130,7 @@ struct Editor {
     ~Editor() { delete frame; }
 };
 
-void BM_WholeEditorDraw(benchmark::State& state)
-{
+void BM_WholeEditorDraw(benchmark::State& state) {
     Editor e;
     for (auto _ : state) {
         e.frame->draw();
@@ -113,8 +141,7 @@ void BM_WholeEditorDraw(benchmark::State& state)
 BENCHMARK(BM_WholeEditorDraw)->Unit(benchmark::kMillisecond);
 
 // What an idle refresh redraws: three knobs, the envelope cursor, the meter and the spectrum.
-void BM_IdleRefresh(benchmark::State& state)
-{
+void BM_IdleRefresh(benchmark::State& state) {
     Editor e;
     e.frame->draw();
     for (auto _ : state) {
@@ -127,8 +154,7 @@ void BM_IdleRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_IdleRefresh)->Unit(benchmark::kMillisecond);
 
-void BM_KnobDraw(benchmark::State& state)
-{
+void BM_KnobDraw(benchmark::State& state) {
     tamblor::window::HostWindow window(80, 80);
     CColor palette[4] = {{240, 145, 116, 255}, {232, 133, 10, 255}, {203, 0, 40, 255}, {0, 0, 0, 255}};
     CFrame frame(CRect(0, 0, 80, 80), window.record(), nullptr);
@@ -146,8 +172,7 @@ void BM_KnobDraw(benchmark::State& state)
 BENCHMARK(BM_KnobDraw)->Unit(benchmark::kMicrosecond);
 
 // The largest spectrum display: 512 bins, two panes, gain curves with overlays, log axis.
-void BM_SpectDraw512(benchmark::State& state)
-{
+void BM_SpectDraw512(benchmark::State& state) {
     tamblor::window::HostWindow window(420, 220);
     CColor palette[4] = {{229, 80, 105, 255}, {217, 0, 13, 255}, {217, 54, 0, 255}, {0, 0, 0, 255}};
     Spectra s(512, 2, 0, state.range(0) != 0);

@@ -38,7 +38,8 @@ void BM_VosskerStereo(benchmark::State& state) {
     size_t pos = 0;
     int busy = 0;
     for (auto _ : state) {
-        engine.process(l.data() + pos, r.data() + pos, ol.data(), orr.data(), static_cast<uint32_t>(block), v.data(), 0);
+        engine.process(l.data() + pos, r.data() + pos, ol.data(), orr.data(), static_cast<uint32_t>(block), v.data(),
+                       0);
         benchmark::DoNotOptimize(ol.data());
         busy += engine.activeGrains();
         pos = (pos + block) % span;

@@ -3,8 +3,7 @@
 
 #include "orvane.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
-{
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
     try {
         return new orvane(audioMaster);
     } catch (const std::bad_alloc&) {

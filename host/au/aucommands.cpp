@@ -40,11 +40,11 @@ bool applyAUSettings(AUUnit& u, const ProcessOptions& o, std::string& error) {
     }
     if (o.program >= 0) {
         std::vector<AUPreset> presets = u.presets();
-        bool known = std::any_of(presets.begin(), presets.end(),
-                                 [&](const AUPreset& p) { return p.presetNumber == o.program; });
+        bool known =
+            std::any_of(presets.begin(), presets.end(), [&](const AUPreset& p) { return p.presetNumber == o.program; });
         if (!known) {
-            error = "unknown preset " + std::to_string(o.program) + " (the unit has " +
-                    std::to_string(presets.size()) + "; tamblor info lists them)";
+            error = "unknown preset " + std::to_string(o.program) + " (the unit has " + std::to_string(presets.size()) +
+                    "; tamblor info lists them)";
             return false;
         }
         ComponentResult r = u.setPreset((SInt32)o.program);
@@ -115,8 +115,10 @@ int auInfo(const CommandLine& cl) {
     const double latency = u->latencySeconds();
     std::printf("latency:    %.6g s (%ld samples at %g Hz)\n", latency, std::lround(latency * rate), rate);
     double tail = 0;
-    if (u->tailSeconds(tail)) std::printf("tail:       %.6g s\n", tail);
-    else std::printf("tail:       none\n");
+    if (u->tailSeconds(tail))
+        std::printf("tail:       %.6g s\n", tail);
+    else
+        std::printf("tail:       none\n");
     for (const ComponentDescription& v : u->views()) {
         const AUEntry* e = bundle->findEntry(v);
         std::printf("view:       %s%s%s\n", describe(v).c_str(), e ? " " : " (not in this bundle)",
@@ -128,16 +130,15 @@ int auInfo(const CommandLine& cl) {
         float v = u->getParameter(p.id);
         // The range as --set takes it (inPrintedRange).
         std::printf("  %3u  %-24s %-16s [%s .. %s, default %g]\n", (unsigned)p.id, p.name.c_str(),
-                    u->valueText(p, v).c_str(), rangeText(p.info.minValue).c_str(),
-                    rangeText(p.info.maxValue).c_str(), (double)p.info.defaultValue);
+                    u->valueText(p, v).c_str(), rangeText(p.info.minValue).c_str(), rangeText(p.info.maxValue).c_str(),
+                    (double)p.info.defaultValue);
     }
     std::vector<AUPreset> presets = u->presets();
     AUPreset present = u->presentPreset();
     std::printf("presets:    %zu (present: %d \"%s\")\n", presets.size(), (int)present.presetNumber,
                 cfText(present.presetName).c_str());
     if (present.presetName) CFRelease(present.presetName);
-    for (const AUPreset& p : presets)
-        std::printf("  %3d  %s\n", (int)p.presetNumber, cfText(p.presetName).c_str());
+    for (const AUPreset& p : presets) std::printf("  %3d  %s\n", (int)p.presetNumber, cfText(p.presetName).c_str());
     // The unit's own properties (numbered from 64000).
     std::string custom;
     for (AudioUnitPropertyID id = 64000; id < 64200; ++id) {
@@ -179,7 +180,8 @@ int auProcess(const CommandLine& cl) {
     }
     if ((r = u->setMaxFrames(block)) != noErr) return fail(cl, "the unit refuses blocks of " + std::to_string(block));
     u->setTempo(o.tempo);
-    if ((r = u->initialize()) != noErr) return fail(cl, "the unit failed to initialise (error " + std::to_string(r) + ")");
+    if ((r = u->initialize()) != noErr)
+        return fail(cl, "the unit failed to initialise (error " + std::to_string(r) + ")");
     // Settings after Initialize: units may rebuild their tables there.
     if (!applyAUSettings(*u, o, error)) return fail(cl, error);
 

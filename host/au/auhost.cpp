@@ -175,14 +175,13 @@ std::pair<UInt32, UInt32> AUUnit::chooseChannels(UInt32 want) {
 std::vector<AUUnit::Parameter> AUUnit::parameters() {
     std::vector<Parameter> out;
     UInt32 size = 0;
-    if (AudioUnitGetPropertyInfo(unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size,
-                                 nullptr) != noErr)
+    if (AudioUnitGetPropertyInfo(unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size, nullptr) !=
+        noErr)
         return out;
     std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
     size = (UInt32)(ids.size() * sizeof(AudioUnitParameterID));
-    if (!ids.empty() &&
-        AudioUnitGetProperty(unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size) !=
-            noErr)
+    if (!ids.empty() && AudioUnitGetProperty(unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0,
+                                             ids.data(), &size) != noErr)
         return out;
     for (AudioUnitParameterID id : ids) {
         Parameter p;
@@ -205,10 +204,11 @@ std::vector<AUUnit::Parameter> AUUnit::parameters() {
             strings) {
             for (CFIndex i = 0; i < CFArrayGetCount(strings); ++i) {
                 CFTypeRef s = CFArrayGetValueAtIndex(strings, i);
-                p.valueStrings.push_back(s && CFGetTypeID(s) == CFStringGetTypeID() &&
-                                                 CFStringGetCString((CFStringRef)s, buf, sizeof buf, kCFStringEncodingUTF8)
-                                             ? buf
-                                             : "?");
+                p.valueStrings.push_back(
+                    s && CFGetTypeID(s) == CFStringGetTypeID() &&
+                            CFStringGetCString((CFStringRef)s, buf, sizeof buf, kCFStringEncodingUTF8)
+                        ? buf
+                        : "?");
             }
             CFRelease(strings);
         }
@@ -272,8 +272,10 @@ std::string AUUnit::valueText(const Parameter& p, float value) {
         if (std::isfinite(value) && i >= 0 && (size_t)i < p.valueStrings.size()) return p.valueStrings[(size_t)i];
     }
     if (p.info.unit == kAudioUnitParameterUnit_Boolean) return value >= 0.5f ? "on" : "off";
-    if (p.info.unit == kAudioUnitParameterUnit_Indexed) snprintf(buf, sizeof buf, "%ld", std::lround(value));
-    else snprintf(buf, sizeof buf, "%.6g", (double)value);
+    if (p.info.unit == kAudioUnitParameterUnit_Indexed)
+        snprintf(buf, sizeof buf, "%ld", std::lround(value));
+    else
+        snprintf(buf, sizeof buf, "%.6g", (double)value);
     std::string s = buf;
     const char* u = unitName(p.info.unit);
     if (*u) s += std::string(u[0] == ':' ? "" : " ") + u;
@@ -332,9 +334,8 @@ std::vector<ComponentDescription> AUUnit::views() {
         return {};
     std::vector<ComponentDescription> v(size / sizeof(ComponentDescription));
     size = (UInt32)(v.size() * sizeof(ComponentDescription));
-    if (v.empty() ||
-        AudioUnitGetProperty(unit(), kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0, v.data(), &size) !=
-            noErr)
+    if (v.empty() || AudioUnitGetProperty(unit(), kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0,
+                                          v.data(), &size) != noErr)
         return {};
     return v;
 }
@@ -374,8 +375,10 @@ OSStatus AUUnit::inputProc(void* ref, AudioUnitRenderActionFlags*, const AudioTi
         if (!dst) return kAudioUnitErr_InvalidPropertyValue;
         // Channel c, or the channels repeated when the unit asks for more (no division per call
         // when it does not).
-        if (nIn) memcpy(dst, in[c < nIn ? c : c % nIn], bytes);
-        else memset(dst, 0, bytes);
+        if (nIn)
+            memcpy(dst, in[c < nIn ? c : c % nIn], bytes);
+        else
+            memset(dst, 0, bytes);
     }
     return noErr;
 }
@@ -453,8 +456,9 @@ bool AUUnit::loadState(const std::string& xml, std::string& error) {
     ComponentResult r = setClassInfo(p);
     CFRelease(p);
     if (r != noErr) {
-        error = r == kAudioUnitErr_InvalidPropertyValue ? "the unit refused the state (another unit's, or damaged)"
-                                                        : "the unit refused the state (error " + std::to_string(r) + ")";
+        error = r == kAudioUnitErr_InvalidPropertyValue
+                    ? "the unit refused the state (another unit's, or damaged)"
+                    : "the unit refused the state (error " + std::to_string(r) + ")";
         return false;
     }
     return true;

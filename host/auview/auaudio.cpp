@@ -5,8 +5,7 @@
 
 namespace tamblor::host {
 
-AUAudioFeed::AUAudioFeed(AUUnit& unit) : unit_(unit)
-{
+AUAudioFeed::AUAudioFeed(AUUnit& unit) : unit_(unit) {
     in_ = std::max<UInt32>(unit.inputChannels(), 1);
     out_ = std::max<UInt32>(unit.outputChannels(), 1);
     block_ = std::clamp<UInt32>(unit.maxFrames(), 1, 512);
@@ -15,8 +14,7 @@ AUAudioFeed::AUAudioFeed(AUUnit& unit) : unit_(unit)
     outBuffers_.assign(out_, std::vector<float>(block_));
 }
 
-bool AUAudioFeed::run(double seconds)
-{
+bool AUAudioFeed::run(double seconds) {
     if (failed_ || !unit_.initialized()) return false;
     std::vector<const float*> in(in_);
     std::vector<float*> out(out_);

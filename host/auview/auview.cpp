@@ -30,8 +30,7 @@ constexpr int kMaxSide = 4096;
 // The window a view is first built in when no --size is given; the picture then takes the view's own size.
 constexpr int kProvisionalWidth = 400, kProvisionalHeight = 500;
 
-bool parseSize(const std::string& text, int& w, int& h)
-{
+bool parseSize(const std::string& text, int& w, int& h) {
     size_t x = text.find('x');
     long long a, b;
     if (x == std::string::npos || !parseInteger(text.substr(0, x), a) || !parseInteger(text.substr(x + 1), b))
@@ -44,16 +43,14 @@ bool parseSize(const std::string& text, int& w, int& h)
 // A view component of the unit's bundle, opened through its entry.
 class OpenView {
 public:
-    OpenView(const AUEntry& entry)
-    {
+    OpenView(const AUEntry& entry) {
         record_.abiVersion = kTamblorAUABIVersion;
         record_.entry = entry.entry;
         record_.desc = entry.desc;
         ComponentOpenParams p{&record_};
         openResult_ = CallComponentDispatch(&record_, kComponentOpenSelect, &p, sizeof p);
     }
-    ~OpenView()
-    {
+    ~OpenView() {
         if (openResult_ == noErr) CallComponentDispatch(&record_, kComponentCloseSelect, nullptr, 0);
     }
     OpenView(const OpenView&) = delete;
@@ -73,8 +70,7 @@ struct ShownView {
 };
 
 // Builds the view in a width x height window; false with `errors` told why.
-bool showView(const AUEntry& entry, AUUnit& unit, int width, int height, ShownView& out, std::string& errors)
-{
+bool showView(const AUEntry& entry, AUUnit& unit, int width, int height, ShownView& out, std::string& errors) {
     out.view.reset();
     out.window = std::make_unique<window::HostWindow>(width, height, 0xFF000000u);
     out.view = std::make_unique<OpenView>(entry);
@@ -83,8 +79,8 @@ bool showView(const AUEntry& entry, AUUnit& unit, int width, int height, ShownVi
         return false;
     }
     Float32Point where{0, 0}, size{Float32(width), Float32(height)};
-    ComponentResult r = AudioUnitCarbonViewCreate(out.view->get(), unit.unit(), out.window->record(), &where, &size,
-                                                  nullptr);
+    ComponentResult r =
+        AudioUnitCarbonViewCreate(out.view->get(), unit.unit(), out.window->record(), &where, &size, nullptr);
     if (r != noErr) {
         errors += "the view refused to open (" + std::to_string(r) + ")\n";
         return false;
@@ -96,8 +92,7 @@ bool showView(const AUEntry& entry, AUUnit& unit, int width, int height, ShownVi
 struct Heard {
     std::vector<AudioUnitEvent> events;
     std::vector<float> values;
-    static void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue v)
-    {
+    static void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue v) {
         auto* h = static_cast<Heard*>(ref);
         h->events.push_back(*e);
         h->values.push_back(v);
@@ -106,8 +101,7 @@ struct Heard {
 
 // One line per run of value changes of one parameter, with the gestures heard for it in all; then
 // one per parameter that was touched but not changed.
-std::vector<std::string> describeHeard(AUUnit& unit, const Heard& heard)
-{
+std::vector<std::string> describeHeard(AUUnit& unit, const Heard& heard) {
     std::map<AudioUnitParameterID, AUUnit::Parameter> params;
     for (auto& p : unit.parameters()) params[p.id] = p;
     std::map<AudioUnitParameterID, std::pair<int, int>> gestures;  // begins, ends
@@ -154,23 +148,21 @@ std::vector<std::string> describeHeard(AUUnit& unit, const Heard& heard)
 // Listens to every parameter's changes and gestures on this thread's run loop.
 class HostListener {
 public:
-    explicit HostListener(AUUnit& unit)
-    {
+    explicit HostListener(AUUnit& unit) {
         if (AUEventListenerCreate(&Heard::hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.01f, 0.0f,
                                   &listener_) != noErr)
             return;
         for (const auto& p : unit.parameters())
-            for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange,
-                                            kAudioUnitEvent_BeginParameterChangeGesture,
-                                            kAudioUnitEvent_EndParameterChangeGesture}) {
+            for (AudioUnitEventType type :
+                 {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
+                  kAudioUnitEvent_EndParameterChangeGesture}) {
                 AudioUnitEvent e{};
                 e.mEventType = type;
                 e.mArgument.mParameter = {unit.unit(), p.id, kAudioUnitScope_Global, 0};
                 AUEventListenerAddEventType(listener_, nullptr, &e);
             }
     }
-    ~HostListener()
-    {
+    ~HostListener() {
         if (listener_) AUListenerDispose(listener_);
     }
     HostListener(const HostListener&) = delete;
@@ -183,12 +175,12 @@ private:
 
 }  // namespace
 
-bool parseAUEditorOptions(const std::vector<std::string>& args, AUEditorOptions& out, std::string& error)
-{
+bool parseAUEditorOptions(const std::vector<std::string>& args, AUEditorOptions& out, std::string& error) {
     static const std::string kRefused[] = {"--midi", "--block", "--rate"};
     for (const std::string& a : args)
         for (const std::string& refused : kRefused)
-            if (a.compare(0, refused.size(), refused) == 0 && (a.size() == refused.size() || a[refused.size()] == '=')) {
+            if (a.compare(0, refused.size(), refused) == 0 &&
+                (a.size() == refused.size() || a[refused.size()] == '=')) {
                 error = refused + " is not taken by the AudioUnit editor";
                 return false;
             }
@@ -218,8 +210,7 @@ bool parseAUEditorOptions(const std::vector<std::string>& args, AUEditorOptions&
 }
 
 int runAUEditor(const std::string& bundlePath, const AUEditorOptions& options, std::string& errors,
-                AUEditorReport* report)
-{
+                AUEditorReport* report) {
     window::MouseScript script;
     if (!options.mouseScript.empty()) {
         std::string why;
@@ -320,8 +311,7 @@ int runAUEditor(const std::string& bundlePath, const AUEditorOptions& options, s
 
 }  // namespace tamblor::host
 
-int tamblorAuEditor(const tamblor::CommandLine& commandLine)
-{
+int tamblorAuEditor(const tamblor::CommandLine& commandLine) {
     tamblor::host::AUEditorOptions options;
     std::string error;
     if (!tamblor::host::parseAUEditorOptions(commandLine.args, options, error))

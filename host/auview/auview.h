@@ -21,7 +21,7 @@ namespace tamblor::host {
 // The settings (--set, --preset, --load-state, --save-state, --tempo) as `tamblor process` reads
 // them; --seconds is the audio played before the view opens.
 struct AUEditorOptions : ProcessOptions {
-    std::string mouseScript;  // --mouse FILE
+    std::string mouseScript;    // --mouse FILE
     int width = 0, height = 0;  // --size WxH; 0: the size the view gives itself
     int channels = 2;           // --channels N: the input the unit is set up for
 };

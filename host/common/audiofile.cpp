@@ -45,8 +45,10 @@ struct FormatByExtension {
     int format;
 };
 const FormatByExtension kFormats[] = {
-    {".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},   {".aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-    {".aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT}, {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+    {".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+    {".aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {".aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+    {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
 };
 
 int formatFor(const std::string& path) {

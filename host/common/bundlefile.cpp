@@ -4,9 +4,7 @@
 
 namespace tamblor::host {
 
-std::string bundleLoadPath(const std::string& path) {
-    return path.find('/') == std::string::npos ? "./" + path : path;
-}
+std::string bundleLoadPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
 
 void* openBundle(const std::string& path, int flags, std::string& error) {
     dlerror();

@@ -134,7 +134,8 @@ bool parseMidiEvent(const std::string& text, MidiEventArg& out, std::string& err
     if (kind == "on" || kind == "off" || kind == "cc") {
         const bool off = kind == "off";
         if (f.size() != 4 && !(off && f.size() == 3)) {
-            error = bad + (kind == "cc" ? "expected cc,CHANNEL,CONTROLLER,VALUE" : "expected " + kind + ",CHANNEL,NOTE,VELOCITY");
+            error = bad + (kind == "cc" ? "expected cc,CHANNEL,CONTROLLER,VALUE"
+                                        : "expected " + kind + ",CHANNEL,NOTE,VELOCITY");
             return false;
         }
         if (!byteValue(f[1], 1, 16, a)) {
@@ -332,7 +333,8 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     // One of them does not exist yet: the same place by name, after links and "..".
     std::error_code ea, eb;

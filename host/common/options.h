@@ -45,11 +45,11 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // The options of `tamblor process` common to every format.
 struct ProcessOptions {
-    std::string input;   // empty: the built-in test signal
+    std::string input;  // empty: the built-in test signal
     std::string output;
     std::vector<std::pair<std::string, std::string>> sets;  // --set NAME=VALUE, in order
     long long program = -1;                                 // --program N / --preset N
-    std::vector<MidiEventArg> midi;                        // --midi EVENT
+    std::vector<MidiEventArg> midi;                         // --midi EVENT
     double tempo = 120.0;                                   // --tempo BPM
     long long block = 512;                                  // --block N
     double rate = 0;                                        // --rate R; 0: the input's rate, else 44100

@@ -34,8 +34,10 @@ bool timeMidiEvents(const std::vector<MidiEventArg>& events, double sampleRate, 
         TimedMidi t{midiFrame(e, sampleRate), {e.bytes[0], e.bytes[1], e.bytes[2]}};
         if (t.frame >= total) {
             char when[64];
-            if (t.frame == LLONG_MAX) snprintf(when, sizeof when, "%g s", e.seconds);
-            else snprintf(when, sizeof when, "frame %lld", t.frame);
+            if (t.frame == LLONG_MAX)
+                snprintf(when, sizeof when, "%g s", e.seconds);
+            else
+                snprintf(when, sizeof when, "frame %lld", t.frame);
             error = "--midi event at " + std::string(when) + " lies after the end of the audio (" +
                     std::to_string(total) + " frames)";
             if (lateFrame) *lateFrame = t.frame;
@@ -43,7 +45,8 @@ bool timeMidiEvents(const std::vector<MidiEventArg>& events, double sampleRate, 
         }
         timed.push_back(t);
     }
-    std::stable_sort(timed.begin(), timed.end(), [](const TimedMidi& a, const TimedMidi& b) { return a.frame < b.frame; });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const TimedMidi& a, const TimedMidi& b) { return a.frame < b.frame; });
     out = std::move(timed);
     return true;
 }

@@ -76,11 +76,11 @@ struct ProcessBlock {
 };
 
 struct ProcessLoopSetup {
-    size_t inputs = 0;         // the plug-in's input channels, fed from the source by mapChannels
-    size_t inputBuffers = 0;   // input buffers to allocate (at least `inputs`; some formats want one more)
-    size_t outputs = 0;        // output channels, as the writer was opened
-    size_t block = 512;        // frames a block at most
-    long long latency = 0;     // the plug-in's latency in frames
+    size_t inputs = 0;        // the plug-in's input channels, fed from the source by mapChannels
+    size_t inputBuffers = 0;  // input buffers to allocate (at least `inputs`; some formats want one more)
+    size_t outputs = 0;       // output channels, as the writer was opened
+    size_t block = 512;       // frames a block at most
+    long long latency = 0;    // the plug-in's latency in frames
 };
 
 // Reads `source` a block at a time until its end, maps its channels onto the plug-in's inputs, lets

@@ -5,8 +5,12 @@
 namespace tamblor::host {
 
 Progress::Progress(std::string label, size_t totalFrames, double sampleRate, double minimumSeconds, FILE* to)
-    : label_(std::move(label)), total_(totalFrames), rate_(sampleRate > 0 ? sampleRate : 44100.0),
-      enabled_(double(totalFrames) / rate_ >= minimumSeconds), terminal_(isatty(fileno(to)) != 0), to_(to) {}
+    : label_(std::move(label)),
+      total_(totalFrames),
+      rate_(sampleRate > 0 ? sampleRate : 44100.0),
+      enabled_(double(totalFrames) / rate_ >= minimumSeconds),
+      terminal_(isatty(fileno(to)) != 0),
+      to_(to) {}
 
 Progress::~Progress() { finish(); }
 

@@ -9,8 +9,7 @@ namespace tamblor::host {
 class Progress {
 public:
     // Shows nothing for jobs shorter than `minimumSeconds` of audio.
-    Progress(std::string label, size_t totalFrames, double sampleRate, double minimumSeconds = 20.0,
-             FILE* to = stderr);
+    Progress(std::string label, size_t totalFrames, double sampleRate, double minimumSeconds = 20.0, FILE* to = stderr);
     ~Progress();
     void update(size_t doneFrames);
     void finish();  // ends the line

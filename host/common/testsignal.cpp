@@ -19,7 +19,8 @@ constexpr double kPi = 3.14159265358979323846;
 class TestSignal : public AudioSource {
 public:
     TestSignal(double rate, double seconds)
-        : rate_(rate > 0 ? rate : 44100.0), total_(size_t(std::max(seconds, 0.0) * rate_ + 0.5)),
+        : rate_(rate > 0 ? rate : 44100.0),
+          total_(size_t(std::max(seconds, 0.0) * rate_ + 0.5)),
           section_(std::max<size_t>(total_ / 4, 1)) {}
 
     double sampleRate() const override { return rate_; }
@@ -56,39 +57,39 @@ private:
         const double t = double(i) / rate_, len = double(section_) / rate_;
         double left = 0, right = 0;
         switch (s) {
-            case 0: {
-                const double f0 = 40.0, f1 = std::min(12000.0, 0.45 * rate_);
-                const double k = std::log(f1 / f0) / len;
-                sweepPhase_ += 2 * kPi * f0 * std::exp(k * t) / rate_;
-                left = right = 0.45 * std::sin(sweepPhase_) * edge(i);
-                break;
-            }
-            case 1: {
-                static const double kNotes[] = {57, 60, 64, 69, 72, 69, 64, 60};  // MIDI notes
-                const double step = len / 8;
-                const int k = std::min(int(t / step), 7);
-                const double u = t - k * step;
-                const double f = 440.0 * std::pow(2.0, (kNotes[k] - 69) / 12.0);
-                double v = 0;
-                for (int h = 1; h <= 6; ++h)
-                    if (f * h < 0.45 * rate_) v += std::sin(2 * kPi * f * h * u) / (h * h);
-                v *= 0.5 * std::exp(-u * 6.0) * std::min(1.0, u * rate_ / 32.0) * edge(i);
-                const double pan = (k % 2) ? 0.8 : 0.2;
-                left = v * std::sqrt(1 - pan);
-                right = v * std::sqrt(pan);
-                break;
-            }
-            case 2: {
-                const double beat = 0.25;  // eighth notes at 120 BPM
-                const int k = int(t / beat);
-                const double u = t - k * beat;
-                const double thump = (k % 2 == 0) ? 0.5 * std::sin(2 * kPi * 55.0 * u) * std::exp(-u * 18.0) : 0.0;
-                const double hiss = 0.3 * white() * std::exp(-u * 40.0);
-                left = (thump + ((k % 4 == 1) ? hiss : 0.6 * hiss)) * edge(i);
-                right = (thump + ((k % 4 == 3) ? hiss : 0.6 * hiss)) * edge(i);
-                break;
-            }
-            default: break;
+        case 0: {
+            const double f0 = 40.0, f1 = std::min(12000.0, 0.45 * rate_);
+            const double k = std::log(f1 / f0) / len;
+            sweepPhase_ += 2 * kPi * f0 * std::exp(k * t) / rate_;
+            left = right = 0.45 * std::sin(sweepPhase_) * edge(i);
+            break;
+        }
+        case 1: {
+            static const double kNotes[] = {57, 60, 64, 69, 72, 69, 64, 60};  // MIDI notes
+            const double step = len / 8;
+            const int k = std::min(int(t / step), 7);
+            const double u = t - k * step;
+            const double f = 440.0 * std::pow(2.0, (kNotes[k] - 69) / 12.0);
+            double v = 0;
+            for (int h = 1; h <= 6; ++h)
+                if (f * h < 0.45 * rate_) v += std::sin(2 * kPi * f * h * u) / (h * h);
+            v *= 0.5 * std::exp(-u * 6.0) * std::min(1.0, u * rate_ / 32.0) * edge(i);
+            const double pan = (k % 2) ? 0.8 : 0.2;
+            left = v * std::sqrt(1 - pan);
+            right = v * std::sqrt(pan);
+            break;
+        }
+        case 2: {
+            const double beat = 0.25;  // eighth notes at 120 BPM
+            const int k = int(t / beat);
+            const double u = t - k * beat;
+            const double thump = (k % 2 == 0) ? 0.5 * std::sin(2 * kPi * 55.0 * u) * std::exp(-u * 18.0) : 0.0;
+            const double hiss = 0.3 * white() * std::exp(-u * 40.0);
+            left = (thump + ((k % 4 == 1) ? hiss : 0.6 * hiss)) * edge(i);
+            right = (thump + ((k % 4 == 3) ? hiss : 0.6 * hiss)) * edge(i);
+            break;
+        }
+        default: break;
         }
         l = float(left);
         r = float(right);

@@ -4,7 +4,8 @@
 
 namespace {
 
-const tamblor::FormatRegistration kRtas({"rtas", "RTAS plug-ins (NewMachOPlugIn, Dispatcher)", &tamblor::host::rtasProbe,
-                                         &tamblor::host::rtasInfo, &tamblor::host::rtasProcess, nullptr});
+const tamblor::FormatRegistration kRtas({"rtas", "RTAS plug-ins (NewMachOPlugIn, Dispatcher)",
+                                         &tamblor::host::rtasProbe, &tamblor::host::rtasInfo,
+                                         &tamblor::host::rtasProcess, nullptr});
 
 }  // namespace

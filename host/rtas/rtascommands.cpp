@@ -17,12 +17,12 @@ namespace {
 
 const char* kindName(int32_t kind) {
     switch (kind) {
-        case kRTASControlOnOff: return "on/off";
-        case kRTASControlLinear: return "linear";
-        case kRTASControlLinearGain: return "gain";
-        case kRTASControlDiscrete: return "discrete";
-        case kRTASControlLogTime: return "log time";
-        default: return "?";
+    case kRTASControlOnOff: return "on/off";
+    case kRTASControlLinear: return "linear";
+    case kRTASControlLinearGain: return "gain";
+    case kRTASControlDiscrete: return "discrete";
+    case kRTASControlLogTime: return "log time";
+    default: return "?";
     }
 }
 
@@ -56,7 +56,8 @@ std::unique_ptr<RtasProcess> rtasOpenProcess(const std::string& bundle, long lon
         return nullptr;
     }
     int32_t typeIndex = 0;
-    if (requested >= 0) typeIndex = int32_t(requested);
+    if (requested >= 0)
+        typeIndex = int32_t(requested);
     else
         for (size_t t = 0; t < m->types().size(); ++t)
             if (size_t(m->types()[t].inputChannels) == channels) {
@@ -108,8 +109,10 @@ bool rtasValueFromText(RtasProcess& p, int32_t index, const std::string& text, i
     }
     std::string t = lower(trim(text));
     double number = 0;
-    if (info.kind == kRTASControlOnOff && (t == "on" || t == "yes" || t == "true")) number = 1;
-    else if (info.kind == kRTASControlOnOff && (t == "off" || t == "no" || t == "false")) number = 0;
+    if (info.kind == kRTASControlOnOff && (t == "on" || t == "yes" || t == "true"))
+        number = 1;
+    else if (info.kind == kRTASControlOnOff && (t == "off" || t == "no" || t == "false"))
+        number = 0;
     else if (!parseNumber(t, number)) {
         error = "bad value '" + text + "': expected a number" +
                 std::string(info.kind == kRTASControlOnOff ? " or on/off" : "");
@@ -199,8 +202,10 @@ int rtasInfo(const CommandLine& cl) {
         std::string def;
         p->valueToText(c.index, c.info.defaultValue, def);
         char range[40];
-        if (c.info.kind == kRTASControlOnOff) std::snprintf(range, sizeof range, "off/on");
-        else std::snprintf(range, sizeof range, "%s..%s", rangeText(c.info.min).c_str(), rangeText(c.info.max).c_str());
+        if (c.info.kind == kRTASControlOnOff)
+            std::snprintf(range, sizeof range, "off/on");
+        else
+            std::snprintf(range, sizeof range, "%s..%s", rangeText(c.info.min).c_str(), rangeText(c.info.max).c_str());
         std::printf("  %3d  %-4s  %-20s %-8s %-8s %-16s %6d  %-10s %s\n", int(c.index), fourCCText(c.info.id).c_str(),
                     c.longName.c_str(), c.shortName.c_str(), kindName(c.info.kind), range, int(c.info.numSteps),
                     def.c_str(), c.info.automatable ? "yes" : "no");
@@ -282,7 +287,8 @@ int rtasProcess(const CommandLine& cl) {
             return fail(cl, "automation at " + std::to_string(a.seconds) + " s lies after the end of the audio");
         changes.push_back({frame, index, value});
     }
-    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.frame < b.frame; });
     if (!o.midi.empty() && !p->module().group().wantsMIDI) return fail(cl, "'" + cl.bundle + "' takes no MIDI");
     std::vector<TimedMidi> timed;
     if (!timeMidiEvents(o.midi, rate, total, timed, error)) return fail(cl, error);
@@ -322,7 +328,8 @@ int rtasProcess(const CommandLine& cl) {
             }
             size_t piece = n - done;
             if (nextChange < changes.size())
-                piece = size_t(std::min<long long>((long long)piece, changes[nextChange].frame - pos - (long long)done));
+                piece =
+                    size_t(std::min<long long>((long long)piece, changes[nextChange].frame - pos - (long long)done));
             // MIDI of this piece, as much of it as the library takes for one render (which may end the
             // piece early; the rest opens the next).
             const long long start = pos + (long long)done;
@@ -345,7 +352,8 @@ int rtasProcess(const CommandLine& cl) {
         }
         RTASMeters meters;
         if (p->meters(meters) == kRTASNoErr)
-            for (int32_t c = 0; c < meters.count && size_t(c) < nOut; ++c) peak[size_t(c)] = std::max(peak[size_t(c)], meters.values[c]);
+            for (int32_t c = 0; c < meters.count && size_t(c) < nOut; ++c)
+                peak[size_t(c)] = std::max(peak[size_t(c)], meters.values[c]);
         bool clip = false;
         if (p->clipped(&clip) == kRTASNoErr) clipped |= clip;
         p->idle();
@@ -363,7 +371,8 @@ int rtasProcess(const CommandLine& cl) {
     if (!writer.commit(error)) return fail(cl, error);
     if (!commitAfter(std::move(staged), o.output, error)) return fail(cl, error);
     std::fprintf(stderr, "latency %d samples; peak meters", int(latency));
-    for (int32_t v : peak) std::fprintf(stderr, " %.1f dBFS", v > 0 ? 20 * std::log10(double(v) / 2147483648.0) : -INFINITY);
+    for (int32_t v : peak)
+        std::fprintf(stderr, " %.1f dBFS", v > 0 ? 20 * std::log10(double(v) / 2147483648.0) : -INFINITY);
     std::fprintf(stderr, "%s\n", clipped ? "; clipped" : "");
     return 0;
 }

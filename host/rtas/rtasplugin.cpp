@@ -12,23 +12,23 @@ namespace tamblor::host {
 
 std::string rtasError(int32_t code) {
     switch (code) {
-        case kRTASNoErr: return "no error";
-        case kRTASErrUnknownSelector: return "unknown request";
-        case kRTASErrBadParam: return "bad argument";
-        case kRTASErrBadInstance: return "no such instance";
-        case kRTASErrNotLoaded: return "plug-in not loaded";
-        case kRTASErrAlreadyLoaded: return "plug-in already loaded";
-        case kRTASErrNoGroup: return "the plug-in describes no effect group";
-        case kRTASErrOutOfMemory: return "out of memory";
-        case kRTASErrInternal: return "internal plug-in failure";
-        case kRTASErrAbiVersion: return "plug-in built for another host interface";
-        case kRTASErrBufferTooSmall: return "buffer too small";
-        case kRTASErrBadChunk: return "damaged or incomplete state";
-        case kRTASErrWrongPlugIn: return "state of another plug-in";
-        case kRTASErrUnknownChunk: return "unknown state kind";
-        case kRTASErrHostTooOld: return "host interface too old";
-        case kRTASErrNotSupported: return "not supported";
-        default: return "error " + std::to_string(code);
+    case kRTASNoErr: return "no error";
+    case kRTASErrUnknownSelector: return "unknown request";
+    case kRTASErrBadParam: return "bad argument";
+    case kRTASErrBadInstance: return "no such instance";
+    case kRTASErrNotLoaded: return "plug-in not loaded";
+    case kRTASErrAlreadyLoaded: return "plug-in already loaded";
+    case kRTASErrNoGroup: return "the plug-in describes no effect group";
+    case kRTASErrOutOfMemory: return "out of memory";
+    case kRTASErrInternal: return "internal plug-in failure";
+    case kRTASErrAbiVersion: return "plug-in built for another host interface";
+    case kRTASErrBufferTooSmall: return "buffer too small";
+    case kRTASErrBadChunk: return "damaged or incomplete state";
+    case kRTASErrWrongPlugIn: return "state of another plug-in";
+    case kRTASErrUnknownChunk: return "unknown state kind";
+    case kRTASErrHostTooOld: return "host interface too old";
+    case kRTASErrNotSupported: return "not supported";
+    default: return "error " + std::to_string(code);
     }
 }
 

@@ -129,7 +129,8 @@ int rtasEditor(const CommandLine& cl) {
     const int32_t block = int32_t(o.block);
     const size_t nIn = size_t(std::max(p->numInputs(), 1)), nOut = size_t(std::max(p->numOutputs(), 0));
     std::vector<std::vector<float>> fileBuf(source->channelCount(), std::vector<float>(size_t(block)));
-    std::vector<std::vector<float>> inBuf(nIn, std::vector<float>(size_t(block))), outBuf(nOut, std::vector<float>(size_t(block)));
+    std::vector<std::vector<float>> inBuf(nIn, std::vector<float>(size_t(block))),
+        outBuf(nOut, std::vector<float>(size_t(block)));
     std::vector<float*> filePtr, inPtr, outPtr;
     for (auto& b : fileBuf) filePtr.push_back(b.data());
     for (auto& b : inBuf) inPtr.push_back(b.data());

@@ -123,8 +123,8 @@ bool readProgram(Vst2Plugin& p, const std::string& s, size_t& at, ProgramRecord&
     r.name = name;
     if (kind == kProgramParams) {
         if (count > uint32_t(p.numParams())) {
-            error = "the state has " + std::to_string(count) + " parameters, the plug-in " +
-                    std::to_string(p.numParams());
+            error =
+                "the state has " + std::to_string(count) + " parameters, the plug-in " + std::to_string(p.numParams());
             return false;
         }
         if (end - pos != size_t(count) * 4) {
@@ -267,8 +267,8 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
         return true;
     }
     if (programs > uint32_t(p.numPrograms())) {
-        error = "the bank has " + std::to_string(programs) + " programs, the plug-in " +
-                std::to_string(p.numPrograms());
+        error =
+            "the bank has " + std::to_string(programs) + " programs, the plug-in " + std::to_string(p.numPrograms());
         return false;
     }
     std::vector<ProgramRecord> records(programs);

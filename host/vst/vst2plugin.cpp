@@ -18,8 +18,8 @@ typedef AEffect* (*VstEntry)(audioMasterCallback);
 // The instance whose entry is running: requests made before the record exists are answered for it.
 thread_local Vst2Plugin* tlLoading = nullptr;
 
-const char* const kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
-                                  "receiveVstMidiEvent", "supplyIdle", "startStopProcess"};
+const char* const kHostCanDo[] = {"sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+                                  "receiveVstMidiEvent", "supplyIdle",       "startStopProcess"};
 
 }  // namespace
 
@@ -117,39 +117,39 @@ VstIntPtr Vst2Plugin::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         }
     }
     switch (opcode) {
-        case audioMasterAutomate: return 0;
-        case audioMasterCurrentId: return effect_ ? effect_->uniqueID : 0;
-        case audioMasterIdle: return 0;
-        case audioMasterWantMidi: return 1;
-        case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&time_);
-        case audioMasterProcessEvents: return 0;  // the host takes no MIDI from plug-ins
-        case audioMasterIOChanged: return 1;      // the record is read again before each use
-        case audioMasterNeedIdle: return 1;
-        case audioMasterSizeWindow: return 0;
-        case audioMasterGetSampleRate: return VstIntPtr(settings_.sampleRate);
-        case audioMasterGetBlockSize: return settings_.blockSize;
-        case audioMasterGetInputLatency:
-        case audioMasterGetOutputLatency: return 0;
-        case audioMasterGetCurrentProcessLevel: return inProcess ? 2 : 1;  // realtime : user interface
-        case audioMasterGetAutomationState: return 1;                      // off
-        case audioMasterGetVendorString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "Tamblor");
-            return ptr ? 1 : 0;
-        case audioMasterGetProductString:
-            if (ptr) std::strcpy(static_cast<char*>(ptr), "tamblor host");
-            return ptr ? 1 : 0;
-        case audioMasterGetVendorVersion: return 1;
-        case audioMasterCanDo:
-            if (!ptr) return 0;
-            for (const char* c : kHostCanDo)
-                if (!std::strcmp(static_cast<const char*>(ptr), c)) return 1;
-            return 0;
-        case audioMasterGetLanguage: return 1;  // English
-        case audioMasterGetDirectory: return reinterpret_cast<VstIntPtr>(directory_.c_str());
-        case audioMasterUpdateDisplay: return 1;
-        case audioMasterBeginEdit:
-        case audioMasterEndEdit: return 1;
-        default: (void)value; return 0;
+    case audioMasterAutomate: return 0;
+    case audioMasterCurrentId: return effect_ ? effect_->uniqueID : 0;
+    case audioMasterIdle: return 0;
+    case audioMasterWantMidi: return 1;
+    case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&time_);
+    case audioMasterProcessEvents: return 0;  // the host takes no MIDI from plug-ins
+    case audioMasterIOChanged: return 1;      // the record is read again before each use
+    case audioMasterNeedIdle: return 1;
+    case audioMasterSizeWindow: return 0;
+    case audioMasterGetSampleRate: return VstIntPtr(settings_.sampleRate);
+    case audioMasterGetBlockSize: return settings_.blockSize;
+    case audioMasterGetInputLatency:
+    case audioMasterGetOutputLatency: return 0;
+    case audioMasterGetCurrentProcessLevel: return inProcess ? 2 : 1;  // realtime : user interface
+    case audioMasterGetAutomationState: return 1;                      // off
+    case audioMasterGetVendorString:
+        if (ptr) std::strcpy(static_cast<char*>(ptr), "Tamblor");
+        return ptr ? 1 : 0;
+    case audioMasterGetProductString:
+        if (ptr) std::strcpy(static_cast<char*>(ptr), "tamblor host");
+        return ptr ? 1 : 0;
+    case audioMasterGetVendorVersion: return 1;
+    case audioMasterCanDo:
+        if (!ptr) return 0;
+        for (const char* c : kHostCanDo)
+            if (!std::strcmp(static_cast<const char*>(ptr), c)) return 1;
+        return 0;
+    case audioMasterGetLanguage: return 1;  // English
+    case audioMasterGetDirectory: return reinterpret_cast<VstIntPtr>(directory_.c_str());
+    case audioMasterUpdateDisplay: return 1;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit: return 1;
+    default: (void)value; return 0;
     }
 }
 
@@ -278,17 +278,18 @@ void Vst2Plugin::setTempo(double bpm) {
 
 void Vst2Plugin::setPlaying(bool playing) {
     time_.flags |= kVstTransportChanged;
-    if (playing) time_.flags |= kVstTransportPlaying;
-    else time_.flags &= ~kVstTransportPlaying;
+    if (playing)
+        time_.flags |= kVstTransportPlaying;
+    else
+        time_.flags &= ~kVstTransportPlaying;
 }
 
 void Vst2Plugin::advance(VstInt32 frames) {
     time_.samplePos += frames;
     const double rate = time_.sampleRate > 0 ? time_.sampleRate : 44100.0;
     time_.ppqPos = time_.samplePos / rate * time_.tempo / 60.0;
-    const double barLength = time_.timeSigDenominator > 0
-                                 ? time_.timeSigNumerator * 4.0 / time_.timeSigDenominator
-                                 : 4.0;
+    const double barLength =
+        time_.timeSigDenominator > 0 ? time_.timeSigNumerator * 4.0 / time_.timeSigDenominator : 4.0;
     time_.barStartPos = std::floor(time_.ppqPos / barLength) * barLength;
     time_.nanoSeconds = time_.samplePos / rate * 1e9;
     time_.flags = (time_.flags & ~kVstTransportChanged) | kVstNanosValid | kVstPpqPosValid | kVstTempoValid |

@@ -41,8 +41,7 @@ public:
 
     AEffect* effect() const { return effect_; }
     const std::string& path() const { return path_; }
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
 
     // Identity and layout.
     std::string effectName();
@@ -123,7 +122,8 @@ private:
     static std::unique_ptr<Vst2Plugin> instantiate(std::shared_ptr<void> library, const std::string& path,
                                                    std::string& error, const Vst2HostSettings& settings);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    std::string text(VstInt32 opcode, VstInt32 index, size_t size = 1024);  // room for plug-ins that ignore the nominal sizes
+    std::string text(VstInt32 opcode, VstInt32 index,
+                     size_t size = 1024);  // room for plug-ins that ignore the nominal sizes
 
     std::shared_ptr<void> library_;
     std::string path_, directory_;

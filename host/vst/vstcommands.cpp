@@ -18,9 +18,9 @@ namespace tamblor::host {
 namespace {
 
 const char* categoryName(VstInt32 c) {
-    static const char* const names[] = {"unknown",    "effect",      "synth",        "analysis",
-                                        "mastering",  "spatializer", "room effect",  "surround effect",
-                                        "restoration", "offline",    "shell",        "generator"};
+    static const char* const names[] = {"unknown",     "effect",      "synth",       "analysis",
+                                        "mastering",   "spatializer", "room effect", "surround effect",
+                                        "restoration", "offline",     "shell",       "generator"};
     return c >= 0 && c < VstInt32(sizeof names / sizeof names[0]) ? names[c] : "unknown";
 }
 
@@ -85,9 +85,9 @@ int vstInfo(const CommandLine& cl) {
     std::printf("latency:    %d samples\n", int(p->latency()));
     std::string flags;
     const std::pair<VstInt32, const char*> kFlags[] = {
-        {effFlagsHasEditor, "editor"},     {effFlagsCanReplacing, "replacing"},  {effFlagsProgramChunks, "chunks"},
-        {effFlagsIsSynth, "synth"},        {effFlagsNoSoundInStop, "no-tail"},   {effFlagsHasVu, "vu"},
-        {effFlagsCanMono, "mono"},         {effFlagsCanDoubleReplacing, "double"}};
+        {effFlagsHasEditor, "editor"}, {effFlagsCanReplacing, "replacing"},   {effFlagsProgramChunks, "chunks"},
+        {effFlagsIsSynth, "synth"},    {effFlagsNoSoundInStop, "no-tail"},    {effFlagsHasVu, "vu"},
+        {effFlagsCanMono, "mono"},     {effFlagsCanDoubleReplacing, "double"}};
     for (const auto& [bit, name] : kFlags)
         if (p->flags() & bit) flags += std::string(flags.empty() ? "" : ", ") + name;
     std::printf("flags:      %s\n", flags.empty() ? "none" : flags.c_str());
@@ -159,26 +159,29 @@ int vstProcess(const CommandLine& cl) {
     std::vector<VstMidiEvent> blockEvents;
     p->setPlaying(true);
     p->resume();
-    bool done = runProcessLoop(*source, writer, o.output, setup, [&](const ProcessBlock& b, std::string&) {
-        blockEvents.clear();
-        midi.take(b.position, b.position + (long long)b.frames, [&](const TimedMidi& t, long long offset) {
-            VstMidiEvent e{};
-            e.type = kVstMidiType;
-            e.byteSize = sizeof(VstMidiEvent);
-            e.deltaFrames = VstInt32(offset);
-            std::memcpy(e.midiData, t.bytes, 3);
-            blockEvents.push_back(e);
-        });
-        p->sendMidi(blockEvents);
-        if (p->canReplacing()) {
-            p->processReplacing(b.inputs, b.outputs, VstInt32(b.frames));
-        } else {
-            for (size_t c = 0; c < nOut; ++c) std::fill(b.outputs[c], b.outputs[c] + b.frames, 0.0f);
-            p->processAccumulating(b.inputs, b.outputs, VstInt32(b.frames));
-        }
-        p->advance(VstInt32(b.frames));
-        return true;
-    }, error);
+    bool done = runProcessLoop(
+        *source, writer, o.output, setup,
+        [&](const ProcessBlock& b, std::string&) {
+            blockEvents.clear();
+            midi.take(b.position, b.position + (long long)b.frames, [&](const TimedMidi& t, long long offset) {
+                VstMidiEvent e{};
+                e.type = kVstMidiType;
+                e.byteSize = sizeof(VstMidiEvent);
+                e.deltaFrames = VstInt32(offset);
+                std::memcpy(e.midiData, t.bytes, 3);
+                blockEvents.push_back(e);
+            });
+            p->sendMidi(blockEvents);
+            if (p->canReplacing()) {
+                p->processReplacing(b.inputs, b.outputs, VstInt32(b.frames));
+            } else {
+                for (size_t c = 0; c < nOut; ++c) std::fill(b.outputs[c], b.outputs[c] + b.frames, 0.0f);
+                p->processAccumulating(b.inputs, b.outputs, VstInt32(b.frames));
+            }
+            p->advance(VstInt32(b.frames));
+            return true;
+        },
+        error);
     if (!done) return fail(cl, error);
     p->suspend();
     // The state appears only with the audio: a command that fails leaves neither.

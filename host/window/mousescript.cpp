@@ -24,8 +24,7 @@ constexpr ModName kMods[] = {
     {"control", TAMBLOR_MOD_CONTROL},
 };
 
-bool parseInt(const std::string& s, long lo, long hi, int& out)
-{
+bool parseInt(const std::string& s, long lo, long hi, int& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -35,16 +34,14 @@ bool parseInt(const std::string& s, long lo, long hi, int& out)
     return true;
 }
 
-bool fail(std::string* error, int line, const std::string& what)
-{
+bool fail(std::string* error, int line, const std::string& what) {
     if (error) *error = "mouse script line " + std::to_string(line) + ": " + what;
     return false;
 }
 
 }  // namespace
 
-bool parseMouseScript(const std::string& text, MouseScript& out, std::string* error)
-{
+bool parseMouseScript(const std::string& text, MouseScript& out, std::string* error) {
     MouseScript script;
     std::istringstream in(text);
     std::string raw;
@@ -70,10 +67,14 @@ bool parseMouseScript(const std::string& text, MouseScript& out, std::string* er
             script.events.push_back(ev);
             continue;
         }
-        if (verb == "press") ev.kind = MouseEvent::Kind::Press;
-        else if (verb == "move") ev.kind = MouseEvent::Kind::Move;
-        else if (verb == "release") ev.kind = MouseEvent::Kind::Release;
-        else return fail(error, lineNo, "unknown command \"" + verb + "\"");
+        if (verb == "press")
+            ev.kind = MouseEvent::Kind::Press;
+        else if (verb == "move")
+            ev.kind = MouseEvent::Kind::Move;
+        else if (verb == "release")
+            ev.kind = MouseEvent::Kind::Release;
+        else
+            return fail(error, lineNo, "unknown command \"" + verb + "\"");
         if (w.size() < 3) return fail(error, lineNo, verb + " needs X and Y");
         if (!parseInt(w[1], -100000, 100000, ev.x)) return fail(error, lineNo, "bad X \"" + w[1] + "\"");
         if (!parseInt(w[2], -100000, 100000, ev.y)) return fail(error, lineNo, "bad Y \"" + w[2] + "\"");
@@ -92,8 +93,7 @@ bool parseMouseScript(const std::string& text, MouseScript& out, std::string* er
     return true;
 }
 
-bool loadMouseScript(const std::string& path, MouseScript& out, std::string* error)
-{
+bool loadMouseScript(const std::string& path, MouseScript& out, std::string* error) {
     // A directory opens as a stream that reads nothing; it is no script.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -110,8 +110,7 @@ bool loadMouseScript(const std::string& path, MouseScript& out, std::string* err
     return parseMouseScript(ss.str(), out, error);
 }
 
-std::string modifierText(uint32_t modifiers)
-{
+std::string modifierText(uint32_t modifiers) {
     std::string s;
     for (const ModName& m : kMods)
         if (modifiers & m.bit) {

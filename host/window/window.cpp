@@ -9,8 +9,7 @@
 
 namespace tamblor::window {
 
-HostWindow::HostWindow(int width, int height, uint32_t background)
-{
+HostWindow::HostWindow(int width, int height, uint32_t background) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -25,13 +24,9 @@ HostWindow::HostWindow(int width, int height, uint32_t background)
     clear(background);
 }
 
-HostWindow::~HostWindow()
-{
-    cairo_surface_destroy(surface_);
-}
+HostWindow::~HostWindow() { cairo_surface_destroy(surface_); }
 
-void HostWindow::clear(uint32_t argb)
-{
+void HostWindow::clear(uint32_t argb) {
     if (!rec_.pixels) return;
     double a = ((argb >> 24) & 255) / 255.0;
     cairo_t* cr = cairo_create(surface_);
@@ -42,8 +37,7 @@ void HostWindow::clear(uint32_t argb)
     cairo_surface_flush(surface_);
 }
 
-Rgba HostWindow::pixel(int x, int y) const
-{
+Rgba HostWindow::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= rec_.width || y >= rec_.height || !rec_.pixels) return {};
     cairo_surface_flush(surface_);
     uint32_t p;
@@ -60,22 +54,19 @@ Rgba HostWindow::pixel(int x, int y) const
     return c;
 }
 
-bool HostWindow::writePng(const std::string& path, std::string* error) const
-{
+bool HostWindow::writePng(const std::string& path, std::string* error) const {
     cairo_surface_flush(surface_);
     return tamblor::window::writePng(path, rec_.pixels, rec_.width, rec_.height, rec_.stride, error);
 }
 
-void HostWindow::setMouse(int x, int y, bool down, uint32_t modifiers)
-{
+void HostWindow::setMouse(int x, int y, bool down, uint32_t modifiers) {
     rec_.mouseX = x;
     rec_.mouseY = y;
     rec_.buttons = down ? TAMBLOR_MOUSE_LEFT : 0;
     rec_.modifiers = modifiers;
 }
 
-void HostWindow::apply(const MouseEvent& ev)
-{
+void HostWindow::apply(const MouseEvent& ev) {
     switch (ev.kind) {
     case MouseEvent::Kind::Press: setMouse(ev.x, ev.y, true, ev.modifiers); break;
     case MouseEvent::Kind::Release: setMouse(ev.x, ev.y, false, ev.modifiers); break;
@@ -84,8 +75,7 @@ void HostWindow::apply(const MouseEvent& ev)
     }
 }
 
-int HostWindow::advance()
-{
+int HostWindow::advance() {
     while (script_ && next_ < script_->events.size()) {
         const MouseEvent& ev = script_->events[next_];
         if (ev.kind == MouseEvent::Kind::Idle) {
@@ -113,16 +103,14 @@ int HostWindow::advance()
     return 0;
 }
 
-int HostWindow::advanceThunk(TamblorHostWindow* w)
-{
+int HostWindow::advanceThunk(TamblorHostWindow* w) {
     if (!w || !w->host) return 0;
     auto* self = static_cast<HostWindow*>(w->host);
     ++self->advanceCalls_;
     return self->advance();
 }
 
-void HostWindow::play(const MouseScript& script, const Handlers& handlers)
-{
+void HostWindow::play(const MouseScript& script, const Handlers& handlers) {
     script_ = &script;
     next_ = 0;
     idleLeft_ = 0;
@@ -133,16 +121,20 @@ void HostWindow::play(const MouseScript& script, const Handlers& handlers)
         switch (ev.kind) {
         case MouseEvent::Kind::Press:
             apply(ev);
-            if (handlers.press) handlers.press(ev.x, ev.y);
-            else if (rec_.clientMouseDown) rec_.clientMouseDown(rec_.client, ev.x, ev.y);
+            if (handlers.press)
+                handlers.press(ev.x, ev.y);
+            else if (rec_.clientMouseDown)
+                rec_.clientMouseDown(rec_.client, ev.x, ev.y);
             break;
         case MouseEvent::Kind::Idle: {
             // A drag may have played part of this line already.
             int count = idleLeft_ > 0 ? idleLeft_ : ev.count;
             idleLeft_ = 0;
             for (int i = 0; i < count; ++i) {
-                if (handlers.idle) handlers.idle();
-                else if (rec_.clientIdle) rec_.clientIdle(rec_.client);
+                if (handlers.idle)
+                    handlers.idle();
+                else if (rec_.clientIdle)
+                    rec_.clientIdle(rec_.client);
             }
             break;
         }
@@ -155,14 +147,12 @@ void HostWindow::play(const MouseScript& script, const Handlers& handlers)
     idleLeft_ = 0;
 }
 
-void HostWindow::drawClient()
-{
+void HostWindow::drawClient() {
     if (rec_.clientDraw) rec_.clientDraw(rec_.client);
 }
 
 bool writePng(const std::string& path, const unsigned char* pixels, int width, int height, int stride,
-              std::string* error)
-{
+              std::string* error) {
     if (!pixels || width <= 0 || height <= 0) {
         if (error) *error = "nothing to write: the window is empty";
         return false;

@@ -42,9 +42,9 @@ public:
     // Plays a script. A press sets the mouse and calls `press` (by default the attached client's
     // mouse-down handler); while that handler polls, every advanceMouse call plays one more step
     // of the same script (one idle count, move or press; a release takes two steps, a move to its
-    // point and then the button going up, because drag loops read the position before they poll). `idle` runs for each count of
-    // an idle line met outside a drag (by default the client's idle). When the script runs out
-    // with the button down, the button is released where the mouse is.
+    // point and then the button going up, because drag loops read the position before they poll). `idle` runs for each
+    // count of an idle line met outside a drag (by default the client's idle). When the script runs out with the button
+    // down, the button is released where the mouse is.
     struct Handlers {
         std::function<void(int x, int y)> press;
         std::function<void()> idle;

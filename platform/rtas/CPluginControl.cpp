@@ -29,9 +29,7 @@ int32_t CPluginControl::FractionToValue(double x) {
     return int32_t(v);
 }
 
-double CPluginControl::ValueToNumber(int32_t v) const {
-    return GetMin() + ValueToFraction(v) * (GetMax() - GetMin());
-}
+double CPluginControl::ValueToNumber(int32_t v) const { return GetMin() + ValueToFraction(v) * (GetMax() - GetMin()); }
 
 int32_t CPluginControl::NumberToValue(double number) const {
     double span = GetMax() - GetMin();
@@ -83,7 +81,6 @@ void CPluginControl_Linear::ValueToText(int32_t v, char* text, size_t size) cons
     std::snprintf(text, size, "%.2f", ValueToNumber(v));
 }
 
-
 // ---- discrete
 
 CPluginControl_Discrete::CPluginControl_Discrete(OSType id, const char* name, int32_t min, int32_t max,
@@ -118,8 +115,8 @@ void CPluginControl_Discrete::ValueToText(int32_t v, char* text, size_t size) co
 
 // ---- logarithmic time
 
-CPluginControl_LogTime::CPluginControl_LogTime(OSType id, const char* name, double min, double max,
-                                               double defaultValue, bool automatable)
+CPluginControl_LogTime::CPluginControl_LogTime(OSType id, const char* name, double min, double max, double defaultValue,
+                                               bool automatable)
     : CPluginControl(id, name, automatable), min_(min > 0 ? min : 1e-6), max_(max > min_ ? max : min_ * 2) {
     SetDefault(NumberToValue(defaultValue));
 }

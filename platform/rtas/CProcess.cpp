@@ -76,8 +76,7 @@ int32_t CProcess::AddControl(CPluginControl* control) {
     if (!control) return 0;
     controls_.emplace_back(control);
     int32_t index = int32_t(controls_.size());
-    if (control->GetID() == kBypassID && control->GetKind() == kRTASControlOnOff && !bypassIndex_)
-        bypassIndex_ = index;
+    if (control->GetID() == kBypassID && control->GetKind() == kRTASControlOnOff && !bypassIndex_) bypassIndex_ = index;
     return index;
 }
 

@@ -155,199 +155,199 @@ int32_t dispatch(int32_t selector, void* rec) {
     Library& l = lib();
     if (!l.group) return kRTASErrNotLoaded;
     switch (selector) {
-        case kRTASSelGetGroupInfo: {
-            auto* r = record<RTASGroupInfo>(rec);
-            if (!r) return kRTASErrBadParam;
-            CEffectGroup& g = *l.group;
-            r->manufacturer = g.GetManufacturer();
-            r->version = g.GetVersion();
-            r->numTypes = g.GetNumTypes();
-            r->wantsMIDI = g.WantsMIDI();
-            const auto& props = g.GetProperties();
-            r->numProperties = int32_t(std::min<size_t>(props.size(), 16));
-            std::copy_n(props.begin(), r->numProperties, r->properties);
-            copyText(r->makerName, sizeof r->makerName, g.GetMakerName());
-            copyText(r->names, sizeof r->names, g.GetPlugInNames());
-            copyText(r->viewNames, sizeof r->viewNames, g.GetViewNames());
-            return kRTASNoErr;
-        }
-        case kRTASSelGetTypeInfo: {
-            auto* r = record<RTASTypeInfo>(rec);
-            if (!r) return kRTASErrBadParam;
-            CEffectTypeRTAS* t = l.group->GetType(r->typeIndex);
-            if (!t) return kRTASErrBadParam;
-            r->productCode = t->GetProductCode();
-            r->typeCode = t->GetTypeCode();
-            r->thirdValue = t->GetThirdValue();
-            r->optionWord = t->GetOptionWord();
-            r->inputFormat = t->GetInputFormat();
-            r->outputFormat = t->GetOutputFormat();
-            r->formatThird = t->GetFormatThird();
-            r->inputChannels = t->GetInputChannels();
-            r->outputChannels = t->GetOutputChannels();
-            const auto& props = t->GetProperties();
-            r->numProperties = int32_t(std::min<size_t>(props.size(), 16));
-            std::copy_n(props.begin(), r->numProperties, r->properties);
-            copyText(r->names, sizeof r->names, t->GetTypeNames());
-            copyText(r->pageTables, sizeof r->pageTables, t->GetPageTables());
-            return kRTASNoErr;
-        }
-        case kRTASSelCreateProcess: {
-            auto* r = record<RTASCreateProcess>(rec);
-            return r ? createProcess(r) : kRTASErrBadParam;
-        }
-        case kRTASSelDeleteProcess: {
-            auto* r = record<RTASInstance>(rec);
-            return r ? deleteProcess(r->instance) : kRTASErrBadParam;
-        }
-        case kRTASSelGetNumControls:
-        case kRTASSelSetControlValue:
-        case kRTASSelGetControlValue:
-        case kRTASSelGetLatency:
-        case kRTASSelGetClip:
-        case kRTASSelSetSampleRate:
-        case kRTASSelTouchControl: {
-            auto* r = record<RTASControlValue>(rec);
-            if (!r) return kRTASErrBadParam;
-            CProcess* p = processOf(r);
-            if (!p) return kRTASErrBadInstance;
-            switch (selector) {
-                case kRTASSelGetNumControls: r->value = p->GetNumControls(); return kRTASNoErr;
-                case kRTASSelSetControlValue: return p->HostSetControlValue(r->index, r->value);
-                case kRTASSelGetControlValue: return p->GetControlValue(r->index, &r->value);
-                case kRTASSelGetLatency: {
-                    int32_t samples = 0;
-                    int32_t err = p->getLatency(&samples);
-                    r->value = samples;
-                    return err;
-                }
-                case kRTASSelGetClip: r->value = p->TakeClipped(); return kRTASNoErr;
-                case kRTASSelSetSampleRate:
-                    if (r->value <= 0 || r->value > 10000000) return kRTASErrBadParam;
-                    p->SetSampleRate(r->value);
-                    return kRTASNoErr;
-                default: return r->value ? p->TouchControl(r->index) : p->ReleaseControl(r->index);
-            }
-        }
-        case kRTASSelGetControlInfo: {
-            auto* r = record<RTASControlInfo>(rec);
-            return r ? controlInfo(r) : kRTASErrBadParam;
-        }
-        case kRTASSelControlValueToText:
-        case kRTASSelControlValueFromNumber: {
-            auto* r = record<RTASControlText>(rec);
-            if (!r) return kRTASErrBadParam;
-            CProcess* p = processOf(r);
-            if (!p) return kRTASErrBadInstance;
-            CPluginControl* c = p->GetControl(r->index);
-            if (!c) return kRTASErrBadParam;
-            if (selector == kRTASSelControlValueFromNumber) {
-                if (std::isnan(r->number)) return kRTASErrBadParam;
-                r->value = c->Quantize(c->NumberToValue(r->number));
-            }
-            r->number = c->ValueToNumber(r->value);
-            c->ValueToText(r->value, r->text, sizeof r->text);
-            return kRTASNoErr;
-        }
-        case kRTASSelRender: {
-            auto* r = record<RTASRender>(rec);
-            return r ? render(r) : kRTASErrBadParam;
-        }
-        case kRTASSelGetMeters: {
-            auto* r = record<RTASMeters>(rec);
-            if (!r) return kRTASErrBadParam;
-            CProcess* p = processOf(r);
-            if (!p) return kRTASErrBadInstance;
-            std::fill_n(r->values, RTAS_MAX_CHANNELS, 0);
-            std::fill_n(r->clips, RTAS_MAX_CHANNELS, 0);
-            r->count = std::clamp(p->getMeters(r->values, r->clips), 0, int32_t(RTAS_MAX_CHANNELS));
-            return kRTASNoErr;
-        }
-        case kRTASSelGetChunkSize:
-        case kRTASSelGetChunk:
-        case kRTASSelSetChunk: {
-            auto* r = record<RTASChunk>(rec);
-            return r ? chunk(selector, r) : kRTASErrBadParam;
-        }
-        case kRTASSelIdle: {
-            auto* r = record<RTASInstance>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            p->doIdle();
-            return kRTASNoErr;
-        }
-        case kRTASSelPostMIDI: {
-            auto* r = record<RTASMIDI>(rec);
-            if (!r || r->count < 0 || (r->count && !r->events)) return kRTASErrBadParam;
-            CProcess* p = processOf(r);
-            if (!p) return kRTASErrBadInstance;
-            CEffectMIDIRTASBufferedNode* node = p->GetMIDINode();
-            if (!node) return kRTASErrNotSupported;
-            return node->Post(r->events, r->count) == r->count ? kRTASNoErr : kRTASErrBufferTooSmall;
-        }
-        case kRTASSelSetViewPort: {
-            auto* r = record<RTASViewPort>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            RTASSetViewPort(p, r->port);  // builds and routes the view when the port is a host window
-            return kRTASNoErr;
-        }
-        case kRTASSelGetViewRect: {
-            auto* r = record<RTASRect>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            PlugInRect rect{0, 0, 0, 0};
-            p->getViewRect(&rect);
-            r->top = rect.top;
-            r->left = rect.left;
-            r->bottom = rect.bottom;
-            r->right = rect.right;
-            return kRTASNoErr;
-        }
-        case kRTASSelSetControlHighlight: {
-            auto* r = record<RTASHighlight>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            if (!p->GetControl(r->index)) return kRTASErrBadParam;
-            return p->setControlHighliteInfo(r->index, r->highlighted != 0, r->colour);
-        }
-        case kRTASSelChooseControl: {
-            auto* r = record<RTASChoose>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            int32_t index = 0;
-            int32_t err = p->chooseControl(PlugInPoint{r->v, r->h}, &index);
-            r->index = index;
+    case kRTASSelGetGroupInfo: {
+        auto* r = record<RTASGroupInfo>(rec);
+        if (!r) return kRTASErrBadParam;
+        CEffectGroup& g = *l.group;
+        r->manufacturer = g.GetManufacturer();
+        r->version = g.GetVersion();
+        r->numTypes = g.GetNumTypes();
+        r->wantsMIDI = g.WantsMIDI();
+        const auto& props = g.GetProperties();
+        r->numProperties = int32_t(std::min<size_t>(props.size(), 16));
+        std::copy_n(props.begin(), r->numProperties, r->properties);
+        copyText(r->makerName, sizeof r->makerName, g.GetMakerName());
+        copyText(r->names, sizeof r->names, g.GetPlugInNames());
+        copyText(r->viewNames, sizeof r->viewNames, g.GetViewNames());
+        return kRTASNoErr;
+    }
+    case kRTASSelGetTypeInfo: {
+        auto* r = record<RTASTypeInfo>(rec);
+        if (!r) return kRTASErrBadParam;
+        CEffectTypeRTAS* t = l.group->GetType(r->typeIndex);
+        if (!t) return kRTASErrBadParam;
+        r->productCode = t->GetProductCode();
+        r->typeCode = t->GetTypeCode();
+        r->thirdValue = t->GetThirdValue();
+        r->optionWord = t->GetOptionWord();
+        r->inputFormat = t->GetInputFormat();
+        r->outputFormat = t->GetOutputFormat();
+        r->formatThird = t->GetFormatThird();
+        r->inputChannels = t->GetInputChannels();
+        r->outputChannels = t->GetOutputChannels();
+        const auto& props = t->GetProperties();
+        r->numProperties = int32_t(std::min<size_t>(props.size(), 16));
+        std::copy_n(props.begin(), r->numProperties, r->properties);
+        copyText(r->names, sizeof r->names, t->GetTypeNames());
+        copyText(r->pageTables, sizeof r->pageTables, t->GetPageTables());
+        return kRTASNoErr;
+    }
+    case kRTASSelCreateProcess: {
+        auto* r = record<RTASCreateProcess>(rec);
+        return r ? createProcess(r) : kRTASErrBadParam;
+    }
+    case kRTASSelDeleteProcess: {
+        auto* r = record<RTASInstance>(rec);
+        return r ? deleteProcess(r->instance) : kRTASErrBadParam;
+    }
+    case kRTASSelGetNumControls:
+    case kRTASSelSetControlValue:
+    case kRTASSelGetControlValue:
+    case kRTASSelGetLatency:
+    case kRTASSelGetClip:
+    case kRTASSelSetSampleRate:
+    case kRTASSelTouchControl: {
+        auto* r = record<RTASControlValue>(rec);
+        if (!r) return kRTASErrBadParam;
+        CProcess* p = processOf(r);
+        if (!p) return kRTASErrBadInstance;
+        switch (selector) {
+        case kRTASSelGetNumControls: r->value = p->GetNumControls(); return kRTASNoErr;
+        case kRTASSelSetControlValue: return p->HostSetControlValue(r->index, r->value);
+        case kRTASSelGetControlValue: return p->GetControlValue(r->index, &r->value);
+        case kRTASSelGetLatency: {
+            int32_t samples = 0;
+            int32_t err = p->getLatency(&samples);
+            r->value = samples;
             return err;
         }
-        case kRTASSelCreateView:
-        case kRTASSelDeleteView: {
-            auto* r = record<RTASInstance>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            if (selector == kRTASSelCreateView) return p->CreateHostView();
-            p->DeleteHostView();
+        case kRTASSelGetClip: r->value = p->TakeClipped(); return kRTASNoErr;
+        case kRTASSelSetSampleRate:
+            if (r->value <= 0 || r->value > 10000000) return kRTASErrBadParam;
+            p->SetSampleRate(r->value);
             return kRTASNoErr;
+        default: return r->value ? p->TouchControl(r->index) : p->ReleaseControl(r->index);
         }
-        case kRTASSelDrawView: {
-            auto* r = record<RTASRect>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            CCustomView* v = p->GetHostView();
-            if (!v) return kRTASErrNotSupported;
-            v->draw(PlugInRect{r->top, r->left, r->bottom, r->right});
-            return kRTASNoErr;
+    }
+    case kRTASSelGetControlInfo: {
+        auto* r = record<RTASControlInfo>(rec);
+        return r ? controlInfo(r) : kRTASErrBadParam;
+    }
+    case kRTASSelControlValueToText:
+    case kRTASSelControlValueFromNumber: {
+        auto* r = record<RTASControlText>(rec);
+        if (!r) return kRTASErrBadParam;
+        CProcess* p = processOf(r);
+        if (!p) return kRTASErrBadInstance;
+        CPluginControl* c = p->GetControl(r->index);
+        if (!c) return kRTASErrBadParam;
+        if (selector == kRTASSelControlValueFromNumber) {
+            if (std::isnan(r->number)) return kRTASErrBadParam;
+            r->value = c->Quantize(c->NumberToValue(r->number));
         }
-        case kRTASSelMouseView: {
-            auto* r = record<RTASViewMouse>(rec);
-            CProcess* p = processOf(r);
-            if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
-            CCustomView* v = p->GetHostView();
-            if (!v) return kRTASErrNotSupported;
-            v->mouse(PlugInPoint{r->v, r->h});
-            return kRTASNoErr;
-        }
-        default: return kRTASErrUnknownSelector;
+        r->number = c->ValueToNumber(r->value);
+        c->ValueToText(r->value, r->text, sizeof r->text);
+        return kRTASNoErr;
+    }
+    case kRTASSelRender: {
+        auto* r = record<RTASRender>(rec);
+        return r ? render(r) : kRTASErrBadParam;
+    }
+    case kRTASSelGetMeters: {
+        auto* r = record<RTASMeters>(rec);
+        if (!r) return kRTASErrBadParam;
+        CProcess* p = processOf(r);
+        if (!p) return kRTASErrBadInstance;
+        std::fill_n(r->values, RTAS_MAX_CHANNELS, 0);
+        std::fill_n(r->clips, RTAS_MAX_CHANNELS, 0);
+        r->count = std::clamp(p->getMeters(r->values, r->clips), 0, int32_t(RTAS_MAX_CHANNELS));
+        return kRTASNoErr;
+    }
+    case kRTASSelGetChunkSize:
+    case kRTASSelGetChunk:
+    case kRTASSelSetChunk: {
+        auto* r = record<RTASChunk>(rec);
+        return r ? chunk(selector, r) : kRTASErrBadParam;
+    }
+    case kRTASSelIdle: {
+        auto* r = record<RTASInstance>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        p->doIdle();
+        return kRTASNoErr;
+    }
+    case kRTASSelPostMIDI: {
+        auto* r = record<RTASMIDI>(rec);
+        if (!r || r->count < 0 || (r->count && !r->events)) return kRTASErrBadParam;
+        CProcess* p = processOf(r);
+        if (!p) return kRTASErrBadInstance;
+        CEffectMIDIRTASBufferedNode* node = p->GetMIDINode();
+        if (!node) return kRTASErrNotSupported;
+        return node->Post(r->events, r->count) == r->count ? kRTASNoErr : kRTASErrBufferTooSmall;
+    }
+    case kRTASSelSetViewPort: {
+        auto* r = record<RTASViewPort>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        RTASSetViewPort(p, r->port);  // builds and routes the view when the port is a host window
+        return kRTASNoErr;
+    }
+    case kRTASSelGetViewRect: {
+        auto* r = record<RTASRect>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        PlugInRect rect{0, 0, 0, 0};
+        p->getViewRect(&rect);
+        r->top = rect.top;
+        r->left = rect.left;
+        r->bottom = rect.bottom;
+        r->right = rect.right;
+        return kRTASNoErr;
+    }
+    case kRTASSelSetControlHighlight: {
+        auto* r = record<RTASHighlight>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        if (!p->GetControl(r->index)) return kRTASErrBadParam;
+        return p->setControlHighliteInfo(r->index, r->highlighted != 0, r->colour);
+    }
+    case kRTASSelChooseControl: {
+        auto* r = record<RTASChoose>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        int32_t index = 0;
+        int32_t err = p->chooseControl(PlugInPoint{r->v, r->h}, &index);
+        r->index = index;
+        return err;
+    }
+    case kRTASSelCreateView:
+    case kRTASSelDeleteView: {
+        auto* r = record<RTASInstance>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        if (selector == kRTASSelCreateView) return p->CreateHostView();
+        p->DeleteHostView();
+        return kRTASNoErr;
+    }
+    case kRTASSelDrawView: {
+        auto* r = record<RTASRect>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        CCustomView* v = p->GetHostView();
+        if (!v) return kRTASErrNotSupported;
+        v->draw(PlugInRect{r->top, r->left, r->bottom, r->right});
+        return kRTASNoErr;
+    }
+    case kRTASSelMouseView: {
+        auto* r = record<RTASViewMouse>(rec);
+        CProcess* p = processOf(r);
+        if (!p) return r ? kRTASErrBadInstance : kRTASErrBadParam;
+        CCustomView* v = p->GetHostView();
+        if (!v) return kRTASErrNotSupported;
+        v->mouse(PlugInPoint{r->v, r->h});
+        return kRTASNoErr;
+    }
+    default: return kRTASErrUnknownSelector;
     }
 }
 

@@ -36,7 +36,7 @@ struct SizePlans {
 
 struct OpaqueFFTSetup {
     vDSP_Length log2n = 0;
-    fftwf_complex* in = nullptr;     // N/2 points each; every plan reads `in` and writes `out`
+    fftwf_complex* in = nullptr;  // N/2 points each; every plan reads `in` and writes `out`
     fftwf_complex* out = nullptr;
     // e^(-2πik/N) at the set-up's own size, k = 0..N/4; smaller sizes read every m-th entry.
     float* twiddleRe = nullptr;
@@ -447,10 +447,14 @@ void fft_zrip(FFTSetup setup, const DSPSplitComplex* ioData, vDSP_Stride stride,
     float* im = ioData->imagp;
     const size_t st = size_t(stride);
     if (direction == FFT_FORWARD) {
-        if (st == 1) forward<true>(setup, re, im, 1, log2n);
-        else forward<false>(setup, re, im, st, log2n);
+        if (st == 1)
+            forward<true>(setup, re, im, 1, log2n);
+        else
+            forward<false>(setup, re, im, st, log2n);
     } else if (direction == FFT_INVERSE) {
-        if (st == 1) inverse<true>(setup, re, im, 1, log2n);
-        else inverse<false>(setup, re, im, st, log2n);
+        if (st == 1)
+            inverse<true>(setup, re, im, 1, log2n);
+        else
+            inverse<false>(setup, re, im, st, log2n);
     }
 }

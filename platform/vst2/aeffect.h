@@ -8,8 +8,9 @@ typedef int16_t VstInt16;
 typedef intptr_t VstIntPtr;
 
 // A four-char code read big-endian: CCONST('V','s','t','P').
-#define CCONST(a, b, c, d) \
-    ((((VstInt32)(uint8_t)(a)) << 24) | (((VstInt32)(uint8_t)(b)) << 16) | (((VstInt32)(uint8_t)(c)) << 8) | ((VstInt32)(uint8_t)(d)))
+#define CCONST(a, b, c, d)                                                                                   \
+    ((((VstInt32)(uint8_t)(a)) << 24) | (((VstInt32)(uint8_t)(b)) << 16) | (((VstInt32)(uint8_t)(c)) << 8) | \
+     ((VstInt32)(uint8_t)(d)))
 
 const VstInt32 kEffectMagic = CCONST('V', 's', 't', 'P');
 const VstInt32 kVstVersion = 2400;
@@ -26,24 +27,24 @@ typedef void (*AEffectSetParameterProc)(AEffect* effect, VstInt32 index, float p
 typedef float (*AEffectGetParameterProc)(AEffect* effect, VstInt32 index);
 
 struct AEffect {
-    VstInt32 magic;                       // kEffectMagic
+    VstInt32 magic;  // kEffectMagic
     AEffectDispatcherProc dispatcher;
-    AEffectProcessProc process;           // accumulating
+    AEffectProcessProc process;  // accumulating
     AEffectSetParameterProc setParameter;
     AEffectGetParameterProc getParameter;
     VstInt32 numPrograms;
     VstInt32 numParams;
     VstInt32 numInputs;
     VstInt32 numOutputs;
-    VstInt32 flags;                       // VstAEffectFlags
+    VstInt32 flags;  // VstAEffectFlags
     VstIntPtr resvd1;
     VstIntPtr resvd2;
-    VstInt32 initialDelay;                // latency in samples
+    VstInt32 initialDelay;  // latency in samples
     VstInt32 realQualities;
     VstInt32 offQualities;
     float ioRatio;
-    void* object;                         // the AudioEffect behind the record
-    void* user;                           // free for the host
+    void* object;  // the AudioEffect behind the record
+    void* user;    // free for the host
     VstInt32 uniqueID;
     VstInt32 version;
     AEffectProcessProc processReplacing;

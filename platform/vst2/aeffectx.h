@@ -191,8 +191,8 @@ struct VstTimeInfo {
     double samplePos;
     double sampleRate;
     double nanoSeconds;
-    double ppqPos;       // quarter notes
-    double tempo;        // beats per minute
+    double ppqPos;  // quarter notes
+    double tempo;   // beats per minute
     double barStartPos;
     double cycleStartPos;
     double cycleEndPos;

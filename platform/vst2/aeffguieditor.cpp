@@ -13,7 +13,8 @@ const AEffGUIFrameOps* AEffGUIEditorGetFrameOps() { return gFrameOps.load(); }
 
 VstInt32 AEffGUIEditor::knobMode = 0;
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect), rect{0, 0, 0, 0}, frame(nullptr), inIdleStuff_(false) {
+AEffGUIEditor::AEffGUIEditor(AudioEffect* effect)
+    : AEffEditor(effect), rect{0, 0, 0, 0}, frame(nullptr), inIdleStuff_(false) {
     if (effect) effect->setEditor(this);
 }
 

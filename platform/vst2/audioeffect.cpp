@@ -76,7 +76,6 @@ struct AudioEffectCalls {
     }
 };
 
-
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster),
       editor(nullptr),
@@ -114,80 +113,83 @@ AudioEffect::~AudioEffect() {
     editor = nullptr;
 }
 
-
 VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
-        case effOpen: open(); return 0;
-        case effClose: close(); return 1;
-        case effSetProgram:
-            if (value >= 0 && value < numPrograms) setProgram(VstInt32(value));
-            return 0;
-        case effGetProgram: return getProgram();
-        case effSetProgramName:
-            if (ptr) {
-                char name[kProgramNameBytes];
-                copyIn(name, sizeof name, ptr);
-                setProgramName(name);
-            }
-            return 0;
-        case effGetProgramName:
-            return boundedText(ptr, kProgramNameBytes, [&](char* t) { getProgramName(t); }) ? 1 : 0;
-        case effGetParamLabel:
-        case effGetParamDisplay:
-        case effGetParamName:
-            if (index < 0 || index >= numParams) return 0;
-            boundedText(ptr, kParamTextBytes, [&](char* t) {
-                if (opcode == effGetParamLabel) getParameterLabel(index, t);
-                else if (opcode == effGetParamDisplay) getParameterDisplay(index, t);
-                else getParameterName(index, t);
-            });
-            return 0;
-        case effGetVu: {
-            float vu = getVu();
-            if (!std::isfinite(vu)) return 0;
-            return VstIntPtr(std::clamp(vu, 0.0f, 65536.0f) * 32767.0f);
+    case effOpen: open(); return 0;
+    case effClose: close(); return 1;
+    case effSetProgram:
+        if (value >= 0 && value < numPrograms) setProgram(VstInt32(value));
+        return 0;
+    case effGetProgram: return getProgram();
+    case effSetProgramName:
+        if (ptr) {
+            char name[kProgramNameBytes];
+            copyIn(name, sizeof name, ptr);
+            setProgramName(name);
         }
-        case effSetSampleRate:
-            if (std::isfinite(opt) && opt > 0) setSampleRate(opt);
-            return 0;
-        case effSetBlockSize:
-            if (value > 0 && value <= 0x7fffffff) setBlockSize(VstInt32(value));
-            return 0;
-        case effMainsChanged:
-            if (value) resume();
-            else suspend();
-            return 0;
-        case effEditGetRect:
-            if (editor && ptr) return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
-            return 0;
-        case effEditOpen: return editor ? (editor->open(ptr) ? 1 : 0) : 0;
-        case effEditClose:
-            if (editor) editor->close();
-            return 0;
-        case effEditDraw:
-            if (editor) editor->draw(static_cast<ERect*>(ptr));
-            return 0;
-        case effEditMouse: return editor ? editor->mouse(index, VstInt32(value)) : 0;
-        case effEditKey: return editor ? editor->key(VstInt32(value)) : 0;
-        case effEditIdle:
-            if (editor) editor->idle();
-            return 0;
-        case effEditTop:
-            if (editor) editor->top();
-            return 0;
-        case effEditSleep:
-            if (editor) editor->sleep();
-            return 0;
-        case effIdentify: return CCONST('N', 'v', 'E', 'f');
-        case effGetChunk: {
-            if (!ptr) return 0;
-            VstInt32 size = getChunk(static_cast<void**>(ptr), index != 0);
-            return size > 0 ? size : 0;
-        }
-        case effSetChunk:
-            if (!ptr || value <= 0 || value > 0x7fffffff) return 0;
-            return setChunk(ptr, VstInt32(value), index != 0);
-        default: return 0;
+        return 0;
+    case effGetProgramName: return boundedText(ptr, kProgramNameBytes, [&](char* t) { getProgramName(t); }) ? 1 : 0;
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effGetParamName:
+        if (index < 0 || index >= numParams) return 0;
+        boundedText(ptr, kParamTextBytes, [&](char* t) {
+            if (opcode == effGetParamLabel)
+                getParameterLabel(index, t);
+            else if (opcode == effGetParamDisplay)
+                getParameterDisplay(index, t);
+            else
+                getParameterName(index, t);
+        });
+        return 0;
+    case effGetVu: {
+        float vu = getVu();
+        if (!std::isfinite(vu)) return 0;
+        return VstIntPtr(std::clamp(vu, 0.0f, 65536.0f) * 32767.0f);
+    }
+    case effSetSampleRate:
+        if (std::isfinite(opt) && opt > 0) setSampleRate(opt);
+        return 0;
+    case effSetBlockSize:
+        if (value > 0 && value <= 0x7fffffff) setBlockSize(VstInt32(value));
+        return 0;
+    case effMainsChanged:
+        if (value)
+            resume();
+        else
+            suspend();
+        return 0;
+    case effEditGetRect:
+        if (editor && ptr) return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
+        return 0;
+    case effEditOpen: return editor ? (editor->open(ptr) ? 1 : 0) : 0;
+    case effEditClose:
+        if (editor) editor->close();
+        return 0;
+    case effEditDraw:
+        if (editor) editor->draw(static_cast<ERect*>(ptr));
+        return 0;
+    case effEditMouse: return editor ? editor->mouse(index, VstInt32(value)) : 0;
+    case effEditKey: return editor ? editor->key(VstInt32(value)) : 0;
+    case effEditIdle:
+        if (editor) editor->idle();
+        return 0;
+    case effEditTop:
+        if (editor) editor->top();
+        return 0;
+    case effEditSleep:
+        if (editor) editor->sleep();
+        return 0;
+    case effIdentify: return CCONST('N', 'v', 'E', 'f');
+    case effGetChunk: {
+        if (!ptr) return 0;
+        VstInt32 size = getChunk(static_cast<void**>(ptr), index != 0);
+        return size > 0 ? size : 0;
+    }
+    case effSetChunk:
+        if (!ptr || value <= 0 || value > 0x7fffffff) return 0;
+        return setChunk(ptr, VstInt32(value), index != 0);
+    default: return 0;
     }
 }
 
@@ -287,16 +289,22 @@ void AudioEffect::int2string(VstInt32 value, char* text, VstInt32 maxLen) {
 }
 
 void AudioEffect::dB2string(float value, char* text, VstInt32 maxLen) {
-    if (!(value > 0)) vst_strncpy(text, "-oo", maxLen);
-    else float2string(float(20.0 * std::log10(double(value))), text, maxLen);
+    if (!(value > 0))
+        vst_strncpy(text, "-oo", maxLen);
+    else
+        float2string(float(20.0 * std::log10(double(value))), text, maxLen);
 }
 
 void AudioEffect::Hz2string(float samples, char* text, VstInt32 maxLen) {
-    if (samples == 0) float2string(0, text, maxLen);
-    else float2string(sampleRate / samples, text, maxLen);
+    if (samples == 0)
+        float2string(0, text, maxLen);
+    else
+        float2string(sampleRate / samples, text, maxLen);
 }
 
 void AudioEffect::ms2string(float samples, char* text, VstInt32 maxLen) {
-    if (sampleRate <= 0) float2string(0, text, maxLen);
-    else float2string(float(samples * 1000.0 / sampleRate), text, maxLen);
+    if (sampleRate <= 0)
+        float2string(0, text, maxLen);
+    else
+        float2string(float(samples * 1000.0 / sampleRate), text, maxLen);
 }

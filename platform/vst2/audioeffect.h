@@ -90,8 +90,10 @@ public:
 
 protected:
     void setFlag(VstInt32 flag, bool state) {
-        if (state) cEffect.flags |= flag;
-        else cEffect.flags &= ~flag;
+        if (state)
+            cEffect.flags |= flag;
+        else
+            cEffect.flags &= ~flag;
     }
     VstIntPtr callMaster(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
         return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;

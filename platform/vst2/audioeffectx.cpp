@@ -14,100 +14,99 @@ AudioEffectX::~AudioEffectX() = default;
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
-        case effProcessEvents: return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
-        case effCanBeAutomated:
-            if (index < 0 || index >= numParams) return 0;
-            return canParameterBeAutomated(index) ? 1 : 0;
-        case effString2Parameter: {
-            if (index < 0 || index >= numParams || !ptr) return 0;
-            char text[kScratchBytes];
-            copyIn(text, sizeof text, ptr);
-            return string2parameter(index, text) ? 1 : 0;
-        }
-        case effGetNumProgramCategories: return getNumCategories();
-        case effGetProgramNameIndexed: {
-            if (index < 0 || index >= numPrograms) return 0;
-            bool answered = false;
-            bool written = boundedText(ptr, kProgramNameBytes, [&](char* t) {
-                answered = getProgramNameIndexed(VstInt32(value), index, t);
-            });
-            return answered && written ? 1 : 0;
-        }
-        case effCopyProgram:
-            if (index < 0 || index >= numPrograms) return 0;
-            return copyProgram(index) ? 1 : 0;
-        case effGetInputProperties:
-            if (!ptr || index < 0 || index >= cEffect.numInputs) return 0;
-            return getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-        case effGetOutputProperties:
-            if (!ptr || index < 0 || index >= cEffect.numOutputs) return 0;
-            return getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
-        case effGetPlugCategory: return getPlugCategory();
-        case effSetSpeakerArrangement:
-            if (!value || !ptr) return 0;
-            return setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value),
-                                         static_cast<VstSpeakerArrangement*>(ptr))
-                       ? 1
-                       : 0;
-        case effSetBlockSizeAndSampleRate:
-            if (value > 0 && value <= 0x7fffffff && std::isfinite(opt) && opt > 0)
-                setBlockSizeAndSampleRate(VstInt32(value), opt);
-            return 0;
-        case effSetBypass: return setBypass(value != 0) ? 1 : 0;
-        case effGetEffectName: {
-            bool answered = false;
-            bool written = boundedText(ptr, kEffectNameBytes, [&](char* t) { answered = getEffectName(t); });
-            return answered && written ? 1 : 0;
-        }
-        case effGetVendorString: {
-            bool answered = false;
-            bool written = boundedText(ptr, kVendorBytes, [&](char* t) { answered = getVendorString(t); });
-            return answered && written ? 1 : 0;
-        }
-        case effGetProductString: {
-            bool answered = false;
-            bool written = boundedText(ptr, kProductBytes, [&](char* t) { answered = getProductString(t); });
-            return answered && written ? 1 : 0;
-        }
-        case effGetVendorVersion: return getVendorVersion();
-        case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
-        case effCanDo: {
-            if (!ptr) return 0;
-            char text[kScratchBytes];
-            copyIn(text, sizeof text, ptr);
-            return canDo(text);
-        }
-        case effGetTailSize: return getGetTailSize();
-        case effIdle: return fxIdle();
-        case effGetParameterProperties:
-            if (!ptr || index < 0 || index >= numParams) return 0;
-            return getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
-        case effGetVstVersion: return getVstVersion();
-        case effEditKeyDown:
-        case effEditKeyUp: {
-            if (!editor) return 0;
-            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
-            return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
-        }
-        case effSetEditKnobMode: return editor ? (editor->setKnobMode(VstInt32(value)) ? 1 : 0) : 0;
-        case effBeginSetProgram: return beginSetProgram() ? 1 : 0;
-        case effEndSetProgram: return endSetProgram() ? 1 : 0;
-        case effGetSpeakerArrangement:
-            if (!value || !ptr) return 0;
-            return getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement**>(value),
-                                         static_cast<VstSpeakerArrangement**>(ptr))
-                       ? 1
-                       : 0;
-        case effStartProcess: return startProcess();
-        case effStopProcess: return stopProcess();
-        case effSetTotalSampleToProcess: return setTotalSampleToProcess(VstInt32(value));
-        case effSetPanLaw: return setPanLaw(VstInt32(value), opt) ? 1 : 0;
-        case effBeginLoadBank: return ptr ? beginLoadBank(static_cast<VstPatchChunkInfo*>(ptr)) : 0;
-        case effBeginLoadProgram: return ptr ? beginLoadProgram(static_cast<VstPatchChunkInfo*>(ptr)) : 0;
-        case effSetProcessPrecision: return setProcessPrecision(VstInt32(value)) ? 1 : 0;
-        case effGetNumMidiInputChannels: return getNumMidiInputChannels();
-        case effGetNumMidiOutputChannels: return getNumMidiOutputChannels();
-        default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+    case effProcessEvents: return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
+    case effCanBeAutomated:
+        if (index < 0 || index >= numParams) return 0;
+        return canParameterBeAutomated(index) ? 1 : 0;
+    case effString2Parameter: {
+        if (index < 0 || index >= numParams || !ptr) return 0;
+        char text[kScratchBytes];
+        copyIn(text, sizeof text, ptr);
+        return string2parameter(index, text) ? 1 : 0;
+    }
+    case effGetNumProgramCategories: return getNumCategories();
+    case effGetProgramNameIndexed: {
+        if (index < 0 || index >= numPrograms) return 0;
+        bool answered = false;
+        bool written = boundedText(ptr, kProgramNameBytes,
+                                   [&](char* t) { answered = getProgramNameIndexed(VstInt32(value), index, t); });
+        return answered && written ? 1 : 0;
+    }
+    case effCopyProgram:
+        if (index < 0 || index >= numPrograms) return 0;
+        return copyProgram(index) ? 1 : 0;
+    case effGetInputProperties:
+        if (!ptr || index < 0 || index >= cEffect.numInputs) return 0;
+        return getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetOutputProperties:
+        if (!ptr || index < 0 || index >= cEffect.numOutputs) return 0;
+        return getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetPlugCategory: return getPlugCategory();
+    case effSetSpeakerArrangement:
+        if (!value || !ptr) return 0;
+        return setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value),
+                                     static_cast<VstSpeakerArrangement*>(ptr))
+                   ? 1
+                   : 0;
+    case effSetBlockSizeAndSampleRate:
+        if (value > 0 && value <= 0x7fffffff && std::isfinite(opt) && opt > 0)
+            setBlockSizeAndSampleRate(VstInt32(value), opt);
+        return 0;
+    case effSetBypass: return setBypass(value != 0) ? 1 : 0;
+    case effGetEffectName: {
+        bool answered = false;
+        bool written = boundedText(ptr, kEffectNameBytes, [&](char* t) { answered = getEffectName(t); });
+        return answered && written ? 1 : 0;
+    }
+    case effGetVendorString: {
+        bool answered = false;
+        bool written = boundedText(ptr, kVendorBytes, [&](char* t) { answered = getVendorString(t); });
+        return answered && written ? 1 : 0;
+    }
+    case effGetProductString: {
+        bool answered = false;
+        bool written = boundedText(ptr, kProductBytes, [&](char* t) { answered = getProductString(t); });
+        return answered && written ? 1 : 0;
+    }
+    case effGetVendorVersion: return getVendorVersion();
+    case effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
+    case effCanDo: {
+        if (!ptr) return 0;
+        char text[kScratchBytes];
+        copyIn(text, sizeof text, ptr);
+        return canDo(text);
+    }
+    case effGetTailSize: return getGetTailSize();
+    case effIdle: return fxIdle();
+    case effGetParameterProperties:
+        if (!ptr || index < 0 || index >= numParams) return 0;
+        return getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
+    case effGetVstVersion: return getVstVersion();
+    case effEditKeyDown:
+    case effEditKeyUp: {
+        if (!editor) return 0;
+        VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+        return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
+    }
+    case effSetEditKnobMode: return editor ? (editor->setKnobMode(VstInt32(value)) ? 1 : 0) : 0;
+    case effBeginSetProgram: return beginSetProgram() ? 1 : 0;
+    case effEndSetProgram: return endSetProgram() ? 1 : 0;
+    case effGetSpeakerArrangement:
+        if (!value || !ptr) return 0;
+        return getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement**>(value),
+                                     static_cast<VstSpeakerArrangement**>(ptr))
+                   ? 1
+                   : 0;
+    case effStartProcess: return startProcess();
+    case effStopProcess: return stopProcess();
+    case effSetTotalSampleToProcess: return setTotalSampleToProcess(VstInt32(value));
+    case effSetPanLaw: return setPanLaw(VstInt32(value), opt) ? 1 : 0;
+    case effBeginLoadBank: return ptr ? beginLoadBank(static_cast<VstPatchChunkInfo*>(ptr)) : 0;
+    case effBeginLoadProgram: return ptr ? beginLoadProgram(static_cast<VstPatchChunkInfo*>(ptr)) : 0;
+    case effSetProcessPrecision: return setProcessPrecision(VstInt32(value)) ? 1 : 0;
+    case effGetNumMidiInputChannels: return getNumMidiInputChannels();
+    case effGetNumMidiOutputChannels: return getNumMidiOutputChannels();
+    default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
 

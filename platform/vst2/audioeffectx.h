@@ -30,7 +30,9 @@ public:
     virtual bool getInputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
     virtual bool getOutputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/) { return false; }
     virtual bool setSpeakerArrangement(VstSpeakerArrangement* /*in*/, VstSpeakerArrangement* /*out*/) { return false; }
-    virtual bool getSpeakerArrangement(VstSpeakerArrangement** /*in*/, VstSpeakerArrangement** /*out*/) { return false; }
+    virtual bool getSpeakerArrangement(VstSpeakerArrangement** /*in*/, VstSpeakerArrangement** /*out*/) {
+        return false;
+    }
     virtual bool setBypass(bool /*onOff*/) { return false; }
     virtual bool setPanLaw(VstInt32 /*type*/, float /*value*/) { return false; }
     virtual bool setProcessPrecision(VstInt32 /*precision*/) { return false; }
@@ -61,22 +63,22 @@ public:
     virtual void noTail(bool state = true) { setFlag(effFlagsNoSoundInStop, state); }
 
     // Requests to the host, each made only when the effect calls it.
-    virtual void wantEvents(VstInt32 filter = 1);          // audioMasterWantMidi
-    virtual bool needIdle();                               // audioMasterNeedIdle
-    virtual VstTimeInfo* getTimeInfo(VstInt32 filter);     // audioMasterGetTime; null when the host has none
-    virtual bool sendVstEventsToHost(VstEvents* events);   // audioMasterProcessEvents
-    virtual bool ioChanged();                              // audioMasterIOChanged
-    virtual bool updateDisplay();                          // audioMasterUpdateDisplay
+    virtual void wantEvents(VstInt32 filter = 1);              // audioMasterWantMidi
+    virtual bool needIdle();                                   // audioMasterNeedIdle
+    virtual VstTimeInfo* getTimeInfo(VstInt32 filter);         // audioMasterGetTime; null when the host has none
+    virtual bool sendVstEventsToHost(VstEvents* events);       // audioMasterProcessEvents
+    virtual bool ioChanged();                                  // audioMasterIOChanged
+    virtual bool updateDisplay();                              // audioMasterUpdateDisplay
     virtual bool sizeWindow(VstInt32 width, VstInt32 height);  // audioMasterSizeWindow
-    virtual double updateSampleRate();                     // audioMasterGetSampleRate
-    virtual VstInt32 updateBlockSize();                    // audioMasterGetBlockSize
-    virtual VstInt32 getInputLatency();                    // audioMasterGetInputLatency
-    virtual VstInt32 getOutputLatency();                   // audioMasterGetOutputLatency
-    virtual VstInt32 getCurrentProcessLevel();             // audioMasterGetCurrentProcessLevel
-    virtual VstInt32 getAutomationState();                 // audioMasterGetAutomationState
-    virtual bool getHostVendorString(char* text);          // audioMasterGetVendorString
-    virtual bool getHostProductString(char* text);         // audioMasterGetProductString
-    virtual VstInt32 getHostVendorVersion();               // audioMasterGetVendorVersion
-    virtual VstInt32 canHostDo(char* text);                // audioMasterCanDo
-    virtual VstInt32 getHostLanguage();                    // audioMasterGetLanguage
+    virtual double updateSampleRate();                         // audioMasterGetSampleRate
+    virtual VstInt32 updateBlockSize();                        // audioMasterGetBlockSize
+    virtual VstInt32 getInputLatency();                        // audioMasterGetInputLatency
+    virtual VstInt32 getOutputLatency();                       // audioMasterGetOutputLatency
+    virtual VstInt32 getCurrentProcessLevel();                 // audioMasterGetCurrentProcessLevel
+    virtual VstInt32 getAutomationState();                     // audioMasterGetAutomationState
+    virtual bool getHostVendorString(char* text);              // audioMasterGetVendorString
+    virtual bool getHostProductString(char* text);             // audioMasterGetProductString
+    virtual VstInt32 getHostVendorVersion();                   // audioMasterGetVendorVersion
+    virtual VstInt32 canHostDo(char* text);                    // audioMasterCanDo
+    virtual VstInt32 getHostLanguage();                        // audioMasterGetLanguage
 };

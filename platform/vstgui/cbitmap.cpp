@@ -5,8 +5,7 @@
 
 #include <string>
 
-std::string vstguiResourceDirectory()
-{
+std::string vstguiResourceDirectory() {
     // The module (bundle or program) that this code was linked into.
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&vstguiResourceDirectory), &info) || !info.dli_fname) return {};
@@ -18,15 +17,13 @@ std::string vstguiResourceDirectory()
     return path + ".resources";
 }
 
-std::string vstguiResourcePath(long resourceID)
-{
+std::string vstguiResourcePath(long resourceID) {
     std::string dir = vstguiResourceDirectory();
     if (dir.empty()) return {};
     return dir + "/" + std::to_string(resourceID) + ".png";
 }
 
-CBitmap::CBitmap(long id) : resourceID(id)
-{
+CBitmap::CBitmap(long id) : resourceID(id) {
     std::string path = vstguiResourcePath(id);
     if (path.empty()) return;
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
@@ -39,8 +36,7 @@ CBitmap::CBitmap(long id) : resourceID(id)
     height = cairo_image_surface_get_height(s);
 }
 
-CBitmap::CBitmap(CFrame& /*frame*/, long w, long h)
-{
+CBitmap::CBitmap(CFrame& /*frame*/, long w, long h) {
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -52,18 +48,15 @@ CBitmap::CBitmap(CFrame& /*frame*/, long w, long h)
     height = h;
 }
 
-CBitmap::~CBitmap()
-{
+CBitmap::~CBitmap() {
     if (surface) cairo_surface_destroy(surface);
 }
 
-void CBitmap::draw(CDrawContext* context, CRect& rect, const CPoint& offset)
-{
+void CBitmap::draw(CDrawContext* context, CRect& rect, const CPoint& offset) {
     drawAlphaBlend(context, rect, offset, 255);
 }
 
-void CBitmap::drawAlphaBlend(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha)
-{
+void CBitmap::drawAlphaBlend(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha) {
     if (!context || !context->getCairo() || !surface || rect.isEmpty()) return;
     cairo_t* cr = context->getCairo();
     CRect clip;

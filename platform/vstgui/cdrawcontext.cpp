@@ -13,22 +13,15 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Every font id maps to DejaVu Sans: the editors only ask for the normal font.
-const char* familyFor(long /*fontId*/)
-{
-    return "DejaVu Sans";
-}
+const char* familyFor(long /*fontId*/) { return "DejaVu Sans"; }
 
 }  // namespace
 
 CDrawContext::CDrawContext(CFrame* frame) : pFrame(frame) {}
 
-CDrawContext::CDrawContext(CFrame* frame, cairo_surface_t* s) : pFrame(frame)
-{
-    attach(s);
-}
+CDrawContext::CDrawContext(CFrame* frame, cairo_surface_t* s) : pFrame(frame) { attach(s); }
 
-void CDrawContext::attach(cairo_surface_t* s)
-{
+void CDrawContext::attach(cairo_surface_t* s) {
     surface = s;
     cr = cairo_create(surface);
     int w = 0, h = 0;
@@ -48,63 +41,50 @@ void CDrawContext::attach(cairo_surface_t* s)
     applyAntialias();
 }
 
-CDrawContext::~CDrawContext()
-{
+CDrawContext::~CDrawContext() {
     if (cr) {
         cairo_surface_flush(surface);
         cairo_destroy(cr);
     }
 }
 
-void CDrawContext::setLineWidth(long width)
-{
-    lineWidth = width < 0 ? 0 : width;
-}
+void CDrawContext::setLineWidth(long width) { lineWidth = width < 0 ? 0 : width; }
 
-void CDrawContext::setDrawMode(CDrawMode mode)
-{
+void CDrawContext::setDrawMode(CDrawMode mode) {
     drawMode = mode;
     applyAntialias();
 }
 
-void CDrawContext::applyAntialias()
-{
+void CDrawContext::applyAntialias() {
     if (!cr) return;
     cairo_set_antialias(cr, drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
-void CDrawContext::setFont(long id, long size, long style)
-{
+void CDrawContext::setFont(long id, long size, long style) {
     fontId = id;
     fontSize = size;
     fontStyle = style;
 }
 
-void CDrawContext::applyColor(const CColor& c)
-{
+void CDrawContext::applyColor(const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-void CDrawContext::applyFont()
-{
-    cairo_select_font_face(cr, familyFor(fontId), (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+void CDrawContext::applyFont() {
+    cairo_select_font_face(cr, familyFor(fontId),
+                           (fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            (fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, static_cast<double>(fontSize));
 }
 
-void CDrawContext::setClipRect(const CRect& clip)
-{
-    clipRect = clip;
-}
+void CDrawContext::setClipRect(const CRect& clip) { clipRect = clip; }
 
-CRect& CDrawContext::getClipRect(CRect& clip) const
-{
+CRect& CDrawContext::getClipRect(CRect& clip) const {
     clip = clipRect;
     return clip;
 }
 
-void CDrawContext::resetClipRect()
-{
+void CDrawContext::resetClipRect() {
     int w = 0, h = 0;
     if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
         w = cairo_image_surface_get_width(surface);
@@ -114,8 +94,7 @@ void CDrawContext::resetClipRect()
 }
 
 // Prepares a stroke in the frame colour; false when nothing would show.
-bool CDrawContext::strokeSetup()
-{
+bool CDrawContext::strokeSetup() {
     if (!cr || lineWidth <= 0) return false;
     cairo_reset_clip(cr);
     cairo_rectangle(cr, clipRect.left, clipRect.top, clipRect.width(), clipRect.height());
@@ -128,13 +107,9 @@ bool CDrawContext::strokeSetup()
 namespace {
 
 // Pixel-centre offset so that odd line widths cover whole pixels.
-double lineOffset(long w)
-{
-    return (w % 2) ? 0.5 : 0.0;
-}
+double lineOffset(long w) { return (w % 2) ? 0.5 : 0.0; }
 
-void clipTo(cairo_t* cr, const CRect& clip)
-{
+void clipTo(cairo_t* cr, const CRect& clip) {
     cairo_reset_clip(cr);
     cairo_rectangle(cr, clip.left, clip.top, clip.width(), clip.height());
     cairo_clip(cr);
@@ -142,19 +117,14 @@ void clipTo(cairo_t* cr, const CRect& clip)
 
 }  // namespace
 
-void CDrawContext::moveTo(const CPoint& point)
-{
-    penLoc = point;
-}
+void CDrawContext::moveTo(const CPoint& point) { penLoc = point; }
 
-void CDrawContext::lineTo(const CPoint& point)
-{
+void CDrawContext::lineTo(const CPoint& point) {
     drawLine(penLoc, point);
     penLoc = point;
 }
 
-void CDrawContext::drawLine(const CPoint& from, const CPoint& to)
-{
+void CDrawContext::drawLine(const CPoint& from, const CPoint& to) {
     if (!strokeSetup()) return;
     double o = lineOffset(lineWidth);
     cairo_new_path(cr);
@@ -163,8 +133,7 @@ void CDrawContext::drawLine(const CPoint& from, const CPoint& to)
     cairo_stroke(cr);
 }
 
-void CDrawContext::polyLine(const CPoint* points, long count)
-{
+void CDrawContext::polyLine(const CPoint* points, long count) {
     if (!points || count < 2 || !strokeSetup()) return;
     double o = lineOffset(lineWidth);
     cairo_new_path(cr);
@@ -174,8 +143,7 @@ void CDrawContext::polyLine(const CPoint* points, long count)
     penLoc = points[count - 1];
 }
 
-void CDrawContext::drawPolygon(const CPoint* points, long count, CDrawStyle style)
-{
+void CDrawContext::drawPolygon(const CPoint* points, long count, CDrawStyle style) {
     if (!cr || !points || count < 2) return;
     if (style != kDrawStroked) {
         clipTo(cr, clipRect);
@@ -197,8 +165,7 @@ void CDrawContext::drawPolygon(const CPoint* points, long count, CDrawStyle styl
     }
 }
 
-void CDrawContext::fillRect(const CRect& rect)
-{
+void CDrawContext::fillRect(const CRect& rect) {
     if (!cr || rect.isEmpty()) return;
     clipTo(cr, clipRect);
     applyColor(fillColor);
@@ -207,8 +174,7 @@ void CDrawContext::fillRect(const CRect& rect)
     cairo_fill(cr);
 }
 
-void CDrawContext::drawRect(const CRect& rect, CDrawStyle style)
-{
+void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
     if (style != kDrawStroked) fillRect(rect);
     if (style == kDrawFilled || rect.isEmpty() || !strokeSetup()) return;
     // The stroke lies inside the rectangle.
@@ -230,8 +196,7 @@ namespace {
 
 // An ellipse path inscribed in (x, y, w, h), optionally only an arc of it (radians, clockwise
 // on screen since y grows downward), optionally closed through the centre.
-void ellipsePath(cairo_t* cr, double x, double y, double w, double h, double a0, double a1, bool full, bool pie)
-{
+void ellipsePath(cairo_t* cr, double x, double y, double w, double h, double a0, double a1, bool full, bool pie) {
     cairo_new_path(cr);
     if (w <= 0 || h <= 0) return;
     cairo_save(cr);
@@ -248,8 +213,7 @@ void ellipsePath(cairo_t* cr, double x, double y, double w, double h, double a0,
     cairo_restore(cr);
 }
 
-double normaliseDegrees(double a)
-{
+double normaliseDegrees(double a) {
     if (!std::isfinite(a)) return 0;
     a = std::fmod(a, 360.0);
     if (a < 0) a += 360.0;
@@ -258,8 +222,7 @@ double normaliseDegrees(double a)
 
 }  // namespace
 
-void CDrawContext::fillEllipse(const CRect& rect)
-{
+void CDrawContext::fillEllipse(const CRect& rect) {
     if (!cr || rect.isEmpty()) return;
     clipTo(cr, clipRect);
     applyColor(fillColor);
@@ -267,8 +230,7 @@ void CDrawContext::fillEllipse(const CRect& rect)
     cairo_fill(cr);
 }
 
-void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style)
-{
+void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     if (style != kDrawStroked) fillEllipse(rect);
     if (style == kDrawFilled || rect.isEmpty() || !strokeSetup()) return;
     double h = lineWidth * 0.5;
@@ -276,8 +238,7 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style)
     cairo_stroke(cr);
 }
 
-void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style)
-{
+void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style) {
     if (!cr || rect.isEmpty()) return;
     double s = normaliseDegrees(startAngle);
     double e = normaliseDegrees(endAngle);
@@ -294,22 +255,19 @@ void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, 
     }
     if (style != kDrawFilled && strokeSetup()) {
         double h = lineWidth * 0.5;
-        ellipsePath(cr, rect.left + h, rect.top + h, rect.width() - 2 * h, rect.height() - 2 * h, a0, a1, false,
-                    false);
+        ellipsePath(cr, rect.left + h, rect.top + h, rect.width() - 2 * h, rect.height() - 2 * h, a0, a1, false, false);
         cairo_stroke(cr);
     }
 }
 
-void CDrawContext::drawPoint(const CPoint& point, CColor color)
-{
+void CDrawContext::drawPoint(const CPoint& point, CColor color) {
     CColor keep = fillColor;
     fillColor = color;
     fillRect(CRect(point.h, point.v, point.h + 1, point.v + 1));
     fillColor = keep;
 }
 
-long CDrawContext::getStringWidth(const char* string)
-{
+long CDrawContext::getStringWidth(const char* string) {
     if (!cr || !string || !*string || fontSize <= 0) return 0;
     applyFont();
     cairo_text_extents_t ext;
@@ -320,8 +278,7 @@ long CDrawContext::getStringWidth(const char* string)
     return static_cast<long>(w + 0.5);
 }
 
-void CDrawContext::drawString(const char* string, const CRect& rect, short opaque, CHoriTxtAlign hAlign)
-{
+void CDrawContext::drawString(const char* string, const CRect& rect, short opaque, CHoriTxtAlign hAlign) {
     if (!cr) return;
     if (opaque) fillRect(rect);
     if (!string || !*string || fontSize <= 0 || rect.isEmpty()) return;
@@ -335,8 +292,10 @@ void CDrawContext::drawString(const char* string, const CRect& rect, short opaqu
     cairo_text_extents_t te;
     cairo_text_extents(cr, string, &te);
     double x = rect.left;
-    if (hAlign == kCenterText) x = rect.left + (rect.width() - te.x_advance) / 2;
-    else if (hAlign == kRightText) x = rect.right - te.x_advance;
+    if (hAlign == kCenterText)
+        x = rect.left + (rect.width() - te.x_advance) / 2;
+    else if (hAlign == kRightText)
+        x = rect.right - te.x_advance;
     double y = rect.top + (rect.height() - (fe.ascent + fe.descent)) / 2 + fe.ascent;
     // Text keeps its own smoothing whatever the shape mode.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -352,24 +311,22 @@ void CDrawContext::drawString(const char* string, const CRect& rect, short opaqu
     applyAntialias();
 }
 
-void CDrawContext::getMouseLocation(CPoint& point)
-{
-    if (pFrame) pFrame->getCurrentMouseLocation(point);
-    else point = CPoint(0, 0);
+void CDrawContext::getMouseLocation(CPoint& point) {
+    if (pFrame)
+        pFrame->getCurrentMouseLocation(point);
+    else
+        point = CPoint(0, 0);
 }
 
-long CDrawContext::getMouseButtons()
-{
-    return pFrame ? pFrame->getCurrentMouseButtons() : 0;
-}
+long CDrawContext::getMouseButtons() { return pFrame ? pFrame->getCurrentMouseButtons() : 0; }
 
 COffscreenContext::COffscreenContext(CFrame* frame, long w, long h, const CColor background)
-    : CDrawContext(frame), width(w < 0 ? 0 : w), height(h < 0 ? 0 : h), backgroundColor(background)
-{
+    : CDrawContext(frame), width(w < 0 ? 0 : w), height(h < 0 ? 0 : h), backgroundColor(background) {
     // Keep absurd sizes from asking cairo for gigabytes; such a context simply draws nothing.
     if (width > 32767) width = 0;
     if (height > 32767) height = 0;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     attach(s);
     cairo_surface_destroy(s);  // the cairo context keeps it alive
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -380,8 +337,7 @@ COffscreenContext::COffscreenContext(CFrame* frame, long w, long h, const CColor
 
 COffscreenContext::~COffscreenContext() = default;
 
-void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcOffset)
-{
+void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcOffset) {
     if (!dest || !dest->getCairo() || destRect.isEmpty()) return;
     cairo_surface_flush(surface);
     cairo_t* d = dest->getCairo();

@@ -9,33 +9,28 @@
 
 namespace {
 
-void opsIdle(CFrame* f)
-{
+void opsIdle(CFrame* f) {
     if (f) f->idle();
 }
 
-void opsDraw(CFrame* f, ERect* r)
-{
+void opsDraw(CFrame* f, ERect* r) {
     if (!f) return;
-    if (r) f->drawRect(nullptr, CRect(r->left, r->top, r->right, r->bottom));
-    else f->draw();
+    if (r)
+        f->drawRect(nullptr, CRect(r->left, r->top, r->right, r->bottom));
+    else
+        f->draw();
 }
 
-VstInt32 opsMouse(CFrame* f, VstInt32 x, VstInt32 y)
-{
+VstInt32 opsMouse(CFrame* f, VstInt32 x, VstInt32 y) {
     if (!f) return 0;
     CPoint where(x, y);
     f->mouse(nullptr, where);
     return 1;
 }
 
-void opsRelease(CFrame* f)
-{
-    delete f;
-}
+void opsRelease(CFrame* f) { delete f; }
 
-void installFrameOps()
-{
+void installFrameOps() {
     // The VST 2 layer drives frames through these hooks.
     static bool done = false;
     if (done) return;
@@ -48,8 +43,7 @@ void installFrameOps()
     done = true;
 }
 
-void windowMouseDown(void* client, int32_t x, int32_t y)
-{
+void windowMouseDown(void* client, int32_t x, int32_t y) {
     auto* f = static_cast<CFrame*>(client);
     CRect r;
     f->getViewSize(r);
@@ -57,22 +51,19 @@ void windowMouseDown(void* client, int32_t x, int32_t y)
     f->mouse(nullptr, where);
 }
 
-void windowDraw(void* client)
-{
-    static_cast<CFrame*>(client)->draw();
-}
+void windowDraw(void* client) { static_cast<CFrame*>(client)->draw(); }
 
-void windowIdle(void* client)
-{
+void windowIdle(void* client) {
     auto* f = static_cast<CFrame*>(client);
-    if (f->getEditor()) f->getEditor()->idle();
-    else f->idle();
+    if (f->getEditor())
+        f->getEditor()->idle();
+    else
+        f->idle();
 }
 
 }  // namespace
 
-CFrame::CFrame(const CRect& r, void* window, AEffGUIEditor* editor) : CView(r), pEditor(editor), systemWindow(window)
-{
+CFrame::CFrame(const CRect& r, void* window, AEffGUIEditor* editor) : CView(r), pEditor(editor), systemWindow(window) {
     installFrameOps();
     pParentFrame = this;
     if (tamblorIsHostWindow(window)) {
@@ -92,8 +83,7 @@ CFrame::CFrame(const CRect& r, void* window, AEffGUIEditor* editor) : CView(r), 
     }
 }
 
-CFrame::~CFrame()
-{
+CFrame::~CFrame() {
     modalView = nullptr;
     removeAll(true);
     if (hostWindow && hostWindow->client == this) {
@@ -106,8 +96,7 @@ CFrame::~CFrame()
     pParentFrame = nullptr;
 }
 
-bool CFrame::addView(CView* view)
-{
+bool CFrame::addView(CView* view) {
     if (!view || isChild(view)) return false;
     views.push_back(view);
     view->attached(this);
@@ -115,8 +104,7 @@ bool CFrame::addView(CView* view)
     return true;
 }
 
-bool CFrame::removeView(CView* view, bool withForget)
-{
+bool CFrame::removeView(CView* view, bool withForget) {
     auto it = std::find(views.begin(), views.end(), view);
     if (it == views.end()) return false;
     views.erase(it);
@@ -126,8 +114,7 @@ bool CFrame::removeView(CView* view, bool withForget)
     return true;
 }
 
-bool CFrame::removeAll(bool withForget)
-{
+bool CFrame::removeAll(bool withForget) {
     modalView = nullptr;
     std::vector<CView*> gone;
     gone.swap(views);
@@ -138,37 +125,27 @@ bool CFrame::removeAll(bool withForget)
     return true;
 }
 
-bool CFrame::isChild(CView* view) const
-{
-    return std::find(views.begin(), views.end(), view) != views.end();
-}
+bool CFrame::isChild(CView* view) const { return std::find(views.begin(), views.end(), view) != views.end(); }
 
-CView* CFrame::getView(long index) const
-{
+CView* CFrame::getView(long index) const {
     if (index < 0 || index >= static_cast<long>(views.size())) return nullptr;
     return views[static_cast<size_t>(index)];
 }
 
-CDrawContext* CFrame::createDrawContext()
-{
+CDrawContext* CFrame::createDrawContext() {
     auto* ctx = new CDrawContext(this, surface);
     cairo_translate(ctx->getCairo(), size.left, size.top);
     ctx->setClipRect(CRect(0, 0, size.width(), size.height()));
     return ctx;
 }
 
-void CFrame::drawView(CDrawContext* context, CView* view)
-{
+void CFrame::drawView(CDrawContext* context, CView* view) {
     if (view && view->isVisible()) view->draw(context);
 }
 
-void CFrame::draw(CDrawContext* context)
-{
-    drawRect(context, CRect(0, 0, size.width(), size.height()));
-}
+void CFrame::draw(CDrawContext* context) { drawRect(context, CRect(0, 0, size.width(), size.height())); }
 
-void CFrame::drawRect(CDrawContext* context, const CRect& updateRect)
-{
+void CFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
     CDrawContext* own = context ? nullptr : createDrawContext();
     CDrawContext* ctx = context ? context : own;
     CRect area = updateRect;
@@ -192,8 +169,7 @@ void CFrame::drawRect(CDrawContext* context, const CRect& updateRect)
     if (area == CRect(0, 0, size.width(), size.height())) pending = CRect();
 }
 
-void CFrame::draw(CView* view)
-{
+void CFrame::draw(CView* view) {
     if (!view) return;
     CDrawContext* ctx = createDrawContext();
     drawView(ctx, view);
@@ -201,10 +177,10 @@ void CFrame::draw(CView* view)
     delete ctx;
 }
 
-void CFrame::invalidate(const CRect& rect)
-{
+void CFrame::invalidate(const CRect& rect) {
     if (rect.isEmpty()) return;
-    if (pending.isEmpty()) pending = rect;
+    if (pending.isEmpty())
+        pending = rect;
     else {
         pending.left = std::min(pending.left, rect.left);
         pending.top = std::min(pending.top, rect.top);
@@ -213,8 +189,7 @@ void CFrame::invalidate(const CRect& rect)
     }
 }
 
-void CFrame::idle()
-{
+void CFrame::idle() {
     if (!pending.isEmpty()) {
         CRect area = pending;
         pending = CRect();
@@ -231,17 +206,16 @@ void CFrame::idle()
     delete ctx;
 }
 
-bool CFrame::hitTest(const CPoint& where, long /*buttons*/)
-{
+bool CFrame::hitTest(const CPoint& where, long /*buttons*/) {
     return CRect(0, 0, size.width(), size.height()).pointInside(where);
 }
 
-void CFrame::mouse(CDrawContext* context, CPoint& where, long buttons)
-{
+void CFrame::mouse(CDrawContext* context, CPoint& where, long buttons) {
     if (inMouse) return;
     if (buttons == -1) buttons = getCurrentMouseButtons();
     CView* target = nullptr;
-    if (modalView) target = modalView;
+    if (modalView)
+        target = modalView;
     else
         for (auto it = views.rbegin(); it != views.rend(); ++it)
             if ((*it)->isVisible() && (*it)->hitTest(where, buttons)) {
@@ -259,8 +233,7 @@ void CFrame::mouse(CDrawContext* context, CPoint& where, long buttons)
     idle();
 }
 
-bool CFrame::getCurrentMouseLocation(CPoint& where) const
-{
+bool CFrame::getCurrentMouseLocation(CPoint& where) const {
     if (!hostWindow) {
         where = CPoint(0, 0);
         return false;
@@ -269,33 +242,31 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) const
     return true;
 }
 
-long CFrame::getCurrentMouseButtons() const
-{
+long CFrame::getCurrentMouseButtons() const {
     if (!hostWindow) return 0;
     long b = 0;
     uint32_t m = hostWindow->modifiers;
     bool down = hostWindow->buttons & TAMBLOR_MOUSE_LEFT;
-    if (down) b |= (m & TAMBLOR_MOD_CONTROL) ? kRButton : kLButton;
-    else if (m & TAMBLOR_MOD_CONTROL) b |= kApple;
+    if (down)
+        b |= (m & TAMBLOR_MOD_CONTROL) ? kRButton : kLButton;
+    else if (m & TAMBLOR_MOD_CONTROL)
+        b |= kApple;
     if (m & TAMBLOR_MOD_SHIFT) b |= kShift;
     if (m & TAMBLOR_MOD_COMMAND) b |= kControl;
     if (m & TAMBLOR_MOD_OPTION) b |= kAlt;
     return b;
 }
 
-void CFrame::doIdleStuff()
-{
+void CFrame::doIdleStuff() {
     if (hostWindow && hostWindow->advanceMouse) hostWindow->advanceMouse(hostWindow);
     if (pEditor) pEditor->doIdleStuff();
     idle();
 }
 
-void CFrame::beginEdit(long tag)
-{
+void CFrame::beginEdit(long tag) {
     if (pEditor) pEditor->beginControlEdit(static_cast<VstInt32>(tag));
 }
 
-void CFrame::endEdit(long tag)
-{
+void CFrame::endEdit(long tag) {
     if (pEditor) pEditor->endControlEdit(static_cast<VstInt32>(tag));
 }

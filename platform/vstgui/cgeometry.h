@@ -27,7 +27,9 @@ struct CRect {
 
     CRect() = default;
     CRect(long l, long t, long r, long b)
-        : left(static_cast<int32_t>(l)), top(static_cast<int32_t>(t)), right(static_cast<int32_t>(r)),
+        : left(static_cast<int32_t>(l)),
+          top(static_cast<int32_t>(t)),
+          right(static_cast<int32_t>(r)),
           bottom(static_cast<int32_t>(b)) {}
 
     long width() const { return right - left; }
@@ -50,9 +52,7 @@ struct CRect {
         bottom -= static_cast<int32_t>(dy);
         return *this;
     }
-    CRect& moveTo(long x, long y) {
-        return offset(x - left, y - top);
-    }
+    CRect& moveTo(long x, long y) { return offset(x - left, y - top); }
     bool pointInside(const CPoint& p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
     bool rectOverlap(const CRect& o) const {
         return left < o.right && o.left < right && top < o.bottom && o.top < bottom;

@@ -5,29 +5,23 @@
 
 CSplashScreen::CSplashScreen(const CRect& r, CControlListener* l, long t, CBitmap* background, CRect& display,
                              CPoint& off)
-    : CControl(r, l, t, background), toDisplay(display), offset(off), keepSize(r)
-{
-}
+    : CControl(r, l, t, background), toDisplay(display), offset(off), keepSize(r) {}
 
-CSplashScreen::~CSplashScreen()
-{
+CSplashScreen::~CSplashScreen() {
     if (pParentFrame && pParentFrame->getModalView() == this) pParentFrame->setModalView(nullptr);
 }
 
-void CSplashScreen::draw(CDrawContext* context)
-{
+void CSplashScreen::draw(CDrawContext* context) {
     // Hidden, it shows nothing: the views under it stay visible.
     if (isShown() && pBackground && context) pBackground->draw(context, toDisplay, offset);
     setDirty(false);
 }
 
-bool CSplashScreen::hitTest(const CPoint& where, long /*buttons*/)
-{
+bool CSplashScreen::hitTest(const CPoint& where, long /*buttons*/) {
     return isShown() ? toDisplay.pointInside(where) : mouseableArea.pointInside(where);
 }
 
-void CSplashScreen::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
+void CSplashScreen::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) {
     if (!bMouseEnabled) return;
     if (buttons == -1 && context) buttons = context->getMouseButtons();
     if (!(buttons & kLButton)) return;

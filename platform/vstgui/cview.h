@@ -81,9 +81,7 @@ public:
     virtual ~CControlListener() = default;
     virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
     // Offered a click that carries a modifier; non-zero means the listener handled it.
-    virtual long controlModifierClicked(CDrawContext* /*context*/, CControl* /*control*/, long /*button*/) {
-        return 0;
-    }
+    virtual long controlModifierClicked(CDrawContext* /*context*/, CControl* /*control*/, long /*button*/) { return 0; }
 };
 
 class CControl : public CView {

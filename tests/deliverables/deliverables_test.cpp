@@ -38,8 +38,8 @@ std::vector<Deliverable> parseDeliverables(std::istream& in, std::vector<std::st
         if (!(ls >> d.name)) continue;
         ls >> d.format >> mark >> extra;
         if ((d.format != "vst" && d.format != "au") || (!mark.empty() && mark != "expected-missing") || !extra.empty())
-            problems.push_back("deliverables line " + std::to_string(n) + " is not \"name vst|au [expected-missing]\": " +
-                               line);
+            problems.push_back("deliverables line " + std::to_string(n) +
+                               " is not \"name vst|au [expected-missing]\": " + line);
         d.expectedMissing = mark == "expected-missing";
         out.push_back(d);
     }
@@ -153,7 +153,8 @@ TEST(Deliverables, TheReadmeNamesTheMissingOnes) {
         if (endsWith("-vst") || endsWith("-au")) named.insert(word);
         word.clear();
     }
-    for (const auto& n : missing) EXPECT_TRUE(named.count(n)) << "the README does not name " << n << " as not built yet";
+    for (const auto& n : missing)
+        EXPECT_TRUE(named.count(n)) << "the README does not name " << n << " as not built yet";
     for (const auto& n : named) EXPECT_TRUE(missing.count(n)) << "the README names " << n << " as not built yet";
 }
 
@@ -169,10 +170,12 @@ TEST(Deliverables, ComparisonCatchesEveryKindOfDifference) {
         {"as listed", {{"a-vst", "vst"}, {"b-au", "au"}}, nullptr},
         {"one removed from the build", {{"a-vst", "vst"}}, "b-au (au) was not built"},
         {"an expected-missing one built", {{"a-vst", "vst"}, {"b-au", "au"}, {"c-au", "au"}},
-        // clang-format on
+         // clang-format on
          "c-au is built but still listed as expected-missing"},
         {"wrong format", {{"a-vst", "au"}, {"b-au", "au"}}, "a-vst was built as au, not vst"},
-        {"one not listed", {{"a-vst", "vst"}, {"b-au", "au"}, {"x-vst", "vst"}}, "x-vst (vst) is built but is no deliverable"},
+        {"one not listed",
+         {{"a-vst", "vst"}, {"b-au", "au"}, {"x-vst", "vst"}},
+         "x-vst (vst) is built but is no deliverable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -161,9 +161,9 @@ TEST_P(NonFiniteInput, LeavesNothingBehind) {
     const auto withSilence = render(k.subject, k.feedback, silenced);
     for (size_t c = 0; c < withBurst.size(); ++c) {
         const size_t d = firstDifference(withBurst[c], withSilence[c], kBurstAt + kBurstLength);
-        EXPECT_EQ(d, withBurst[c].size()) << "output " << c << " after the burst differs from silence in its place "
-                                          << "at sample " << d << ": " << withBurst[c][d] << " against "
-                                          << withSilence[c][d];
+        EXPECT_EQ(d, withBurst[c].size())
+            << "output " << c << " after the burst differs from silence in its place "
+            << "at sample " << d << ": " << withBurst[c][d] << " against " << withSilence[c][d];
     }
 }
 
@@ -185,8 +185,8 @@ std::vector<Case> cases() {
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const Case& k = info.param;
     std::string n = std::string(k.subject.bundle) + "_" + formatName(k.subject.format) +
-                    (k.subject.channels == 1 ? "_mono" : "_stereo") + "_feedback" +
-                    std::to_string(int(k.feedback)) + "_" + burstName(k.burst);
+                    (k.subject.channels == 1 ? "_mono" : "_stereo") + "_feedback" + std::to_string(int(k.feedback)) +
+                    "_" + burstName(k.burst);
     for (char& c : n)
         if (c == '-') c = '_';
     return n;
@@ -204,7 +204,7 @@ struct Extreme {
     double rate;
     const char* label;
     std::vector<std::pair<const char*, double>> settings;  // in each format's own terms, as configure()
-    double tempo = 120;  // what the host reports, beats per minute
+    double tempo = 120;                                    // what the host reports, beats per minute
 };
 
 void PrintTo(const Extreme& e, std::ostream* os) {
@@ -284,11 +284,15 @@ std::vector<Extreme> extremes() {
         for (double rate : {1000.0, 44100.0, 192000.0, 384000.0, 768000.0, 1536000.0})
             for (const auto& [label, settings] : list) out.push_back({s, rate, label, settings});
         // Tempos no host means, with every lock on: too slow or too fast for a lock to divide by.
-        for (double tempo : {1e-40, 1e-20, 1e20, 1e36, 1e300})
-            out.push_back({s, 44100, "every lock", locks, tempo});
+        for (double tempo : {1e-40, 1e-20, 1e20, 1e36, 1e300}) out.push_back({s, 44100, "every lock", locks, tempo});
     };
     add({"delay-au", Format::au, 2}, delay,
-        {{"time", 100}, {"time lock", 1}, {"lfo lock", 1}, {"lfo depth", 50}, {"lfo shape", 0}, {"feedback", 50},
+        {{"time", 100},
+         {"time lock", 1},
+         {"lfo lock", 1},
+         {"lfo depth", 50},
+         {"lfo shape", 0},
+         {"feedback", 50},
          {"two head", 1}});
     add({"vossker-au", Format::au, 2}, vossker, {{"time", 100}, {"time lock", 1}, {"feedback", 50}});
     add({"skelwing-au", Format::au, 2}, skelwingAu, {{"time", 100}, {"time lock", 1}, {"feedback", 50}});

@@ -22,8 +22,10 @@ constexpr size_t kFrames = 22050;  // half a second
 
 std::string valueText(Format format, double v) {
     char t[64];
-    if (format == Format::rtas) std::snprintf(t, sizeof t, "%.0f", v);
-    else std::snprintf(t, sizeof t, "%.9g (%a)", v, float(v));
+    if (format == Format::rtas)
+        std::snprintf(t, sizeof t, "%.0f", v);
+    else
+        std::snprintf(t, sizeof t, "%.9g (%a)", v, float(v));
     return t;
 }
 

@@ -149,7 +149,8 @@ TEST(TamblorCommand, HostileFilesAndTimesAreRefusedBeforeAnythingIsWritten) {
     const std::string ok = vst2Fixture("ok"), in = dir + "/in.wav", out = dir + "/out.wav";
     AudioBuffer signal;
     signal.resize(2, 4410);
-    for (size_t i = 0; i < 4410; ++i) signal.channels[0][i] = signal.channels[1][i] = 0.25f * std::sin(0.01f * float(i));
+    for (size_t i = 0; i < 4410; ++i)
+        signal.channels[0][i] = signal.channels[1][i] = 0.25f * std::sin(0.01f * float(i));
     std::string error;
     ASSERT_TRUE(writeAudioFile(in, signal, error)) << error;
     const std::string inBytes = readFile(in);
@@ -246,8 +247,8 @@ TEST(TamblorCommand, InterruptsAtAnyMomentLeaveNoTemporaryFile) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                execl(TAMBLOR_EXE, TAMBLOR_EXE, "process", bundle.c_str(), out.c_str(), "--seconds", "3600",
-                      "--format", f.format, (char*)nullptr);
+                execl(TAMBLOR_EXE, TAMBLOR_EXE, "process", bundle.c_str(), out.c_str(), "--seconds", "3600", "--format",
+                      f.format, (char*)nullptr);
                 _exit(127);
             }
             usleep(useconds_t(rng() % 60000));
@@ -270,16 +271,18 @@ TEST(TamblorCommand, StateFilesCarrySettings) {
     const std::string dir = scratchDir("state");
     const std::string ok = vst2Fixture("ok");
     ASSERT_EQ(runTamblor({"process", ok, dir + "/a.wav", "--seconds", "0.5", "--program", "2", "--set", "tone=0.9",
-                       "--save-state", dir + "/s.fxb"})
+                          "--save-state", dir + "/s.fxb"})
                   .status,
               0);
-    ASSERT_EQ(runTamblor({"process", ok, dir + "/b.wav", "--seconds", "0.5", "--save-state", dir + "/p.fxp"}).status, 0);
+    ASSERT_EQ(runTamblor({"process", ok, dir + "/b.wav", "--seconds", "0.5", "--save-state", dir + "/p.fxp"}).status,
+              0);
     Result r = runTamblor({"info", ok, "--load-state", dir + "/s.fxb"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("(current 2)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("0.899999"), std::string::npos) << r.out;  // 0.9 as the layer shows it
     // The same settings give the same audio.
-    ASSERT_EQ(runTamblor({"process", ok, dir + "/c.wav", "--seconds", "0.5", "--load-state", dir + "/s.fxb"}).status, 0);
+    ASSERT_EQ(runTamblor({"process", ok, dir + "/c.wav", "--seconds", "0.5", "--load-state", dir + "/s.fxb"}).status,
+              0);
     AudioBuffer a, c;
     std::string error;
     ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error));
@@ -315,7 +318,8 @@ TEST(TamblorCommand, BinauralStateFilesPlayBackAsSaved) {
             r = runTamblor({"info", bundle, "--load-state", state});
             ASSERT_EQ(r.status, 0) << r.out;
             EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
-            ASSERT_EQ(runTamblor({"process", bundle, dir + "/b.wav", "--seconds", "1", "--load-state", state}).status, 0);
+            ASSERT_EQ(runTamblor({"process", bundle, dir + "/b.wav", "--seconds", "1", "--load-state", state}).status,
+                      0);
             AudioBuffer a, b;
             std::string error;
             ASSERT_TRUE(readAudioFile(dir + "/a.wav", a, error)) << error;
@@ -331,7 +335,8 @@ TEST(TamblorCommand, DemoRunsEveryBundle) {
     // The demo runs every format's code; leaks in another format's layers are for that format's tests to
     // report, so a sanitizer build does not look for them here.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    Result r = runTamblor({"demo", dir}, "ASAN_OPTIONS=" + quote(std::string(asan ? asan : "") + ":detect_leaks=0") + " ");
+    Result r =
+        runTamblor({"demo", dir}, "ASAN_OPTIONS=" + quote(std::string(asan ? asan : "") + ":detect_leaks=0") + " ");
     EXPECT_NE(r.out.find("tamblor demo: writing to"), std::string::npos) << r.out;
     // This back end's part: every VST bundle's audio.
     for (const auto& b : tamblor::test::bundles("vst")) {

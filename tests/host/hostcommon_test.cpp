@@ -42,10 +42,10 @@ size_t entries(const std::string& dir) {
 TEST(HostOptions, ProcessOptions) {
     ProcessOptions o;
     std::string error;
-    ASSERT_TRUE(parseProcessOptions({"in.wav", "out.wav", "--set", "gain=0.25", "--set=mix = 1", "--program", "3",
-                                     "--tempo=96", "--block", "64", "--rate", "48000", "--midi", "0.5:on,1,60,100",
-                                     "--save-state", "s.fxb"},
-                                    o, error))
+    ASSERT_TRUE(
+        parseProcessOptions({"in.wav", "out.wav", "--set", "gain=0.25", "--set=mix = 1", "--program", "3", "--tempo=96",
+                             "--block", "64", "--rate", "48000", "--midi", "0.5:on,1,60,100", "--save-state", "s.fxb"},
+                            o, error))
         << error;
     EXPECT_EQ(o.input, "in.wav");
     EXPECT_EQ(o.output, "out.wav");
@@ -175,8 +175,8 @@ TEST(HostOptions, MidiEvents) {
         const char* text;
         uint8_t b0, b1, b2;
     } good[] = {
-        {"0.5:on,1,60,100", 0x90, 60, 100}, {"1:off,16,60", 0x8F, 60, 64},   {"2s:cc,2,7,127", 0xB1, 7, 127},
-        {"3f:0x90,0x3c,1", 0x90, 60, 1},     {"0:0xC0,5", 0xC0, 5, 0},
+        {"0.5:on,1,60,100", 0x90, 60, 100}, {"1:off,16,60", 0x8F, 60, 64}, {"2s:cc,2,7,127", 0xB1, 7, 127},
+        {"3f:0x90,0x3c,1", 0x90, 60, 1},    {"0:0xC0,5", 0xC0, 5, 0},
     };
     for (const auto& g : good) {
         MidiEventArg e;
@@ -202,8 +202,8 @@ TEST(HostOptions, MidiEvents) {
     }
     EXPECT_EQ(framesAt(1e300, 44100), LLONG_MAX);
     EXPECT_EQ(framesAt(2e14, 44100), 8820000000000000000LL);
-    for (const char* bad : {"on,1,60,100", "-1:on,1,60,1", "0:on,0,60,1", "0:on,17,60,1", "0:on,1,128,1",
-                            "0:cc,1,7", "0:0x40,1,2", "0:0x90,200", "0:", "x:on,1,1,1"})
+    for (const char* bad : {"on,1,60,100", "-1:on,1,60,1", "0:on,0,60,1", "0:on,17,60,1", "0:on,1,128,1", "0:cc,1,7",
+                            "0:0x40,1,2", "0:0x90,200", "0:", "x:on,1,1,1"})
         EXPECT_FALSE(parseMidiEvent(bad, e, error)) << bad;
 }
 
@@ -295,7 +295,7 @@ TEST(HostAudio, FailuresLeaveNothingBehind) {
         const float* ch[] = {b.channels[0].data()};
         ASSERT_TRUE(w.write(ch, 10, error));
         EXPECT_EQ(entries(dir), 1u);  // only the temporary file
-    }  // dropped without commit
+    }                                 // dropped without commit
     EXPECT_EQ(entries(dir), 0u);
     AudioBuffer r;
     EXPECT_FALSE(readAudioFile(dir + "/none.wav", r, error));
@@ -485,8 +485,10 @@ TEST(HostProcessLoop, IdleTimerKeepsItsPaceWhateverTheBlockSize) {
             idles += timer.due(played);
         }
         SCOPED_TRACE(block);
-        if (block <= period) EXPECT_EQ(idles, total / period);
-        else EXPECT_EQ(idles, blocks);
+        if (block <= period)
+            EXPECT_EQ(idles, total / period);
+        else
+            EXPECT_EQ(idles, blocks);
     }
 }
 
@@ -503,7 +505,8 @@ TEST(HostProcessLoop, SourceRateMustMatchTheFile) {
     EXPECT_TRUE(openSource(o, error)) << error;
     o.rate = 44100;
     EXPECT_FALSE(openSource(o, error));
-    EXPECT_EQ(error, "'" + o.input + "' is at 48000 Hz; --rate 44100 would need resampling, which the host does not do");
+    EXPECT_EQ(error,
+              "'" + o.input + "' is at 48000 Hz; --rate 44100 would need resampling, which the host does not do");
     o.input.clear();
     auto signal = openSource(o, error);
     ASSERT_TRUE(signal);
@@ -517,12 +520,13 @@ TEST(HostBundles, FourCharCodesBothWays) {
         uint32_t code;
         const char* text;
     } cases[] = {
-        {0x61756678u, "aufx"}, {0x544D4252u, "TMBR"}, {0x2B667831u, "+fx1"}, {0x00000000u, "????"},
-        {0x7F20417Eu, "? A~"}, {0xFF616263u, "?abc"},
+        {0x61756678u, "aufx"}, {0x544D4252u, "TMBR"}, {0x2B667831u, "+fx1"},
+        {0x00000000u, "????"}, {0x7F20417Eu, "? A~"}, {0xFF616263u, "?abc"},
     };
     for (const auto& c : cases) EXPECT_EQ(tamblor::fourCCText(c.code), c.text) << std::hex << c.code;
     static_assert(tamblor::fourcc("aufx") == 0x61756678u);
-    static_assert(tamblor::fourcc("\xff""abc") == 0xFF616263u);
+    static_assert(tamblor::fourcc("\xff"
+                                  "abc") == 0xFF616263u);
 }
 
 TEST(HostBundles, ABareNameIsTheFileHereNotALibraryToSearchFor) {

@@ -80,9 +80,9 @@ TEST_P(ThirdPartyVst2, ProcessesAFile) {
     fs::create_directories(dir);
     const std::string wav = dir + "/out.wav";
     std::string out;
-    ASSERT_EQ(run(std::string(TAMBLOR_EXE) + " process '" + GetParam().path + "' '" + wav + "' --seconds 3 --block 256",
-                  out),
-              0)
+    ASSERT_EQ(
+        run(std::string(TAMBLOR_EXE) + " process '" + GetParam().path + "' '" + wav + "' --seconds 3 --block 256", out),
+        0)
         << out;
     AudioBuffer b;
     std::string error;

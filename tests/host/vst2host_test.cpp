@@ -140,7 +140,9 @@ TEST(Vst2Host, AnswersRequests) {
     }
     EXPECT_TRUE(wantMidi);
     EXPECT_TRUE(needIdle);  // made during the entry, before the record was handed over
-    auto ask = [&](VstInt32 op, void* ptr = nullptr) { return Vst2Plugin::hostCallback(p->effect(), op, 0, 0, ptr, 0); };
+    auto ask = [&](VstInt32 op, void* ptr = nullptr) {
+        return Vst2Plugin::hostCallback(p->effect(), op, 0, 0, ptr, 0);
+    };
     EXPECT_EQ(ask(audioMasterVersion), 2400);
     EXPECT_EQ(ask(audioMasterGetSampleRate), 48000);
     char text[64] = {};
@@ -189,8 +191,10 @@ TEST(Vst2Host, MidiArrivesBeforeItsBlock) {
         }
         plain->processReplacing(ins, outs, 64);
         played->processReplacing(ins, outs2, 64);
-        if (block < 2) EXPECT_EQ(l2, l) << "block " << block;
-        else EXPECT_GT(l2[0], l[0]) << "block " << block;
+        if (block < 2)
+            EXPECT_EQ(l2, l) << "block " << block;
+        else
+            EXPECT_GT(l2[0], l[0]) << "block " << block;
     }
 }
 
@@ -238,7 +242,8 @@ TEST(Vst2Host, DamagedStateFilesAreRefusedSafely) {
     for (bool bank : {false, true}) {
         std::string image, error;
         ASSERT_TRUE(saveFxState(*a, bank, image, error)) << error;
-        for (size_t cut = 0; cut < image.size(); ++cut) EXPECT_FALSE(loadFxState(*b, image.substr(0, cut), error)) << cut;
+        for (size_t cut = 0; cut < image.size(); ++cut)
+            EXPECT_FALSE(loadFxState(*b, image.substr(0, cut), error)) << cut;
         for (int k = 0; k < 2000; ++k) {
             std::string bad = image;
             const int flips = 1 + int(rng() % 4);
@@ -319,7 +324,7 @@ TEST(Vst2Host, ADamagedParameterBankLeavesEveryProgramAsItWas) {
     putFloatAt(nan, last + 56 + 4, std::nanf(""));
     wrongMagic[last] ^= 1;
     put32At(inner, last + 4, get32At(inner, last + 4) + 4);  // says it runs past the bank
-    put32At(count, 24, uint32_t(a->numPrograms() + 1));       // more programs than the plug-in has
+    put32At(count, 24, uint32_t(a->numPrograms() + 1));      // more programs than the plug-in has
     const struct {
         const char* name;
         const std::string& image;
@@ -361,9 +366,18 @@ TEST(Vst2Host, ImplausibleValuesAndWrongSizesAreRefusedAsDamaged) {
     const struct {
         float value;
         bool loads;
-    } values[] = {{std::nanf(""), false}, {INFINITY, false}, {-INFINITY, false}, {1e30f, false}, {-1e30f, false},
-                  {1.5f, false},          {-1.5f, false},    {1.0f, true},       {0.0f, true},    {-0.0f, true},
-                  {std::nextafter(1.0f, 2.0f), true}, {-1.0f, true}};  // -1: a slot the plug-in does not use
+    } values[] = {{std::nanf(""), false},
+                  {INFINITY, false},
+                  {-INFINITY, false},
+                  {1e30f, false},
+                  {-1e30f, false},
+                  {1.5f, false},
+                  {-1.5f, false},
+                  {1.0f, true},
+                  {0.0f, true},
+                  {-0.0f, true},
+                  {std::nextafter(1.0f, 2.0f), true},
+                  {-1.0f, true}};  // -1: a slot the plug-in does not use
     for (const auto& v : values)
         for (auto [image, at] : {std::pair{program, firstValue}, std::pair{bank, firstBankValue}}) {
             SCOPED_TRACE(std::to_string(v.value) + (at == firstValue ? " in a program" : " in a bank"));

@@ -122,8 +122,8 @@ TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
     std::filesystem::create_directories(dir);
     size_t bundles = 0;
     for (const auto& b : tamblor::test::bundles()) {
-        for (const std::string& format : b.format == "au" ? std::vector<std::string>{"au"}
-                                                         : std::vector<std::string>{"vst", "rtas"}) {
+        for (const std::string& format :
+             b.format == "au" ? std::vector<std::string>{"au"} : std::vector<std::string>{"vst", "rtas"}) {
             SCOPED_TRACE(b.name + " " + format);
             const Result info = run("info " + b.path + " --format " + format);
             ASSERT_EQ(info.status, 0) << info.out;
@@ -150,16 +150,20 @@ TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
                 if (format == "vst") {
                     lo = "0", hi = "1";
                 } else if (format == "au") {
-                    const size_t open = line.find('['), dots = line.find(" .. ", open), comma = line.find(", default", dots);
+                    const size_t open = line.find('['), dots = line.find(" .. ", open),
+                                 comma = line.find(", default", dots);
                     ASSERT_NE(comma, std::string::npos) << line;
                     lo = line.substr(open + 1, dots - open - 1), hi = line.substr(dots + 4, comma - dots - 4);
                 } else {
                     ASSERT_GE(f.size(), 7u) << line;
                     const std::string range = f[f.size() - 4];  // then steps, default, automatable
                     const size_t dots = range.find("..");
-                    if (range == "off/on") lo = "off", hi = "on";
-                    else if (dots != std::string::npos) lo = range.substr(0, dots), hi = range.substr(dots + 2);
-                    else ADD_FAILURE() << line;
+                    if (range == "off/on")
+                        lo = "off", hi = "on";
+                    else if (dots != std::string::npos)
+                        lo = range.substr(0, dots), hi = range.substr(dots + 2);
+                    else
+                        ADD_FAILURE() << line;
                 }
                 lows += " --set '" + f[0] + "=" + lo + "'";
                 highs += " --set '" + f[0] + "=" + hi + "'";
@@ -168,7 +172,8 @@ TEST(TamblorSettings, EveryPrintedRangeEndIsAccepted) {
             EXPECT_GT(parameters, 0u) << info.out;
             EXPECT_EQ(parameters, stated) << info.out;
             for (const std::string& sets : {lows, highs}) {
-                const Result r = run("process " + b.path + " " + dir + "/o.wav --seconds 0.02 --format " + format + sets);
+                const Result r =
+                    run("process " + b.path + " " + dir + "/o.wav --seconds 0.02 --format " + format + sets);
                 EXPECT_EQ(r.status, 0) << sets << "\n" << r.out;
             }
             ++bundles;
@@ -195,8 +200,7 @@ TEST(TamblorMessages, CarelessCommandLinesAreRefusedInOneLine) {
          "cannot read '" + dir + "/a\\nb\\tc.wav': no such file"},
         {"process \"$(printf '" + dir + "/x\\033.so')\" " + dir + "/o.wav",
          "cannot load '" + dir + "/x\\x1b.so': no such file"},
-        {"process " + au + " " + dir + "/o.wav --format au --set \"$(printf 'a\\rb=1')\"",
-         "unknown parameter 'a\\rb'"},
+        {"process " + au + " " + dir + "/o.wav --format au --set \"$(printf 'a\\rb=1')\"", "unknown parameter 'a\\rb'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -231,7 +235,9 @@ TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
         const char* format;
         const char* bundle;
         const char* state;
-    } formats[] = {{"vst", "matrix-vst", "s.fxp"}, {"vst", "matrix-vst", "s.fxb"}, {"rtas", "matrix-vst", "s.rtas"},
+    } formats[] = {{"vst", "matrix-vst", "s.fxp"},
+                   {"vst", "matrix-vst", "s.fxb"},
+                   {"rtas", "matrix-vst", "s.rtas"},
                    {"au", "matrix-au", "s.plist"}};
     for (const auto& f : formats) {
         SCOPED_TRACE(std::string(f.format) + " " + f.state);
@@ -272,7 +278,9 @@ TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
 TEST(TamblorMidi, FloodsInOneBlockReachTheRtasPlugIn) {
     const std::string out = testing::TempDir() + "/tamblor_cli_midi_" + std::to_string(getpid()) + ".wav";
     std::string events;
-    for (int i = 0; i < 2000; ++i) events += " --midi " + std::to_string(i % 3 ? 1000 : 1000 + i) + "f:on,1," + std::to_string(40 + i % 40) + ",100";
+    for (int i = 0; i < 2000; ++i)
+        events +=
+            " --midi " + std::to_string(i % 3 ? 1000 : 1000 + i) + "f:on,1," + std::to_string(40 + i % 40) + ",100";
     for (const char* format : {"vst", "rtas"}) {
         SCOPED_TRACE(format);
         const Result r = run("process " + tamblor::test::bundlePath("skelwing-vst") + " " + out +

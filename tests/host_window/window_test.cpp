@@ -12,16 +12,16 @@
 
 using namespace tamblor::window;
 
-TEST(HostWindowScript, ParsesEveryCommandAndModifier)
-{
+TEST(HostWindowScript, ParsesEveryCommandAndModifier) {
     MouseScript s;
     std::string err;
-    ASSERT_TRUE(parseMouseScript("# drag a knob\n"
-                                 "press 10 20 command\n"
-                                 "  move 10 -5 shift+option   # comment\n"
-                                 "idle 3\n"
-                                 "release 11 6 control shift command option\n",
-                                 s, &err))
+    ASSERT_TRUE(
+        parseMouseScript("# drag a knob\n"
+                         "press 10 20 command\n"
+                         "  move 10 -5 shift+option   # comment\n"
+                         "idle 3\n"
+                         "release 11 6 control shift command option\n",
+                         s, &err))
         << err;
     ASSERT_EQ(s.events.size(), 4u);
     EXPECT_EQ(s.events[0].kind, MouseEvent::Kind::Press);
@@ -37,10 +37,9 @@ TEST(HostWindowScript, ParsesEveryCommandAndModifier)
     EXPECT_EQ(modifierText(s.events[3].modifiers), "shift+command+option+control");
 }
 
-TEST(HostWindowScript, RejectsBadLinesWithTheirNumber)
-{
-    const char* bad[] = {"jump 1 2", "press 1", "press x 2", "move 1 2 meta", "idle", "idle -1", "idle 2 3",
-                         "press 1 99999999999"};
+TEST(HostWindowScript, RejectsBadLinesWithTheirNumber) {
+    const char* bad[] = {"jump 1 2", "press 1", "press x 2", "move 1 2 meta",
+                         "idle",     "idle -1", "idle 2 3",  "press 1 99999999999"};
     for (const char* text : bad) {
         MouseScript s;
         s.events.resize(1);
@@ -61,8 +60,7 @@ TEST(HostWindowScript, RejectsBadLinesWithTheirNumber)
 }
 
 // A client whose press handler polls like an editor's drag loop.
-TEST(HostWindowScript, DragLoopPlaysTheRestOfTheScript)
-{
+TEST(HostWindowScript, DragLoopPlaysTheRestOfTheScript) {
     HostWindow w(50, 40);
     MouseScript s;
     ASSERT_TRUE(parseMouseScript("press 5 5\nmove 6 7\nidle 2\nmove 8 9 shift\nrelease 8 9\nidle 4\n", s));
@@ -89,8 +87,7 @@ TEST(HostWindowScript, DragLoopPlaysTheRestOfTheScript)
     EXPECT_EQ(w.advanceCalls(), 6);
 }
 
-TEST(HostWindowScript, ScriptEndingMidDragReleasesTheButton)
-{
+TEST(HostWindowScript, ScriptEndingMidDragReleasesTheButton) {
     HostWindow w(10, 10);
     MouseScript s;
     ASSERT_TRUE(parseMouseScript("press 1 1\nmove 2 2\n", s));
@@ -112,8 +109,7 @@ TEST(HostWindowScript, ScriptEndingMidDragReleasesTheButton)
     EXPECT_EQ(w.record()->buttons, 0u);
 }
 
-TEST(HostWindowScript, PressGoesToTheAttachedClient)
-{
+TEST(HostWindowScript, PressGoesToTheAttachedClient) {
     HostWindow w(10, 10);
     struct Client {
         int x = -1, y = -1, idles = 0;
@@ -134,8 +130,7 @@ TEST(HostWindowScript, PressGoesToTheAttachedClient)
     EXPECT_TRUE(tamblorIsHostWindow(r));
 }
 
-TEST(HostWindowPng, WritesWhatTheSurfaceHolds)
-{
+TEST(HostWindowPng, WritesWhatTheSurfaceHolds) {
     HostWindow w(7, 5, 0xff102030u);
     EXPECT_EQ(w.pixel(3, 2), (Rgba{0x10, 0x20, 0x30, 0xff}));
     EXPECT_EQ(w.pixel(7, 0), Rgba{}) << "outside";

@@ -21,8 +21,7 @@ inline void pump() { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.12, false); }
 template <class Effect>
 class InProcessUnit {
 public:
-    InProcessUnit(OSType subtype, AURenderCallback input, void* ref)
-    {
+    InProcessUnit(OSType subtype, AURenderCallback input, void* ref) {
         record_.abiVersion = kTamblorAUABIVersion;
         record_.entry = &entry;
         record_.desc = {kAudioUnitType_Effect, subtype, tamblor::au::fourcc("TMBR"), 0, 0};
@@ -31,8 +30,7 @@ public:
         AURenderCallbackStruct cb{input, ref};
         AudioUnitSetProperty(au(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &cb, sizeof cb);
     }
-    ~InProcessUnit()
-    {
+    ~InProcessUnit() {
         if (opened_) CallComponentDispatch(&record_, kComponentCloseSelect, nullptr, 0);
     }
     InProcessUnit(const InProcessUnit&) = delete;
@@ -43,8 +41,7 @@ public:
     Effect* object() { return static_cast<Effect*>(GetComponentInstanceStorage(&record_)); }
 
     // The same channel count and rate on input and output.
-    ComponentResult format(UInt32 channels, Float64 rate = 44100.0)
-    {
+    ComponentResult format(UInt32 channels, Float64 rate = 44100.0) {
         const CAStreamBasicDescription f(rate, channels);
         for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
             ComponentResult r = AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, s, 0, &f, sizeof f);
@@ -52,27 +49,23 @@ public:
         }
         return noErr;
     }
-    ComponentResult start(UInt32 channels = 2)
-    {
+    ComponentResult start(UInt32 channels = 2) {
         const ComponentResult r = format(channels);
         return r != noErr ? r : AudioUnitInitialize(au());
     }
-    float get(AudioUnitParameterID id)
-    {
+    float get(AudioUnitParameterID id) {
         float v = NAN;
         AudioUnitGetParameter(au(), id, kAudioUnitScope_Global, 0, &v);
         return v;
     }
     // As a host sets it: the unit's listeners hear of it.
-    void set(AudioUnitParameterID id, float v)
-    {
+    void set(AudioUnitParameterID id, float v) {
         AudioUnitParameter p{au(), id, kAudioUnitScope_Global, 0};
         AUParameterSet(nullptr, nullptr, &p, v, 0);
     }
 
 private:
-    static ComponentResult entry(ComponentParameters* p, void* storage)
-    {
+    static ComponentResult entry(ComponentParameters* p, void* storage) {
         return tamblor::au::ComponentEntry<Effect>(p, storage);
     }
 
@@ -85,27 +78,23 @@ private:
 template <class Unit, class View>
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(unit.opened());
         Rect r{0, 0, View::kHeight, View::kWidth};
         ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         view.reset();
         if (window) DisposeWindow(window);
     }
-    OSStatus open()
-    {
+    OSStatus open() {
         view = std::make_unique<View>(&viewRecord);
         ControlRef pane = nullptr;
         Float32Point where{0, 0}, size{Float32(View::kWidth), Float32(View::kHeight)};
         return view->CreateCarbonView(unit.au(), window, nullptr, where, size, pane);
     }
     // A press at (x, y) in the control, dragged to (x2, y2) in four steps and released there.
-    void stroke(TBControl* c, int x, int y, int x2, int y2)
-    {
+    void stroke(TBControl* c, int x, int y, int x2, int y2) {
         const int ox = c->bounds.left, oy = c->bounds.top;
         carbon::DeliverMouse(window, kEventMouseDown, ox + x, oy + y);
         for (int i = 1; i <= 4; ++i)

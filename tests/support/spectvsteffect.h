@@ -69,11 +69,14 @@ enum class BankRestore {
     BankAlone,
 };
 inline const char* restoreName(BankRestore order) {
-    return order == BankRestore::Ardour ? "Ardour's order" : order == BankRestore::Fxb ? "the .fxb order" : "the bank alone";
+    return order == BankRestore::Ardour ? "Ardour's order"
+           : order == BankRestore::Fxb  ? "the .fxb order"
+                                        : "the bank alone";
 }
 // Restores `bank`, saved on `program` with the parameter `values` a host read then, as `order` does.
 template <class Fx>
-void restoreBank(Fx& fx, BankRestore order, std::vector<uint8_t> bank, const std::vector<float>& values, int32_t program) {
+void restoreBank(Fx& fx, BankRestore order, std::vector<uint8_t> bank, const std::vector<float>& values,
+                 int32_t program) {
     if (order == BankRestore::Ardour) {
         for (size_t i = 0; i < values.size(); ++i) fx.setParameter(VstInt32(i), values[i]);
         fx.dispatcher(effMainsChanged, 0, 1, nullptr, 0);
@@ -112,8 +115,10 @@ BypassSteps bypassSwitchSteps(Fx& fx, size_t on, size_t off, size_t total, doubl
         if (pos == on) fx.setBypass(true);
         if (pos == off) fx.setBypass(false);
         size_t n = std::min<size_t>(256, total - pos);
-        if (pos < on) n = std::min(n, on - pos);
-        else if (pos < off) n = std::min(n, off - pos);
+        if (pos < on)
+            n = std::min(n, on - pos);
+        else if (pos < off)
+            n = std::min(n, off - pos);
         float* ins[2] = {inL.data() + pos, inR.data() + pos};
         float* outs[2] = {outL.data() + pos, outR.data() + pos};
         fx.processReplacing(ins, outs, int32_t(n));

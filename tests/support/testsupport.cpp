@@ -35,17 +35,16 @@ ValueCounts countValues(std::span<const float> v) {
     ValueCounts c;
     for (float x : v) {
         switch (std::fpclassify(x)) {
-            case FP_NAN: ++c.nan; break;
-            case FP_INFINITE: ++c.inf; break;
-            case FP_SUBNORMAL: ++c.subnormal; break;
-            default: break;
+        case FP_NAN: ++c.nan; break;
+        case FP_INFINITE: ++c.inf; break;
+        case FP_SUBNORMAL: ++c.subnormal; break;
+        default: break;
         }
     }
     return c;
 }
 
-void forEachBlock(size_t total, const std::vector<size_t>& pattern,
-                  const std::function<void(size_t, size_t)>& fn) {
+void forEachBlock(size_t total, const std::vector<size_t>& pattern, const std::function<void(size_t, size_t)>& fn) {
     size_t off = 0, k = 0;
     while (off < total) {
         size_t n = pattern.empty() ? total : pattern[k++ % pattern.size()];

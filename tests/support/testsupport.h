@@ -49,8 +49,10 @@ public:
 
 private:
     static T canary() {
-        if constexpr (std::is_floating_point_v<T>) return T(-12345.678);
-        else return T(0x5a);
+        if constexpr (std::is_floating_point_v<T>)
+            return T(-12345.678);
+        else
+            return T(0x5a);
     }
     static bool same(const T& v) { return v == canary(); }
     size_t n_;

@@ -65,7 +65,8 @@ TEST(Support, KnownFindingHoldsOnlyForItsLines) {
     EXPECT_TRUE(gone.unexpected.empty());
     EXPECT_EQ(gone.missing, std::vector<std::string>{"no meter"});
     EXPECT_FALSE(matchFinding(expected, {}).holds());
-    EXPECT_EQ(problemLines("late by 896 frames\nno meter\n"), (std::vector<std::string>{"late by 896 frames", "no meter"}));
+    EXPECT_EQ(problemLines("late by 896 frames\nno meter\n"),
+              (std::vector<std::string>{"late by 896 frames", "no meter"}));
     EXPECT_EQ(problemLines(""), std::vector<std::string>{});
     EXPECT_EQ(problemLines("one"), std::vector<std::string>{"one"});
 }

@@ -1,5 +1,6 @@
 // Draws binaural-vst's bitmap resources. Not part of the build; run again after changing the artwork:
-//   g++ -std=c++20 make_resources.cpp $(pkg-config --cflags --libs cairo) -o /tmp/mkres && /tmp/mkres ../../bundles/binaural-vst/resources
+//   g++ -std=c++20 make_resources.cpp $(pkg-config --cflags --libs cairo) -o /tmp/mkres && /tmp/mkres
+//   ../../bundles/binaural-vst/resources
 #include <cairo.h>
 
 #include <cmath>
@@ -8,10 +9,13 @@
 
 namespace {
 
-void rgb(cairo_t* cr, int r, int g, int b, double a = 1.0) { cairo_set_source_rgba(cr, r / 255.0, g / 255.0, b / 255.0, a); }
+void rgb(cairo_t* cr, int r, int g, int b, double a = 1.0) {
+    cairo_set_source_rgba(cr, r / 255.0, g / 255.0, b / 255.0, a);
+}
 
 void text(cairo_t* cr, const char* s, double x, double y, double size, bool bold, bool centred) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s, &e);
@@ -109,7 +113,8 @@ void splash(const std::string& dir) {
 
     cairo_destroy(cr);
     std::string path = dir + "/129.png";
-    if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
     cairo_surface_destroy(s);
 }
 

@@ -11,7 +11,8 @@ namespace {
 void rgb(cairo_t* cr, int r, int g, int b) { cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0); }
 
 void centred(cairo_t* cr, const char* s, double x, double y, double size, bool bold) {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s, &e);
@@ -48,8 +49,10 @@ void splash(const std::string& dir, const Art& art) {
             const double b = std::cos(t * 5.0 + 1.0) * 0.3 + 0.4 + 0.2 * t;
             const double v = f == 0 ? a : f == 1 ? b : 0.5 * (a + b);
             const double y = bottom - v * (bottom - top);
-            if (x == 20) cairo_move_to(cr, x, y);
-            else cairo_line_to(cr, x, y);
+            if (x == 20)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
         }
         cairo_stroke(cr);
     }
@@ -59,7 +62,8 @@ void splash(const std::string& dir, const Art& art) {
     centred(cr, art.subtitle, W / 2.0, 208, 13, false);
     centred(cr, "tamblor audio tools", W / 2.0, 226, 11, false);
     const std::string path = dir + "/" + art.bundle + "/resources/129.png";
-    if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }
@@ -68,9 +72,17 @@ void splash(const std::string& dir, const Art& art) {
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : ".";
-    splash(dir, Art{"quenmire-vst", "+ q u e n m i r e", "spectral morphing filter", {20, 8, 10}, {217, 0, 13},
+    splash(dir, Art{"quenmire-vst",
+                    "+ q u e n m i r e",
+                    "spectral morphing filter",
+                    {20, 8, 10},
+                    {217, 0, 13},
                     {{229, 80, 105}, {217, 54, 0}, {255, 200, 190}}});
-    splash(dir, Art{"halvorn-vst", "+ h a l v o r n", "spectral compander", {6, 22, 18}, {0, 99, 148},
+    splash(dir, Art{"halvorn-vst",
+                    "+ h a l v o r n",
+                    "spectral compander",
+                    {6, 22, 18},
+                    {0, 99, 148},
                     {{43, 165, 104}, {84, 145, 18}, {190, 230, 210}}});
     return 0;
 }

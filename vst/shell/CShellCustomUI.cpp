@@ -54,7 +54,8 @@ void CShellCustomUI::setRect(int16_t left, int16_t top, int16_t right, int16_t b
 }
 
 void CShellCustomUI::setControlHighlight(int32_t index, bool highlighted, int32_t colour) {
-    if (hooks && index >= firstHighlight && index <= lastHighlight) hooks->setControlHighlight(index, highlighted, colour);
+    if (hooks && index >= firstHighlight && index <= lastHighlight)
+        hooks->setControlHighlight(index, highlighted, colour);
 }
 
 void CShellCustomUI::getControlIndexFromPoint(int32_t x, int32_t y, int32_t* index) {

@@ -66,8 +66,8 @@ CCustomView* CShellProcess::createView() {
         readViewRect();
         auto container = std::make_unique<CNoResourceView>(GetGroup(), viewRect.right, viewRect.bottom);
         const std::string name = viewName();
-        CCustomView* sub =
-            container->AddSubView(("!" + name + "[('NoID')]").c_str(), PlugInRect{0, 0, viewRect.bottom, viewRect.right});
+        CCustomView* sub = container->AddSubView(("!" + name + "[('NoID')]").c_str(),
+                                                 PlugInRect{0, 0, viewRect.bottom, viewRect.right});
         auto* ui = dynamic_cast<CShellView*>(sub);
         if (!ui) throw std::runtime_error("no " + name + " factory");
         ui->setCustomUI(customUI);
@@ -85,8 +85,10 @@ CCustomView* CShellProcess::createView() {
 }
 
 int32_t CShellProcess::setControlHighliteInfo(int32_t index, bool highlighted, int32_t colour) {
-    if (index == 1) CProcess::setControlHighliteInfo(index, highlighted, colour);
-    else if (customUI) customUI->setControlHighlight(index, highlighted, colour);
+    if (index == 1)
+        CProcess::setControlHighliteInfo(index, highlighted, colour);
+    else if (customUI)
+        customUI->setControlHighlight(index, highlighted, colour);
     return 0;
 }
 

@@ -25,7 +25,9 @@ public:
     // IShellProcess
     int32_t setControlValue(int32_t index, int32_t value) override { return SetControlValue(index, value); }
     int32_t getControlValue(int32_t index, int32_t* value) override { return GetControlValue(index, value); }
-    int32_t getControlDefaultValue(int32_t index, int32_t* value) override { return GetControlDefaultValue(index, value); }
+    int32_t getControlDefaultValue(int32_t index, int32_t* value) override {
+        return GetControlDefaultValue(index, value);
+    }
     int32_t touchControl(int32_t index) override { return TouchControl(index); }
     int32_t releaseControl(int32_t index) override { return ReleaseControl(index); }
     void runHostIdle() override { RunHostIdle(); }

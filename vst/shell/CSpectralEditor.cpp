@@ -24,7 +24,8 @@ void CSpectralEditor::addSpect(const CRect& area, bool reciprocal) {
 }
 
 void CSpectralEditor::addControls(const ShellButton* buttons, int buttonCount, const ShellKnob* knobs, int knobCount) {
-    for (int i = 0; i < buttonCount; ++i) controls[buttons[i].tag] = addShellButton(frame, this, palette, effect, buttons[i]);
+    for (int i = 0; i < buttonCount; ++i)
+        controls[buttons[i].tag] = addShellButton(frame, this, palette, effect, buttons[i]);
     for (int i = 0; i < knobCount; ++i) controls[knobs[i].tag] = addShellKnob(frame, this, palette, effect, knobs[i]);
     for (int i = 0; i < knobCount && i < kMaxKnobs; ++i)
         knobLabels[i] = addShellKnobLabel(frame, this, palette, effect, knobs[i]);

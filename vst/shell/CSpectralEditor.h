@@ -14,8 +14,8 @@ class CSpectralEditor : public CVGEditor {
 public:
     struct Layout {
         int width, height;
-        const CColor* defaultPalette;  // four colours
-        long colourTag;                // the colour-scheme button
+        const CColor* defaultPalette;       // four colours
+        long colourTag;                     // the colour-scheme button
         int32_t firstControl, lastControl;  // the effect parameters that are host controls
     };
 
@@ -45,7 +45,8 @@ protected:
 
     // The first steps of open: the bundle's resource file made current, the palette reset, the frame with its
     // background, the logo with its text and the splash bitmap 129 over it.
-    void beginOpen(void* window, CColor background, const CRect& logoRect, const CRect& splashRect, const char* logoText);
+    void beginOpen(void* window, CColor background, const CRect& logoRect, const CRect& splashRect,
+                   const char* logoText);
     // The spectrum display of spectData over `area` (curves drawn reciprocal or not).
     void addSpect(const CRect& area, bool reciprocal);
     // The knobs (with their captions under them) and text buttons of the effect's parameters.

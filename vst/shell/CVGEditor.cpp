@@ -44,7 +44,8 @@ void CVGEditor::addLogo(const CRect& area, long tag, const char* title) {
 
 void CVGEditor::addSplash(const CRect& area) {
     CBitmap* bitmap = new CBitmap(kSplashBitmap);
-    CRect shown(0, 0, bitmap->getWidth() > 0 ? bitmap->getWidth() : 0, bitmap->getHeight() > 0 ? bitmap->getHeight() : 0);
+    CRect shown(0, 0, bitmap->getWidth() > 0 ? bitmap->getWidth() : 0,
+                bitmap->getHeight() > 0 ? bitmap->getHeight() : 0);
     CPoint offset(0, 0);
     splash = new CSplashScreen(area, this, kTagSplash, bitmap, shown, offset);
     frame->addView(splash);

@@ -31,7 +31,8 @@ const CColor kDefaultPalette[4] = {{240, 145, 116, 255}, {232, 133, 10, 255}, {2
 class BinauralEnvelope : public VGEnvelope {
 public:
     BinauralEnvelope(const CRect& size, CVSTEditor* editor, AudioEffect* effect, long tag, CColor* palette)
-        : VGEnvelope(size, effect, editor, tag, palette, binaural::kPointTime1, binaural::kPointValue1), editor(editor) {}
+        : VGEnvelope(size, effect, editor, tag, palette, binaural::kPointTime1, binaural::kPointValue1),
+          editor(editor) {}
 
     void setValue(float v) override {
         float before[kEnvelopeControls], after[kEnvelopeControls];
@@ -171,7 +172,8 @@ bool CVSTEditor::open(void* window) {
     meter->setValue(0);
     frame->addView(meter);
     addColourButton(CRect(415, 300, 432, 317), kTagColour, 0);
-    addBottomLabel(CRect(0, 320, 435, 330), kTagBottomLabel, "binaural  -  head-related filtering  -  tamblor audio tools");
+    addBottomLabel(CRect(0, 320, 435, 330), kTagBottomLabel,
+                   "binaural  -  head-related filtering  -  tamblor audio tools");
 
     if (ownerProcess) loadFromHostControls();
     endOpen();
@@ -184,10 +186,14 @@ void CVSTEditor::loadFromHostControls() {
         int32_t index;
         CControl* control;
     };
-    const Pair pairs[] = {{binaural::kAngle, azimuthKnob},         {binaural::kGain, gainKnob},
-                          {binaural::kLfoTempo, syncButton},       {binaural::kLfoDivide, divideKnob},
-                          {binaural::kFilterNumber, filterTwoButton}, {binaural::kFilterNumber, filterOneButton},
-                          {binaural::kLfoPosition, positionKnob},  {binaural::kLfoSpeed, speedKnob}};
+    const Pair pairs[] = {{binaural::kAngle, azimuthKnob},
+                          {binaural::kGain, gainKnob},
+                          {binaural::kLfoTempo, syncButton},
+                          {binaural::kLfoDivide, divideKnob},
+                          {binaural::kFilterNumber, filterTwoButton},
+                          {binaural::kFilterNumber, filterOneButton},
+                          {binaural::kLfoPosition, positionKnob},
+                          {binaural::kLfoSpeed, speedKnob}};
     for (const Pair& p : pairs) loadHostControl(p.index, p.control, p.control == filterOneButton);
 }
 
@@ -215,24 +221,25 @@ void CVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
     switch (tag) {
-        case binaural::kGain:
-        case binaural::kAngle:
-        case binaural::kLfoTempo:
-        case binaural::kLfoDivide:
-        case binaural::kLfoSpeed:
-        case binaural::kLfoPosition:
-            if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
-            break;
-        case kTagFilterOne:
-            if (ownerProcess)
-                ownerProcess->setControlValue(binaural::kFilterNumber,
-                                              controlFloatToLong(control->getValue() == 0.f ? 1.f : 0.f));
-            break;
-        case kTagFilterTwo:
-            if (ownerProcess) ownerProcess->setControlValue(binaural::kFilterNumber, controlFloatToLong(control->getValue()));
-            break;
-        case kTagColour: showColourScheme(control->getValue() > 0.5f); break;
-        default: break;
+    case binaural::kGain:
+    case binaural::kAngle:
+    case binaural::kLfoTempo:
+    case binaural::kLfoDivide:
+    case binaural::kLfoSpeed:
+    case binaural::kLfoPosition:
+        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
+        break;
+    case kTagFilterOne:
+        if (ownerProcess)
+            ownerProcess->setControlValue(binaural::kFilterNumber,
+                                          controlFloatToLong(control->getValue() == 0.f ? 1.f : 0.f));
+        break;
+    case kTagFilterTwo:
+        if (ownerProcess)
+            ownerProcess->setControlValue(binaural::kFilterNumber, controlFloatToLong(control->getValue()));
+        break;
+    case kTagColour: showColourScheme(control->getValue() > 0.5f); break;
+    default: break;
     }
 }
 
@@ -241,25 +248,25 @@ void CVSTEditor::setParameter(VstInt32 index, float value) {
     auto* fx = static_cast<binaural*>(effect);
     fx->setParameter(index, value);
     switch (index) {
-        case binaural::kGain: gainKnob->setValue(value); break;
-        case binaural::kAngle:
-            azimuthKnob->setValue(value);
-            spect->setDirty(true);
-            break;
-        case binaural::kLfoTempo: syncButton->setValue(value); break;
-        case binaural::kLfoDivide: divideKnob->setValue(value); break;
-        case binaural::kFilterNumber:
-            filterTwoButton->setValue(value);
-            filterOneButton->setValue(value == 0.f ? 1.f : 0.f);
-            break;
-        case binaural::kLfoSpeed: speedKnob->setValue(value); break;
-        case binaural::kLfoPosition:
-            positionKnob->setValue(value);
-            envelope->setCursor(fx->getParameter(binaural::kLfoPosition));
-            break;
-        default:
-            if (index >= kFirstEnvelopeControl && index <= kLastEnvelopeControl) envelope->setDirty(true);
-            break;
+    case binaural::kGain: gainKnob->setValue(value); break;
+    case binaural::kAngle:
+        azimuthKnob->setValue(value);
+        spect->setDirty(true);
+        break;
+    case binaural::kLfoTempo: syncButton->setValue(value); break;
+    case binaural::kLfoDivide: divideKnob->setValue(value); break;
+    case binaural::kFilterNumber:
+        filterTwoButton->setValue(value);
+        filterOneButton->setValue(value == 0.f ? 1.f : 0.f);
+        break;
+    case binaural::kLfoSpeed: speedKnob->setValue(value); break;
+    case binaural::kLfoPosition:
+        positionKnob->setValue(value);
+        envelope->setCursor(fx->getParameter(binaural::kLfoPosition));
+        break;
+    default:
+        if (index >= kFirstEnvelopeControl && index <= kLastEnvelopeControl) envelope->setDirty(true);
+        break;
     }
 }
 

@@ -43,7 +43,8 @@ int32_t ShellMeters::read(CProcess& process, int32_t* values, int32_t* clips) {
     const int32_t meters = std::clamp<int32_t>(process.GetNumChannels(), 0, kMaxMeters);
     for (int32_t i = 0; i < meters; ++i) {
         float v = std::max(heldPeak[i], currentPeak[i]);
-        if (!std::isfinite(v) || std::isnan(currentPeak[i])) v = 2.0f;  // a broken sample shows as a clip once, then decays
+        if (!std::isfinite(v) || std::isnan(currentPeak[i]))
+            v = 2.0f;  // a broken sample shows as a clip once, then decays
         heldPeak[i] = float(double(v) * 0.7);
         if (std::fabs(v) > 1.0f) {
             clips[i] = 1;

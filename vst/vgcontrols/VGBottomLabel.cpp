@@ -1,14 +1,11 @@
 #include "VGBottomLabel.h"
 
 VGBottomLabel::VGBottomLabel(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette), backColor{239, 232, 229, 255}
-{
-}
+    : VGControl(size, listener, tag, palette), backColor{239, 232, 229, 255} {}
 
 VGBottomLabel::~VGBottomLabel() = default;
 
-void VGBottomLabel::draw(CDrawContext* context)
-{
+void VGBottomLabel::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context, false);
     CRect all(0, 0, width, height);
     oc->setFillColor(backColor);
@@ -21,7 +18,4 @@ void VGBottomLabel::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGBottomLabel::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
-    toggleMouse(context, buttons);
-}
+void VGBottomLabel::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) { toggleMouse(context, buttons); }

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-int32_t vgTrunc(double v)
-{
+int32_t vgTrunc(double v) {
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
@@ -14,8 +13,7 @@ int32_t vgTrunc(double v)
 
 namespace {
 
-void copyText(char (&dst)[256], const char* src)
-{
+void copyText(char (&dst)[256], const char* src) {
     if (!src) src = "";
     std::strncpy(dst, src, sizeof dst - 1);
     dst[sizeof dst - 1] = 0;
@@ -29,8 +27,7 @@ VGControl::VGControl(const CRect& size, CControlListener* listener, long tag, CC
       height(size.bottom - size.top),
       textRect(0, 0, 0, 0),
       palette(pal),
-      sizeRect(size)
-{
+      sizeRect(size) {
     unitText[0] = 0;
     labelText[0] = 0;
     value = 1.0f;
@@ -38,32 +35,27 @@ VGControl::VGControl(const CRect& size, CControlListener* listener, long tag, CC
 
 VGControl::~VGControl() = default;
 
-void VGControl::setUnitText(const char* text)
-{
+void VGControl::setUnitText(const char* text) {
     copyText(unitText, text);
     setDirty();
 }
 
-void VGControl::setLabelText(const char* text)
-{
+void VGControl::setLabelText(const char* text) {
     copyText(labelText, text);
     setDirty();
 }
 
-CColor VGControl::lightColor(const CColor& c)
-{
+CColor VGControl::lightColor(const CColor& c) {
     return CColor{static_cast<uint8_t>((c.red + 255) / 2), static_cast<uint8_t>((c.green + 255) / 2),
                   static_cast<uint8_t>((c.blue + 255) / 2), 255};
 }
 
-CColor VGControl::darkColor(const CColor& c)
-{
+CColor VGControl::darkColor(const CColor& c) {
     return CColor{static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2), static_cast<uint8_t>(c.blue / 2),
                   255};
 }
 
-void VGControl::fitFontSize(CDrawContext* context, const char* sample, int boxWidth, int boxHeight)
-{
+void VGControl::fitFontSize(CDrawContext* context, const char* sample, int boxWidth, int boxHeight) {
     if (!context) return;
     context->setFont(fontId, 128, fontStyle);
     long w = context->getStringWidth(sample);
@@ -74,8 +66,7 @@ void VGControl::fitFontSize(CDrawContext* context, const char* sample, int boxWi
     context->setFont(fontId, fontSize, fontStyle);
 }
 
-KTLDrawContext* VGControl::beginDraw(CDrawContext* context, bool antialias)
-{
+KTLDrawContext* VGControl::beginDraw(CDrawContext* context, bool antialias) {
     auto* oc = new KTLDrawContext(context ? context->getFrame() : nullptr, width, height, kBlackCColor);
     if (antialias) {
         oc->setDrawMode(kAntialias);
@@ -84,15 +75,13 @@ KTLDrawContext* VGControl::beginDraw(CDrawContext* context, bool antialias)
     return oc;
 }
 
-void VGControl::endDraw(CDrawContext* context, COffscreenContext* offscreen)
-{
+void VGControl::endDraw(CDrawContext* context, COffscreenContext* offscreen) {
     offscreen->copyFrom(context, sizeRect, CPoint(0, 0));
     delete offscreen;
     setDirty(false);
 }
 
-void VGControl::draw(CDrawContext* context)
-{
+void VGControl::draw(CDrawContext* context) {
     auto* oc = new COffscreenContext(context ? context->getFrame() : nullptr, width, height, kBlackCColor);
     oc->setDrawMode(kAntialias);
     oc->setLineWidth(1);
@@ -113,16 +102,15 @@ void VGControl::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGControl::mouse(CDrawContext* context, CPoint& where, long buttons)
-{
+void VGControl::mouse(CDrawContext* context, CPoint& where, long buttons) {
     // Up and down across the height; Shift moves a quarter as far.
     const int32_t mid = size.top + height / 2 - 1;
-    dragMouse(context, where, buttons,
-              [this, mid](const CPoint& p) { return static_cast<float>(p.v - mid) / static_cast<float>(height); }, 4.f);
+    dragMouse(
+        context, where, buttons,
+        [this, mid](const CPoint& p) { return static_cast<float>(p.v - mid) / static_cast<float>(height); }, 4.f);
 }
 
-void VGControl::toggleMouse(CDrawContext* context, long buttons, bool* flag)
-{
+void VGControl::toggleMouse(CDrawContext* context, long buttons, bool* flag) {
     if (!bMouseEnabled || !context) return;
     if (buttons == -1) buttons = context->getMouseButtons();
     if (!(buttons & kLButton)) return;

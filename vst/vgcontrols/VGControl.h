@@ -58,8 +58,7 @@ protected:
 };
 
 template <class Target>
-void VGControl::dragMouse(CDrawContext* context, CPoint& where, long buttons, Target target, float fineDivisor)
-{
+void VGControl::dragMouse(CDrawContext* context, CPoint& where, long buttons, Target target, float fineDivisor) {
     if (!bMouseEnabled || !context) return;
     if (buttons == -1) buttons = context->getMouseButtons();
     if (listener && (buttons & kVGModifierMask))

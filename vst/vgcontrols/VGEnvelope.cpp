@@ -6,21 +6,19 @@
 
 VGEnvelope::VGEnvelope(const CRect& size, AudioEffect* fx, CControlListener* listener, long tag, CColor* palette,
                        long ft, long fv)
-    : VGControl(size, listener, tag, palette), effect(fx), firstTime(static_cast<int32_t>(ft)),
-      firstValue(static_cast<int32_t>(fv))
-{
-}
+    : VGControl(size, listener, tag, palette),
+      effect(fx),
+      firstTime(static_cast<int32_t>(ft)),
+      firstValue(static_cast<int32_t>(fv)) {}
 
 VGEnvelope::~VGEnvelope() = default;
 
-void VGEnvelope::setCursor(float c)
-{
+void VGEnvelope::setCursor(float c) {
     cursor = c;
     setDirty(true);
 }
 
-void VGEnvelope::setValue(float v)
-{
+void VGEnvelope::setValue(float v) {
     float T[8];
     for (int k = 0; k < 8; ++k) T[k] = effect->getParameter(firstTime + k);
     for (int i = 0; i < 7; ++i) {
@@ -37,8 +35,7 @@ void VGEnvelope::setValue(float v)
     }
 }
 
-void VGEnvelope::mouse(CDrawContext* /*context*/, CPoint& where, long /*buttons*/)
-{
+void VGEnvelope::mouse(CDrawContext* /*context*/, CPoint& where, long /*buttons*/) {
     const float x = static_cast<float>(where.h - sizeRect.left - 6) / static_cast<float>(width - 12);
     const float y = static_cast<float>(where.v - sizeRect.top - 6) / static_cast<float>(height - 12);
     if (!(x > 0.f && x < 1.f && y >= 0.f && y <= 1.f)) return;
@@ -50,8 +47,7 @@ void VGEnvelope::mouse(CDrawContext* /*context*/, CPoint& where, long /*buttons*
     setDirty(true);
 }
 
-void VGEnvelope::draw(CDrawContext* context)
-{
+void VGEnvelope::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;

@@ -11,25 +11,22 @@ namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 // Brings an angle into [0, 360) by one turn at most.
-float wrapOnce(float a)
-{
-    if (a < 0.f) a += 360.f;
-    else if (a >= 360.f) a -= 360.f;
+float wrapOnce(float a) {
+    if (a < 0.f)
+        a += 360.f;
+    else if (a >= 360.f)
+        a -= 360.f;
     return a;
 }
 
 }  // namespace
 
-VGGrommetKnob::VGGrommetKnob(const CRect& size, CControlListener* listener, long tag, CColor* palette,
-                             AudioEffect* fx)
-    : VGKnobBase(size, listener, tag, palette), effect(fx)
-{
-}
+VGGrommetKnob::VGGrommetKnob(const CRect& size, CControlListener* listener, long tag, CColor* palette, AudioEffect* fx)
+    : VGKnobBase(size, listener, tag, palette), effect(fx) {}
 
 VGGrommetKnob::~VGGrommetKnob() = default;
 
-void VGGrommetKnob::composeValueText(char* text, size_t size)
-{
+void VGGrommetKnob::composeValueText(char* text, size_t size) {
     if (!text || size == 0) return;
     text[0] = 0;
     if (effect) {
@@ -44,8 +41,10 @@ void VGGrommetKnob::composeValueText(char* text, size_t size)
     const float span = displayMax - displayMin;
     float x = value * span + displayMin;
     if (ratioMode == 1) {
-        if (x > 0) std::snprintf(text, size, "1:%3.1f %s", x + 1, unitText);
-        else std::snprintf(text, size, "%3.1f:1 %s", 1 - x, unitText);
+        if (x > 0)
+            std::snprintf(text, size, "1:%3.1f %s", x + 1, unitText);
+        else
+            std::snprintf(text, size, "%3.1f:1 %s", 1 - x, unitText);
         return;
     }
     if (integerSnap) {
@@ -56,8 +55,7 @@ void VGGrommetKnob::composeValueText(char* text, size_t size)
     std::snprintf(text, size, span > 15 ? "%3.1f %s" : "%3.2f %s", x, unitText);
 }
 
-void VGGrommetKnob::draw(CDrawContext* context)
-{
+void VGGrommetKnob::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;

@@ -13,7 +13,10 @@ public:
 
     void draw(CDrawContext* context) override;
 
-    void setRatioMode(int mode) { ratioMode = mode; setDirty(); }
+    void setRatioMode(int mode) {
+        ratioMode = mode;
+        setDirty();
+    }
     int getRatioMode() const { return ratioMode; }
     // The text the knob shows for its current value (may snap the value, as a draw does).
     void composeValueText(char* text, size_t size);

@@ -1,16 +1,14 @@
 #include "VGKnobBase.h"
 
 VGKnobBase::VGKnobBase(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
+    : VGControl(size, listener, tag, palette) {
     displayMax = 1.0f;
     displayMin = 0.0f;
 }
 
 VGKnobBase::~VGKnobBase() = default;
 
-void VGKnobBase::mouse(CDrawContext* context, CPoint& where, long buttons)
-{
+void VGKnobBase::mouse(CDrawContext* context, CPoint& where, long buttons) {
     if (!bMouseEnabled || !context || !(buttons & kLButton)) return;
     if (vgKnobCommandClickDefault()) {
         if (buttons == (kLButton | kControl)) {

@@ -10,11 +10,20 @@ public:
 
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
 
-    void setDisplayMax(float v) { displayMax = v; setDirty(); }
-    void setDisplayMin(float v) { displayMin = v; setDirty(); }
+    void setDisplayMax(float v) {
+        displayMax = v;
+        setDirty();
+    }
+    void setDisplayMin(float v) {
+        displayMin = v;
+        setDirty();
+    }
     float getDisplayMax() const { return displayMax; }
     float getDisplayMin() const { return displayMin; }
-    void setIntegerSnap(bool snap) { integerSnap = snap; setDirty(); }
+    void setIntegerSnap(bool snap) {
+        integerSnap = snap;
+        setDirty();
+    }
     bool getIntegerSnap() const { return integerSnap; }
 
 protected:

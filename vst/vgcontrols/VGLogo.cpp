@@ -5,14 +5,11 @@ constexpr const char* kMakerWord = "tamblor";
 }
 
 VGLogo::VGLogo(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
-}
+    : VGControl(size, listener, tag, palette) {}
 
 VGLogo::~VGLogo() = default;
 
-void VGLogo::draw(CDrawContext* context)
-{
+void VGLogo::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height, d = H - 2;
     const CColor* p = palette;
@@ -101,7 +98,4 @@ void VGLogo::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGLogo::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
-    toggleMouse(context, buttons);
-}
+void VGLogo::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) { toggleMouse(context, buttons); }

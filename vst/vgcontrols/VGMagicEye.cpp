@@ -4,26 +4,22 @@
 #include <cstdio>
 
 VGMagicEye::VGMagicEye(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette), dbTable(new float[kTableSize])
-{
-    for (int i = 0; i < kTableSize; ++i)
-        dbTable[i] = static_cast<float>(20.0 * std::log10((i + 1) * (1.0 / 32768.0)));
+    : VGControl(size, listener, tag, palette), dbTable(new float[kTableSize]) {
+    for (int i = 0; i < kTableSize; ++i) dbTable[i] = static_cast<float>(20.0 * std::log10((i + 1) * (1.0 / 32768.0)));
     degreesPerDb = 180.0f / dbTable[0];
     value = 0.0f;
 }
 
 VGMagicEye::~VGMagicEye() { delete[] dbTable; }
 
-int32_t VGMagicEye::tableIndex(float level)
-{
+int32_t VGMagicEye::tableIndex(float level) {
     // Compared before converting: a very loud or infinite level would overflow the conversion.
     if (!(level > 0.0f)) return 0;
     const float i = level * 32768.0f;
     return i < static_cast<float>(kTableSize - 1) ? static_cast<int32_t>(i) : kTableSize - 1;
 }
 
-void VGMagicEye::arcs(float leftDb, float rightDb, Arc out[3]) const
-{
+void VGMagicEye::arcs(float leftDb, float rightDb, Arc out[3]) const {
     // In single precision the bottom of the table is exactly 180°, so silence gives an empty arc
     // rather than one a hair past a full turn.
     const float aL = leftDb * degreesPerDb;
@@ -39,15 +35,13 @@ void VGMagicEye::arcs(float leftDb, float rightDb, Arc out[3]) const
     }
 }
 
-void VGMagicEye::composeText(char* out, size_t size) const
-{
+void VGMagicEye::composeText(char* out, size_t size) const {
     const float dbL = levelDb(leftLevel);
     const float dbR = channels == 1 ? dbL : levelDb(rightLevel);
     std::snprintf(out, size, "%3.1f %s", double(dbL > dbR ? dbL : dbR), unitText);
 }
 
-void VGMagicEye::draw(CDrawContext* context)
-{
+void VGMagicEye::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     eyeRect = CRect(3, 3, W - 3, H - 3);

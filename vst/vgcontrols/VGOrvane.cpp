@@ -4,23 +4,22 @@
 
 VGOrvane::VGOrvane(const CRect& size, CControlListener* listener, long tag, CColor* palette, float* left, float* right,
                    long count)
-    : VGControl(size, listener, tag, palette), innerRect(3, 3, 3, 3), samplesL(left), samplesR(right),
-      length(count > 0 ? int32_t(count) : 0)
-{
-}
+    : VGControl(size, listener, tag, palette),
+      innerRect(3, 3, 3, 3),
+      samplesL(left),
+      samplesR(right),
+      length(count > 0 ? int32_t(count) : 0) {}
 
 VGOrvane::~VGOrvane() = default;
 
-void VGOrvane::setSamples(float count)
-{
+void VGOrvane::setSamples(float count) {
     displaySamples = vgTrunc(count);
     if (displaySamples < 0) displaySamples = 0;
     if (displaySamples > length) displaySamples = length;
     setDirty();
 }
 
-void VGOrvane::draw(CDrawContext* context)
-{
+void VGOrvane::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;
@@ -64,8 +63,10 @@ void VGOrvane::draw(CDrawContext* context)
         // point (off the control), never an undefined one.
         const CPoint point(vgTrunc(innerRect.left + std::trunc((m + 1) * 0.5 * iw) - 1),
                            vgTrunc(innerRect.top + std::trunc((s + 1) * 0.5 * ih)));
-        if (i == 0) oc->moveTo(point);
-        else oc->lineTo(point);
+        if (i == 0)
+            oc->moveTo(point);
+        else
+            oc->lineTo(point);
         M += float(m);
         S += float(s);
     }
@@ -89,7 +90,4 @@ void VGOrvane::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGOrvane::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
-    toggleMouse(context, buttons);
-}
+void VGOrvane::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) { toggleMouse(context, buttons); }

@@ -14,8 +14,7 @@ public:
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
 
     // Where the histories are now (an effect's histories may move between blocks).
-    void setHistories(float* left, float* right)
-    {
+    void setHistories(float* left, float* right) {
         samplesL = left;
         samplesR = right;
     }

@@ -1,14 +1,11 @@
 #include "VGSimpleLabel.h"
 
 VGSimpleLabel::VGSimpleLabel(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
-}
+    : VGControl(size, listener, tag, palette) {}
 
 VGSimpleLabel::~VGSimpleLabel() = default;
 
-void VGSimpleLabel::draw(CDrawContext* context)
-{
+void VGSimpleLabel::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context, false);
     CRect all(0, 0, width, height);
     oc->setFillColor(kWhiteCColor);
@@ -23,7 +20,4 @@ void VGSimpleLabel::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGSimpleLabel::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
-    toggleMouse(context, buttons);
-}
+void VGSimpleLabel::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) { toggleMouse(context, buttons); }

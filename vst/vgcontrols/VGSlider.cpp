@@ -3,31 +3,25 @@
 #include <cstdio>
 
 VGSlider::VGSlider(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette),
-      trackLeft((3 * height) / 4),
-      trackRight(width - (3 * height) / 4)
-{
+    : VGControl(size, listener, tag, palette), trackLeft((3 * height) / 4), trackRight(width - (3 * height) / 4) {
     value = 0.f;
 }
 
 VGSlider::~VGSlider() = default;
 
-void VGSlider::valueText(char* out, size_t size) const
-{
+void VGSlider::valueText(char* out, size_t size) const {
     const float shown = displayMin + (displayMax - displayMin) * value;
     std::snprintf(out, size, "%4.2f %s", static_cast<double>(shown), unitText);
 }
 
-float VGSlider::positionValue(int32_t x) const
-{
+float VGSlider::positionValue(int32_t x) const {
     // A slider no wider than one and a half times its height has no track: each side of it is an end.
     const int32_t span = trackRight - trackLeft;
     if (span <= 0) return x - trackLeft < 0 ? 0.f : 1.f;
     return static_cast<float>(x - trackLeft) / static_cast<float>(span);
 }
 
-void VGSlider::draw(CDrawContext* context)
-{
+void VGSlider::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;
@@ -69,8 +63,8 @@ void VGSlider::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGSlider::mouse(CDrawContext* context, CPoint& where, long buttons)
-{
+void VGSlider::mouse(CDrawContext* context, CPoint& where, long buttons) {
     // Along the track; Shift moves a tenth as fast.
-    dragMouse(context, where, buttons, [this](const CPoint& p) { return positionValue(p.h - size.left); }, 10.f);
+    dragMouse(
+        context, where, buttons, [this](const CPoint& p) { return positionValue(p.h - size.left); }, 10.f);
 }

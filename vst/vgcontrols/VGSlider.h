@@ -11,8 +11,14 @@ public:
     // Drags along the track; Shift moves a tenth as fast.
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
 
-    void setValueMax(float v) { displayMax = v; setDirty(); }
-    void setValueMin(float v) { displayMin = v; setDirty(); }
+    void setValueMax(float v) {
+        displayMax = v;
+        setDirty();
+    }
+    void setValueMin(float v) {
+        displayMin = v;
+        setDirty();
+    }
     float getValueMax() const { return displayMax; }
     float getValueMin() const { return displayMin; }
 

@@ -7,14 +7,10 @@
 namespace {
 
 // Any pane count but 2 is laid out as one pane, so no count divides by zero.
-int32_t layoutPanes(int32_t panes)
-{
-    return panes == 2 ? 2 : 1;
-}
+int32_t layoutPanes(int32_t panes) { return panes == 2 ? 2 : 1; }
 
 // The first row whose level the power exceeds, or n (the pane's base) when there is none.
-int32_t rowOf(float power, const std::vector<float>& table, int32_t n)
-{
+int32_t rowOf(float power, const std::vector<float>& table, int32_t n) {
     n = std::min<int32_t>(n, static_cast<int32_t>(table.size()));
     for (int32_t i = 0; i < n; ++i)
         if (power > table[static_cast<size_t>(i)]) return i;
@@ -22,16 +18,14 @@ int32_t rowOf(float power, const std::vector<float>& table, int32_t n)
 }
 
 // Power of bin k of a half-complex array of 2n values.
-float binPower(const float* s, int32_t k, int32_t n)
-{
+float binPower(const float* s, int32_t k, int32_t n) {
     if (k == 0) return s[0] * s[0];
     return s[k] * s[k] + s[2 * n - k] * s[2 * n - k];
 }
 
 // num / den, where a zero divisor gives what IEEE division would (a positive quotient
 // becomes infinite, i.e. the top row) without dividing.
-float ratio(float num, float den)
-{
+float ratio(float num, float den) {
     if (den != 0.f) return num / den;
     return num > 0.f ? INFINITY : 0.f;
 }
@@ -39,21 +33,16 @@ float ratio(float num, float den)
 }  // namespace
 
 VGSpect::VGSpect(const CRect& size, CControlListener* listener, long tag, CColor* palette, VGSpectData* d)
-    : VGControl(size, listener, tag, palette), data(d)
-{
+    : VGControl(size, listener, tag, palette), data(d) {
     paneCount = data->panes;
     buildScales();
 }
 
 VGSpect::~VGSpect() = default;
 
-bool VGSpect::scalesStale() const
-{
-    return data->panes != paneCount || std::max<int32_t>(data->bins, 0) != bins;
-}
+bool VGSpect::scalesStale() const { return data->panes != paneCount || std::max<int32_t>(data->bins, 0) != bins; }
 
-void VGSpect::buildScales()
-{
+void VGSpect::buildScales() {
     const int32_t N = std::max<int32_t>(data->bins, 0);
     const int32_t W = std::max<int32_t>(width, 0);
     const int32_t H = std::max<int32_t>(height, 0);
@@ -75,8 +64,7 @@ void VGSpect::buildScales()
 
     binToPixel.assign(static_cast<size_t>(N), 0);
     for (int32_t k = 1; k < N; ++k)
-        binToPixel[static_cast<size_t>(k)] =
-            vgTrunc(std::log10(256.0 * k / N) * (W * 0.125) / std::log10(2.0));
+        binToPixel[static_cast<size_t>(k)] = vgTrunc(std::log10(256.0 * k / N) * (W * 0.125) / std::log10(2.0));
 
     auto scale = [&](std::vector<float>& table, float top, float bottom) {
         table.assign(static_cast<size_t>(tableRows), 0.f);
@@ -90,14 +78,12 @@ void VGSpect::buildScales()
     pixelsPerBin = N > 0 ? static_cast<float>(W) / static_cast<float>(N) : 0.f;
 }
 
-int32_t VGSpect::binX(int32_t k, bool logAxis) const
-{
+int32_t VGSpect::binX(int32_t k, bool logAxis) const {
     if (logAxis) return binToPixel[static_cast<size_t>(k)];
     return vgTrunc(static_cast<float>(k) * pixelsPerBin);
 }
 
-int32_t VGSpect::binAtX(int32_t x, bool logAxis) const
-{
+int32_t VGSpect::binAtX(int32_t x, bool logAxis) const {
     if (logAxis) {
         if (pixelToBin.empty()) return 0;
         x = std::clamp<int32_t>(x, 0, static_cast<int32_t>(pixelToBin.size()) - 1);
@@ -106,16 +92,14 @@ int32_t VGSpect::binAtX(int32_t x, bool logAxis) const
     return pixelsPerBin > 0.f ? vgTrunc(static_cast<float>(x) / pixelsPerBin) : 0;
 }
 
-int32_t VGSpect::curveIndex(int32_t k) const
-{
+int32_t VGSpect::curveIndex(int32_t k) const {
     const int64_t r = data->rotation ? *data->rotation : 0;
     int64_t j = (static_cast<int64_t>(k) + r) % bins;
     if (j < 0) j += bins;  // a negative rotation counts backwards, never before the array
     return static_cast<int32_t>(j);
 }
 
-float VGSpect::curveValue(const float* curve, int32_t k, float s) const
-{
+float VGSpect::curveValue(const float* curve, int32_t k, float s) const {
     const float g = data->gain ? *data->gain : 1.f;
     if (data->curveMode == 1) {
         const float P = binPower(curve, k, bins);
@@ -130,8 +114,7 @@ float VGSpect::curveValue(const float* curve, int32_t k, float s) const
     return reciprocal ? ratio(s * g, c) : g * c * s;
 }
 
-void VGSpect::drawCurve(KTLDrawContext* oc, const float* curve, const float* scalePtr, bool lowerPane, bool logAxis)
-{
+void VGSpect::drawCurve(KTLDrawContext* oc, const float* curve, const float* scalePtr, bool lowerPane, bool logAxis) {
     if (!curve || bins < 1) return;
     const float s = scalePtr ? *scalePtr : 1.f;
     const int32_t n = lowerPane ? height - paneSplit : rows;
@@ -142,8 +125,7 @@ void VGSpect::drawCurve(KTLDrawContext* oc, const float* curve, const float* sca
     oc->polyLine(curvePoints.data(), bins);
 }
 
-void VGSpect::drawReadout(CDrawContext* context, KTLDrawContext* oc, bool logAxis)
-{
+void VGSpect::drawReadout(CDrawContext* context, KTLDrawContext* oc, bool logAxis) {
     if (!context) return;
     CPoint m;
     context->getMouseLocation(m);
@@ -186,8 +168,7 @@ void VGSpect::drawReadout(CDrawContext* context, KTLDrawContext* oc, bool logAxi
     }
 }
 
-void VGSpect::draw(CDrawContext* context)
-{
+void VGSpect::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;
@@ -263,8 +244,7 @@ void VGSpect::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGSpect::mouse(CDrawContext* context, CPoint& where, long buttons)
-{
+void VGSpect::mouse(CDrawContext* context, CPoint& where, long buttons) {
     if (!context || data->curveMode == 1 || !bMouseEnabled || !(buttons & kLButton)) return;
     const int32_t W = width, H = height;
     const bool two = data->panes == 2;

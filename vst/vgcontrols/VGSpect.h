@@ -44,7 +44,10 @@ public:
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
 
-    void setReciprocal(bool r) { reciprocal = r; setDirty(); }
+    void setReciprocal(bool r) {
+        reciprocal = r;
+        setDirty();
+    }
 
     // Read access to the scales, for tests and tools.
     int32_t getPaneCount() const { return paneCount; }

@@ -1,15 +1,13 @@
 #include "VGTargetButton.h"
 
 VGTargetButton::VGTargetButton(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
+    : VGControl(size, listener, tag, palette) {
     value = 0.f;
 }
 
 VGTargetButton::~VGTargetButton() = default;
 
-void VGTargetButton::draw(CDrawContext* context)
-{
+void VGTargetButton::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const CColor* p = palette;
     oc->setFillColor(kWhiteCColor);
@@ -37,7 +35,4 @@ void VGTargetButton::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGTargetButton::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
-    toggleMouse(context, buttons);
-}
+void VGTargetButton::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) { toggleMouse(context, buttons); }

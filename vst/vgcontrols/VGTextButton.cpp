@@ -3,22 +3,19 @@
 #include <cstring>
 
 VGTextButton::VGTextButton(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
+    : VGControl(size, listener, tag, palette) {
     onText[0] = 0;
 }
 
 VGTextButton::~VGTextButton() = default;
 
-void VGTextButton::setOnText(const char* text)
-{
+void VGTextButton::setOnText(const char* text) {
     std::strncpy(onText, text ? text : "", sizeof onText - 1);
     onText[sizeof onText - 1] = 0;
     setDirty();
 }
 
-void VGTextButton::draw(CDrawContext* context)
-{
+void VGTextButton::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;
@@ -61,7 +58,4 @@ void VGTextButton::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGTextButton::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
-    toggleMouse(context, buttons);
-}
+void VGTextButton::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) { toggleMouse(context, buttons); }

@@ -7,19 +7,15 @@
 
 namespace {
 
-CColor blend(const CColor& on, const CColor& off, float e)
-{
-    auto mix = [e](uint8_t a, uint8_t b) {
-        return uint8_t(vgTrunc(float(a) * e) + vgTrunc(float(b) * (1.f - e)));
-    };
+CColor blend(const CColor& on, const CColor& off, float e) {
+    auto mix = [e](uint8_t a, uint8_t b) { return uint8_t(vgTrunc(float(a) * e) + vgTrunc(float(b) * (1.f - e))); };
     return CColor{mix(on.red, off.red), mix(on.green, off.green), mix(on.blue, off.blue), 255};
 }
 
 }  // namespace
 
 VGVUBitMeter::VGVUBitMeter(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
+    : VGControl(size, listener, tag, palette) {
     static const float kMarks[25] = {1,   0,   -1,  -2,  -3,  -4,  -6,  -8,  -10, -12,  -14,  -16, -20,
                                      -24, -28, -32, -40, -48, -56, -64, -80, -96, -116, -128, -144};
     for (int i = 0; i < 25; ++i) {
@@ -30,15 +26,13 @@ VGVUBitMeter::VGVUBitMeter(const CRect& size, CControlListener* listener, long t
 
 VGVUBitMeter::~VGVUBitMeter() = default;
 
-void VGVUBitMeter::setBitLevels(const float* levels)
-{
+void VGVUBitMeter::setBitLevels(const float* levels) {
     if (!levels) return;
     for (int k = 0; k < 24; ++k) bitLevels[k] = levels[k];
     setDirty();
 }
 
-CColor VGVUBitMeter::lampColor(int i) const
-{
+CColor VGVUBitMeter::lampColor(int i) const {
     const CColor off = lightColor(palette[0]), on = palette[2];
     if (!decibelsOn) {
         // A level that is not a number shows as no activity.
@@ -60,14 +54,14 @@ CColor VGVUBitMeter::lampColor(int i) const
     return c;
 }
 
-void VGVUBitMeter::lampLabel(int i, char* text, size_t size) const
-{
-    if (decibelsOn) std::snprintf(text, size, "%3.0f", double(marks[i]));
-    else std::snprintf(text, size, "%2d", 24 - i);
+void VGVUBitMeter::lampLabel(int i, char* text, size_t size) const {
+    if (decibelsOn)
+        std::snprintf(text, size, "%3.0f", double(marks[i]));
+    else
+        std::snprintf(text, size, "%2d", 24 - i);
 }
 
-void VGVUBitMeter::draw(CDrawContext* context)
-{
+void VGVUBitMeter::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     oc->setFillColor(kWhiteCColor);
@@ -101,7 +95,6 @@ void VGVUBitMeter::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGVUBitMeter::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
+void VGVUBitMeter::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) {
     toggleMouse(context, buttons, &showNumbers);
 }

@@ -13,7 +13,10 @@ public:
     void mouse(CDrawContext* context, CPoint& where, long buttons = -1) override;
 
     void setBitLevels(const float* levels);
-    void setDecibelsOn(bool on) { decibelsOn = on; setDirty(); }
+    void setDecibelsOn(bool on) {
+        decibelsOn = on;
+        setDirty();
+    }
     bool getDecibelsOn() const { return decibelsOn; }
     bool getShowNumbers() const { return showNumbers; }
     float getThreshold(int i) const { return thresholds[i]; }

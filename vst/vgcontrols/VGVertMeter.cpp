@@ -4,8 +4,7 @@
 #include <cstdio>
 
 VGVertMeter::VGVertMeter(const CRect& size, CControlListener* listener, long tag, CColor* palette)
-    : VGControl(size, listener, tag, palette)
-{
+    : VGControl(size, listener, tag, palette) {
     static const float kMarks[13] = {6, 0, -3, -6, -9, -12, -15, -18, -24, -36, -48, -60, -120};
     for (int i = 0; i < 13; ++i) {
         marks[i] = kMarks[i];
@@ -16,8 +15,7 @@ VGVertMeter::VGVertMeter(const CRect& size, CControlListener* listener, long tag
 
 VGVertMeter::~VGVertMeter() = default;
 
-CColor VGVertMeter::clipColor(const CColor& p)
-{
+CColor VGVertMeter::clipColor(const CColor& p) {
     CColor c = p;
     if (p.red > p.blue) {
         c.red = 255;
@@ -35,8 +33,7 @@ CColor VGVertMeter::clipColor(const CColor& p)
     return c;
 }
 
-void VGVertMeter::draw(CDrawContext* context)
-{
+void VGVertMeter::draw(CDrawContext* context) {
     KTLDrawContext* oc = beginDraw(context);
     const int32_t W = width, H = height;
     const CColor* p = palette;
@@ -75,7 +72,6 @@ void VGVertMeter::draw(CDrawContext* context)
     endDraw(context, oc);
 }
 
-void VGVertMeter::mouse(CDrawContext* context, CPoint& /*where*/, long buttons)
-{
+void VGVertMeter::mouse(CDrawContext* context, CPoint& /*where*/, long buttons) {
     toggleMouse(context, buttons, &showNumbers);
 }

@@ -19,7 +19,7 @@ struct HrirEntry {
 
 struct HrirTable {
     int32_t count = 0;
-    float inputGain = 0;  // applied to the input before the convolution
+    float inputGain = 0;           // applied to the input before the convolution
     HrirEntry* entries = nullptr;  // ascending angle, new[]
 };
 
@@ -46,5 +46,4 @@ bool locateHrir(const HrirTable& table, float angle, HrirPosition& where);
 // The response pair for a source at `angle` degrees clockwise from the front (0 <= angle < 360):
 // the first `taps` taps of each ear's response, interpolated linearly between the table's angles.
 // Angles outside the range (or not numbers) are held to the nearest table end.
-void interpolateImpulseResponses(const HrirTable& table, float angle, float* left, float* right,
-                                 int taps = kHrirTaps);
+void interpolateImpulseResponses(const HrirTable& table, float angle, float* left, float* right, int taps = kHrirTaps);

@@ -13,11 +13,11 @@ namespace {
 constexpr size_t kTextBytes = 24;
 
 const char* const kParamNames[binaural::kNumParams] = {
-    nullptr,         nullptr,          "gain",          "angle",         "midi lfo tempo",
-    "lfo divide",    "filter number",  "lfo speed",     "lfo position",  "point 1 value",
-    "point 2 value", "point 3 value",  "point 4 value", "point 5 value", "point 6 value",
-    "point 7 value", "point 8 value",  "point 1 time",  "point 2 time",  "point 3 time",
-    "point 4 time",  "point 5 time",   "point 6 time",  "point 7 time",  "point 8 time",
+    nullptr,         nullptr,         "gain",          "angle",         "midi lfo tempo",
+    "lfo divide",    "filter number", "lfo speed",     "lfo position",  "point 1 value",
+    "point 2 value", "point 3 value", "point 4 value", "point 5 value", "point 6 value",
+    "point 7 value", "point 8 value", "point 1 time",  "point 2 time",  "point 3 time",
+    "point 4 time",  "point 5 time",  "point 6 time",  "point 7 time",  "point 8 time",
 };
 
 bool isControl(VstInt32 index) { return index >= binaural::kGain && index <= binaural::kPointTime8; }
@@ -115,73 +115,76 @@ void binaural::setParameter(VstInt32 index, float value) {
     BinauralProgram& p = programs[curProgram];
     programWritten = true;
     switch (index) {
-        case kGain: p.gain = x; return;
-        case kAngle:
-            // A host gives the angle only as its parameter.
-            p.azimuth = x;
-            p.angle = (x - 0.5f) * 360.0f;
-            return;
-        case kLfoTempo: p.lfoSync = x; return;
-        case kLfoDivide: p.lfoDivide = x; return;
-        case kFilterNumber: p.filterSet = x; return;
-        case kLfoSpeed: p.lfoSpeed = x; return;
-        case kLfoPosition: p.lfoPosition = x; return;
-        default: break;
+    case kGain: p.gain = x; return;
+    case kAngle:
+        // A host gives the angle only as its parameter.
+        p.azimuth = x;
+        p.angle = (x - 0.5f) * 360.0f;
+        return;
+    case kLfoTempo: p.lfoSync = x; return;
+    case kLfoDivide: p.lfoDivide = x; return;
+    case kFilterNumber: p.filterSet = x; return;
+    case kLfoSpeed: p.lfoSpeed = x; return;
+    case kLfoPosition: p.lfoPosition = x; return;
+    default: break;
     }
-    if (index < kPointTime1) p.pointValue[index - kPointValue1] = x;
-    else p.pointTime[index - kPointTime1] = x;
+    if (index < kPointTime1)
+        p.pointValue[index - kPointValue1] = x;
+    else
+        p.pointTime[index - kPointTime1] = x;
 }
 
 void binaural::applyParameter(VstInt32 index, float x) {
-    BinauralProgram* prog = (programs && curProgram >= 0 && curProgram < kNumPrograms) ? &programs[curProgram] : nullptr;
+    BinauralProgram* prog =
+        (programs && curProgram >= 0 && curProgram < kNumPrograms) ? &programs[curProgram] : nullptr;
     BinauralProgram scratch;
     BinauralProgram& p = prog ? *prog : scratch;
 
     switch (index) {
-        case kGain:
-            p.gain = x;
-            gain = std::pow(10.0f, (x - 0.5f) * 24.0f * 0.05f);
-            return;
-        case kAngle:
-            p.azimuth = x;
-            azimuth = (x - 0.5f) * 360.0f;
-            lfoSpeed = 0;
-            recomputeRates();
-            // The LFO stands: the record says so, and where.
-            p.lfoSpeed = 0.5f;
-            p.lfoPosition = lfoPosition;
-            p.angle = azimuth;
-            return;
-        case kLfoTempo:
-            p.lfoSync = x;
-            lfoSync = x;
-            return;
-        case kLfoDivide:
-            p.lfoDivide = x;
-            lfoDivide = int32_t(x * 10.0f) + 1;
-            return;
-        case kFilterNumber:
-            p.filterSet = x;
-            filterSet = x >= 0.5f ? 1 : 0;
-            return;
-        case kLfoSpeed:
-            p.lfoSpeed = x;
-            lfoSpeed = (x - 0.5f) * 2.0f;
-            recomputeRates();
-            deriveAngle();
-            keepAngle(p);
-            if (lfoSpeed == 0) p.lfoPosition = lfoPosition;
-            return;
-        case kLfoPosition:
-            p.lfoPosition = x;
-            lfoPosition = x;
-            lfoSpeed = 0;
-            recomputeRates();
-            deriveAngle();
-            p.lfoSpeed = 0.5f;
-            keepAngle(p);
-            return;
-        default: break;
+    case kGain:
+        p.gain = x;
+        gain = std::pow(10.0f, (x - 0.5f) * 24.0f * 0.05f);
+        return;
+    case kAngle:
+        p.azimuth = x;
+        azimuth = (x - 0.5f) * 360.0f;
+        lfoSpeed = 0;
+        recomputeRates();
+        // The LFO stands: the record says so, and where.
+        p.lfoSpeed = 0.5f;
+        p.lfoPosition = lfoPosition;
+        p.angle = azimuth;
+        return;
+    case kLfoTempo:
+        p.lfoSync = x;
+        lfoSync = x;
+        return;
+    case kLfoDivide:
+        p.lfoDivide = x;
+        lfoDivide = int32_t(x * 10.0f) + 1;
+        return;
+    case kFilterNumber:
+        p.filterSet = x;
+        filterSet = x >= 0.5f ? 1 : 0;
+        return;
+    case kLfoSpeed:
+        p.lfoSpeed = x;
+        lfoSpeed = (x - 0.5f) * 2.0f;
+        recomputeRates();
+        deriveAngle();
+        keepAngle(p);
+        if (lfoSpeed == 0) p.lfoPosition = lfoPosition;
+        return;
+    case kLfoPosition:
+        p.lfoPosition = x;
+        lfoPosition = x;
+        lfoSpeed = 0;
+        recomputeRates();
+        deriveAngle();
+        p.lfoSpeed = 0.5f;
+        keepAngle(p);
+        return;
+    default: break;
     }
     if (index < kPointTime1) {
         const int k = index - kPointValue1;
@@ -190,8 +193,10 @@ void binaural::applyParameter(VstInt32 index, float x) {
     } else {
         const int k = index - kPointTime1;
         float t = x;
-        if (k == 0) t = 0;
-        else if (k == 7) t = 1;
+        if (k == 0)
+            t = 0;
+        else if (k == 7)
+            t = 1;
         else {
             if (t < pointTime[k - 1] + 0.001f) t = pointTime[k - 1] + 0.001f;
             if (t > pointTime[k + 1] - 0.001f) t = pointTime[k + 1] - 0.001f;
@@ -215,14 +220,14 @@ void binaural::keepAngle(BinauralProgram& p) const {
 float binaural::getParameter(VstInt32 index) {
     if (!isControl(index)) return 0;
     switch (index) {
-        case kGain: return 20.0f * std::log10(gain) * 0.041666664f + 0.5f;
-        case kAngle: return (azimuth + 180.0f) / 360.0f;
-        case kLfoTempo: return lfoSync;
-        case kLfoDivide: return float(lfoDivide - 1) * 0.1f;
-        case kFilterNumber: return filterSet != 0 ? 1.0f : 0.0f;
-        case kLfoSpeed: return std::clamp(lfoSpeed * 0.5f + 0.5f, 0.0f, 1.0f);  // the tempo lock may run faster
-        case kLfoPosition: return lfoPosition;
-        default: break;
+    case kGain: return 20.0f * std::log10(gain) * 0.041666664f + 0.5f;
+    case kAngle: return (azimuth + 180.0f) / 360.0f;
+    case kLfoTempo: return lfoSync;
+    case kLfoDivide: return float(lfoDivide - 1) * 0.1f;
+    case kFilterNumber: return filterSet != 0 ? 1.0f : 0.0f;
+    case kLfoSpeed: return std::clamp(lfoSpeed * 0.5f + 0.5f, 0.0f, 1.0f);  // the tempo lock may run faster
+    case kLfoPosition: return lfoPosition;
+    default: break;
     }
     if (index < kPointTime1) return pointValue[index - kPointValue1];
     return pointTime[index - kPointTime1];
@@ -407,33 +412,40 @@ void binaural::getProgramName(char* name) {
         return;
     }
     const char* own = programs[curProgram].name;
-    if (std::strcmp(own, "Init") == 0) std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
-    else std::snprintf(name, kTextBytes, "%s", own);
+    if (std::strcmp(own, "Init") == 0)
+        std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
+    else
+        std::snprintf(name, kTextBytes, "%s", own);
 }
 
 void binaural::getParameterLabel(VstInt32 index, char* label) {
     if (!label) return;
     const char* text = "";
-    if (index == kGain) text = " dB";
-    else if (index == kAngle) text = "\xC2\xB0";  // the degree sign
-    else if (index == kLfoSpeed) text = " Hz";
+    if (index == kGain)
+        text = " dB";
+    else if (index == kAngle)
+        text = "\xC2\xB0";  // the degree sign
+    else if (index == kLfoSpeed)
+        text = " Hz";
     std::snprintf(label, kTextBytes, "%s", text);
 }
 
 void binaural::getParameterDisplay(VstInt32 index, char* text) {
     if (!text || !isControl(index)) return;
     switch (index) {
-        case kGain: std::snprintf(text, kTextBytes, "%3.1f", double(20.0f * std::log10(gain))); return;
-        case kAngle: std::snprintf(text, kTextBytes, "%3.1f", double(azimuth)); return;
-        case kLfoTempo: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSync)); return;
-        case kLfoDivide: int2string(lfoDivide, text, kTextBytes - 1); return;
-        case kFilterNumber: int2string(filterSet, text, kTextBytes - 1); return;
-        case kLfoSpeed: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSpeed)); return;
-        case kLfoPosition: std::snprintf(text, kTextBytes, "%3.2f", double(lfoPosition)); return;
-        default: break;
+    case kGain: std::snprintf(text, kTextBytes, "%3.1f", double(20.0f * std::log10(gain))); return;
+    case kAngle: std::snprintf(text, kTextBytes, "%3.1f", double(azimuth)); return;
+    case kLfoTempo: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSync)); return;
+    case kLfoDivide: int2string(lfoDivide, text, kTextBytes - 1); return;
+    case kFilterNumber: int2string(filterSet, text, kTextBytes - 1); return;
+    case kLfoSpeed: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSpeed)); return;
+    case kLfoPosition: std::snprintf(text, kTextBytes, "%3.2f", double(lfoPosition)); return;
+    default: break;
     }
-    if (index < kPointTime1) float2string(pointValue[index - kPointValue1], text, kTextBytes - 1);
-    else float2string(pointTime[index - kPointTime1], text, kTextBytes - 1);
+    if (index < kPointTime1)
+        float2string(pointValue[index - kPointValue1], text, kTextBytes - 1);
+    else
+        float2string(pointTime[index - kPointTime1], text, kTextBytes - 1);
 }
 
 void binaural::getParameterName(VstInt32 index, char* text) {
@@ -459,11 +471,11 @@ VstInt32 binaural::processEvents(VstEvents* events) {
         const unsigned controller = static_cast<unsigned char>(midi->midiData[1]);
         const float value = float(static_cast<unsigned char>(midi->midiData[2]) & 0x7F) / 128.0f;
         switch (controller) {
-            case 7: setParameter(kGain, value); break;
-            case 10: setParameter(kAngle, value); break;
-            case 12: setParameter(kLfoSpeed, value); break;
-            case 13: setParameter(kLfoPosition, value); break;
-            default: break;
+        case 7: setParameter(kGain, value); break;
+        case 10: setParameter(kAngle, value); break;
+        case 12: setParameter(kLfoSpeed, value); break;
+        case 13: setParameter(kLfoPosition, value); break;
+        default: break;
         }
     }
     return 1;
@@ -494,10 +506,10 @@ VstInt32 binaural::canDo(char* text) {
 
 float binaural::getMeterLevel(int which) const {
     switch (which) {
-        case 0: return inputPeak;
-        case 1: return leftPeak;
-        case 2: return rightPeak;
-        default: return 0;
+    case 0: return inputPeak;
+    case 1: return leftPeak;
+    case 2: return rightPeak;
+    default: return 0;
     }
 }
 
@@ -518,9 +530,12 @@ void binaural::deriveAngle() {
         const float t = span != 0 ? (lfoPosition - pointTime[i]) / span : 0.0f;
         const float a = pointValue[i], b = pointValue[j];
         float v;
-        if (std::fabs(b - a) <= 0.5f) v = a + t * (b - a);
-        else if (b > a) v = (a + 1.0f) + t * (b - (a + 1.0f));
-        else v = a + t * (b + 1.0f - a);
+        if (std::fabs(b - a) <= 0.5f)
+            v = a + t * (b - a);
+        else if (b > a)
+            v = (a + 1.0f) + t * (b - (a + 1.0f));
+        else
+            v = a + t * (b + 1.0f - a);
         // Whole turns off at once, as the engine would at the next block, so the angle a host reads
         // back stays within its range.
         float angle = v * 360.0f - 180.0f;
@@ -537,9 +552,12 @@ void binaural::recomputeRates() {
         positionStep[i] = kSecondsPerBlock;
         const float a = pointValue[i], b = pointValue[j];
         float d;
-        if (std::fabs(b - a) <= 0.5f) d = b - a;
-        else if (a > b) d = b + 1.0f - a;
-        else d = b - (a + 1.0f);
+        if (std::fabs(b - a) <= 0.5f)
+            d = b - a;
+        else if (a > b)
+            d = b + 1.0f - a;
+        else
+            d = b - (a + 1.0f);
         angleRate[i] = d / (pointTime[j] - pointTime[i]) * 360.0f * float(kBlockSize) / 44100.0f;
     }
 }

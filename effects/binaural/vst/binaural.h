@@ -11,17 +11,17 @@
 // stops the LFO or moves the angle as a side effect writes those words too, so the record always holds what
 // plays when the program is applied again.
 struct BinauralProgram {
-    float azimuth;       // word 0
-    float lfoSync;       // word 1
-    float lfoDivide;     // word 2
-    float filterSet;     // word 3
-    float lfoSpeed;      // word 4
-    float lfoPosition;   // word 5
-    float gain;          // word 6
-    float pointTime[8];  // words 7..14
-    float pointValue[8]; // words 15..22
-    float angle;         // word 23: the angle in degrees where the LFO stands, kept exactly
-    char name[24];       // words 24..29
+    float azimuth;        // word 0
+    float lfoSync;        // word 1
+    float lfoDivide;      // word 2
+    float filterSet;      // word 3
+    float lfoSpeed;       // word 4
+    float lfoPosition;    // word 5
+    float gain;           // word 6
+    float pointTime[8];   // words 7..14
+    float pointValue[8];  // words 15..22
+    float angle;          // word 23: the angle in degrees where the LFO stands, kept exactly
+    char name[24];        // words 24..29
 };
 static_assert(sizeof(BinauralProgram) == 120);
 
@@ -42,7 +42,7 @@ public:
         kFilterNumber,
         kLfoSpeed,
         kLfoPosition,
-        kPointValue1,  // 9..16
+        kPointValue1,      // 9..16
         kPointTime1 = 17,  // 17..24
         kPointTime8 = 24,
     };

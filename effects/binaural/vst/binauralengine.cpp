@@ -16,8 +16,8 @@ constexpr int N = binaural::kFFTSize;
 constexpr int H = N / 2;
 constexpr float kPeakDecay = 0.99555f;  // per completed block
 
-enum { kAL, kAR, kBL, kBR };          // filterSpectrum, filterSplit, tail
-enum { kYAR, kYAL, kYBR, kYBL };      // convolved
+enum { kAL, kAR, kBL, kBR };      // filterSpectrum, filterSplit, tail
+enum { kYAR, kYAL, kYBR, kYBL };  // convolved
 
 float* allocate(int n) { return new (std::nothrow) float[size_t(n)](); }
 
@@ -100,7 +100,7 @@ void binaural::freeDSP() {
     float** arrays[] = {&inputSpectrum, &displayLeft, &displayRight, &splitReal,  &splitImag,
                         &inputBlock,    &outputLeft,  &outputRight,  &inputSplit, &tableSpectra};
     for (float** p : arrays) {
-        delete[] *p;
+        delete[] * p;
         *p = nullptr;
     }
     for (auto* group : {filterSpectrum, convolved, tail, filterSplit})
@@ -304,7 +304,8 @@ void binaural::processBlockCrossfade() {
         int filter, result;
         float* display;
     };
-    const Job jobs[4] = {{kAL, kYAL, displayLeft}, {kBL, kYBL, nullptr}, {kAR, kYAR, displayRight}, {kBR, kYBR, nullptr}};
+    const Job jobs[4] = {
+        {kAL, kYAL, displayLeft}, {kBL, kYBL, nullptr}, {kAR, kYAR, displayRight}, {kBR, kYBR, nullptr}};
     DSPSplitComplex split{splitReal, splitImag};
     for (const Job& job : jobs) {
         // Bin k of a half-complex spectrum S is S[k] + i·S[N−k]; the split copies hold the same values

@@ -19,8 +19,9 @@ std::int32_t setting(float v) { return v >= -2147483648.0f && v < 2147483648.0f 
 
 Compand::Compand(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
     DeclareChannelCountProperty(kChannelCountProperty, &channels_);
-    static const AudioUnitParameterID order[] = {kAnalysisWindow, kRatio,    kThreshold,    kRelease,  kAttack,
-                                                 kMakeupGain,     kSoftKnee, kStereoLinked, kRmsOrPeak, kAnalysisWindow};
+    static const AudioUnitParameterID order[] = {kAnalysisWindow, kRatio,         kThreshold, kRelease,
+                                                 kAttack,         kMakeupGain,    kSoftKnee,  kStereoLinked,
+                                                 kRmsOrPeak,      kAnalysisWindow};
     for (AudioUnitParameterID id : order) {
         AudioUnitParameterInfo info{};
         GetParameterInfo(kAudioUnitScope_Global, id, info);
@@ -108,9 +109,15 @@ void Compand::GetUIComponentDescs(ComponentDescription* inDescArray) {
 ComponentResult Compand::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
                                          UInt32& outDataSize, Boolean& outWritable) {
     switch (inID) {
-    case kDisplayProperty: outDataSize = sizeof(DisplayRecord); outWritable = false; return noErr;
+    case kDisplayProperty:
+        outDataSize = sizeof(DisplayRecord);
+        outWritable = false;
+        return noErr;
     case kResetRMSProperty:
-    case kResetPeakProperty: outDataSize = 1; outWritable = true; return noErr;
+    case kResetPeakProperty:
+        outDataSize = 1;
+        outWritable = true;
+        return noErr;
     default: return AUInlineEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
     }
 }

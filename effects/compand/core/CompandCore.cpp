@@ -57,8 +57,8 @@ inline float smoothedGain(const float* table, float v, float scale, float G) {
 #ifdef COMPAND_HAS_SSE
     // Packed conversions write the whole register: the scalar int-to-float form would chain every
     // sample to the one before through a false dependency.
-    const __m128 g = _mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)),
-                                _mm_set_ss(scale));
+    const __m128 g =
+        _mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)), _mm_set_ss(scale));
     const __m128i truncated = _mm_cvttps_epi32(g);
     const int index = _mm_cvtsi128_si32(truncated);
     const float frac = _mm_cvtss_f32(_mm_sub_ss(g, _mm_cvtepi32_ps(truncated)));
@@ -243,8 +243,10 @@ void CompandCore::CompInitGainTable() {
 }
 
 void CompandCore::rebuildIfPending() {
-    if (thresholdPending) CompSetThreshold();
-    else if (tablePending) CompInitGainTable();
+    if (thresholdPending)
+        CompSetThreshold();
+    else if (tablePending)
+        CompInitGainTable();
 }
 
 float CompandCore::ratioFromParameter(double r) { return static_cast<float>(r <= 0.0 ? 1.0 / (1.0 - r) : r + 1.0); }
@@ -303,8 +305,10 @@ void CompandCore::processStereo(const float* inL, const float* inR, float* outL,
         if (Linked) {
             envelopeStep(cleanLevel(Rms ? rmsStep(rms, xL) : CompPeakDetect(xL)), EL, AL);
             envelopeStep(cleanLevel(Rms ? rmsStep(rms, xR) : CompPeakDetect(xR)), ER, AR);
-            if (ER > EL) EL = ER;
-            else ER = EL;
+            if (ER > EL)
+                EL = ER;
+            else
+                ER = EL;
             GL = GR = smoothedGain(table, EL, scale, GL);
             outL[i] = xL * GL * mk;
             outR[i] = xR * GL * mk;
@@ -503,30 +507,38 @@ void CompandCore::process(const float* inL, const float* inR, float* outL, float
     FlushDenormals flush;
     const bool rms = detectorMode == 1;
     if (mode == 1) {
-        if (rms) processMono<true>(inL, outL, frames);
-        else processMono<false>(inL, outL, frames);
+        if (rms)
+            processMono<true>(inL, outL, frames);
+        else
+            processMono<false>(inL, outL, frames);
         return;
     }
     if (linked != 0) {
-        if (rms) processStereo<true, true>(inL, inR, outL, outR, frames);
-        else processStereo<false, true>(inL, inR, outL, outR, frames);
+        if (rms)
+            processStereo<true, true>(inL, inR, outL, outR, frames);
+        else
+            processStereo<false, true>(inL, inR, outL, outR, frames);
         return;
     }
 #ifdef COMPAND_HAS_SSE
     if (!plain) {
-        if (rms) processUnlinkedLanes<true, false>(inL, inR, outL, outR, frames, nullptr);
-        else processUnlinkedLanes<false, false>(inL, inR, outL, outR, frames, nullptr);
+        if (rms)
+            processUnlinkedLanes<true, false>(inL, inR, outL, outR, frames, nullptr);
+        else
+            processUnlinkedLanes<false, false>(inL, inR, outL, outR, frames, nullptr);
         return;
     }
 #else
     (void)plain;
 #endif
-    if (rms) processStereo<true, false>(inL, inR, outL, outR, frames);
-    else processStereo<false, false>(inL, inR, outL, outR, frames);
+    if (rms)
+        processStereo<true, false>(inL, inR, outL, outR, frames);
+    else
+        processStereo<false, false>(inL, inR, outL, outR, frames);
 }
 
-void CompandCore::CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                              long frames, long mode) {
+void CompandCore::CompProcess(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
+                              long mode) {
     process(inLeft, inRight, outLeft, outRight, frames, mode, false);
 }
 
@@ -541,8 +553,10 @@ void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRig
 #ifdef COMPAND_HAS_SSE
     if (!bypass && gainTable && linked == 0) {
         FlushDenormals flush;
-        if (detectorMode == 1) processUnlinkedLanes<true, true>(inLeft, inRight, outLeft, outRight, frames, peaks);
-        else processUnlinkedLanes<false, true>(inLeft, inRight, outLeft, outRight, frames, peaks);
+        if (detectorMode == 1)
+            processUnlinkedLanes<true, true>(inLeft, inRight, outLeft, outRight, frames, peaks);
+        else
+            processUnlinkedLanes<false, true>(inLeft, inRight, outLeft, outRight, frames, peaks);
         return;
     }
 #endif

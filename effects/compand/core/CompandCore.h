@@ -19,7 +19,7 @@ public:
     static constexpr int kWindowLength = 64;
     static constexpr int kSqrtTableSize = 65536;
     static constexpr int kGainTableSize = 8192;
-    static constexpr float kIndexScale = 1023.984375f;  // 65535 / 64
+    static constexpr float kIndexScale = 1023.984375f;         // 65535 / 64
     static constexpr std::uint64_t kRebuildInterval = 100000;  // microseconds
     // The RMS window holds squares of at most this much: a larger square cannot move the saturated
     // level, and keeping it finite keeps the running sum finite.
@@ -62,8 +62,8 @@ public:
                      long mode);
     // CompProcess in stereo (mode 2) that also raises the meters' peak holds, {input left, input
     // right, output left, output right}, as raisePeak over the block's input and output would.
-    void processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                                long frames, float peaks[4]);
+    void processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
+                                float peaks[4]);
     // CompProcess by the plain per-sample loops only, one channel sample at a time, whatever the
     // processor offers: the form every faster path must match bit for bit.
     void CompProcessPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
@@ -132,8 +132,7 @@ private:
     template <bool Rms, bool Linked>
     void processStereo(const float* inL, const float* inR, float* outL, float* outR, long frames);
     template <bool Rms, bool Metered>
-    void processUnlinkedLanes(const float* inL, const float* inR, float* outL, float* outR, long frames,
-                              float* peaks);
+    void processUnlinkedLanes(const float* inL, const float* inR, float* outL, float* outR, long frames, float* peaks);
     void fillGainSteps();
     // CompProcess; `plain` keeps to the per-sample loops.
     void process(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode, bool plain);

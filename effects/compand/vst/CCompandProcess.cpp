@@ -18,7 +18,8 @@ constexpr int kFirstEffectControl = compand::kRatio, kLastEffectControl = compan
 // stand; the library derives its step counts from them.
 constexpr ShellControlSpec control(const compandparams::ParamDef& p) {
     return {FourCC(p.rtas.id), p.rtas.name, p.display == compandparams::Display::onOff ? K::onOff : K::linear,
-            p.minValue, p.maxValue, p.rtas.step, p.defaultValue, true};
+            p.minValue,        p.maxValue,  p.rtas.step,
+            p.defaultValue,    true};
 }
 
 // The bypass, then control k for the effect's parameter k.

@@ -16,7 +16,7 @@ struct KnobSpec {
 // In the order they are made; the makeup label is wider than its knob. Ranges, ratio mode and
 // defaults come from the parameter table.
 const KnobSpec kKnobs[6] = {
-    {compand::kRatio, 5, 5, 71},       {compand::kThreshold, 75, 75, 141}, {compand::kAttack, 145, 145, 211},
+    {compand::kRatio, 5, 5, 71},        {compand::kThreshold, 75, 75, 141},  {compand::kAttack, 145, 145, 211},
     {compand::kRelease, 215, 215, 281}, {compand::kSoftKnee, 285, 285, 351}, {compand::kMakeupGain, 355, 350, 429},
 };
 

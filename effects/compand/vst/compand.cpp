@@ -178,8 +178,10 @@ void compand::getProgramName(char* name) {
         return;
     }
     const char* own = programs[curProgram].name;
-    if (std::strcmp(own, "Init") == 0) std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
-    else std::snprintf(name, kTextBytes, "%.23s", own);
+    if (std::strcmp(own, "Init") == 0)
+        std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
+    else
+        std::snprintf(name, kTextBytes, "%.23s", own);
 }
 
 void compand::getParameterLabel(VstInt32 index, char* label) {
@@ -191,8 +193,10 @@ void compand::getParameterDisplay(VstInt32 index, char* text) {
     if (!p) return;
     switch (p->display) {
     case P::Display::ratio:
-        if (core.ratio >= 1.0f) std::snprintf(text, kTextBytes, "%1.*f : 1", p->places, double(core.ratio));
-        else std::snprintf(text, kTextBytes, "1 : %1.*f", p->places, 1.0 / double(core.ratio));
+        if (core.ratio >= 1.0f)
+            std::snprintf(text, kTextBytes, "%1.*f : 1", p->places, double(core.ratio));
+        else
+            std::snprintf(text, kTextBytes, "1 : %1.*f", p->places, 1.0 / double(core.ratio));
         break;
     case P::Display::onOff: {
         const float setting = index == kRmsOrPeak ? detectorSetting : linkedSetting;
@@ -201,8 +205,10 @@ void compand::getParameterDisplay(VstInt32 index, char* text) {
     }
     case P::Display::number: {
         const float value = *mappedSlot(index);
-        if (p->places == P::kFloat2String) float2string(value, text, kTextBytes - 1);
-        else std::snprintf(text, kTextBytes, "%.*f", p->places, double(value));
+        if (p->places == P::kFloat2String)
+            float2string(value, text, kTextBytes - 1);
+        else
+            std::snprintf(text, kTextBytes, "%.*f", p->places, double(value));
         break;
     }
     }

@@ -12,7 +12,7 @@ namespace decimator {
 
 namespace {
 
-constexpr float kScaleUp = 2147483648.0f;      // 2^31
+constexpr float kScaleUp = 2147483648.0f;  // 2^31
 constexpr float kScaleDown = 1.0f / 2147483648.0f;
 
 // The top n bits of a 32-bit word.
@@ -125,8 +125,8 @@ inline __m128 mix4(__m128 x, __m128i low, __m128i bit, __m128 frac) {
     const __m128 v = _mm_mul_ps(x, up);
     __m128i y = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, up)));
     y = _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), y);
-    const __m128 mixed = _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)),
-                                    _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, bit)), frac));
+    const __m128 mixed =
+        _mm_add_ps(_mm_cvtepi32_ps(_mm_and_si128(y, low)), _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(y, bit)), frac));
     const __m128i q = _mm_xor_si128(_mm_cvttps_epi32(mixed), _mm_castps_si128(_mm_cmpge_ps(mixed, up)));
     return _mm_mul_ps(_mm_cvtepi32_ps(q), _mm_set1_ps(kScaleDown));
 }
@@ -177,8 +177,10 @@ void DecimateEngine::quantiseAll(const Steps& s, const float* in, float* out, in
             i = n & ~3u;
         };
         // All 32 bits kept (the default depth and above): no mask to apply.
-        if (s.maskLow == -1) pass([&](__m128 v) { return keepAll4(v, lowest); });
-        else pass([&](__m128 v) { return keep4(v, low, bad); });
+        if (s.maskLow == -1)
+            pass([&](__m128 v) { return keepAll4(v, lowest); });
+        else
+            pass([&](__m128 v) { return keep4(v, low, bad); });
         // Full-scale or NaN samples are rare (as is -1.0 with every bit kept): those stretches are
         // quantised again, one at a time.
         if (_mm_movemask_ps(_mm_or_ps(bad, _mm_cmple_ps(lowest, _mm_set1_ps(-1.0f)))))

@@ -75,7 +75,8 @@ ComponentResult decimate::GetParameterInfo(AudioUnitScope inScope, AudioUnitPara
 void decimate::GetUIComponentDescs(ComponentDescription* inDescArray) {
     if (!inDescArray) return;
     using tamblor::au::fourcc;
-    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
+    inDescArray[0] =
+        ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
 }
 
 ComponentResult decimate::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,

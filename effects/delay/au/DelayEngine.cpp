@@ -33,9 +33,7 @@ DelayEngine::Values initialValues() {
 }
 
 // A new random target for the random shape, from the C library's generator.
-float randomTarget(float depth) {
-    return static_cast<float>((std::rand() * 0x1p-31 * 2 - 1) * depth * 0.01);
-}
+float randomTarget(float depth) { return static_cast<float>((std::rand() * 0x1p-31 * 2 - 1) * depth * 0.01); }
 
 }  // namespace
 
@@ -153,15 +151,21 @@ float DelayEngine::wrapPhase(float phase) {
 void DelayEngine::startBlock(const float* params, double tempo) {
     tgt_ = clampValues(params);
     const float k = 1.0f / static_cast<float>(delaydsp::kControlBlock);
-    for (int id : kRamped) step_[static_cast<size_t>(id)] = (tgt_[static_cast<size_t>(id)] - run_[static_cast<size_t>(id)]) * k;
+    for (int id : kRamped)
+        step_[static_cast<size_t>(id)] = (tgt_[static_cast<size_t>(id)] - run_[static_cast<size_t>(id)]) * k;
     glide_.aim(run_[kTime], tgt_[kTime], rate_);
     const float shape = tgt_[kLfoShape];
     // Exactly 5 keeps whatever table was chosen last; above 5 the random slew runs.
-    if (shape < 1) shape_ = kSine;
-    else if (shape < 2) shape_ = kTriangle;
-    else if (shape < 3) shape_ = kSquare;
-    else if (shape < 4) shape_ = kRampUp;
-    else if (shape < 5) shape_ = kRampDown;
+    if (shape < 1)
+        shape_ = kSine;
+    else if (shape < 2)
+        shape_ = kTriangle;
+    else if (shape < 3)
+        shape_ = kSquare;
+    else if (shape < 4)
+        shape_ = kRampUp;
+    else if (shape < 5)
+        shape_ = kRampDown;
     random_ = shape > 5;
     // Without a usable tempo both quanta are 0 and neither lock applies.
     const float b = delaydsp::beatsPerSecond(tempo);
@@ -196,9 +200,15 @@ inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
 // and each mispredicted sign would cost as much as the arithmetic.
 inline __m128d arctan2(__m128d x) {
     // atan(k/8), padded so that a NaN's index stays inside.
-    alignas(16) static constexpr double kAtanEighths[16] = {
-        0.0, 0.12435499454676144, 0.24497866312686414, 0.35877067027057225, 0.4636476090008061,
-        0.5585993153435624, 0.6435011087932844, 0.7188299996216245, 0.7853981633974483};
+    alignas(16) static constexpr double kAtanEighths[16] = {0.0,
+                                                            0.12435499454676144,
+                                                            0.24497866312686414,
+                                                            0.35877067027057225,
+                                                            0.4636476090008061,
+                                                            0.5585993153435624,
+                                                            0.6435011087932844,
+                                                            0.7188299996216245,
+                                                            0.7853981633974483};
     const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d one = _mm_set1_pd(1.0);
     __m128d a = _mm_andnot_pd(sign, x);
@@ -226,9 +236,7 @@ inline __m128 saturate2(__m128d v) { return _mm_cvtpd_ps(_mm_add_pd(arctan2(v), 
 
 }  // namespace
 
-float saturate(float v) {
-    return _mm_cvtss_f32(saturate2(_mm_set1_pd(static_cast<double>(v))));
-}
+float saturate(float v) { return _mm_cvtss_f32(saturate2(_mm_set1_pd(static_cast<double>(v)))); }
 
 // The values a stretch of one control block needs per sample, worked out before the lines are
 // touched, and what the lines give back.
@@ -391,8 +399,10 @@ void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
     // already is.
     const bool steady = fbStep == 0 && mixStep == 0 && freqStep == 0 && depthStep == 0 && autoStep == 0 &&
                         phaseStep == 0 && glide.step == 0 && time == timeTarget && !lfoLock;
-    if (steady) stretch.template operator()<true>();
-    else stretch.template operator()<false>();
+    if (steady)
+        stretch.template operator()<true>();
+    else
+        stretch.template operator()<false>();
     for (int h = 0; h < 4; ++h) {
         phase_[static_cast<size_t>(h)] = ph[h];
         lfo_[static_cast<size_t>(h)] = lfo[h];
@@ -563,13 +573,13 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                     __m128 wet = readHead4(lines[c], w, &ch.d[c][i]);
                     if (twoHead) {
                         const __m128 wet2 = readHead4(lines[c], w, &ch.d[c + 2][i]);
-                        wet = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_mul_ps(wet, _mm_load_ps(&ch.win[c][i])),
-                                                                       _mm_mul_ps(wet2, _mm_load_ps(&ch.win[c + 2][i]))));
+                        wet =
+                            _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_mul_ps(wet, _mm_load_ps(&ch.win[c][i])),
+                                                                     _mm_mul_ps(wet2, _mm_load_ps(&ch.win[c + 2][i]))));
                     }
                     _mm_store_ps(&ch.wet[c][i], wet);
                 }
-                for (; i < n; ++i)
-                    ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch, c, i, twoHead);
+                for (; i < n; ++i) ch.wet[c][i] = readHeads(lines[c], w0 + static_cast<int32_t>(i), ch, c, i, twoHead);
             }
             feedbackStretch(ch, n, channels, lines, w0);
         } else {
@@ -598,17 +608,20 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
             const __m128d hundredth = _mm_set1_pd(0.01), one = _mm_set1_pd(1.0);
             auto half = [&](__m128 wet, __m128 x, __m128 m) {
                 const __m128d md = _mm_cvtps_pd(m);
-                return _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), md), hundredth),
-                                               _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(one, _mm_mul_pd(hundredth, md)))));
+                return _mm_cvtpd_ps(
+                    _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), md), hundredth),
+                               _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(one, _mm_mul_pd(hundredth, md)))));
             };
             for (; i + 4 <= n; i += 4) {
-                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.dry[c][i]), m = _mm_load_ps(&ch.mix[i]);
+                const __m128 wet = _mm_load_ps(&ch.wet[c][i]), x = _mm_load_ps(&ch.dry[c][i]),
+                             m = _mm_load_ps(&ch.mix[i]);
                 _mm_storeu_ps(out + i, _mm_movelh_ps(half(wet, x, m), half(_mm_movehl_ps(wet, wet), _mm_movehl_ps(x, x),
-                                                                          _mm_movehl_ps(m, m))));
+                                                                           _mm_movehl_ps(m, m))));
             }
             for (; i < n; ++i) {
                 const double mix = ch.mix[i];
-                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 + static_cast<double>(ch.dry[c][i]) * (1 - 0.01 * mix));
+                out[i] = static_cast<float>(ch.wet[c][i] * mix * 0.01 +
+                                            static_cast<double>(ch.dry[c][i]) * (1 - 0.01 * mix));
             }
         }
 
@@ -638,7 +651,8 @@ void DelayEngine::feedbackStretch(const Chunk& ch, uint32_t n, int channels, flo
     float* lineR = lines[1];
     for (uint32_t i = 0; i < n; ++i) {
         const float fbs = ch.fb[i];
-        const __m128 in = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(fbs), pair(ch.wet[0][i], wetR[i])), pair(ch.x[0][i], xR[i]));
+        const __m128 in =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(fbs), pair(ch.wet[0][i], wetR[i])), pair(ch.x[0][i], xR[i]));
         __m128 v = in;
         if (coef.atNyquist) {
             // A wire, its state held cleared.

@@ -44,8 +44,8 @@ public:
 
     // In place allowed. inR/outR are used when the engine runs two channels (they may alias the
     // left ones). params: the host's values by id; tempo in beats per minute, 0 without one.
-    void process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
-                 const float* params, double tempo);
+    void process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames, const float* params,
+                 double tempo);
 
     static Values clampValues(const float* params);
     // Lock rules: a value below the quantum moves up to q / m, a larger one down to m * q.

@@ -21,7 +21,8 @@ const AUPreset* factoryPresets() {
 }  // namespace
 
 delay::delay(ComponentInstance inComponentInstance) : DelayUnit(inComponentInstance, true, kParams, kNumParams) {
-    for (int id = 0; id < kNumParams; ++id) SetParameter(static_cast<AudioUnitParameterID>(id), kParams[id].defaultValue);
+    for (int id = 0; id < kNumParams; ++id)
+        SetParameter(static_cast<AudioUnitParameterID>(id), kParams[id].defaultValue);
 }
 
 ComponentResult delay::Initialize() { return initializeEngine(engine_); }

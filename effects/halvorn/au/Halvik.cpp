@@ -86,16 +86,31 @@ ComponentResult Halvik::GetParameterInfo(AudioUnitScope, AudioUnitParameterID in
 ComponentResult Halvik::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
                                         UInt32& outDataSize, Boolean& outWritable) {
     switch (inID) {
-    case kDisplayProperty: outDataSize = sizeof(SpectDisplayRecord); outWritable = false; return noErr;
+    case kDisplayProperty:
+        outDataSize = sizeof(SpectDisplayRecord);
+        outWritable = false;
+        return noErr;
     case kResetDoneProperty:
-    case kLearnDoneProperty: outDataSize = 1; outWritable = true; return noErr;
+    case kLearnDoneProperty:
+        outDataSize = 1;
+        outWritable = true;
+        return noErr;
     case kSpectrumInLProperty:
     case kSpectrumInRProperty:
     case kSpectrumOutLProperty:
-    case kSpectrumOutRProperty: outDataSize = kSpectrumBytes; outWritable = false; return noErr;
+    case kSpectrumOutRProperty:
+        outDataSize = kSpectrumBytes;
+        outWritable = false;
+        return noErr;
     case kTweakLProperty:
-    case kTweakRProperty: outDataSize = kCurveBytes; outWritable = true; return noErr;
-    case kTiltProperty: outDataSize = kCurveBytes; outWritable = false; return noErr;
+    case kTweakRProperty:
+        outDataSize = kCurveBytes;
+        outWritable = true;
+        return noErr;
+    case kTiltProperty:
+        outDataSize = kCurveBytes;
+        outWritable = false;
+        return noErr;
     default: return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
     }
 }
@@ -107,20 +122,38 @@ ComponentResult Halvik::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
     switch (inID) {
     case kResetDoneProperty:
     case kLearnDoneProperty: return noErr;
-    case kDisplayProperty: source = &core_.displayRecord(); bytes = sizeof(SpectDisplayRecord); break;
-    case kSpectrumInLProperty: source = engine.spectrumInL; bytes = kSpectrumBytes; break;
+    case kDisplayProperty:
+        source = &core_.displayRecord();
+        bytes = sizeof(SpectDisplayRecord);
+        break;
+    case kSpectrumInLProperty:
+        source = engine.spectrumInL;
+        bytes = kSpectrumBytes;
+        break;
     case kSpectrumInRProperty:
         source = engine.stereo ? engine.spectrumInR : engine.spectrumInL;
         bytes = kSpectrumBytes;
         break;
-    case kSpectrumOutLProperty: source = engine.displayOutL; bytes = kSpectrumBytes; break;
+    case kSpectrumOutLProperty:
+        source = engine.displayOutL;
+        bytes = kSpectrumBytes;
+        break;
     case kSpectrumOutRProperty:
         source = engine.stereo ? engine.displayOutR : engine.displayOutL;
         bytes = kSpectrumBytes;
         break;
-    case kTweakLProperty: source = core_.tweakL.data(); bytes = kCurveBytes; break;
-    case kTweakRProperty: source = const_cast<HalvikCore&>(core_).curveR(); bytes = kCurveBytes; break;
-    case kTiltProperty: source = core_.tiltCurve.data(); bytes = kCurveBytes; break;
+    case kTweakLProperty:
+        source = core_.tweakL.data();
+        bytes = kCurveBytes;
+        break;
+    case kTweakRProperty:
+        source = const_cast<HalvikCore&>(core_).curveR();
+        bytes = kCurveBytes;
+        break;
+    case kTiltProperty:
+        source = core_.tiltCurve.data();
+        bytes = kCurveBytes;
+        break;
     default: return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
     }
     if (!outData) return kAudioUnitErr_InvalidPropertyValue;
@@ -132,9 +165,7 @@ ComponentResult Halvik::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
 ComponentResult Halvik::SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
                                     const void* inData, UInt32 inDataSize) {
     switch (inID) {
-    case kResetDoneProperty:
-        SetParameter(kReset, kAudioUnitScope_Global, 0, 0.0f, 0);
-        return noErr;
+    case kResetDoneProperty: SetParameter(kReset, kAudioUnitScope_Global, 0, 0.0f, 0); return noErr;
     case kLearnDoneProperty:
         SetParameter(core_.lastAppliedLearnPeak() > 0.5f ? kLearnPeak : kLearnAvg, kAudioUnitScope_Global, 0, 0.0f, 0);
         return noErr;
@@ -168,7 +199,8 @@ ComponentResult Halvik::SaveState(CFPropertyListRef* outData) {
     const std::pair<CFStringRef, const float*> curves[] = {{tweakLeftKey(), core_.tweakL.data()},
                                                            {tweakRightKey(), core_.tweakR.data()}};
     for (const auto& [key, curve] : curves) {
-        CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(curve), static_cast<CFIndex>(kCurveBytes));
+        CFDataRef data =
+            CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(curve), static_cast<CFIndex>(kCurveBytes));
         if (!data) return memFullErr;
         CFDictionarySetValue(dict, key, data);
         CFRelease(data);

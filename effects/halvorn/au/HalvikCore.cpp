@@ -36,8 +36,7 @@ bool resampleCurve(const void* data, size_t bytes, float* curve) {
     return true;
 }
 
-HalvikCore::HalvikCore(SpectEngine& engine)
-    : HalvikRule(kAudioUnit.precision, kAudioUnit.nanLevel), engine_(engine) {
+HalvikCore::HalvikCore(SpectEngine& engine) : HalvikRule(kAudioUnit.precision, kAudioUnit.nanLevel), engine_(engine) {
     tweakL.fill(1.0f);
     tweakR.fill(1.0f);
     gainL.fill(1.0f);
@@ -175,7 +174,7 @@ int HalvikCore::processSpect(const Values& values) {
     if (changed(kAnalysisWindow)) {
         applied_[kAnalysisWindow] = current_[kAnalysisWindow];
         const double interval = static_cast<double>(applied_[kAnalysisWindow]) * sampleRate_ * 0.001;
-        engine_.displayInterval = interval <= 0.0 ? 0u
+        engine_.displayInterval = interval <= 0.0            ? 0u
                                   : interval >= 4294967295.0 ? std::numeric_limits<uint32_t>::max()
                                                              : static_cast<uint32_t>(interval);
     }
@@ -184,8 +183,8 @@ int HalvikCore::processSpect(const Values& values) {
 
     const float* curve2 = (linked() && engine_.stereo) ? tweakL.data() : tweakR.data();
     const bool peak = applied_[kLearnPeak] == 1.0f;
-    channel(engine_.spectrumInL, engine_.spectrumOutL, engine_.frameSize, powerL.data(), learnedL.data(),
-            tweakL.data(), gainL.data(), lastTargetL, true, peak, inverting());
+    channel(engine_.spectrumInL, engine_.spectrumOutL, engine_.frameSize, powerL.data(), learnedL.data(), tweakL.data(),
+            gainL.data(), lastTargetL, true, peak, inverting());
     if (engine_.stereo)
         channel(engine_.spectrumInR, engine_.spectrumOutR, engine_.frameSize, powerR.data(), learnedR.data(), curve2,
                 gainR.data(), lastTargetR, false, peak, inverting());

@@ -28,8 +28,7 @@ constexpr SInt32 kMaxBins = 1 << 16;
 class SecondsKnob : public TBGrommetKnob {
 public:
     using TBGrommetKnob::TBGrommetKnob;
-    void drawQD() override
-    {
+    void drawQD() override {
         const Rect hub = drawRing(editor, offscreenRect, scale, tbRawValue(*this), backColor);
         char unit[256];
         tbToC(labelStr, unit);
@@ -45,8 +44,7 @@ public:
 
 HalvikEditor::HalvikEditor(ComponentInstance inInstance)
     : TBDisplayEditor(inInstance, {kChannelCountProperty, kDisplayProperty, kResetDoneProperty, kLearnDoneProperty},
-                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite})
-{
+                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite}) {
     updating = false;
     group.spectrumCount = 2;
     group.spectrumTopDb = kDisplayTopDb;
@@ -60,18 +58,13 @@ HalvikEditor::HalvikEditor(ComponentInstance inInstance)
     group.valid = false;
 }
 
-HalvikEditor::~HalvikEditor()
-{
+HalvikEditor::~HalvikEditor() {
     for (TBControl* c : controls_) delete c;
 }
 
-TBControl* HalvikEditor::schemeButton() const
-{
-    return static_cast<TBControl*>(colourButton);
-}
+TBControl* HalvikEditor::schemeButton() const { return static_cast<TBControl*>(colourButton); }
 
-void HalvikEditor::buildControls()
-{
+void HalvikEditor::buildControls() {
     auto add = [this](auto* control) {
         controls_.push_back(control);
         return control;
@@ -118,14 +111,12 @@ void HalvikEditor::buildControls()
     spectView = add(new TBSpect(this, 5, 35, 410, 210, &group, 1));
 }
 
-bool HalvikEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
-{
+bool HalvikEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
     if (tbAnswerPaneDraw(*this, event)) return true;
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
 
-TBControl* HalvikEditor::controlFor(long id) const
-{
+TBControl* HalvikEditor::controlFor(long id) const {
     switch (id) {
     case kThreshold: return static_cast<TBControl*>(thresholdKnob);
     case kAttack: return static_cast<TBControl*>(attackKnob);
@@ -143,14 +134,12 @@ TBControl* HalvikEditor::controlFor(long id) const
     }
 }
 
-float* HalvikEditor::buffer(std::vector<float>& storage, size_t count)
-{
+float* HalvikEditor::buffer(std::vector<float>& storage, size_t count) {
     if (storage.size() < count) storage.resize(count, 0.0f);
     return storage.data();
 }
 
-void HalvikEditor::writeEditedCurves()
-{
+void HalvikEditor::writeEditedCurves() {
     if (!group.edited) return;
     if (spectView && group.bins > 0) {
         const size_t n = static_cast<size_t>(group.bins) + 1;
@@ -166,22 +155,19 @@ void HalvikEditor::writeEditedCurves()
     group.edited = 0;
 }
 
-bool HalvikEditor::parameterOn(AudioUnitParameterID id) const
-{
+bool HalvikEditor::parameterOn(AudioUnitParameterID id) const {
     AudioUnitParameterValue v = 0;
     if (AudioUnitGetParameter(GetEditAudioUnit(), id, kAudioUnitScope_Global, 0, &v) != noErr) return false;
     return v > 0.5f;
 }
 
-void HalvikEditor::switchOff(TBTextButton* button)
-{
+void HalvikEditor::switchOff(TBTextButton* button) {
     if (!button) return;
     static_cast<TBControl*>(button)->setValue(0.0f);
     static_cast<TBControl*>(button)->redraw();
 }
 
-void HalvikEditor::completeLearn(TBTextButton* button, AudioUnitParameterID id)
-{
+void HalvikEditor::completeLearn(TBTextButton* button, AudioUnitParameterID id) {
     TBControl* c = static_cast<TBControl*>(button);
     const bool on = (c && tbRawValue(*c) != 0) || parameterOn(id);
     if (!on) return;
@@ -189,8 +175,7 @@ void HalvikEditor::completeLearn(TBTextButton* button, AudioUnitParameterID id)
     switchOff(button);
 }
 
-bool HalvikEditor::readDisplay()
-{
+bool HalvikEditor::readDisplay() {
     SpectDisplayRecord record{};
     UInt32 size = sizeof record;
     AudioUnit unit = GetEditAudioUnit();
@@ -242,14 +227,15 @@ bool HalvikEditor::readDisplay()
     }
     if (spectView) {
         group.valid = record.valid != 0;
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(spectView->controlRef, true);
-        else if (spectView->controlRef) Draw1Control(spectView->controlRef);
+        if (IsCompositWindow())
+            HIViewSetNeedsDisplay(spectView->controlRef, true);
+        else if (spectView->controlRef)
+            Draw1Control(spectView->controlRef);
     }
     return true;
 }
 
-void HalvikEditor::updateDisplays()
-{
+void HalvikEditor::updateDisplays() {
     if (busy) return;
     busy = true;
     writeEditedCurves();

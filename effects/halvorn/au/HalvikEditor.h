@@ -21,9 +21,9 @@ class TBVertMeter;
 namespace halvik {
 
 // A colour of the compander's palette in QuickDraw's 16-bit components.
-constexpr RGBColor quickDrawColour(Rgb c)
-{
-    return RGBColor{static_cast<UInt16>(c.red << 8), static_cast<UInt16>(c.green << 8), static_cast<UInt16>(c.blue << 8)};
+constexpr RGBColor quickDrawColour(Rgb c) {
+    return RGBColor{static_cast<UInt16>(c.red << 8), static_cast<UInt16>(c.green << 8),
+                    static_cast<UInt16>(c.blue << 8)};
 }
 
 }  // namespace halvik

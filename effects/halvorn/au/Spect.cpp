@@ -60,8 +60,7 @@ ComponentResult Spect::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope 
         outDataSize = 1;
         outWritable = true;
         return noErr;
-    default:
-        return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
+    default: return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
     }
 }
 
@@ -76,10 +75,8 @@ ComponentResult Spect::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inSc
         return channel < engine.channels ? noErr : kAudioUnitErr_InvalidPropertyValue;
     }
     case kFlagProperty1:
-    case kFlagProperty2:
-        return noErr;
-    default:
-        return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
+    case kFlagProperty2: return noErr;
+    default: return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
     }
 }
 
@@ -87,13 +84,10 @@ ComponentResult Spect::SetProperty(AudioUnitPropertyID inID, AudioUnitScope inSc
                                    const void* inData, UInt32 inDataSize) {
     switch (inID) {
     case kFlagProperty1:
-    case kFlagProperty2:
-        return noErr;
+    case kFlagProperty2: return noErr;
     case kDisplayProperty:
-    case kChannelCountProperty:
-        return kAudioUnitErr_PropertyNotWritable;
-    default:
-        return AUEffectBase::SetProperty(inID, inScope, inElement, inData, inDataSize);
+    case kChannelCountProperty: return kAudioUnitErr_PropertyNotWritable;
+    default: return AUEffectBase::SetProperty(inID, inScope, inElement, inData, inDataSize);
     }
 }
 
@@ -131,7 +125,8 @@ ComponentResult Spect::ChangeStreamFormat(AudioUnitScope inScope, AudioUnitEleme
     const ComponentResult result = AUEffectBase::ChangeStreamFormat(inScope, inElement, inPrevFormat, inNewFormat);
     if (result != noErr) return result;
     // The buffers follow the channel count, the time constants the sample rate: both rebuild.
-    const bool channels = inScope == kAudioUnitScope_Input && inPrevFormat.NumberChannels() != inNewFormat.NumberChannels();
+    const bool channels =
+        inScope == kAudioUnitScope_Input && inPrevFormat.NumberChannels() != inNewFormat.NumberChannels();
     const bool rate = inPrevFormat.mSampleRate != inNewFormat.mSampleRate;
     if (IsInitialized() && (channels || rate)) {
         DoCleanup();

@@ -12,7 +12,7 @@ struct SpectDisplayRecord {
     int32_t reserved;      // always 0
     int32_t logScale;      // 1 when the view shows a log frequency axis
     float sampleRate;
-    uint8_t valid;         // 1 after every update, 0 once the unit is cleaned up
+    uint8_t valid;  // 1 after every update, 0 once the unit is cleaned up
     uint8_t padding[3];
 };
 static_assert(sizeof(SpectDisplayRecord) == 36, "the view reads the record as 36 bytes");

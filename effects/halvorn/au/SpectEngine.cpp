@@ -110,8 +110,8 @@ void SpectEngine::reset() {
     if (!storage_) return;
     displayCounter = 0;
     const size_t bytes = sizeof(float) * static_cast<size_t>(frameSize);
-    for (float* a : {overlapL, overlapR, historyL, historyR, spectrumInL,
-                     spectrumInR, spectrumOutL, spectrumOutR, displayOutL, displayOutR})
+    for (float* a : {overlapL, overlapR, historyL, historyR, spectrumInL, spectrumInR, spectrumOutL, spectrumOutR,
+                     displayOutL, displayOutR})
         std::memset(a, 0, bytes);
 }
 

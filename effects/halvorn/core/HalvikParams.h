@@ -88,10 +88,10 @@ enum Unit : uint32_t {
 // The unit as text: the VST label, and the view's knob unit after a space.
 constexpr const char* label(Unit unit) {
     switch (unit) {
-        case kUnitDecibels: return "dB";
-        case kUnitSeconds: return "s";
-        case kUnitMilliseconds: return "ms";
-        default: return "";
+    case kUnitDecibels: return "dB";
+    case kUnitSeconds: return "s";
+    case kUnitMilliseconds: return "ms";
+    default: return "";
     }
 }
 

@@ -53,9 +53,8 @@ void HalvikRule::buildSteps() {
         steps_[b] = Step{coarse_[b].level, gainTable_[index], gainTable_[std::min<size_t>(index + 1, kLevels)],
                          static_cast<float>(index)};
     }
-    flat_ = std::all_of(gainTable_.begin(), gainTable_.end(), [&](float g) {
-        return std::bit_cast<uint32_t>(g) == std::bit_cast<uint32_t>(gainTable_[0]);
-    });
+    flat_ = std::all_of(gainTable_.begin(), gainTable_.end(),
+                        [&](float g) { return std::bit_cast<uint32_t>(g) == std::bit_cast<uint32_t>(gainTable_[0]); });
 }
 
 int HalvikRule::levelIndex(float level) const {
@@ -98,13 +97,15 @@ void HalvikRule::buildGainTable(float t) {
 
 float HalvikRule::attackFactor(float a, int hop, double sampleRate) const {
     if (a == 0.0f) return kRiseAtZeroAttack;
-    if (precision_ == Precision::Single) return std::pow(10.0f, static_cast<float>(hop) / (a * static_cast<float>(sampleRate)));
+    if (precision_ == Precision::Single)
+        return std::pow(10.0f, static_cast<float>(hop) / (a * static_cast<float>(sampleRate)));
     return static_cast<float>(std::pow(10.0, hop / (static_cast<double>(a) * sampleRate)));
 }
 
 float HalvikRule::releaseFactor(float r, int hop, double sampleRate) const {
     if (r == 0.0f) return kFallAtZeroRelease;
-    if (precision_ == Precision::Single) return std::pow(0.1f, static_cast<float>(hop) / (r * static_cast<float>(sampleRate)));
+    if (precision_ == Precision::Single)
+        return std::pow(0.1f, static_cast<float>(hop) / (r * static_cast<float>(sampleRate)));
     return static_cast<float>(std::pow(0.1, hop / (static_cast<double>(r) * sampleRate)));
 }
 
@@ -145,8 +146,9 @@ float HalvikRule::binGains(const float* in, float* out, float* power, const floa
         return nanLevel_ == NaNLevel::Below ? settledPass<Compress, true>(in, out, power, curve, last)
                                             : settledPass<Compress, false>(in, out, power, curve, last);
     if (flat_)
-        return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true, true>(in, out, power, curve, gains, last)
-                                            : binPass<Compress, Invert, false, true>(in, out, power, curve, gains, last);
+        return nanLevel_ == NaNLevel::Below
+                   ? binPass<Compress, Invert, true, true>(in, out, power, curve, gains, last)
+                   : binPass<Compress, Invert, false, true>(in, out, power, curve, gains, last);
     return nanLevel_ == NaNLevel::Below ? binPass<Compress, Invert, true, false>(in, out, power, curve, gains, last)
                                         : binPass<Compress, Invert, false, false>(in, out, power, curve, gains, last);
 }
@@ -185,7 +187,8 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
         const __m128 t = _mm_loadu_ps(tilt + k);
         const __m128 level = _mm_mul_ps(p, _mm_loadu_ps(curve + k));
         const __m128 cmp = _mm_mul_ps(_mm_mul_ps(t, t), level);
-        const __m128 active = Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
+        const __m128 active =
+            Compress ? _mm_cmpgt_ps(cmp, thr) : (NaNBelow ? _mm_cmpnge_ps(cmp, thr) : _mm_cmplt_ps(cmp, thr));
         if constexpr (!Flat) activeLanes[k / 4] = static_cast<uint8_t>(_mm_movemask_ps(active));
         __m128 target;
         if constexpr (Flat) {
@@ -202,7 +205,8 @@ float HalvikRule::binPass(const float* __restrict in, float* __restrict out, flo
             const __m128 r3 = _mm_load_ps(&steps[_mm_extract_epi16(b, 6)].level);
             const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3);
             const __m128 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
-            const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0), above = _mm_movelh_ps(t2, t3);
+            const __m128 stepLevel = _mm_movelh_ps(t0, t1), below = _mm_movehl_ps(t1, t0),
+                         above = _mm_movelh_ps(t2, t3);
             const __m128 reached = _mm_cmpge_ps(level, stepLevel);
             target = _mm_or_ps(_mm_andnot_ps(reached, below), _mm_and_ps(reached, above));
             // A level that is not a number takes the gain past the top step; where such a level never makes
@@ -287,8 +291,9 @@ bool HalvikRule::settled(const float* gains) const {
 // soon as any active bin lies below the top step (when it is 1 already, activity need not be found at all).
 template <bool Compress, bool NaNBelow>
 float HalvikRule::settledPass(const float* in, float* out, float* power, const float* curve, float last) {
-    return std::bit_cast<uint32_t>(last) == 0x3F800000u ? settledBins<Compress, NaNBelow, false>(in, out, power, curve, last)
-                                                         : settledBins<Compress, NaNBelow, true>(in, out, power, curve, last);
+    return std::bit_cast<uint32_t>(last) == 0x3F800000u
+               ? settledBins<Compress, NaNBelow, false>(in, out, power, curve, last)
+               : settledBins<Compress, NaNBelow, true>(in, out, power, curve, last);
 }
 
 template <bool Compress, bool NaNBelow, bool Track>

@@ -66,8 +66,7 @@ int curveOfItem(OSType id) { return id == FourCC("lThs") ? 0 : id == FourCC("rTh
 
 }  // namespace
 
-CHalvornProcess::CHalvornProcess()
-    : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {
+CHalvornProcess::CHalvornProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {
     effect = new dehiss(&shellHostCallback, 16, dehiss::kNumParams);
 }
 
@@ -105,7 +104,7 @@ int32_t CHalvornProcessRTAS::setChunk(OSType chunkID, const uint8_t* data, int32
     const int c = curveOfItem(chunkID);
     if (c < 0) return CHalvornProcess::setChunk(chunkID, data, dataSize);
     return readCurveItem(data, dataSize, true, c == 0 ? effect->tweakL : effect->tweakR) ? kRTASNoErr
-                                                                                          : kRTASErrBadChunk;
+                                                                                         : kRTASErrBadChunk;
 }
 
 CProcess* createHalvornProcessRTAS() { return new CHalvornProcessRTAS; }

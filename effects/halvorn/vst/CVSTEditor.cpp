@@ -14,8 +14,8 @@ enum : long { kTagColour = 1206 };
 
 constexpr CColor vgColour(halvik::Rgb c) { return CColor{c.red, c.green, c.blue, 255}; }
 
-const CColor kDefaultPalette[4] = {vgColour(halvik::kPalette[0]), vgColour(halvik::kPalette[1]),
-                                   vgColour(halvik::kPalette[2]), {0, 0, 0, 255}};
+const CColor kDefaultPalette[4] = {
+    vgColour(halvik::kPalette[0]), vgColour(halvik::kPalette[1]), vgColour(halvik::kPalette[2]), {0, 0, 0, 255}};
 
 // A switch with its texts, and a knob over its parameter's range, from the compander's table.
 ShellButton button(long tag, CRect rect) {
@@ -28,12 +28,9 @@ ShellKnob knob(long tag, CRect rect, CRect caption, long captionTag) {
 }
 
 const ShellButton kButtons[6] = {
-    button(dehiss::kLearnPeak, CRect(5, 250, 78, 268)),
-    button(dehiss::kLearnAverage, CRect(83, 250, 174, 268)),
-    button(dehiss::kReset, CRect(179, 250, 228, 268)),
-    button(dehiss::kLogScale, CRect(233, 250, 285, 268)),
-    button(dehiss::kStereoLink, CRect(290, 250, 363, 268)),
-    button(dehiss::kInvert, CRect(368, 250, 420, 268)),
+    button(dehiss::kLearnPeak, CRect(5, 250, 78, 268)),     button(dehiss::kLearnAverage, CRect(83, 250, 174, 268)),
+    button(dehiss::kReset, CRect(179, 250, 228, 268)),      button(dehiss::kLogScale, CRect(233, 250, 285, 268)),
+    button(dehiss::kStereoLink, CRect(290, 250, 363, 268)), button(dehiss::kInvert, CRect(368, 250, 420, 268)),
 };
 
 const ShellKnob kKnobs[6] = {
@@ -70,9 +67,9 @@ bool CVSTEditor::open(void* window) {
 
     addControls(kButtons, 6, kKnobs, 6);
     static_cast<VGGrommetKnob*>(controls[dehiss::kRatio])->setRatioMode(1);
-    const long order[] = {dehiss::kThreshold, dehiss::kRatio,      dehiss::kAttack,    dehiss::kRelease,
-                          dehiss::kGain,      dehiss::kTilt,       dehiss::kStereoLink, dehiss::kLearnPeak,
-                          dehiss::kLearnAverage, dehiss::kReset,   dehiss::kInvert,    dehiss::kLogScale};
+    const long order[] = {dehiss::kThreshold,    dehiss::kRatio, dehiss::kAttack,     dehiss::kRelease,
+                          dehiss::kGain,         dehiss::kTilt,  dehiss::kStereoLink, dehiss::kLearnPeak,
+                          dehiss::kLearnAverage, dehiss::kReset, dehiss::kInvert,     dehiss::kLogScale};
     endOpen(CRect(425, 40, 442, 258), CRect(425, 335, 442, 352), CRect(0, 360, 445, 370),
             "halvorn  -  spectral compander  -  tamblor audio tools", order, int(std::size(order)));
     return true;

@@ -115,42 +115,42 @@ void dehiss::setParameter(VstInt32 index, float v) {
     value[index] = v;
     if (kSlot[index] >= 0) currentProgram().slot[kSlot[index]] = v;
     switch (index) {
-        case kThreshold:
-            thresholdDb = halvik::thresholdDb(v);
-            rule.setThreshold(thresholdDb);
-            break;
-        case kAttack:
-            attack = halvik::attackSeconds(v);
-            updateFactors();
-            break;
-        case kRelease:
-            release = halvik::releaseSeconds(v);
-            updateFactors();
-            break;
-        case kRatio:
-            rule.ratioSlope = halvik::ratioSlopeAt(v);
-            rule.buildGainTable(thresholdDb);
-            updateFactors();
-            break;
-        case kLearnPeak:
-        case kLearnAverage: learningSwitch(v); break;
-        case kReset:
-            if (v > 0.5f) {
-                std::fill_n(tweakL, kBins, 1.0f);
-                std::fill_n(tweakR, kBins, 1.0f);
-                std::fill_n(learnedL, kBins, 0.0f);
-                std::fill_n(learnedR, kBins, 0.0f);
-            }
-            break;
-        case kInvert: invert = v > 0.5f ? 1 : 0; break;
-        case kGain: gain = rule.amplitude(halvik::gainDb(v)); break;
-        case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
-        case kStereoLink: break;
-        case kTilt:
-            tiltDb = halvik::tiltDb(v);
-            rule.buildTilt(tiltDb, halfSize);
-            break;
-        default: break;
+    case kThreshold:
+        thresholdDb = halvik::thresholdDb(v);
+        rule.setThreshold(thresholdDb);
+        break;
+    case kAttack:
+        attack = halvik::attackSeconds(v);
+        updateFactors();
+        break;
+    case kRelease:
+        release = halvik::releaseSeconds(v);
+        updateFactors();
+        break;
+    case kRatio:
+        rule.ratioSlope = halvik::ratioSlopeAt(v);
+        rule.buildGainTable(thresholdDb);
+        updateFactors();
+        break;
+    case kLearnPeak:
+    case kLearnAverage: learningSwitch(v); break;
+    case kReset:
+        if (v > 0.5f) {
+            std::fill_n(tweakL, kBins, 1.0f);
+            std::fill_n(tweakR, kBins, 1.0f);
+            std::fill_n(learnedL, kBins, 0.0f);
+            std::fill_n(learnedR, kBins, 0.0f);
+        }
+        break;
+    case kInvert: invert = v > 0.5f ? 1 : 0; break;
+    case kGain: gain = rule.amplitude(halvik::gainDb(v)); break;
+    case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
+    case kStereoLink: break;
+    case kTilt:
+        tiltDb = halvik::tiltDb(v);
+        rule.buildTilt(tiltDb, halfSize);
+        break;
+    default: break;
     }
 }
 
@@ -188,8 +188,10 @@ void dehiss::getProgramName(char* name) {
     const DehissProgram& p = currentProgram();
     char field[sizeof p.name + 1] = {};
     std::memcpy(field, p.name, sizeof p.name);  // the field may come from a chunk without its terminator
-    if (std::strcmp(field, "Init") == 0) std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
-    else std::snprintf(name, 32, "%s", field);
+    if (std::strcmp(field, "Init") == 0)
+        std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
+    else
+        std::snprintf(name, 32, "%s", field);
 }
 
 void dehiss::getParameterLabel(VstInt32 index, char* label) {
@@ -201,20 +203,22 @@ void dehiss::getParameterDisplay(VstInt32 index, char* text) {
     const float v = value[index];
     const int digits = param(index).digits;
     switch (index) {
-        case kThreshold: std::snprintf(text, 24, "%3.*f", digits, thresholdDb); break;
-        case kAttack: std::snprintf(text, 24, "%3.*f", digits, attack); break;
-        case kRelease: std::snprintf(text, 24, "%3.*f", digits, release); break;
-        case kRatio: {
-            const float s = rule.ratioSlope;
-            if (s >= 1.0f) std::snprintf(text, 24, "1 : %3.*f", digits, s);
-            else std::snprintf(text, 24, "%3.*f : 1", digits, 1.0f / s);
-            break;
-        }
-        case kGain: std::snprintf(text, 24, "%3.*f", digits, halvik::gainDb(v)); break;
-        case kLogScale: writeText(text, logScale ? "on" : "off"); break;
-        case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
-        case kTilt: std::snprintf(text, 24, "%3.*f", digits, tiltDb); break;
-        default: float2string(v, text, 24); break;
+    case kThreshold: std::snprintf(text, 24, "%3.*f", digits, thresholdDb); break;
+    case kAttack: std::snprintf(text, 24, "%3.*f", digits, attack); break;
+    case kRelease: std::snprintf(text, 24, "%3.*f", digits, release); break;
+    case kRatio: {
+        const float s = rule.ratioSlope;
+        if (s >= 1.0f)
+            std::snprintf(text, 24, "1 : %3.*f", digits, s);
+        else
+            std::snprintf(text, 24, "%3.*f : 1", digits, 1.0f / s);
+        break;
+    }
+    case kGain: std::snprintf(text, 24, "%3.*f", digits, halvik::gainDb(v)); break;
+    case kLogScale: writeText(text, logScale ? "on" : "off"); break;
+    case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
+    case kTilt: std::snprintf(text, 24, "%3.*f", digits, tiltDb); break;
+    default: float2string(v, text, 24); break;
     }
 }
 
@@ -223,8 +227,8 @@ void dehiss::getParameterName(VstInt32 index, char* text) {
 }
 
 VstInt32 dehiss::processEvents(VstEvents* events) {
-    static const ControllerParameter kMap[] = {{7, kGain},      {72, kRelease}, {73, kAttack},
-                                               {75, kThreshold}, {76, kRatio},  {77, kTilt}};
+    static const ControllerParameter kMap[] = {{7, kGain},       {72, kRelease}, {73, kAttack},
+                                               {75, kThreshold}, {76, kRatio},   {77, kTilt}};
     return controllersToParameters(events, kMap, 6);
 }
 

@@ -42,8 +42,8 @@ public:
     };
     // The compander's control behind each parameter index; indices 0 and 1 have none (kNumParams).
     static constexpr halvik::Param kControl[kNumParams] = {
-        halvik::kNumParams, halvik::kNumParams, halvik::kThreshold, halvik::kAttack,  halvik::kRelease,
-        halvik::kRatio,     halvik::kLearnPeak, halvik::kLearnAvg,  halvik::kReset,   halvik::kInvert,
+        halvik::kNumParams, halvik::kNumParams, halvik::kThreshold,  halvik::kAttack, halvik::kRelease,
+        halvik::kRatio,     halvik::kLearnPeak, halvik::kLearnAvg,   halvik::kReset,  halvik::kInvert,
         halvik::kGain,      halvik::kLogScale,  halvik::kStereoLink, halvik::kTilt};
 
     dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
@@ -72,7 +72,7 @@ public:
     // State the editor and the RTAS shell read and write directly.
     DehissProgram* programs = nullptr;
     DehissProgram* chunkCopy = nullptr;
-    float value[kNumParams] = {};  // the last value set, per parameter
+    float value[kNumParams] = {};         // the last value set, per parameter
     float attack = 0.5f, release = 0.5f;  // seconds
     float thresholdDb = -60.0f;
     float tiltDb = 0.0f;

@@ -44,7 +44,8 @@ ComponentResult matrix::GetParameterInfo(AudioUnitScope inScope, AudioUnitParame
 void matrix::GetUIComponentDescs(ComponentDescription* inDescArray) {
     if (!inDescArray) return;
     using tamblor::au::fourcc;
-    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
+    inDescArray[0] =
+        ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
 }
 
 ComponentResult matrix::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
@@ -58,7 +59,9 @@ ComponentResult matrix::ProcessBufferLists(AudioUnitRenderActionFlags&, const Au
     const auto* b = static_cast<const float*>(inBuffer.mBuffers[1].mData);
     auto* outA = static_cast<float*>(outBuffer.mBuffers[0].mData);
     auto* outB = static_cast<float*>(outBuffer.mBuffers[1].mData);
-    if (decoding) matrix_dsp::decode(a, b, outA, outB, inFramesToProcess, gm, gs);
-    else matrix_dsp::encode(a, b, outA, outB, inFramesToProcess, gm, gs);
+    if (decoding)
+        matrix_dsp::decode(a, b, outA, outB, inFramesToProcess, gm, gs);
+    else
+        matrix_dsp::encode(a, b, outA, outB, inFramesToProcess, gm, gs);
     return noErr;
 }

@@ -41,8 +41,10 @@ void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
             if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], n * sizeof(float));
         return;
     }
-    if (encode != 0) matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
-    else matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
+    if (encode != 0)
+        matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
+    else
+        matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
 }
 
 void matrix::setParameter(VstInt32 index, float value) {
@@ -87,8 +89,10 @@ void matrix::getParameterDisplay(VstInt32 index, char* text) {
     }
     const float shown =
         index == kEncode ? float(encode) : matrix_dsp::vstDecibelsFromGain(index == kMidGain ? midGain : sideGain);
-    if (p->vst.display == matrix_params::VstDisplay::whole) int2string(VstInt32(shown), text, kTextChars);
-    else float2string(shown, text, kTextChars);
+    if (p->vst.display == matrix_params::VstDisplay::whole)
+        int2string(VstInt32(shown), text, kTextChars);
+    else
+        float2string(shown, text, kTextChars);
 }
 
 bool matrix::setBypass(bool onOff) {

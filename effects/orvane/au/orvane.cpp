@@ -7,16 +7,14 @@
 using namespace orvaneids;
 using orvane_params::kSamples;
 
-orvane::orvane(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true)
-{
+orvane::orvane(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
     DeclareChannelCountProperty(kChannelCountProperty, &channels_);
     AUEffectBase::SetParameter(kSamplesParam, float(kSamples.defaultValue));
 }
 
 orvane::~orvane() = default;
 
-ComponentResult orvane::Initialize()
-{
+ComponentResult orvane::Initialize() {
     const ComponentResult result = AUInlineEffectBase::Initialize();
     if (result != noErr) return result;
     if (GetNumberOfInputs() == 0) return kAudioUnitErr_InvalidElement;
@@ -28,8 +26,7 @@ ComponentResult orvane::Initialize()
 }
 
 ComponentResult orvane::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                        UInt32& outDataSize, Boolean& outWritable)
-{
+                                        UInt32& outDataSize, Boolean& outWritable) {
     switch (inID) {
     case kPeakLProperty:
     case kPeakRProperty: outDataSize = 4; break;
@@ -44,17 +41,36 @@ ComponentResult orvane::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope
 }
 
 ComponentResult orvane::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    void* outData)
-{
+                                    void* outData) {
     const void* source = nullptr;
     UInt32 bytes = 0;
     switch (inID) {
-    case kHistoryLProperty: source = analysis_.historyL; bytes = kHistoryBytes; break;
-    case kHistoryRProperty: source = analysis_.historyR; bytes = kHistoryBytes; break;
-    case kBitLevelsLProperty: analysis_.settleLevels(); source = analysis_.bitLevelsL; bytes = kBitLevelBytes; break;
-    case kBitLevelsRProperty: analysis_.settleLevels(); source = analysis_.bitLevelsR; bytes = kBitLevelBytes; break;
-    case kPeakLProperty: source = &analysis_.peakL; bytes = 4; break;
-    case kPeakRProperty: source = &analysis_.peakR; bytes = 4; break;
+    case kHistoryLProperty:
+        source = analysis_.historyL;
+        bytes = kHistoryBytes;
+        break;
+    case kHistoryRProperty:
+        source = analysis_.historyR;
+        bytes = kHistoryBytes;
+        break;
+    case kBitLevelsLProperty:
+        analysis_.settleLevels();
+        source = analysis_.bitLevelsL;
+        bytes = kBitLevelBytes;
+        break;
+    case kBitLevelsRProperty:
+        analysis_.settleLevels();
+        source = analysis_.bitLevelsR;
+        bytes = kBitLevelBytes;
+        break;
+    case kPeakLProperty:
+        source = &analysis_.peakL;
+        bytes = 4;
+        break;
+    case kPeakRProperty:
+        source = &analysis_.peakR;
+        bytes = 4;
+        break;
     default: return AUInlineEffectBase::GetProperty(inID, inScope, inElement, outData);
     }
     if (!outData) return kAudioUnitErr_InvalidPropertyValue;
@@ -64,8 +80,7 @@ ComponentResult orvane::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inS
 }
 
 ComponentResult orvane::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
-                                         AudioUnitParameterInfo& outParameterInfo)
-{
+                                         AudioUnitParameterInfo& outParameterInfo) {
     if (inScope != kAudioUnitScope_Global || inParameterID != kSamplesParam) return kAudioUnitErr_InvalidParameter;
     outParameterInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
     FillInParameterName(outParameterInfo, __CFStringMakeConstantString(kSamples.au.name), false);
@@ -76,27 +91,23 @@ ComponentResult orvane::GetParameterInfo(AudioUnitScope inScope, AudioUnitParame
     return noErr;
 }
 
-ComponentResult orvane::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*)
-{
+ComponentResult orvane::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*) {
     return kAudioUnitErr_InvalidProperty;
 }
 
-void orvane::GetUIComponentDescs(ComponentDescription* inDescArray)
-{
+void orvane::GetUIComponentDescs(ComponentDescription* inDescArray) {
     if (!inDescArray) return;
     using tamblor::au::fourcc;
     *inDescArray = {fourcc("auvw"), fourcc("orvz"), fourcc("TMBR"), 0, 0};
 }
 
-UInt32 orvane::SupportedNumChannels(const AUChannelInfo** outInfo)
-{
+UInt32 orvane::SupportedNumChannels(const AUChannelInfo** outInfo) {
     if (outInfo) *outInfo = &channelInfo_;
     return 1;
 }
 
 ComponentResult orvane::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
-                                           AudioBufferList& outBuffer, UInt32 inFramesToProcess)
-{
+                                           AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
     if (inBuffer.mNumberBuffers != 2 || outBuffer.mNumberBuffers < 2) return kAudioUnitErr_FormatNotSupported;
     const UInt32 n = inFramesToProcess;
     const auto* left = static_cast<const float*>(inBuffer.mBuffers[0].mData);

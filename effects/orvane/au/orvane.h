@@ -29,8 +29,7 @@ public:
     ComponentResult ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& inBuffer,
                                        AudioBufferList& outBuffer, UInt32 inFramesToProcess) override;
 
-    const OrvaneAnalysis& analysis() const
-    {
+    const OrvaneAnalysis& analysis() const {
         analysis_.settleLevels();
         return analysis_;
     }

@@ -21,8 +21,7 @@ UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
 
 // A peak as the meter's fraction of full scale: a signal far over full scale, infinite or not a
 // number still gives the meter a value it can hold.
-float meterLevel(float peak)
-{
+float meterLevel(float peak) {
     if (!(peak > 0.f)) return 0.f;
     return peak < 1.f ? peak : 1.f;
 }
@@ -31,23 +30,20 @@ float meterLevel(float peak)
 
 orvaneView::orvaneView(ComponentInstance inInstance) : TBEditor(inInstance) {}
 
-orvaneView::~orvaneView()
-{
+orvaneView::~orvaneView() {
     for (TBControl* c : controls_) delete c;
 }
 
-void orvaneView::applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite)
-{
+void orvaneView::applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite) {
     setBackColor(back);
     setForeColor(fore);
     setHiliteColor(hilite);
 }
 
-OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset)
-{
+OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
-    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels,
-                             &size) != noErr)
+    if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
+        noErr)
         channels = 0;
     inputChannels = channels;
     if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
@@ -90,15 +86,13 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset)
     return noErr;
 }
 
-bool orvaneView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
-{
+bool orvaneView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
     // The pane itself paints nothing: the controls cover it.
     if (tbTakePaneDraw(GetCarbonPane(), event, TBPaneFinish::synchronize)) return true;
     return TBEditor::HandleEvent(inHandlerRef, event);
 }
 
-void orvaneView::AddListenerEvents()
-{
+void orvaneView::AddListenerEvents() {
     for (AudioUnitPropertyID id : {kHistoryLProperty, kHistoryRProperty}) {
         AudioUnitEvent e{};
         e.mEventType = kAudioUnitEvent_PropertyChange;
@@ -107,20 +101,17 @@ void orvaneView::AddListenerEvents()
     }
 }
 
-void orvaneView::HandlePropertyChange(AudioUnitProperty property)
-{
+void orvaneView::HandlePropertyChange(AudioUnitProperty property) {
     if (property.mPropertyID == kHistoryLProperty || property.mPropertyID == kHistoryRProperty) updateDisplays();
 }
 
-void orvaneView::HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value)
-{
+void orvaneView::HandleParameterChange(AudioUnitParameter parameter, UInt64 hostTime, float value) {
     // The slider shows the unit's value; the scope follows it.
     TBEditor::HandleParameterChange(parameter, hostTime, value);
     updateControl(value, long(parameter.mParameterID));
 }
 
-void orvaneView::showSampleCount()
-{
+void orvaneView::showSampleCount() {
     if (!scope) return;
     AudioUnitParameterValue samples = 0;
     if (AudioUnitGetParameter(GetEditAudioUnit(), kSamplesParam, kAudioUnitScope_Global, 0, &samples) != noErr) return;
@@ -128,13 +119,11 @@ void orvaneView::showSampleCount()
     scope->setSamples(samples);
 }
 
-void orvaneView::updateControl(float /*value*/, long id)
-{
+void orvaneView::updateControl(float /*value*/, long id) {
     if (id == kSamplesParam) showSampleCount();
 }
 
-void orvaneView::updateDisplays()
-{
+void orvaneView::updateDisplays() {
     if (inUpdate) return;
     inUpdate = true;
     AudioUnit unit = GetEditAudioUnit();
@@ -164,8 +153,7 @@ void orvaneView::updateDisplays()
     inUpdate = false;
 }
 
-void orvaneView::handleControlValueChange(TBControl* control, long value)
-{
+void orvaneView::handleControlValueChange(TBControl* control, long value) {
     if (!control) return;
     if (control == static_cast<TBControl*>(modeSwitch)) {
         for (TBVUBitMeter* m : {leftMeter, rightMeter})
@@ -186,8 +174,10 @@ void orvaneView::handleControlValueChange(TBControl* control, long value)
             }
             applyColours(c[0], c[1], c[2]);
         }
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
+        if (IsCompositWindow())
+            HIViewSetNeedsDisplay(GetCarbonPane(), true);
+        else
+            DrawControls(GetCarbonWindow());
         return;
     }
     // The slider's and the meters' own bindings: the base writes what the user's hand does.

@@ -14,8 +14,7 @@ namespace {
 // Adds byte counters into 32-bit counts. Byte 4l + b of low[k] counts bit 8b + k of lane l, of
 // high[k] bit 8b + 4 + k; counts[m] holds bits 8 + 4m .. 11 + 4m. Lanes are summed in 16-bit words
 // (at most 4 x 255), which are then transposed into bit order.
-inline void foldBytes(const __m128i* low, const __m128i* high, __m128i* counts)
-{
+inline void foldBytes(const __m128i* low, const __m128i* high, __m128i* counts) {
     const __m128i zero = _mm_setzero_si128();
     // Words 0..3: byte b of every lane added up.
     auto laneSums = [&](__m128i v) {
@@ -41,8 +40,7 @@ inline void foldBytes(const __m128i* low, const __m128i* high, __m128i* counts)
 }
 
 // Nibble counters (nibble m of nibbles[k] counts bit 4m + k) added into the byte counters.
-inline void toBytes(const __m128i* nibbles, __m128i* low, __m128i* high)
-{
+inline void toBytes(const __m128i* nibbles, __m128i* low, __m128i* high) {
     const __m128i nibbleMask = _mm_set1_epi32(0x0F0F0F0F);
     for (int k = 0; k < 4; ++k) {
         low[k] = _mm_add_epi8(low[k], _mm_and_si128(nibbles[k], nibbleMask));
@@ -51,8 +49,7 @@ inline void toBytes(const __m128i* nibbles, __m128i* low, __m128i* high)
 }
 
 // One group's planes of weight 1, 2, 4, 8 and 16 added into the byte counters.
-inline void planesToBytes(const __m128i* planes, __m128i* low, __m128i* high)
-{
+inline void planesToBytes(const __m128i* planes, __m128i* low, __m128i* high) {
     const __m128i pairOnes = _mm_set1_epi32(0x55555555);
     const __m128i pairMask = _mm_set1_epi32(0x33333333);
     __m128i ones = planes[0], twos = planes[1], fours = planes[2], eights = planes[3];
@@ -82,15 +79,13 @@ inline void planesToBytes(const __m128i* planes, __m128i* low, __m128i* high)
 
 constexpr double kDecaySeconds = 0.1666;
 
-double decayExponent(uint32_t n, double sampleRate)
-{
+double decayExponent(uint32_t n, double sampleRate) {
     return static_cast<double>(static_cast<float>(static_cast<double>(n) / (sampleRate * kDecaySeconds)));
 }
 
 }  // namespace
 
-void OrvaneAnalysis::reset()
-{
+void OrvaneAnalysis::reset() {
     historyL = storageL_;
     historyR = storageR_;
     std::fill_n(storageL_, kHistory, 0.f);
@@ -102,20 +97,17 @@ void OrvaneAnalysis::reset()
     prevL = prevR = 0;
 }
 
-float OrvaneAnalysis::unitDecay(uint32_t n, double sampleRate)
-{
+float OrvaneAnalysis::unitDecay(uint32_t n, double sampleRate) {
     if (!(sampleRate > 0.0)) return 1.f;
     return static_cast<float>(std::pow(static_cast<double>(0.001f), decayExponent(n, sampleRate)));
 }
 
-float OrvaneAnalysis::effectDecay(uint32_t n, double sampleRate)
-{
+float OrvaneAnalysis::effectDecay(uint32_t n, double sampleRate) {
     if (!(sampleRate > 0.0)) return 1.f;
     return static_cast<float>(std::pow(0.001, decayExponent(n, sampleRate)));
 }
 
-float OrvaneAnalysis::decayFor(uint32_t n, double sampleRate, float (*formula)(uint32_t, double))
-{
+float OrvaneAnalysis::decayFor(uint32_t n, double sampleRate, float (*formula)(uint32_t, double)) {
     if (n != decayFrames_ || !(sampleRate == decayRate_) || formula != decayFormula_) {
         decayFrames_ = n;
         decayRate_ = sampleRate;
@@ -125,15 +117,13 @@ float OrvaneAnalysis::decayFor(uint32_t n, double sampleRate, float (*formula)(u
     return decay_;
 }
 
-int32_t OrvaneAnalysis::toInteger(float x)
-{
+int32_t OrvaneAnalysis::toInteger(float x) {
     const double d = static_cast<double>(x) * 2147483648.0;
     if (!(std::fabs(d) < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(d);
 }
 
-float* OrvaneAnalysis::advance(float* storage, float*& history, uint32_t n)
-{
+float* OrvaneAnalysis::advance(float* storage, float*& history, uint32_t n) {
     if (history + kHistory + n > storage + kStorage) {
         std::memmove(storage, history + n, sizeof(float) * (kHistory - n));
         history = storage;
@@ -146,8 +136,7 @@ float* OrvaneAnalysis::advance(float* storage, float*& history, uint32_t n)
 void OrvaneAnalysis::allowWideVectors(bool) {}
 
 float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& prev, Counts& result, float* history,
-                              float* out)
-{
+                              float* out) {
     uint32_t i = 0;
     result.n = n;
 #if defined(__SSE2__)
@@ -314,13 +303,13 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     return peak;
 }
 
-void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
-{
+void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels) {
     const float perFrame = 1.f / static_cast<float>(counts.n);
 #if defined(__SSE2__)
     __m128i wide[6];
     for (int m = 0; m < 6; ++m)
-        wide[m] = counts.wide_ ? _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m) : _mm_setzero_si128();
+        wide[m] =
+            counts.wide_ ? _mm_load_si128(reinterpret_cast<const __m128i*>(counts.wide) + m) : _mm_setzero_si128();
     const auto* bytes = reinterpret_cast<const __m128i*>(counts.bytes);
     __m128i low[4], high[4];
     for (int k = 0; k < 4; ++k) {
@@ -338,21 +327,18 @@ void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels)
     for (int m = 0; m < 6; ++m)
         _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(wide[m])), per), one));
 #else
-    for (int k = 0; k < kBits; ++k)
-        levels[k] = std::min(1.f, 2.f * static_cast<float>(counts.wide[k]) * perFrame);
+    for (int k = 0; k < kBits; ++k) levels[k] = std::min(1.f, 2.f * static_cast<float>(counts.wide[k]) * perFrame);
 #endif
 }
 
-void OrvaneAnalysis::settleNow() const
-{
+void OrvaneAnalysis::settleNow() const {
     levelsFrom(countsL_, bitLevelsL);
     levelsFrom(countsR_, bitLevelsR);
     unsettled_ = false;
 }
 
 void OrvaneAnalysis::measureBlock(const float* left, const float* right, uint32_t n, float decay, float* outLeft,
-                                  float* outRight)
-{
+                                  float* outRight) {
     if (n == 0) {
         peakL *= decay;
         peakR *= decay;

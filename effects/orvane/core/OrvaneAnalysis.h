@@ -22,8 +22,7 @@ public:
     // levels as they were (there is nothing to measure a rate over). With output buffers the input
     // is passed through to them on the way (they may be the input buffers).
     void process(const float* left, const float* right, uint32_t n, float decay, float* outLeft = nullptr,
-                 float* outRight = nullptr)
-    {
+                 float* outRight = nullptr) {
         measureBlock(left, right, n, decay, outLeft, outRight);
         settleLevels();
     }
@@ -35,8 +34,7 @@ public:
     void measureBlock(const float* left, const float* right, uint32_t n, float decay, float* outLeft = nullptr,
                       float* outRight = nullptr);
     // Brings bitLevelsL/R up to date with the last measured block (the same values process() gives).
-    void settleLevels() const
-    {
+    void settleLevels() const {
         if (unsettled_) settleNow();
     }
 

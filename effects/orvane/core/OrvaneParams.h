@@ -71,13 +71,11 @@ inline constexpr RtasControl kVstBypass = {"bypa", "Master Bypass\nBypass"};
 // The VST build's count for a host value x, and the host value of a count. The effect clamps x to
 // 0..1 first; the editor does not. The small addend lands a value read back from vstValue on the
 // count it came from: the quotient can fall a hair under it in single precision.
-inline int32_t vstSamples(double x)
-{
+inline int32_t vstSamples(double x) {
     return int32_t(x * (kSamples.maxValue - kSamples.minValue) + 1e-4) + kSamples.minValue;
 }
 
-inline float vstValue(int32_t samples)
-{
+inline float vstValue(int32_t samples) {
     return float(samples - kSamples.minValue) / float(kSamples.maxValue - kSamples.minValue);
 }
 

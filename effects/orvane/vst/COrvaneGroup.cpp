@@ -3,21 +3,18 @@
 #include "COrvaneProcess.h"
 #include "COrvaneView.h"
 
-COrvaneGroup::COrvaneGroup()
-{
+COrvaneGroup::COrvaneGroup() {
     DefineManufacturerNamesAndID("Tamblor\n", FourCC("TMBR"));
     DefinePlugInNamesAndVersion("Tamblor +orvane\n+orvane\n+ozr", 1);
     AddGroupProperty(14);
 }
 
-void COrvaneGroup::initialize()
-{
+void COrvaneGroup::initialize() {
     CEffectGroup::initialize();
     RegisterViewFactory("OrvaneView", &COrvaneView::create);
 }
 
-void COrvaneGroup::createEffectTypes()
-{
+void COrvaneGroup::createEffectTypes() {
     auto* type = new CEffectTypeRTAS(FourCC("+ozr"), FourCC("+ozr"), 512);
     type->DefineTypeNames("Tamblor +orvane\n+orvane\n+ozr");
     type->SetOptionWord(6);

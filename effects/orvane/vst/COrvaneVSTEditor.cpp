@@ -11,23 +11,18 @@ namespace {
 const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
 
 // The scope's sample count for a value of parameter 2, as the effect maps it.
-float samplesOf(float value)
-{
-    return float(vstSamples(double(value)));
-}
+float samplesOf(float value) { return float(vstSamples(double(value))); }
 
 }  // namespace
 
 COrvaneVSTEditor::COrvaneVSTEditor(IOrvaneProcess* process, orvane* fx)
-    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette)
-{
+    : CVGEditor(fx, process, kWidth, kHeight, kDefaultPalette) {
     touchResourceFile();
 }
 
 COrvaneVSTEditor::~COrvaneVSTEditor() = default;
 
-bool COrvaneVSTEditor::open(void* window)
-{
+bool COrvaneVSTEditor::open(void* window) {
     auto* fx = static_cast<orvane*>(effect);
     if (!fx) return false;
     beginOpen(window);
@@ -60,16 +55,14 @@ bool COrvaneVSTEditor::open(void* window)
     return true;
 }
 
-void COrvaneVSTEditor::forgetControls()
-{
+void COrvaneVSTEditor::forgetControls() {
     scope = nullptr;
     meterLeft = meterRight = nullptr;
     modeButton = nullptr;
     samplesSlider = nullptr;
 }
 
-void COrvaneVSTEditor::idleOpen()
-{
+void COrvaneVSTEditor::idleOpen() {
     auto* fx = static_cast<orvane*>(effect);
     scope->setHistories(fx->historyL, fx->historyR);
     scope->setDirty(true);
@@ -83,33 +76,30 @@ void COrvaneVSTEditor::idleOpen()
     meterRight->setDirty(true);
 }
 
-void COrvaneVSTEditor::draw(ERect* /*rect*/)
-{
+void COrvaneVSTEditor::draw(ERect* /*rect*/) {
     if (frame) frame->draw();
 }
 
-void COrvaneVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control)
-{
+void COrvaneVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
     if (!control) return;
     const float v = control->getValue();
     switch (control->getTag()) {
-        case kTagSamples:
-            if (ownerProcess) ownerProcess->setControlValue(kTagSamples, controlFloatToLong(v));
-            break;
-        case kTagMode:
-            if (meterLeft) meterLeft->setDecibelsOn(!(v > 0.5f));
-            if (meterRight) meterRight->setDecibelsOn(!(v > 0.5f));
-            break;
-        case kTagColour:
-            setColourScheme(v > 0.5f);
-            if (frame) frame->invalidate(CRect(0, 0, kWidth, kHeight));
-            break;
-        default: break;
+    case kTagSamples:
+        if (ownerProcess) ownerProcess->setControlValue(kTagSamples, controlFloatToLong(v));
+        break;
+    case kTagMode:
+        if (meterLeft) meterLeft->setDecibelsOn(!(v > 0.5f));
+        if (meterRight) meterRight->setDecibelsOn(!(v > 0.5f));
+        break;
+    case kTagColour:
+        setColourScheme(v > 0.5f);
+        if (frame) frame->invalidate(CRect(0, 0, kWidth, kHeight));
+        break;
+    default: break;
     }
 }
 
-void COrvaneVSTEditor::setParameter(VstInt32 index, float value)
-{
+void COrvaneVSTEditor::setParameter(VstInt32 index, float value) {
     if (!frame) return;
     auto* fx = static_cast<orvane*>(effect);
     fx->setParameter(index, value);
@@ -119,7 +109,6 @@ void COrvaneVSTEditor::setParameter(VstInt32 index, float value)
     }
 }
 
-void COrvaneVSTEditor::setControlHighlight(int32_t index, bool, int32_t)
-{
+void COrvaneVSTEditor::setControlHighlight(int32_t index, bool, int32_t) {
     if (frame && index == kTagSamples && samplesSlider) samplesSlider->setDirty(true);
 }

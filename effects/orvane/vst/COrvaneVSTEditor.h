@@ -14,8 +14,14 @@ class COrvaneVSTEditor : public CVGEditor {
 public:
     static constexpr int kWidth = 390;
     static constexpr int kHeight = 430;
-    enum : long { kTagSamples = orvane_params::kSamples.vst.slot, kTagLeftMeter = 901, kTagRightMeter = 902,
-                  kTagMode = 903, kTagColour = -8888, kTagNone = -99 };
+    enum : long {
+        kTagSamples = orvane_params::kSamples.vst.slot,
+        kTagLeftMeter = 901,
+        kTagRightMeter = 902,
+        kTagMode = 903,
+        kTagColour = -8888,
+        kTagNone = -99
+    };
 
     COrvaneVSTEditor(IOrvaneProcess* process, orvane* effect);
     ~COrvaneVSTEditor() override;

@@ -34,8 +34,7 @@ public:
     void getBitLevels(float* left, float* right) const;
     float getPeak(int channel) const;
     int32_t getDisplaySamples() const { return displaySamples; }
-    const OrvaneAnalysis& getAnalysis() const
-    {
+    const OrvaneAnalysis& getAnalysis() const {
         analysis.settleLevels();
         return analysis;
     }

@@ -50,8 +50,8 @@ void windowed(const float* const* x, const float* w, float* const* out, int32_t 
 // of channel c's windowed samples' finite magnitudes (before the gain), the even samples of each eight before
 // the odd ones. Without kGain the gain is 1 and its multiply is left out (the same floats).
 template <int kChannels, bool kSum, bool kGain>
-void overlapAdd(float* const* o, const float* const* y, const float* w, float ws, float g, int32_t count,
-                int32_t fresh, float* total) {
+void overlapAdd(float* const* o, const float* const* y, const float* w, float ws, float g, int32_t count, int32_t fresh,
+                float* total) {
     const __m128 gain = _mm_set1_ps(g), sign = _mm_set1_ps(-0.0f), big = _mm_set1_ps(3.4028235e38f);
     const __m128 synth = _mm_set1_ps(ws);
     __m128 totals[kChannels];
@@ -95,8 +95,7 @@ void setPin(VstPinProperties* p, const char* label) {
 
 }  // namespace
 
-spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs,
-             int8_t mode)
+spect::spect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams, VstInt32 inputs, int8_t mode)
     : AudioEffectX(audioMaster, numPrograms, numParams), numInputs(inputs == 4 ? 4 : 2), windowMode(mode) {
     // The time frames (aligned for the transform), spectra (2 per channel), window, rings (2 per channel):
     // 11 frames, and room to align.
@@ -150,8 +149,7 @@ spect::~spect() {
 
 void spect::suspend() {
     for (int c = 0; c < 2; ++c)
-        for (float* a : {inSpectrum[c], outSpectrum[c], history[c], olaOut[c]})
-            std::fill_n(a, kN, 0.0f);
+        for (float* a : {inSpectrum[c], outSpectrum[c], history[c], olaOut[c]}) std::fill_n(a, kN, 0.0f);
     inPeak = outPeak = 0;
 }
 
@@ -197,8 +195,10 @@ VstInt32 spect::canDo(char* text) {
 }
 
 void spect::setParameter(VstInt32 index, float value) {
-    if (index == 0) paramA = value;
-    else if (index == 1) paramB = value;
+    if (index == 0)
+        paramA = value;
+    else if (index == 1)
+        paramB = value;
 }
 
 float spect::getParameter(VstInt32 index) { return index == 0 ? paramA : index == 1 ? paramB : 0.0f; }
@@ -213,8 +213,10 @@ void spect::getParameterDisplay(VstInt32 index, char* text) {
 
 void spect::getParameterName(VstInt32 index, char* text) {
     if (!text) return;
-    if (index == 0) std::strcpy(text, "Param A: ");
-    else if (index == 1) std::strcpy(text, "Param B: ");
+    if (index == 0)
+        std::strcpy(text, "Param A: ");
+    else if (index == 1)
+        std::strcpy(text, "Param B: ");
 }
 
 VstInt32 spect::controllersToParameters(VstEvents* events, const ControllerParameter* map, int count) {
@@ -377,8 +379,7 @@ void spect::synthesise(int channels) {
             fft_inverse_packed_scaled(fftSetup, inSpectrum[c], spectrumGains[c], timeFrame[c], kLog2Size);
             continue;
         }
-        if (shownSpectrum[c] != outSpectrum[c])
-            std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
+        if (shownSpectrum[c] != outSpectrum[c]) std::memcpy(shownSpectrum[c], outSpectrum[c], sizeof(float) * kN);
         fft_inverse_packed(fftSetup, outSpectrum[c], timeFrame[c], kLog2Size);
     }
     const int32_t first = kN - olaStart;
@@ -406,11 +407,15 @@ void spect::synthesise(int channels) {
     using yes = std::true_type;
     using no = std::false_type;
     auto forGain = [&](auto channelCount) {
-        if (gain != 1.0f) autoGain ? add(channelCount, yes{}, yes{}) : add(channelCount, no{}, yes{});
-        else autoGain ? add(channelCount, yes{}, no{}) : add(channelCount, no{}, no{});
+        if (gain != 1.0f)
+            autoGain ? add(channelCount, yes{}, yes{}) : add(channelCount, no{}, yes{});
+        else
+            autoGain ? add(channelCount, yes{}, no{}) : add(channelCount, no{}, no{});
     };
-    if (channels == 2) forGain(std::integral_constant<int, 2>{});
-    else forGain(std::integral_constant<int, 1>{});
+    if (channels == 2)
+        forGain(std::integral_constant<int, 2>{});
+    else
+        forGain(std::integral_constant<int, 1>{});
 }
 
 void spect::processBlock() {

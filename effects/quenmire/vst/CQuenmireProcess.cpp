@@ -52,11 +52,10 @@ int curveOfItem(OSType id) {
 }  // namespace
 
 const OSType CQuenmireProcess::kCurveItemIDs[kCurveItems] = {FourCC("LF0L"), FourCC("LF0R"), FourCC("DF0L"),
-                                                              FourCC("DF0R"), FourCC("LF1L"), FourCC("LF1R"),
-                                                              FourCC("DF1L"), FourCC("DF1R")};
+                                                             FourCC("DF0R"), FourCC("LF1L"), FourCC("LF1R"),
+                                                             FourCC("DF1L"), FourCC("DF1R")};
 
-CQuenmireProcess::CQuenmireProcess()
-    : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
+CQuenmireProcess::CQuenmireProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
 
 CShellCustomUI* CQuenmireProcess::newCustomUI() { return new CQuenmireCustomUI(this); }
 

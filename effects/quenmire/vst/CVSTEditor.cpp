@@ -64,8 +64,8 @@ bool CVSTEditor::open(void* window) {
     addSpect(CRect(5, 35, 415, 245), false);
 
     addControls(kButtons, 6, kKnobs, 6);
-    const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,  quenmire::kTilt,
-                          quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale, quenmire::kLearn,
+    const long order[] = {quenmire::kFilterNumber, quenmire::kDepth,     quenmire::kMakeup,     quenmire::kTilt,
+                          quenmire::kLfoRate,      quenmire::kLfoDivide, quenmire::kLogScale,   quenmire::kLearn,
                           quenmire::kReset,        quenmire::kAutoGain,  quenmire::kStereoLink, quenmire::kLfoSync};
     endOpen(CRect(420, 35, 437, 253), CRect(420, 335, 437, 352), CRect(0, 360, 440, 370),
             "quenmire  -  spectral morphing filter  -  tamblor audio tools", order, int(std::size(order)));

@@ -23,8 +23,8 @@ constexpr int32_t kMinBlock = 72 + 64;
 constexpr int kSlot[quenmire::kNumParams] = {-1, -1, 4, 5, 0, 1, 2, 3, 6, 7, 8, 9, 10, 11};
 
 const char* const kNames[quenmire::kNumParams] = {
-    nullptr,       nullptr,     "filter depth", "tilt",         "filter number",  "learn filter", "reset filter",
-    "log scale",   "makeup gain", "auto gain",  "stereo link",  "midi lfo tempo", "lfo divide",   "filter lfo"};
+    nullptr,     nullptr,       "filter depth", "tilt",        "filter number",  "learn filter", "reset filter",
+    "log scale", "makeup gain", "auto gain",    "stereo link", "midi lfo tempo", "lfo divide",   "filter lfo"};
 
 bool isControl(VstInt32 index) { return index >= quenmire::kDepth && index <= quenmire::kLfoRate; }
 
@@ -49,8 +49,8 @@ inline __m128 exp2x4(__m128 x) {
     const __m128 whole = _mm_cvtepi32_ps(_mm_sub_epi32(n, _mm_set1_epi32(127)));
     const __m128 g = _mm_sub_ps(_mm_sub_ps(x, whole), _mm_set1_ps(0.5f));  // -0.5..0.5
     // sqrt(2) * 2^g, Taylor terms of e^(g ln 2) to the sixth.
-    const float c0 = 1.41421356f, c1 = 0.980258143f, c2 = 0.339731584f, c3 = 0.0784946632f,
-                c4 = 0.0136020886f, c5 = 0.00188564988f, c6 = 0.000217838816f;
+    const float c0 = 1.41421356f, c1 = 0.980258143f, c2 = 0.339731584f, c3 = 0.0784946632f, c4 = 0.0136020886f,
+                c5 = 0.00188564988f, c6 = 0.000217838816f;
     __m128 p = _mm_set1_ps(c6);
     p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c5));
     p = _mm_add_ps(_mm_mul_ps(p, g), _mm_set1_ps(c4));
@@ -164,7 +164,8 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     for (int p = 0; p < programCount; ++p) defaultProgram(programs[p]);
     for (int p = 0; p <= programCount; ++p) defaultProgram(chunkCopy[p]);
     float* b = binStorage;
-    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve, &stepL, &stepR, &ratioL, &ratioR}) {
+    for (float** a : {&gainL, &gainR, &powerL, &powerR, &targetL, &targetR, &accL, &accR, &tiltCurve, &stepL, &stepR,
+                      &ratioL, &ratioR}) {
         *a = b;
         b += kBins;
     }
@@ -313,38 +314,40 @@ void quenmire::setParameter(VstInt32 index, float value) {
     currentProgram().r[kSlot[index]] = v;
     paramValue[index] = v;
     switch (index) {
-        case kDepth:
-            depth = (v - 0.5f) * 4.0f;
-            rebuildTargets();
-            break;
-        case kTilt:
-            tiltDb = 6.0f * v - 3.0f;
-            rebuildTiltCurve();
-            break;
-        case kFilterNumber:
-            morph = v;
-            movePage();
-            lfoRate = 0;
-            rebuildTargets();
-            break;
-        case kLearn:
-            if (v > 0.5f && !learning) learnStart();
-            else if (v < 0.5f && learning) learnFinish();
-            break;
-        case kReset:
-            if (v > 0.5f) resetPage();
-            break;
-        case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
-        case kMakeup: gain = float(std::pow(10.0, double(v - 0.5f) * 120.0 / 20.0)); break;
-        case kAutoGain: autoGain = v >= 0.5f ? 1 : 0; break;
-        case kStereoLink: rebuildTargets(); break;
-        case kLfoSync:
-            syncValue = v;
-            if (v < 0.5f) lfoRate = 0;
-            break;
-        case kLfoDivide: lfoDivisor = int32_t(10.0f * v) + 1; break;
-        case kLfoRate: lfoRate = 10.0f * v; break;
-        default: break;
+    case kDepth:
+        depth = (v - 0.5f) * 4.0f;
+        rebuildTargets();
+        break;
+    case kTilt:
+        tiltDb = 6.0f * v - 3.0f;
+        rebuildTiltCurve();
+        break;
+    case kFilterNumber:
+        morph = v;
+        movePage();
+        lfoRate = 0;
+        rebuildTargets();
+        break;
+    case kLearn:
+        if (v > 0.5f && !learning)
+            learnStart();
+        else if (v < 0.5f && learning)
+            learnFinish();
+        break;
+    case kReset:
+        if (v > 0.5f) resetPage();
+        break;
+    case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
+    case kMakeup: gain = float(std::pow(10.0, double(v - 0.5f) * 120.0 / 20.0)); break;
+    case kAutoGain: autoGain = v >= 0.5f ? 1 : 0; break;
+    case kStereoLink: rebuildTargets(); break;
+    case kLfoSync:
+        syncValue = v;
+        if (v < 0.5f) lfoRate = 0;
+        break;
+    case kLfoDivide: lfoDivisor = int32_t(10.0f * v) + 1; break;
+    case kLfoRate: lfoRate = 10.0f * v; break;
+    default: break;
     }
 }
 
@@ -352,16 +355,16 @@ float quenmire::getParameter(VstInt32 index) {
     if (!isControl(index)) return 0.0f;
     float v = paramValue[index];
     switch (index) {
-        case kDepth: v = 0.25f * depth + 0.5f; break;
-        case kFilterNumber: v = morph; break;
-        case kMakeup:
-            // The live gain (the auto-gain moves it) goes into the program, held to the range a set accepts.
-            v = clamp01(float(20.0 * std::log10(double(gain)) / 120.0 + 0.5));
-            currentProgram().r[kSlot[kMakeup]] = v;
-            break;
-        case kLfoDivide: v = float(lfoDivisor - 1) * 0.1f; break;
-        case kLfoRate: v = 0.1f * lfoRate; break;
-        default: return v;
+    case kDepth: v = 0.25f * depth + 0.5f; break;
+    case kFilterNumber: v = morph; break;
+    case kMakeup:
+        // The live gain (the auto-gain moves it) goes into the program, held to the range a set accepts.
+        v = clamp01(float(20.0 * std::log10(double(gain)) / 120.0 + 0.5));
+        currentProgram().r[kSlot[kMakeup]] = v;
+        break;
+    case kLfoDivide: v = float(lfoDivisor - 1) * 0.1f; break;
+    case kLfoRate: v = 0.1f * lfoRate; break;
+    default: return v;
     }
     paramValue[index] = v;
     return v;
@@ -370,7 +373,7 @@ float quenmire::getParameter(VstInt32 index) {
 void quenmire::applyProgram() {
     const QuenmireProgram& p = currentProgram();
     // A copy: each set below writes the record it reads from.
-    const float r[12] = {p.r[0], p.r[1], p.r[2], p.r[3], p.r[4], p.r[5],
+    const float r[12] = {p.r[0], p.r[1], p.r[2], p.r[3], p.r[4],  p.r[5],
                          p.r[6], p.r[7], p.r[8], p.r[9], p.r[10], p.r[11]};
     setParameter(kLearn, 0);
     setParameter(kReset, 0);
@@ -404,8 +407,10 @@ void quenmire::getProgramName(char* name) {
     const QuenmireProgram& p = currentProgram();
     char field[sizeof p.name + 1] = {};
     std::memcpy(field, p.name, sizeof p.name);  // the field may come from a chunk without its terminator
-    if (std::strcmp(field, "Init") == 0) std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
-    else std::snprintf(name, 32, "%s", field);
+    if (std::strcmp(field, "Init") == 0)
+        std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
+    else
+        std::snprintf(name, 32, "%s", field);
 }
 
 void quenmire::getParameterLabel(VstInt32 index, char* label) {
@@ -417,19 +422,19 @@ void quenmire::getParameterDisplay(VstInt32 index, char* text) {
     if (!text || !isControl(index)) return;
     const float v = paramValue[index];
     switch (index) {
-        case kDepth: std::snprintf(text, 24, "%3.2f", depth); break;
-        case kTilt: std::snprintf(text, 24, "%3.2f", tiltDb); break;
-        case kFilterNumber: std::snprintf(text, 24, "%3.2f", morph); break;
-        case kLearn: writeText(text, learning ? "on" : "off"); break;
-        case kReset: break;
-        case kLogScale: writeText(text, logScale ? "on" : "off"); break;
-        case kMakeup: std::snprintf(text, 24, "%3.1f", (v - 0.5f) * 120.0f); break;
-        case kAutoGain: writeText(text, v >= 0.5f ? "On" : "Off"); break;
-        case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
-        case kLfoSync: std::snprintf(text, 24, "%3.2f", v); break;
-        case kLfoDivide: int2string(lfoDivisor, text, 24); break;
-        case kLfoRate: std::snprintf(text, 24, "%3.2f", lfoRate); break;
-        default: break;
+    case kDepth: std::snprintf(text, 24, "%3.2f", depth); break;
+    case kTilt: std::snprintf(text, 24, "%3.2f", tiltDb); break;
+    case kFilterNumber: std::snprintf(text, 24, "%3.2f", morph); break;
+    case kLearn: writeText(text, learning ? "on" : "off"); break;
+    case kReset: break;
+    case kLogScale: writeText(text, logScale ? "on" : "off"); break;
+    case kMakeup: std::snprintf(text, 24, "%3.1f", (v - 0.5f) * 120.0f); break;
+    case kAutoGain: writeText(text, v >= 0.5f ? "On" : "Off"); break;
+    case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
+    case kLfoSync: std::snprintf(text, 24, "%3.2f", v); break;
+    case kLfoDivide: int2string(lfoDivisor, text, 24); break;
+    case kLfoRate: std::snprintf(text, 24, "%3.2f", lfoRate); break;
+    default: break;
     }
 }
 
@@ -438,7 +443,8 @@ void quenmire::getParameterName(VstInt32 index, char* text) {
 }
 
 VstInt32 quenmire::processEvents(VstEvents* events) {
-    static const ControllerParameter kMap[] = {{7, kMakeup}, {75, kDepth}, {76, kTilt}, {77, kFilterNumber}, {78, kLfoRate}};
+    static const ControllerParameter kMap[] = {
+        {7, kMakeup}, {75, kDepth}, {76, kTilt}, {77, kFilterNumber}, {78, kLfoRate}};
     return controllersToParameters(events, kMap, 5);
 }
 
@@ -540,8 +546,10 @@ void quenmire::processSpect() {
                 const QuenmireProgram& p = currentProgram();
                 const float k = depth * 0.05f * step;
                 morphRatios(p.curves[2], p.curves[6], k, ratioL);
-                if (paramValue[kStereoLink] > 0.5f) std::copy_n(ratioL, kBins, ratioR);
-                else morphRatios(p.curves[3], p.curves[7], k, ratioR);
+                if (paramValue[kStereoLink] > 0.5f)
+                    std::copy_n(ratioL, kBins, ratioR);
+                else
+                    morphRatios(p.curves[3], p.curves[7], k, ratioR);
                 lfoRatiosStep = step;
                 lfoHops = 0;
             }
@@ -569,8 +577,10 @@ void quenmire::processSpect() {
         ++targetHops;
         gainsSettled[0] = gainsSettled[1] = false;
         smoothGains<true>(gainL, stepL, ratioL);
-        if (both) smoothGains<true>(gainR, stepR, ratioR);
-        else advance(stepR, ratioR, 1);
+        if (both)
+            smoothGains<true>(gainR, stepR, ratioR);
+        else
+            advance(stepR, ratioR, 1);
         return;
     }
     // Gains at the smoothing's fixed point stay there until a step moves: a smoothing that changed none of a

@@ -25,9 +25,8 @@ UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 65535); }
 
 skelwingView::skelwingView(ComponentInstance inInstance) : TBEditor(inInstance) {}
 
-skelwingView::~skelwingView()
-{
-    TBControl* owned[] = {static_cast<TBControl*>(logo),        static_cast<TBControl*>(bottomLabel),
+skelwingView::~skelwingView() {
+    TBControl* owned[] = {static_cast<TBControl*>(logo),         static_cast<TBControl*>(bottomLabel),
                           static_cast<TBControl*>(colourButton), static_cast<TBControl*>(timeLockButton),
                           static_cast<TBControl*>(midiButton),   static_cast<TBControl*>(timeKnob),
                           static_cast<TBControl*>(feedbackKnob), static_cast<TBControl*>(octaveKnob),
@@ -45,15 +44,13 @@ skelwingView::~skelwingView()
     timeKnob = feedbackKnob = octaveKnob = mixKnob = pitchKnob = depthKnob = nullptr;
 }
 
-void skelwingView::applyColours(RGBColor back, RGBColor fore, RGBColor hilite)
-{
+void skelwingView::applyColours(RGBColor back, RGBColor fore, RGBColor hilite) {
     setBackColor(back);
     setForeColor(fore);
     setHiliteColor(hilite);
 }
 
-OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset)
-{
+OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
     if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
         noErr)
@@ -115,14 +112,12 @@ OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset)
     return noErr;
 }
 
-bool skelwingView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event)
-{
+bool skelwingView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
     if (tbAnswerPaneDraw(*this, event)) return true;
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
 
-TBControl* skelwingView::controlFor(long id) const
-{
+TBControl* skelwingView::controlFor(long id) const {
     switch (id) {
     case kTime: return static_cast<TBControl*>(timeKnob);
     case kPitchShift: return static_cast<TBControl*>(pitchKnob);
@@ -136,17 +131,19 @@ TBControl* skelwingView::controlFor(long id) const
     }
 }
 
-void skelwingView::handleControlValueChange(TBControl* control, long value)
-{
+void skelwingView::handleControlValueChange(TBControl* control, long value) {
     if (!control) return;
     if (control == static_cast<TBControl*>(colourButton)) {
-        if (value <= 0) applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+        if (value <= 0)
+            applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
         else
             applyColours({randomComponent(), randomComponent(), randomComponent()},
                          {randomComponent(), randomComponent(), randomComponent()},
                          {randomComponent(), randomComponent(), randomComponent()});
-        if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else DrawControls(GetCarbonWindow());
+        if (IsCompositWindow())
+            HIViewSetNeedsDisplay(GetCarbonPane(), true);
+        else
+            DrawControls(GetCarbonWindow());
         return;
     }
     // Every other control is bound: the base writes the user's edit to the unit.

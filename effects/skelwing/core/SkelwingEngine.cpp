@@ -16,9 +16,9 @@
 namespace skw {
 
 const char* const kRatioNames[kNumRatios] = {
-    "1:1",  "100c", "16:15", "10:9", "200c",  "9:8",  "8:7",  "7:6",  "300c", "6:5",  "5:4",  "400c",
-    "9:7",  "4:3",  "500c",  "7:5",  "600c",  "10:7", "700c", "3:2",  "14:9", "11:7", "800c", "8:5",
-    "5:3",  "900c", "12:7",  "7:4",  "16:9",  "1000c", "9:5", "13:7", "15:8", "1100c", "2:1",
+    "1:1", "100c", "16:15", "10:9", "200c", "9:8",   "8:7",  "7:6",  "300c", "6:5",   "5:4",  "400c",
+    "9:7", "4:3",  "500c",  "7:5",  "600c", "10:7",  "700c", "3:2",  "14:9", "11:7",  "800c", "8:5",
+    "5:3", "900c", "12:7",  "7:4",  "16:9", "1000c", "9:5",  "13:7", "15:8", "1100c", "2:1",
 };
 
 const uint8_t kJustSteps[12] = {0, 2, 5, 9, 10, 13, 15, 19, 23, 24, 27, 32};
@@ -30,8 +30,10 @@ void buildRatioTable(float (&ratio)[kNumRatios]) {
         const char* name = kRatioNames[k];
         char* end = nullptr;
         const double a = std::strtod(name, &end);
-        if (*end == ':') ratio[k] = float(a / std::strtod(end + 1, nullptr));
-        else ratio[k] = float(std::exp2(a / 1200.0));
+        if (*end == ':')
+            ratio[k] = float(a / std::strtod(end + 1, nullptr));
+        else
+            ratio[k] = float(std::exp2(a / 1200.0));
     }
 }
 
@@ -59,8 +61,8 @@ constexpr ValueRange normalisedRange(ParameterID id) { return {0, 1, kParams[id]
 
 template <ValueRange (*Range)(ParameterID)>
 constexpr EngineRanges rangesOf() {
-    return {Range(kTime), Range(kPitchShift), Range(kFeedback), Range(kOctave), Range(kLoopDepth), Range(kMix),
-            Range(kTimeLock)};
+    return {Range(kTime),      Range(kPitchShift), Range(kFeedback), Range(kOctave),
+            Range(kLoopDepth), Range(kMix),        Range(kTimeLock)};
 }
 
 }  // namespace
@@ -209,7 +211,7 @@ inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, 
 // The arctangent of the line write, for two values at once (both channels): the reduction to
 // |t| <= tan(pi/8) and a polynomial good to 1e-12 relative, so the single-precision sum written to the line
 // is the double-precision arctangent's (at most one unit in the last place off, where the two round apart).
-constexpr double kAtanCoefficients[8] = {0.9999999999992447,  -0.33333333276922494, 0.19999993053555815,
+constexpr double kAtanCoefficients[8] = {0.9999999999992447,   -0.33333333276922494, 0.19999993053555815,
                                          -0.14285386553752139, 0.11103456908947464,  -0.08992552906150912,
                                          0.06974197686595265,  -0.03765510601291402};
 constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
@@ -251,8 +253,10 @@ inline void atanPair(double x0, double x1, double& r0, double& r1) {
     auto one = [&](double v) {
         const double a = std::fabs(v);
         double t = a, base = 0;
-        if (a > kTan3PiOver8) t = -1.0 / a, base = kPiOver2;
-        else if (a > kTanPiOver8) t = (a - 1.0) / (a + 1.0), base = kPiOver4;
+        if (a > kTan3PiOver8)
+            t = -1.0 / a, base = kPiOver2;
+        else if (a > kTanPiOver8)
+            t = (a - 1.0) / (a + 1.0), base = kPiOver4;
         const double z = t * t;
         double p = c[7];
         for (int k = 6; k >= 0; --k) p = p * z + c[k];
@@ -348,12 +352,16 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
     auto follow = [&] {
         if (tc != uTime) {
             uTime = tc;
-            if constexpr (kNatural) u = float(double(tc) * sampleRate * 0.001);
-            else u = float(sampleRate * std::exp2(double(float(timeExponent(double(tc))))));
+            if constexpr (kNatural)
+                u = float(double(tc) * sampleRate * 0.001);
+            else
+                u = float(sampleRate * std::exp2(double(float(timeExponent(double(tc))))));
             if (lockUnit > 0) {
                 // The delay becomes the lock unit divided or multiplied by a whole number.
-                if (u < lockUnit) u = lockUnit / std::trunc(lockUnit / u);
-                else u = std::trunc(u / lockUnit) * lockUnit;
+                if (u < lockUnit)
+                    u = lockUnit / std::trunc(lockUnit / u);
+                else
+                    u = std::trunc(u / lockUnit) * lockUnit;
             }
         }
         if (depth < kDepthFloor) depth = kDepthFloor;
@@ -604,11 +612,15 @@ void Engine::process(const float* in1, float* out1, const float* in2, float* out
     if (frames > 0) {
         const bool stereo = in2 && out2;
         if (scaling_ == Scaling::natural) {
-            if (stereo) run<true, Scaling::natural>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
-            else run<false, Scaling::natural>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+            if (stereo)
+                run<true, Scaling::natural>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+            else
+                run<false, Scaling::natural>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
         } else {
-            if (stereo) run<true, Scaling::normalised>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
-            else run<false, Scaling::normalised>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+            if (stereo)
+                run<true, Scaling::normalised>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
+            else
+                run<false, Scaling::normalised>(in1, out1, in2, out2, frames, sampleRate, lockUnit, steps);
         }
     }
     depthCurrent = depthGoal;

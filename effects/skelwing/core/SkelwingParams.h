@@ -27,9 +27,7 @@ constexpr int kFirstVSTIndex = 2;
 
 // Units by their AudioUnit codes. The VST effect's label and the view's knob label name the same unit.
 enum Unit : uint32_t { kGeneric = 0, kBoolean = 2, kPercent = 3, kMilliseconds = 24 };
-constexpr const char* unitSymbol(Unit unit) {
-    return unit == kMilliseconds ? "ms" : unit == kPercent ? "%" : "";
-}
+constexpr const char* unitSymbol(Unit unit) { return unit == kMilliseconds ? "ms" : unit == kPercent ? "%" : ""; }
 
 // How the VST build reads a 0..1 value v of the parameter (its texts, its engine, its controls and knobs).
 enum class Scale : uint8_t {

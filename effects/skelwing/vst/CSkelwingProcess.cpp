@@ -117,7 +117,8 @@ void CSkelwingProcessRTAS::renderAudio(float** inputs, float** outputs, int32_t 
     applyNoteOns(frames);
     if (bypassed) {
         for (int32_t c = 0; c < GetNumChannels(); ++c)
-            if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], size_t(std::max(frames, 0)) * sizeof(float));
+            if (outputs[c] != inputs[c])
+                std::memmove(outputs[c], inputs[c], size_t(std::max(frames, 0)) * sizeof(float));
     } else {
         // The effect speaks to two outputs; a mono process has one, which stands in for both.
         const bool two = GetNumChannels() == 2;

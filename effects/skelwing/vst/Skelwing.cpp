@@ -25,13 +25,14 @@ bool carriesValue(VstInt32 index) { return index >= Skelwing::kTime && index <= 
 
 Skelwing::Skelwing(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
     engine.allocate();  // the engine's start values: glides from 0.3, octave 0.5
-    for (int k = 0; k < skw::kNumRatios; ++k) std::snprintf(ratioNames[k], sizeof ratioNames[k], "%s", skw::kRatioNames[k]);
+    for (int k = 0; k < skw::kNumRatios; ++k)
+        std::snprintf(ratioNames[k], sizeof ratioNames[k], "%s", skw::kRatioNames[k]);
     programs = new SkelwingProgram[kNumPrograms];
     const auto d = [](skw::ParameterID id) { return skw::kParams[id].vst.defaultValue; };
     for (int p = 0; p < kNumPrograms; ++p) {
-        programs[p] = SkelwingProgram{d(skw::kTime),      d(skw::kFeedback), d(skw::kPitchShift),
-                                      d(skw::kMix),       d(skw::kLoopDepth), d(skw::kOctave),
-                                      d(skw::kTimeLock),  d(skw::kMidiTuning), {}};
+        programs[p] = SkelwingProgram{d(skw::kTime),     d(skw::kFeedback),   d(skw::kPitchShift),
+                                      d(skw::kMix),      d(skw::kLoopDepth),  d(skw::kOctave),
+                                      d(skw::kTimeLock), d(skw::kMidiTuning), {}};
         copyText(programs[p].name, "User");
     }
     engine.clearAudio();
@@ -118,8 +119,10 @@ void Skelwing::setProgramName(char* name) {
 
 void Skelwing::getProgramName(char* name) {
     const SkelwingProgram& p = programs[curProgram];
-    if (std::strcmp(p.name, "Init") == 0) std::snprintf(name, 24, "Init %d", int(curProgram) + 1);
-    else std::snprintf(name, 24, "%s", p.name);
+    if (std::strcmp(p.name, "Init") == 0)
+        std::snprintf(name, 24, "Init %d", int(curProgram) + 1);
+    else
+        std::snprintf(name, 24, "%s", p.name);
 }
 
 bool Skelwing::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {

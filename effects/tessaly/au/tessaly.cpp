@@ -60,5 +60,6 @@ ComponentResult tessaly::GetParameterInfo(AudioUnitScope inScope, AudioUnitParam
 void tessaly::GetUIComponentDescs(ComponentDescription* inDescArray) {
     if (!inDescArray) return;
     using tamblor::au::fourcc;
-    inDescArray[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
+    inDescArray[0] =
+        ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc(kViewSubtype), fourcc("TMBR"), 0, 0};
 }

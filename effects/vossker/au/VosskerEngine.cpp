@@ -33,11 +33,17 @@ constexpr double kTwoPi = 6.283185307179586;
     // Per grain [w0 w0 w1 w1] for its taps j - 1, j and [w2 w2 w3 w3] for j + 1, j + 2.
     const __m128i w01lo = _mm_castps_si128(_mm_unpacklo_ps(w0, w1)), w01hi = _mm_castps_si128(_mm_unpackhi_ps(w0, w1));
     const __m128i w23lo = _mm_castps_si128(_mm_unpacklo_ps(w2, w3)), w23hi = _mm_castps_si128(_mm_unpackhi_ps(w2, w3));
-    const auto tap = [](const float* t, int part, __m128i w) { return _mm_mul_ps(_mm_loadu_ps(t + 4 * part), _mm_castsi128_ps(w)); };
-    const __m128 s0 = _mm_add_ps(tap(t0, 0, _mm_shuffle_epi32(w01lo, 0x50)), tap(t0, 1, _mm_shuffle_epi32(w23lo, 0x50)));
-    const __m128 s1 = _mm_add_ps(tap(t1, 0, _mm_shuffle_epi32(w01lo, 0xfa)), tap(t1, 1, _mm_shuffle_epi32(w23lo, 0xfa)));
-    const __m128 s2 = _mm_add_ps(tap(t2, 0, _mm_shuffle_epi32(w01hi, 0x50)), tap(t2, 1, _mm_shuffle_epi32(w23hi, 0x50)));
-    const __m128 s3 = _mm_add_ps(tap(t3, 0, _mm_shuffle_epi32(w01hi, 0xfa)), tap(t3, 1, _mm_shuffle_epi32(w23hi, 0xfa)));
+    const auto tap = [](const float* t, int part, __m128i w) {
+        return _mm_mul_ps(_mm_loadu_ps(t + 4 * part), _mm_castsi128_ps(w));
+    };
+    const __m128 s0 =
+        _mm_add_ps(tap(t0, 0, _mm_shuffle_epi32(w01lo, 0x50)), tap(t0, 1, _mm_shuffle_epi32(w23lo, 0x50)));
+    const __m128 s1 =
+        _mm_add_ps(tap(t1, 0, _mm_shuffle_epi32(w01lo, 0xfa)), tap(t1, 1, _mm_shuffle_epi32(w23lo, 0xfa)));
+    const __m128 s2 =
+        _mm_add_ps(tap(t2, 0, _mm_shuffle_epi32(w01hi, 0x50)), tap(t2, 1, _mm_shuffle_epi32(w23hi, 0x50)));
+    const __m128 s3 =
+        _mm_add_ps(tap(t3, 0, _mm_shuffle_epi32(w01hi, 0xfa)), tap(t3, 1, _mm_shuffle_epi32(w23hi, 0xfa)));
     return _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3));
 }
 
@@ -87,7 +93,6 @@ static_assert(kTimeVari + 7 == kGReversal && kFeedback == kTimeVari + 1 && kGrai
                   kOctVari == kTimeVari + 6,
               "the ramped values kTimeVari .. kGReversal are contiguous");
 
-
 // Where the running values start after allocation; the first blocks ramp and glide from here.
 VosskerEngine::Values initialValues() {
     VosskerEngine::Values v{};
@@ -116,9 +121,9 @@ namespace {
     // Numerator and denominator from masks alone, each exactly what it stands for (no product
     // with infinity).
     const __m128 high = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
-    const __m128 above = _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f));  // middle or high
-    const __m128 num = _mm_sub_ps(_mm_andnot_ps(high, a), _mm_and_ps(above, one));    // a, a - 1, -1
-    const __m128 den = _mm_add_ps(_mm_and_ps(above, a), _mm_andnot_ps(high, one));    // 1, a + 1, a
+    const __m128 above = _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f));         // middle or high
+    const __m128 num = _mm_sub_ps(_mm_andnot_ps(high, a), _mm_and_ps(above, one));  // a, a - 1, -1
+    const __m128 den = _mm_add_ps(_mm_and_ps(above, a), _mm_andnot_ps(high, one));  // 1, a + 1, a
     const __m128 x = _mm_div_ps(num, den);
     const __m128 quarter = _mm_set1_ps(0.7853981633974483f);
     const __m128 base = _mm_add_ps(_mm_and_ps(above, quarter), _mm_and_ps(high, quarter));  // 0, pi/4, pi/2
@@ -141,8 +146,8 @@ const std::array<float, kNumRatios>& ratioTable() {
         for (int k = 0; k < 12; ++k) t[static_cast<size_t>(k)] = static_cast<float>(std::pow(2.0, k / 12.0));
         t[6] = 1.4142135f;
         t[12] = 2.0f;
-        const float just[12] = {1.0f,        16.0f / 15, 9.0f / 8, 6.0f / 5, 5.0f / 4, 4.0f / 3,
-                                7.0f / 5,    3.0f / 2,   8.0f / 5, 5.0f / 3, 7.0f / 4, 15.0f / 8};
+        const float just[12] = {1.0f,     16.0f / 15, 9.0f / 8, 6.0f / 5, 5.0f / 4, 4.0f / 3,
+                                7.0f / 5, 3.0f / 2,   8.0f / 5, 5.0f / 3, 7.0f / 4, 15.0f / 8};
         for (int k = 0; k < 12; ++k) t[static_cast<size_t>(13 + k)] = just[k];
         t[25] = 2.0f;
         return t;
@@ -203,9 +208,7 @@ bool VosskerEngine::allocate(uint32_t channels, double sampleRate) {
     return true;
 }
 
-void VosskerEngine::release() {
-    lines_.reset();
-}
+void VosskerEngine::release() { lines_.reset(); }
 
 void VosskerEngine::reset() {
     if (!allocated()) return;
@@ -254,7 +257,8 @@ float VosskerEngine::bipolarDraw() {
 void VosskerEngine::startBlock(const float* params, double tempo) {
     tgt_ = clampValues(params);
     const float k = 1.0f / static_cast<float>(delaydsp::kControlBlock);
-    for (int id : kRamped) step_[static_cast<size_t>(id)] = (tgt_[static_cast<size_t>(id)] - run_[static_cast<size_t>(id)]) * k;
+    for (int id : kRamped)
+        step_[static_cast<size_t>(id)] = (tgt_[static_cast<size_t>(id)] - run_[static_cast<size_t>(id)]) * k;
     glide_.aim(run_[kTime], tgt_[kTime], rate_);
     pitchCount_ = 0;
     for (int c = 0; c < 12; ++c)
@@ -313,7 +317,8 @@ void VosskerEngine::spawn(float d, float grainLength, float interval) {
         ratio = ratioTable()[static_cast<size_t>(tgt_[kTuning] > 0.5f ? 13 + c : c)];
     }
     float b = bipolarDraw();
-    const int e = static_cast<int>(std::trunc(static_cast<float>(static_cast<double>(b) * run_[kOctVari]) + run_[kOctave]));
+    const int e =
+        static_cast<int>(std::trunc(static_cast<float>(static_cast<double>(b) * run_[kOctVari]) + run_[kOctave]));
     float inc = ratio * std::ldexp(1.0f, e);
     b = bipolarDraw();
     g.offset[i] = (static_cast<float>(static_cast<double>(b) * run_[kTimeVari] * 0.01f) + inc) * d;
@@ -414,13 +419,15 @@ void VosskerEngine::rebase() {
 // True when a grain of frame k reads one of the `pending` frames from index pendingFrom on, which
 // are not written to the lines yet: taps at .. at + 3 meet them when
 // (at + 3 - pendingFrom) & mask < pending + 3.
-[[gnu::always_inline]] inline bool VosskerEngine::readsPending(uint32_t k, int32_t pendingFrom, uint32_t pending) const {
+[[gnu::always_inline]] inline bool VosskerEngine::readsPending(uint32_t k, int32_t pendingFrom,
+                                                               uint32_t pending) const {
     const Span& s = span_;
     const __m128i from = _mm_set1_epi32(pendingFrom - 3), mask = _mm_set1_epi32(kLineMask);
     const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(pending) + 3);
     for (int o = 0; o < kNumSlots; o += 4) {
         const __m128i live = _mm_load_si128(reinterpret_cast<const __m128i*>(s.live[k] + o));
-        const __m128i d = _mm_and_si128(_mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(s.at[k] + o)), from), mask);
+        const __m128i d =
+            _mm_and_si128(_mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(s.at[k] + o)), from), mask);
         if (_mm_movemask_epi8(_mm_and_si128(live, _mm_cmplt_epi32(d, limit)))) return true;
     }
     return false;
@@ -446,7 +453,8 @@ void VosskerEngine::readFrames(uint32_t from, uint32_t to, int32_t nowFrom) {
             if (!(std::fabs(p) < 0x1p22) || reach > 0x1p19) return readCarefully(from, to, nowFrom);
             const int64_t lo = static_cast<int64_t>(std::floor(p - reach)) - 1;
             const int64_t length = static_cast<int64_t>(std::floor(p + reach)) + 3 - lo;
-            if (((lo - w0) & kLineMask) < pending || ((w0 - lo) & kLineMask) < length) return readCarefully(from, to, nowFrom);
+            if (((lo - w0) & kLineMask) < pending || ((w0 - lo) & kLineMask) < length)
+                return readCarefully(from, to, nowFrom);
         }
     }
     const float lineLength = static_cast<float>(kLineLength);
@@ -491,7 +499,8 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
     const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
     const bool negative = _mm_movemask_ps(_mm_and_ps(live, pos)) != 0;  // a fresh grain below the line
     // A grain that does not play holds q at -1/4 (a gain of exactly 0) for the stretch.
-    const __m128d live01 = _mm_castps_pd(_mm_unpacklo_ps(live, live)), live23 = _mm_castps_pd(_mm_unpackhi_ps(live, live));
+    const __m128d live01 = _mm_castps_pd(_mm_unpacklo_ps(live, live)),
+                  live23 = _mm_castps_pd(_mm_unpackhi_ps(live, live));
     const auto held = [](__m128d liveLanes, __m128d v, double silent) {
         return _mm_or_pd(_mm_and_pd(liveLanes, v), _mm_andnot_pd(liveLanes, _mm_set1_pd(silent)));
     };
@@ -506,16 +515,18 @@ void VosskerEngine::readStretch(int o, uint32_t k, uint32_t n, int32_t now) {
             const __m128i index = _mm_add_epi32(at, at);
             const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
             const uint64_t i23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
-            _mm_store_ps(s.wet[j][o / 4], wetOfFrame(lines + static_cast<uint32_t>(i01), lines + (i01 >> 32),
-                                                     lines + static_cast<uint32_t>(i23), lines + (i23 >> 32), f,
-                                                     halfGain(q01, q23)));
+            _mm_store_ps(s.wet[j][o / 4],
+                         wetOfFrame(lines + static_cast<uint32_t>(i01), lines + (i01 >> 32),
+                                    lines + static_cast<uint32_t>(i23), lines + (i23 >> 32), f, halfGain(q01, q23)));
             pos = _mm_add_ps(pos, inc);
             turnWindow(q01, r01, t01);
             turnWindow(q23, r23, t23);
         }
     };
-    if (negative) run(std::true_type{});
-    else run(std::false_type{});
+    if (negative)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     _mm_store_ps(g.position + o, wrapped(pos, live));
     _mm_store_pd(g.q0 + o, q01);
     _mm_store_pd(g.q0 + o + 2, q23);
@@ -534,8 +545,9 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
         alignas(16) float fraction[kNumSlots];
         for (int o = 0; o < kNumSlots; o += 4) {
             restartWindows(o, now);
-            const __m128 live = _mm_and_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o))),
-                                           _mm_cmple_ps(_mm_load_ps(g.start + o), _mm_set1_ps(static_cast<float>(now))));
+            const __m128 live =
+                _mm_and_ps(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(g.active + o))),
+                           _mm_cmple_ps(_mm_load_ps(g.start + o), _mm_set1_ps(static_cast<float>(now))));
             _mm_store_ps(reinterpret_cast<float*>(s.live[k] + o), live);
             __m128i at;
             _mm_store_ps(fraction + o, tapsOf(_mm_load_ps(g.position + o), true, at));
@@ -550,8 +562,9 @@ void VosskerEngine::readCarefully(uint32_t from, uint32_t to, int32_t nowFrom) {
             __m128d q01 = _mm_load_pd(g.q0 + o), q23 = _mm_load_pd(g.q0 + o + 2);
             __m128d r01 = _mm_load_pd(g.q1 + o), r23 = _mm_load_pd(g.q1 + o + 2);
             const int32_t* at = s.at[k] + o;
-            _mm_store_ps(s.wet[k][o / 4], wetOfFrame(lines + 2 * at[0], lines + 2 * at[1], lines + 2 * at[2], lines + 2 * at[3],
-                                                     _mm_load_ps(fraction + o), _mm_and_ps(live, halfGain(q01, q23))));
+            _mm_store_ps(s.wet[k][o / 4],
+                         wetOfFrame(lines + 2 * at[0], lines + 2 * at[1], lines + 2 * at[2], lines + 2 * at[3],
+                                    _mm_load_ps(fraction + o), _mm_and_ps(live, halfGain(q01, q23))));
             const __m128 inc = _mm_and_ps(live, _mm_load_ps(g.increment + o));
             _mm_store_ps(g.position + o, wrapped(_mm_add_ps(_mm_load_ps(g.position + o), inc), live));
             if (_mm_movemask_ps(live) == 0) continue;
@@ -655,7 +668,8 @@ void VosskerEngine::runSpan(const float* inL, const float* inR, float* outL, flo
         write_ = (write_ + 1) & kLineMask;
         // The ramped values: kTimeVari .. kGReversal, and kMix.
         _mm_storeu_ps(&run_[kTimeVari], _mm_add_ps(_mm_loadu_ps(&run_[kTimeVari]), _mm_loadu_ps(&step_[kTimeVari])));
-        _mm_storeu_ps(&run_[kTimeVari + 4], _mm_add_ps(_mm_loadu_ps(&run_[kTimeVari + 4]), _mm_loadu_ps(&step_[kTimeVari + 4])));
+        _mm_storeu_ps(&run_[kTimeVari + 4],
+                      _mm_add_ps(_mm_loadu_ps(&run_[kTimeVari + 4]), _mm_loadu_ps(&step_[kTimeVari + 4])));
         run_[kMix] += step_[kMix];
         if (now_ >= nextEnd_) {  // a grain plays this frame, its last
             readFrames(read, k + 1, readNow);
@@ -725,8 +739,8 @@ void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
             mix = _mm_set1_pd(static_cast<double>(lastMix));
             dry = _mm_sub_pd(oneD, _mm_mul_pd(hundredth, mix));
         }
-        const __m128 out = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), mix), hundredth),
-                                                   _mm_mul_pd(_mm_cvtps_pd(in), dry)));
+        const __m128 out = _mm_cvtpd_ps(
+            _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(wet), mix), hundredth), _mm_mul_pd(_mm_cvtps_pd(in), dry)));
         _mm_store_ss(outL + k, out);
         if (kStereo) _mm_store_ss(outR + k, _mm_shuffle_ps(out, out, 1));
     }
@@ -752,12 +766,18 @@ void VosskerEngine::feedBackRun(uint32_t from, uint32_t to) {
 void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
     const int filter = coef_.atNyquist ? kFilterOff : coef_.inPath ? kFilterInPath : kFilterAside;
     const bool stereo = inR_ != nullptr;
-    if (stereo && filter == kFilterInPath) feedBackRun<true, kFilterInPath>(from, to);
-    else if (stereo && filter == kFilterAside) feedBackRun<true, kFilterAside>(from, to);
-    else if (stereo) feedBackRun<true, kFilterOff>(from, to);
-    else if (filter == kFilterInPath) feedBackRun<false, kFilterInPath>(from, to);
-    else if (filter == kFilterAside) feedBackRun<false, kFilterAside>(from, to);
-    else feedBackRun<false, kFilterOff>(from, to);
+    if (stereo && filter == kFilterInPath)
+        feedBackRun<true, kFilterInPath>(from, to);
+    else if (stereo && filter == kFilterAside)
+        feedBackRun<true, kFilterAside>(from, to);
+    else if (stereo)
+        feedBackRun<true, kFilterOff>(from, to);
+    else if (filter == kFilterInPath)
+        feedBackRun<false, kFilterInPath>(from, to);
+    else if (filter == kFilterAside)
+        feedBackRun<false, kFilterAside>(from, to);
+    else
+        feedBackRun<false, kFilterOff>(from, to);
 
     const float* inR = inR_;
     const int32_t writeFrom = spanWrite_ + static_cast<int32_t>(from);

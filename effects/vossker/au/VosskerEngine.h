@@ -28,8 +28,7 @@ struct Grain {
 // The eight slots field by field, so four grains are read, windowed and moved in one vector.
 struct Slots {
     alignas(16) float start[kNumSlots], length[kNumSlots], end[kNumSlots], fadeInEnd[kNumSlots],
-        fadeOutStart[kNumSlots], windowFactor[kNumSlots], offset[kNumSlots], position[kNumSlots],
-        increment[kNumSlots];
+        fadeOutStart[kNumSlots], windowFactor[kNumSlots], offset[kNumSlots], position[kNumSlots], increment[kNumSlots];
     alignas(16) int32_t active[kNumSlots];  // all bits set while the slot is in use
     // The window as a recurrence: q0 and q1 are -cos(2 pi x) / 4 at the next two samples, turn is
     // 2 cos(2 pi w); half the gain is 1/4 + q0. It starts again from the cosine at the sample count
@@ -65,8 +64,8 @@ public:
 
     // inR/outR are used when the engine runs two channels (they may alias the left ones).
     // params: the host's values by id; tempo in beats per minute, 0 when the host gives none.
-    void process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames,
-                 const float* params, double tempo);
+    void process(const float* inL, const float* inR, float* outL, float* outR, uint32_t frames, const float* params,
+                 double tempo);
 
     // The generator: state x -> x * 196314165 + 907633515 (mod 2^32).
     static uint32_t randomULong(uint32_t x) { return x * 196314165u + 907633515u; }
@@ -90,7 +89,9 @@ public:
     // Every window sample from the cosine itself instead of the recurrence (for tests).
     void setExactWindows(bool exact) { exactWindows_ = exact; }
     int32_t writeIndex() const { return write_; }
-    float lineSample(int channel, int32_t index) const { return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)]; }
+    float lineSample(int channel, int32_t index) const {
+        return lines_[2 * static_cast<size_t>(index & kLineMask) + (channel ? 1 : 0)];
+    }
 
     // The line array holds the first kLinePad frames once more after its end, so the four taps
     // of a read starting anywhere in the line are contiguous.

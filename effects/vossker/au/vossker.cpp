@@ -5,16 +5,15 @@ using namespace vsk;
 namespace {
 
 // The order in which the constructor sets the defaults.
-constexpr int kDefaultOrder[kNumParams] = {kTime,       kFeedback, kMix,      kTimeLock, kFilterFreq, kResonance,
-                                           kTimeVari,   kGrainSize, kDensity, kGStartVari, kOctave,   kOctVari,
-                                           kGReversal,  kPitch0,    kPitch0 + 1, kPitch0 + 2, kPitch0 + 3,
-                                           kPitch0 + 4, kPitch0 + 5, kPitch0 + 6, kPitch0 + 7, kPitch0 + 8,
-                                           kPitch0 + 9, kPitch0 + 10, kPitch0 + 11, kTuning};
+constexpr int kDefaultOrder[kNumParams] = {
+    kTime,       kFeedback,   kMix,         kTimeLock,    kFilterFreq, kResonance,  kTimeVari,
+    kGrainSize,  kDensity,    kGStartVari,  kOctave,      kOctVari,    kGReversal,  kPitch0,
+    kPitch0 + 1, kPitch0 + 2, kPitch0 + 3,  kPitch0 + 4,  kPitch0 + 5, kPitch0 + 6, kPitch0 + 7,
+    kPitch0 + 8, kPitch0 + 9, kPitch0 + 10, kPitch0 + 11, kTuning};
 
 }  // namespace
 
-vossker::vossker(ComponentInstance inComponentInstance)
-    : DelayUnit(inComponentInstance, false, kParams, kNumParams) {
+vossker::vossker(ComponentInstance inComponentInstance) : DelayUnit(inComponentInstance, false, kParams, kNumParams) {
     for (int id : kDefaultOrder) SetParameter(static_cast<AudioUnitParameterID>(id), kParams[id].defaultValue);
     // A fixed start, so a session renders the same grains every time it is played.
     engine_.setSeed(0);

@@ -8,7 +8,15 @@ namespace delaydsp {
 constexpr uint32_t kChannelCountProperty = 64000;
 
 // Parameter units by their AudioUnit codes.
-enum Unit : uint32_t { kGeneric = 0, kIndexed = 1, kBoolean = 2, kPercent = 3, kHertz = 8, kDegrees = 15, kMilliseconds = 24 };
+enum Unit : uint32_t {
+    kGeneric = 0,
+    kIndexed = 1,
+    kBoolean = 2,
+    kPercent = 3,
+    kHertz = 8,
+    kDegrees = 15,
+    kMilliseconds = 24
+};
 
 struct ParamDef {
     const char* name;

@@ -64,8 +64,10 @@ void DelayViewBase::handleControlValueChange(TBControl* control, long value) {
         for (UInt16& v : c) v = randomComponent();
         setColours({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
     }
-    if (IsCompositWindow()) HIViewSetNeedsDisplay(GetCarbonPane(), true);
-    else DrawControls(GetCarbonWindow());
+    if (IsCompositWindow())
+        HIViewSetNeedsDisplay(GetCarbonPane(), true);
+    else
+        DrawControls(GetCarbonWindow());
 }
 
 bool DelayViewBase::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {

@@ -21,7 +21,8 @@ inline float catmullRom(float y0, float y1, float y2, float y3, float f) {
 inline __m128 catmullRom4(__m128 y0, __m128 y1, __m128 y2, __m128 y3, __m128 f) {
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y2, y0));
-    const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y1, y2)), _mm_mul_ps(half, _mm_sub_ps(y3, y0)));
+    const __m128 c3 =
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y1, y2)), _mm_mul_ps(half, _mm_sub_ps(y3, y0)));
     const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(y0, y1), c1), c3);
     return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), y1);
 }
@@ -45,9 +46,9 @@ inline __m128 usableInput(__m128 x) {
 // Coefficients of the feedback low-pass for one control block.
 struct FilterCoefficients {
     float a0 = 1, a1 = 0, b1 = 0, b2 = 0;
-    float freq = 0;         // after the Nyquist limit
-    bool inPath = false;    // the filter's output is used (freq at or below 19 kHz)
-    bool atNyquist = false; // limited to half the rate: the filter passes its input unchanged
+    float freq = 0;          // after the Nyquist limit
+    bool inPath = false;     // the filter's output is used (freq at or below 19 kHz)
+    bool atNyquist = false;  // limited to half the rate: the filter passes its input unchanged
 };
 
 // Rounding the design to float can put a pole on or past the unit circle (a corner far below the
@@ -91,9 +92,10 @@ inline FilterCoefficients filterCoefficients(float freq, float resonance, double
 // filter: y = a0·x + a1·x1 + a0·x2 − b1·y1 − b2·y2; the lanes' history moves along.
 inline __m128 filterStep(__m128 x, __m128 a0, __m128 a1, __m128 b1, __m128 b2, __m128& x1, __m128& x2, __m128& y1,
                          __m128& y2) {
-    const __m128 y = _mm_sub_ps(
-        _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)), _mm_mul_ps(b1, y1)),
-        _mm_mul_ps(b2, y2));
+    const __m128 y =
+        _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, x1)), _mm_mul_ps(a0, x2)),
+                              _mm_mul_ps(b1, y1)),
+                   _mm_mul_ps(b2, y2));
     x2 = x1;
     x1 = x;
     y2 = y1;

@@ -61,7 +61,8 @@ private:
 // An input or output element: parameters plus a stream format.
 class AUIOElement : public AUElement {
 public:
-    AUIOElement(AUBase* audioUnit, const CAStreamBasicDescription& format) : AUElement(audioUnit), mStreamFormat(format) {}
+    AUIOElement(AUBase* audioUnit, const CAStreamBasicDescription& format)
+        : AUElement(audioUnit), mStreamFormat(format) {}
     const CAStreamBasicDescription& GetStreamFormat() const { return mStreamFormat; }
     void SetStreamFormat(const CAStreamBasicDescription& format) { mStreamFormat = format; }
     UInt32 NumberChannels() const { return mStreamFormat.NumberChannels(); }
@@ -107,7 +108,8 @@ public:
     }
     template <class Class>
     static constexpr bool DispatchesAsBase() {
-        if constexpr (std::is_same_v<decltype(&Class::ComponentEntryDispatch), decltype(&AUBase::ComponentEntryDispatch)>)
+        if constexpr (std::is_same_v<decltype(&Class::ComponentEntryDispatch),
+                                     decltype(&AUBase::ComponentEntryDispatch)>)
             return &Class::ComponentEntryDispatch == &AUBase::ComponentEntryDispatch;
         else
             return false;
@@ -138,11 +140,10 @@ public:
                                              AudioUnitParameterInfo& outParameterInfo);
     virtual ComponentResult GetParameterValueStrings(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                                      CFArrayRef* outStrings);
-    virtual ComponentResult GetParameter(AudioUnitParameterID inID, AudioUnitScope inScope,
-                                         AudioUnitElement inElement, AudioUnitParameterValue& outValue);
-    virtual ComponentResult SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope,
-                                         AudioUnitElement inElement, AudioUnitParameterValue inValue,
-                                         UInt32 inBufferOffsetInFrames);
+    virtual ComponentResult GetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         AudioUnitParameterValue& outValue);
+    virtual ComponentResult SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames);
     AUElement* Globals() { return &mGlobals; }
     const AUElement* Globals() const { return &mGlobals; }
     // Fills the name field (52 bytes, NUL-terminated UTF-8) and the string object of a parameter
@@ -175,11 +176,11 @@ public:
     // Throws kAudioUnitErr_InvalidElement when the element does not exist. Inline: the render
     // path asks for them on every call.
     AUInputElement* GetInput(AudioUnitElement inElement) {
-        if (inElement >= mInputs.size()) throw (int)kAudioUnitErr_InvalidElement;
+        if (inElement >= mInputs.size()) throw(int) kAudioUnitErr_InvalidElement;
         return mInputs[inElement].get();
     }
     AUOutputElement* GetOutput(AudioUnitElement inElement) {
-        if (inElement >= mOutputs.size()) throw (int)kAudioUnitErr_InvalidElement;
+        if (inElement >= mOutputs.size()) throw(int) kAudioUnitErr_InvalidElement;
         return mOutputs[inElement].get();
     }
     AUIOElement* GetIOElement(AudioUnitScope inScope, AudioUnitElement inElement);  // throws likewise
@@ -229,8 +230,8 @@ public:
         if (!mRenderCallback.inputProc) return kAudioUnitErr_NoConnection;
         const UInt32 n = list.mNumberBuffers;
         AudioUnitRenderActionFlags f = ioActionFlags;
-        OSStatus r = mRenderCallback.inputProc(mRenderCallback.inputProcRefCon, &f, &inTimeStamp, 0, inNumberFrames,
-                                               &list);
+        OSStatus r =
+            mRenderCallback.inputProc(mRenderCallback.inputProcRefCon, &f, &inTimeStamp, 0, inNumberFrames, &list);
         if (r != noErr) return r;
         if (list.mNumberBuffers != n) return kAudioUnitErr_FormatNotSupported;
         const UInt32 bytes = inNumberFrames * (UInt32)sizeof(Float32);

@@ -25,7 +25,7 @@ typedef struct ComponentDescription {
 } ComponentDescription;
 
 typedef struct ComponentParameters {
-    SInt16 what;      /* selector */
+    SInt16 what; /* selector */
     UInt16 reserved;
     UInt32 paramSize; /* bytes of *params */
     void* params;     /* selector-specific block, or NULL */
@@ -80,8 +80,12 @@ enum {
 };
 
 /* Parameter blocks */
-typedef struct { ComponentInstance instance; } ComponentOpenParams;
-typedef struct { SInt16 selector; } ComponentCanDoParams;
+typedef struct {
+    ComponentInstance instance;
+} ComponentOpenParams;
+typedef struct {
+    SInt16 selector;
+} ComponentCanDoParams;
 
 typedef UInt32 AudioUnitPropertyID;
 typedef UInt32 AudioUnitScope;
@@ -94,7 +98,7 @@ typedef struct {
     AudioUnitPropertyID inID;
     AudioUnitScope inScope;
     AudioUnitElement inElement;
-    UInt32* outDataSize; /* may be NULL */
+    UInt32* outDataSize;  /* may be NULL */
     Boolean* outWritable; /* may be NULL */
 } AudioUnitGetPropertyInfoParams;
 
@@ -102,7 +106,7 @@ typedef struct {
     AudioUnitPropertyID inID;
     AudioUnitScope inScope;
     AudioUnitElement inElement;
-    void* outData;     /* NULL: size query */
+    void* outData; /* NULL: size query */
     UInt32* ioDataSize;
 } AudioUnitGetPropertyParams;
 
@@ -232,9 +236,9 @@ typedef struct {
 
 /* What a bundle holds: one exported function returns this table. */
 typedef struct TamblorAUEntryInfo {
-    const char* name;            /* the export's name, e.g. "HalvikEntry" */
+    const char* name; /* the export's name, e.g. "HalvikEntry" */
     ComponentRoutine entry;
-    ComponentDescription desc;   /* 'aufx' / 'aumf' for units, 'auvw' for views */
+    ComponentDescription desc; /* 'aufx' / 'aumf' for units, 'auvw' for views */
 } TamblorAUEntryInfo;
 typedef struct TamblorAUBundleTable {
     UInt32 abiVersion;

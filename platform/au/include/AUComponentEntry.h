@@ -76,15 +76,14 @@ ComponentResult ComponentEntry(ComponentParameters* params, void* storage) {
 
 }  // namespace tamblor::au
 
-#define TAMBLOR_AU_ENTRY_NAMED(Class, EntryName, type, subtype, manufacturer)                              \
-    TAMBLOR_EXPORT ComponentResult EntryName(ComponentParameters* params, void* storage) {                 \
-        return ::tamblor::au::ComponentEntry<Class>(params, storage);                                      \
-    }                                                                                                      \
-    static ::tamblor::au::EntryRegistration EntryName##Registration_(                                     \
-        #EntryName, &EntryName, [] {                                                                       \
-            using ::tamblor::au::fourcc;                                                                   \
-            return ComponentDescription{(OSType)(type), (OSType)(subtype), (OSType)(manufacturer), 0, 0}; \
-        }())
+#define TAMBLOR_AU_ENTRY_NAMED(Class, EntryName, type, subtype, manufacturer)                         \
+    TAMBLOR_EXPORT ComponentResult EntryName(ComponentParameters* params, void* storage) {            \
+        return ::tamblor::au::ComponentEntry<Class>(params, storage);                                 \
+    }                                                                                                 \
+    static ::tamblor::au::EntryRegistration EntryName##Registration_(#EntryName, &EntryName, [] {     \
+        using ::tamblor::au::fourcc;                                                                  \
+        return ComponentDescription{(OSType)(type), (OSType)(subtype), (OSType)(manufacturer), 0, 0}; \
+    }())
 
 #define TAMBLOR_AU_ENTRY(Class, type, subtype, manufacturer) \
     TAMBLOR_AU_ENTRY_NAMED(Class, Class##Entry, type, subtype, manufacturer)

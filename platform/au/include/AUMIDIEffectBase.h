@@ -14,17 +14,27 @@ public:
     virtual OSStatus HandleMidiEvent(UInt8 inStatus, UInt8 inChannel, UInt8 inData1, UInt8 inData2,
                                      UInt32 inStartFrame);
     virtual OSStatus HandleNoteOn(UInt8 /*inChannel*/, UInt8 /*inNoteNumber*/, UInt8 /*inVelocity*/,
-                                  UInt32 /*inStartFrame*/) { return noErr; }
+                                  UInt32 /*inStartFrame*/) {
+        return noErr;
+    }
     virtual OSStatus HandleNoteOff(UInt8 /*inChannel*/, UInt8 /*inNoteNumber*/, UInt8 /*inVelocity*/,
-                                   UInt32 /*inStartFrame*/) { return noErr; }
+                                   UInt32 /*inStartFrame*/) {
+        return noErr;
+    }
     virtual OSStatus HandleControlChange(UInt8 /*inChannel*/, UInt8 /*inController*/, UInt8 /*inValue*/,
-                                         UInt32 /*inStartFrame*/) { return noErr; }
+                                         UInt32 /*inStartFrame*/) {
+        return noErr;
+    }
     virtual OSStatus HandlePitchWheel(UInt8 /*inChannel*/, UInt8 /*inPitch1*/, UInt8 /*inPitch2*/,
-                                      UInt32 /*inStartFrame*/) { return noErr; }
+                                      UInt32 /*inStartFrame*/) {
+        return noErr;
+    }
     virtual OSStatus HandleChannelPressure(UInt8 /*inChannel*/, UInt8 /*inValue*/, UInt32 /*inStartFrame*/) {
         return noErr;
     }
     virtual OSStatus HandleProgramChange(UInt8 /*inChannel*/, UInt8 /*inValue*/) { return noErr; }
     virtual OSStatus HandlePolyPressure(UInt8 /*inChannel*/, UInt8 /*inKey*/, UInt8 /*inValue*/,
-                                        UInt32 /*inStartFrame*/) { return noErr; }
+                                        UInt32 /*inStartFrame*/) {
+        return noErr;
+    }
 };

@@ -6,7 +6,9 @@
 
 class CAStreamBasicDescription : public AudioStreamBasicDescription {
 public:
-    CAStreamBasicDescription() { memset(static_cast<AudioStreamBasicDescription*>(this), 0, sizeof(AudioStreamBasicDescription)); }
+    CAStreamBasicDescription() {
+        memset(static_cast<AudioStreamBasicDescription*>(this), 0, sizeof(AudioStreamBasicDescription));
+    }
     CAStreamBasicDescription(const AudioStreamBasicDescription& d) : AudioStreamBasicDescription(d) {}
     // Non-interleaved native float, the format of every unit's elements.
     CAStreamBasicDescription(Float64 sampleRate, UInt32 channels) : CAStreamBasicDescription() {

@@ -57,7 +57,8 @@ void AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValue va
     const Table* t = table();
     if (t && id < t->size) {
         Slot& slot = t->slots[id];
-        const bool same = std::bit_cast<UInt32>(slot.value.load(std::memory_order_relaxed)) == std::bit_cast<UInt32>(value);
+        const bool same =
+            std::bit_cast<UInt32>(slot.value.load(std::memory_order_relaxed)) == std::bit_cast<UInt32>(value);
         slot.value.store(value, std::memory_order_relaxed);
         if (!slot.present.load(std::memory_order_relaxed)) slot.present.store(true, std::memory_order_release);
         // After the value: a reader that sees the new count sees the new value.
@@ -148,7 +149,7 @@ ComponentResult AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; 
 AUIOElement* AUBase::GetIOElement(AudioUnitScope scope, AudioUnitElement e) {
     if (scope == kAudioUnitScope_Input) return GetInput(e);
     if (scope == kAudioUnitScope_Output) return GetOutput(e);
-    throw (int)kAudioUnitErr_InvalidScope;
+    throw(int) kAudioUnitErr_InvalidScope;
 }
 
 const CAStreamBasicDescription& AUBase::GetStreamFormat(AudioUnitScope scope, AudioUnitElement e) {
@@ -276,7 +277,8 @@ ComponentResult AUBase::SaveState(CFPropertyListRef* outData) {
         putBE32(blob, bits);
     }
     put("data", CFDataCreate(nullptr, blob.data(), (CFIndex)blob.size()));
-    CFDictionarySetValue(d, CFSTR("name"), mCurrentPreset.presetName ? (CFTypeRef)mCurrentPreset.presetName : CFSTR("Untitled"));
+    CFDictionarySetValue(d, CFSTR("name"),
+                         mCurrentPreset.presetName ? (CFTypeRef)mCurrentPreset.presetName : CFSTR("Untitled"));
     *outData = d;
     return noErr;
 }
@@ -366,8 +368,8 @@ ComponentResult AUBase::SetPresentPreset(const AUPreset& preset) {
 
 // ---------------------------------------------------------------- properties
 
-ComponentResult AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e,
-                                        UInt32& size, Boolean& writable) {
+ComponentResult AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, UInt32& size,
+                                        Boolean& writable) {
     return catching([&]() -> ComponentResult {
         writable = false;
         if (mChannelCount && id == mChannelCountProperty) {
@@ -392,7 +394,9 @@ ComponentResult AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope s
             writable = true;
             return noErr;
         case kAudioUnitProperty_ParameterList:
-            size = scope == kAudioUnitScope_Global ? (UInt32)(mGlobals.GetNumberOfParameters() * sizeof(AudioUnitParameterID)) : 0;
+            size = scope == kAudioUnitScope_Global
+                       ? (UInt32)(mGlobals.GetNumberOfParameters() * sizeof(AudioUnitParameterID))
+                       : 0;
             return noErr;
         case kAudioUnitProperty_ParameterInfo: {
             if (!globalOnly()) return kAudioUnitErr_InvalidParameter;
@@ -491,7 +495,7 @@ ComponentResult AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope
         case kAudioUnitProperty_ParameterInfo:
             return GetParameterInfo(scope, e, *static_cast<AudioUnitParameterInfo*>(out));
         case kAudioUnitProperty_ElementCount:
-            *static_cast<UInt32*>(out) = scope == kAudioUnitScope_Global ? 1
+            *static_cast<UInt32*>(out) = scope == kAudioUnitScope_Global  ? 1
                                          : scope == kAudioUnitScope_Input ? GetNumberOfInputs()
                                                                           : GetNumberOfOutputs();
             return noErr;
@@ -577,8 +581,8 @@ ComponentResult AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUni
     return noErr;
 }
 
-ComponentResult AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e,
-                                            void* out, UInt32* ioSize) {
+ComponentResult AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, void* out,
+                                            UInt32* ioSize) {
     if (!ioSize) return paramErr;
     UInt32 size = 0;
     Boolean writable = false;
@@ -730,7 +734,8 @@ UInt32 AUBase::ScheduledSplitPoints(UInt32 frames, UInt32* points, UInt32 capaci
     };
     for (UInt32 i = 0; i < mNumScheduled; ++i) {
         const AudioUnitParameterEvent& ev = mScheduled[i];
-        if (ev.eventType == kParameterEvent_Immediate) add(ev.eventValues.immediate.bufferOffset);
+        if (ev.eventType == kParameterEvent_Immediate)
+            add(ev.eventValues.immediate.bufferOffset);
         else {
             add(ev.eventValues.ramp.startBufferOffset);
             add((SInt64)ev.eventValues.ramp.startBufferOffset + ev.eventValues.ramp.durationInFrames);
@@ -785,13 +790,25 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
         auto* p = static_cast<ComponentCanDoParams*>(block(sizeof(ComponentCanDoParams)));
         if (!p) return paramErr;
         switch (p->selector) {
-        case kComponentOpenSelect: case kComponentCloseSelect: case kComponentCanDoSelect:
-        case kComponentVersionSelect: case kAudioUnitInitializeSelect: case kAudioUnitUninitializeSelect:
-        case kAudioUnitGetPropertyInfoSelect: case kAudioUnitGetPropertySelect: case kAudioUnitSetPropertySelect:
-        case kAudioUnitGetParameterSelect: case kAudioUnitSetParameterSelect: case kAudioUnitResetSelect:
-        case kAudioUnitAddPropertyListenerSelect: case kAudioUnitRemovePropertyListenerSelect:
-        case kAudioUnitRenderSelect: case kAudioUnitScheduleParametersSelect: case kMusicDeviceMIDIEventSelect:
-        case kTamblorAUAddEventListenerSelect: case kTamblorAURemoveEventListenerSelect:
+        case kComponentOpenSelect:
+        case kComponentCloseSelect:
+        case kComponentCanDoSelect:
+        case kComponentVersionSelect:
+        case kAudioUnitInitializeSelect:
+        case kAudioUnitUninitializeSelect:
+        case kAudioUnitGetPropertyInfoSelect:
+        case kAudioUnitGetPropertySelect:
+        case kAudioUnitSetPropertySelect:
+        case kAudioUnitGetParameterSelect:
+        case kAudioUnitSetParameterSelect:
+        case kAudioUnitResetSelect:
+        case kAudioUnitAddPropertyListenerSelect:
+        case kAudioUnitRemovePropertyListenerSelect:
+        case kAudioUnitRenderSelect:
+        case kAudioUnitScheduleParametersSelect:
+        case kMusicDeviceMIDIEventSelect:
+        case kTamblorAUAddEventListenerSelect:
+        case kTamblorAURemoveEventListenerSelect:
         case kTamblorAUNotifyEventSelect: return 1;
         default: return 0;
         }

@@ -25,8 +25,10 @@ ComponentResult AUEffectBase::Initialize() {
         // -1 on both sides: any equal counts; -1 on one side: any count there.
         for (UInt32 i = 0; i < n && !ok; ++i) {
             const SInt32 ci = info[i].inChannels, co = info[i].outChannels;
-            if (ci == -1 && co == -1) ok = in == out;
-            else ok = (ci < 0 || ci == in) && (co < 0 || co == out);
+            if (ci == -1 && co == -1)
+                ok = in == out;
+            else
+                ok = (ci < 0 || ci == in) && (co < 0 || co == out);
         }
     }
     if (!ok) return kAudioUnitErr_FormatNotSupported;
@@ -70,8 +72,7 @@ ComponentResult AUEffectBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitS
     return AUBase::GetPropertyInfo(id, scope, e, size, writable);
 }
 
-ComponentResult AUEffectBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e,
-                                          void* out) {
+ComponentResult AUEffectBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement e, void* out) {
     if (id == kAudioUnitProperty_InPlaceProcessing) {
         *static_cast<UInt32*>(out) = mProcessesInPlace ? 1 : 0;
         return noErr;
@@ -91,7 +92,8 @@ void AUEffectBase::ReallocateBuffers() {
     mOutputMemory.assign((size_t)out * frames, 0.0f);
     mListChannels = std::max(in, out);
     mDestinations.assign(mListChannels, nullptr);
-    const size_t listBytes = offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * std::max<UInt32>(mListChannels, 1);
+    const size_t listBytes =
+        offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * std::max<UInt32>(mListChannels, 1);
     const size_t stride = (listBytes + 15) & ~size_t(15);
     mListMemory.assign(stride * 3 + 16, 0);
     unsigned char* base = mListMemory.data();
@@ -194,7 +196,9 @@ ComponentResult AUEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& fla
                                 static_cast<Float32*>(out.mBuffers[c].mData), frames, 1, silence);
         allSilent = allSilent && silence;
     }
-    if (allSilent) flags |= kAudioUnitRenderAction_OutputIsSilence;
-    else flags &= ~kAudioUnitRenderAction_OutputIsSilence;
+    if (allSilent)
+        flags |= kAudioUnitRenderAction_OutputIsSilence;
+    else
+        flags &= ~kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }

@@ -133,7 +133,8 @@ struct AUListenerBase {
             std::lock_guard<std::mutex> lock(self->m);
             self->units.erase(std::remove(self->units.begin(), self->units.end(), unit), self->units.end());
             auto& regs = self->registrations;
-            regs.erase(std::remove_if(regs.begin(), regs.end(), [&](const Registration& r) { return eventUnit(r.event) == unit; }),
+            regs.erase(std::remove_if(regs.begin(), regs.end(),
+                                      [&](const Registration& r) { return eventUnit(r.event) == unit; }),
                        regs.end());
             self->held.erase(std::remove_if(self->held.begin(), self->held.end(),
                                             [&](const QueuedEvent& q) { return eventUnit(q.event) == unit; }),
@@ -175,8 +176,10 @@ struct AUListenerBase {
                     held.push_back(q);
                     continue;
                 }
-                if (last != lastValueDelivery.end()) last->second = now;
-                else lastValueDelivery.emplace_back(q.event, now);
+                if (last != lastValueDelivery.end())
+                    last->second = now;
+                else
+                    lastValueDelivery.emplace_back(q.event, now);
             }
             due.push_back(q);
         }
@@ -233,7 +236,8 @@ OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUserData, CFR
     l->proc = inProc;
     l->userData = inUserData;
     l->runLoop = rl;
-    l->granularity = std::isfinite(inValueChangeGranularity) && inValueChangeGranularity > 0 ? inValueChangeGranularity : 0;
+    l->granularity =
+        std::isfinite(inValueChangeGranularity) && inValueChangeGranularity > 0 ? inValueChangeGranularity : 0;
     double interval = std::isfinite(inNotificationInterval) && inNotificationInterval > 0.001f
                           ? (double)inNotificationInterval
                           : 0.001;
@@ -278,13 +282,14 @@ OSStatus AUEventListenerRemoveEventType(AUEventListenerRef l, void* inObject, co
                                       return r.object == inObject && sameTarget(r.event, *inEvent, false);
                                   }),
                    regs.end());
-        lastForUnit = std::none_of(regs.begin(), regs.end(), [&](const AUListenerBase::Registration& r) {
-            return eventUnit(r.event) == unit;
-        });
+        lastForUnit = std::none_of(regs.begin(), regs.end(),
+                                   [&](const AUListenerBase::Registration& r) { return eventUnit(r.event) == unit; });
         if (lastForUnit) {
             auto it = std::find(l->units.begin(), l->units.end(), unit);
-            if (it == l->units.end()) lastForUnit = false;
-            else l->units.erase(it);
+            if (it == l->units.end())
+                lastForUnit = false;
+            else
+                l->units.erase(it);
         }
     }
     if (lastForUnit) {
@@ -326,8 +331,8 @@ OSStatus AUParameterSet(AUParameterListenerRef sendingListener, void* sendingObj
                         AudioUnitParameterValue value, UInt32 offset) {
     if (!param) return paramErr;
     if (!param->mAudioUnit) return noErr;
-    OSStatus r = AudioUnitSetParameter(param->mAudioUnit, param->mParameterID, param->mScope, param->mElement, value,
-                                       offset);
+    OSStatus r =
+        AudioUnitSetParameter(param->mAudioUnit, param->mParameterID, param->mScope, param->mElement, value, offset);
     if (r != noErr) return r;
     return AUParameterListenerNotify(sendingListener, sendingObject, param);
 }

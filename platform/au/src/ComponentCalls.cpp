@@ -24,9 +24,15 @@ static ComponentResult call(ComponentInstance ci, SInt16 what, T& block) {
 
 extern "C" {
 
-ComponentResult AudioUnitInitialize(AudioUnit ci) { return CallComponentDispatch(ci, kAudioUnitInitializeSelect, nullptr, 0); }
-ComponentResult AudioUnitUninitialize(AudioUnit ci) { return CallComponentDispatch(ci, kAudioUnitUninitializeSelect, nullptr, 0); }
-ComponentResult CallComponentVersion(ComponentInstance ci) { return CallComponentDispatch(ci, kComponentVersionSelect, nullptr, 0); }
+ComponentResult AudioUnitInitialize(AudioUnit ci) {
+    return CallComponentDispatch(ci, kAudioUnitInitializeSelect, nullptr, 0);
+}
+ComponentResult AudioUnitUninitialize(AudioUnit ci) {
+    return CallComponentDispatch(ci, kAudioUnitUninitializeSelect, nullptr, 0);
+}
+ComponentResult CallComponentVersion(ComponentInstance ci) {
+    return CallComponentDispatch(ci, kComponentVersionSelect, nullptr, 0);
+}
 
 ComponentResult CallComponentCanDo(ComponentInstance ci, SInt16 selector) {
     ComponentCanDoParams p{selector};
@@ -51,14 +57,14 @@ ComponentResult AudioUnitSetProperty(AudioUnit ci, AudioUnitPropertyID id, Audio
     return call(ci, kAudioUnitSetPropertySelect, p);
 }
 
-ComponentResult AudioUnitGetParameter(AudioUnit ci, AudioUnitParameterID id, AudioUnitScope scope,
-                                      AudioUnitElement el, AudioUnitParameterValue* outValue) {
+ComponentResult AudioUnitGetParameter(AudioUnit ci, AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement el,
+                                      AudioUnitParameterValue* outValue) {
     AudioUnitGetParameterParams p{id, scope, el, outValue};
     return call(ci, kAudioUnitGetParameterSelect, p);
 }
 
-ComponentResult AudioUnitSetParameter(AudioUnit ci, AudioUnitParameterID id, AudioUnitScope scope,
-                                      AudioUnitElement el, AudioUnitParameterValue value, UInt32 offset) {
+ComponentResult AudioUnitSetParameter(AudioUnit ci, AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement el,
+                                      AudioUnitParameterValue value, UInt32 offset) {
     AudioUnitSetParameterParams p{id, scope, el, value, offset};
     return call(ci, kAudioUnitSetParameterSelect, p);
 }
@@ -73,8 +79,8 @@ ComponentResult AudioUnitReset(AudioUnit ci, AudioUnitScope scope, AudioUnitElem
     return call(ci, kAudioUnitResetSelect, p);
 }
 
-ComponentResult AudioUnitRender(AudioUnit ci, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts,
-                                UInt32 bus, UInt32 frames, AudioBufferList* io) {
+ComponentResult AudioUnitRender(AudioUnit ci, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* ts, UInt32 bus,
+                                UInt32 frames, AudioBufferList* io) {
     AudioUnitRenderParams p{flags, ts, bus, frames, io};
     return call(ci, kAudioUnitRenderSelect, p);
 }

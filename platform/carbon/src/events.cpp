@@ -13,26 +13,22 @@ int failRegistrationCount = 0;
 OSStatus failRegistrationError = noErr;
 // Classes still registered when the process ends (as on systems that never unregister) go with it.
 struct ClassRegistry : std::map<std::string, OpaqueToolboxObjectClassRef*> {
-    ~ClassRegistry()
-    {
+    ~ClassRegistry() {
         for (auto& [name, cls] : *this) delete cls;
     }
 };
-ClassRegistry& classRegistry()
-{
+ClassRegistry& classRegistry() {
     static ClassRegistry r;
     return r;
 }
 }  // namespace
 
-bool HandlerRecord::wants(UInt32 cls, UInt32 kind) const
-{
+bool HandlerRecord::wants(UInt32 cls, UInt32 kind) const {
     return std::any_of(types.begin(), types.end(),
                        [&](const EventTypeSpec& t) { return t.eventClass == cls && t.eventKind == kind; });
 }
 
-std::vector<std::shared_ptr<HandlerRecord>> handlerChain(OpaqueEventTargetRef* target, UInt32 cls, UInt32 kind)
-{
+std::vector<std::shared_ptr<HandlerRecord>> handlerChain(OpaqueEventTargetRef* target, UInt32 cls, UInt32 kind) {
     std::vector<std::shared_ptr<HandlerRecord>> chain;
     for (OpaqueEventTargetRef* t = target; t; t = t->parent ? t->parent(t->owner) : nullptr) {
         for (auto it = t->handlers.rbegin(); it != t->handlers.rend(); ++it)
@@ -43,8 +39,7 @@ std::vector<std::shared_ptr<HandlerRecord>> handlerChain(OpaqueEventTargetRef* t
     return chain;
 }
 
-OSStatus runChain(OpaqueEventHandlerCallRef& call, EventRef event)
-{
+OSStatus runChain(OpaqueEventHandlerCallRef& call, EventRef event) {
     while (call.next < call.chain.size()) {
         std::shared_ptr<HandlerRecord> h = call.chain[call.next++];
         if (h->removed) continue;
@@ -60,8 +55,7 @@ using carbon::HandlerRecord;
 
 // ---- events
 
-OSStatus CreateEvent(CFAllocatorRef, UInt32 eventClass, UInt32 kind, EventTime when, UInt32, EventRef* outEvent)
-{
+OSStatus CreateEvent(CFAllocatorRef, UInt32 eventClass, UInt32 kind, EventTime when, UInt32, EventRef* outEvent) {
     if (!outEvent) return paramErr;
     auto* e = new OpaqueEventRef();
     e->cls = eventClass;
@@ -71,22 +65,19 @@ OSStatus CreateEvent(CFAllocatorRef, UInt32 eventClass, UInt32 kind, EventTime w
     return noErr;
 }
 
-EventRef RetainEvent(EventRef event)
-{
+EventRef RetainEvent(EventRef event) {
     if (event) ++event->refs;
     return event;
 }
 
-void ReleaseEvent(EventRef event)
-{
+void ReleaseEvent(EventRef event) {
     if (event && --event->refs == 0) delete event;
 }
 
 UInt32 GetEventClass(EventRef event) { return event ? event->cls : 0; }
 UInt32 GetEventKind(EventRef event) { return event ? event->kind : 0; }
 
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size, const void* data)
-{
+OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size, const void* data) {
     if (!event || (size && !data)) return paramErr;
     auto& p = event->params[name];
     p.type = type;
@@ -94,9 +85,8 @@ OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType t
     return noErr;
 }
 
-OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
-                           EventParamType* actualType, UInt32 bufferSize, UInt32* actualSize, void* data)
-{
+OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType, EventParamType* actualType,
+                           UInt32 bufferSize, UInt32* actualSize, void* data) {
     if (!event) return paramErr;
     auto it = event->params.find(name);
     if (it == event->params.end()) return eventParameterNotFoundErr;
@@ -113,8 +103,7 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
 
 // ---- targets and handlers
 
-EventTargetRef GetApplicationEventTarget()
-{
+EventTargetRef GetApplicationEventTarget() {
     static OpaqueEventTargetRef app;
     return &app;
 }
@@ -123,8 +112,7 @@ EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr proc) { return proc; }
 void DisposeEventHandlerUPP(EventHandlerUPP) {}
 
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,
-                             const EventTypeSpec* types, void* userData, EventHandlerRef* outRef)
-{
+                             const EventTypeSpec* types, void* userData, EventHandlerRef* outRef) {
     if (!target || !handler || (numTypes && !types)) return paramErr;
     auto h = std::make_shared<HandlerRecord>();
     h->target = target;
@@ -140,8 +128,7 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UIn
     return noErr;
 }
 
-OSStatus RemoveEventHandler(EventHandlerRef handler)
-{
+OSStatus RemoveEventHandler(EventHandlerRef handler) {
     if (!handler) return paramErr;
     std::shared_ptr<HandlerRecord> h = handler->record;
     if (!h->removed && h->target) {
@@ -155,8 +142,7 @@ OSStatus RemoveEventHandler(EventHandlerRef handler)
     return noErr;
 }
 
-void carbon::dropTargetHandlers(OpaqueEventTargetRef* target)
-{
+void carbon::dropTargetHandlers(OpaqueEventTargetRef* target) {
     // handlers die with their target, and so do their references
     for (auto& h : target->handlers) {
         h->removed = true;
@@ -170,14 +156,12 @@ void carbon::dropTargetHandlers(OpaqueEventTargetRef* target)
 
 int carbon::testing::LiveHandlerCount() { return carbon::liveHandlers; }
 
-OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event)
-{
+OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event) {
     if (!callRef || !event) return paramErr;
     return carbon::runChain(*callRef, event);
 }
 
-OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target)
-{
+OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
     if (!event || !target) return paramErr;
     OpaqueEventHandlerCallRef call;
     call.chain = carbon::handlerChain(target, event->cls, event->kind);
@@ -191,8 +175,7 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target)
 
 OSStatus RegisterToolboxObjectClass(CFStringRef classID, ToolboxObjectClassRef baseClass, UInt32 numEvents,
                                     const EventTypeSpec* events, EventHandlerUPP handler, void* userData,
-                                    ToolboxObjectClassRef* outClass)
-{
+                                    ToolboxObjectClassRef* outClass) {
     if (!classID || !outClass || (numEvents && !events)) return paramErr;
     *outClass = nullptr;
     if (carbon::failRegistrationCount > 0) {
@@ -214,8 +197,7 @@ OSStatus RegisterToolboxObjectClass(CFStringRef classID, ToolboxObjectClassRef b
     return noErr;
 }
 
-OSStatus UnregisterToolboxObjectClass(ToolboxObjectClassRef classRef)
-{
+OSStatus UnregisterToolboxObjectClass(ToolboxObjectClassRef classRef) {
     if (!classRef) return paramErr;
     auto& reg = carbon::classRegistry();
     auto it = reg.find(classRef->name);
@@ -226,8 +208,7 @@ OSStatus UnregisterToolboxObjectClass(ToolboxObjectClassRef classRef)
     return noErr;
 }
 
-void carbon::testing::FailRegistrations(int count, OSStatus error)
-{
+void carbon::testing::FailRegistrations(int count, OSStatus error) {
     carbon::failRegistrationCount = error ? count : 0;
     carbon::failRegistrationError = error;
 }

@@ -21,8 +21,7 @@ struct Region {
     bool empty() const { return bounds.right <= bounds.left || bounds.bottom <= bounds.top; }
     int width() const { return bounds.right - bounds.left; }
     int height() const { return bounds.bottom - bounds.top; }
-    bool contains(int x, int y) const
-    {
+    bool contains(int x, int y) const {
         if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
         return rect || mask[size_t(y - bounds.top) * size_t(width()) + size_t(x - bounds.left)];
     }
@@ -30,8 +29,7 @@ struct Region {
     void normalize();  // shrinks the bounds to the set pixels; back to a rectangle when full
     // Calls fn(y, x0, x1) for every run of set pixels, row by row.
     template <typename Fn>
-    void forEachSpan(Fn&& fn) const
-    {
+    void forEachSpan(Fn&& fn) const {
         if (empty()) return;
         for (int y = bounds.top; y < bounds.bottom; ++y) {
             if (rect) {
@@ -108,8 +106,7 @@ struct OpaqueGrafPtr {
     int width() const { return bounds.right - bounds.left; }
     int height() const { return bounds.bottom - bounds.top; }
     uint32_t* at(int x, int y) { return pixels + size_t(y - bounds.top) * size_t(stride) + size_t(x - bounds.left); }
-    bool inside(int x, int y) const
-    {
+    bool inside(int x, int y) const {
         return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom;
     }
 };

@@ -17,8 +17,7 @@ OSErr gLastError = noErr;
 struct OpaqueGDHandleTag {
 } gMainDevice;
 
-OpaqueGrafPtr& screenPort()
-{
+OpaqueGrafPtr& screenPort() {
     // the port that is current before anyone sets one: a single pixel nobody sees
     static OpaqueGrafPtr* screen = [] {
         auto* p = new OpaqueGrafPtr();
@@ -33,19 +32,16 @@ uint8_t channel(UInt16 c) { return uint8_t((unsigned(c) + 128u) / 257u); }
 
 }  // namespace
 
-OpaqueGrafPtr* currentPort()
-{
+OpaqueGrafPtr* currentPort() {
     if (!gCurrent) gCurrent = &screenPort();
     return gCurrent;
 }
 
-void forgetPort(OpaqueGrafPtr* port)
-{
+void forgetPort(OpaqueGrafPtr* port) {
     if (gCurrent == port) gCurrent = nullptr;
 }
 
-void initPort(OpaqueGrafPtr* p, uint32_t* pixels, int stride, const Rect& bounds)
-{
+void initPort(OpaqueGrafPtr* p, uint32_t* pixels, int stride, const Rect& bounds) {
     p->pixels = pixels;
     p->stride = stride;
     p->bounds = bounds;
@@ -54,13 +50,11 @@ void initPort(OpaqueGrafPtr* p, uint32_t* pixels, int stride, const Rect& bounds
     p->clip.region.setRect(-32767, -32767, 32767, 32767);
 }
 
-uint32_t pixelOf(const RGBColor& c)
-{
+uint32_t pixelOf(const RGBColor& c) {
     return 0xFF000000u | (uint32_t(channel(c.red)) << 16) | (uint32_t(channel(c.green)) << 8) | channel(c.blue);
 }
 
-Ink inkForMode(SInt16 mode)
-{
+Ink inkForMode(SInt16 mode) {
     switch (mode & 0x3) {
     case 2: return Ink::Invert;  // srcXor, patXor
     case 3: return Ink::Back;    // srcBic, patBic
@@ -68,8 +62,7 @@ Ink inkForMode(SInt16 mode)
     }
 }
 
-void paintRegion(OpaqueGrafPtr* port, const Region& region, Ink ink)
-{
+void paintRegion(OpaqueGrafPtr* port, const Region& region, Ink ink) {
     if (!port || !port->pixels) return;
     uint32_t colour = ink == Ink::Back ? pixelOf(port->bg) : pixelOf(port->fg);
     const Region& clip = port->clip.region;
@@ -80,8 +73,10 @@ void paintRegion(OpaqueGrafPtr* port, const Region& region, Ink ink)
         uint32_t* row = port->at(0 + port->bounds.left, y) - port->bounds.left;
         for (int x = x0; x < x1; ++x) {
             if (!clip.contains(x, y)) continue;
-            if (ink == Ink::Invert) row[x] = (row[x] ^ 0x00FFFFFFu) | 0xFF000000u;
-            else row[x] = colour;
+            if (ink == Ink::Invert)
+                row[x] = (row[x] ^ 0x00FFFFFFu) | 0xFF000000u;
+            else
+                row[x] = colour;
         }
     });
 }
@@ -93,20 +88,17 @@ using carbon::Region;
 
 // ---- rectangles
 
-void SetRect(Rect* r, short left, short top, short right, short bottom)
-{
+void SetRect(Rect* r, short left, short top, short right, short bottom) {
     if (r) *r = Rect{top, left, bottom, right};
 }
 
-void OffsetRect(Rect* r, short dh, short dv)
-{
+void OffsetRect(Rect* r, short dh, short dv) {
     if (!r) return;
     r->left = SInt16(r->left + dh), r->right = SInt16(r->right + dh);
     r->top = SInt16(r->top + dv), r->bottom = SInt16(r->bottom + dv);
 }
 
-void InsetRect(Rect* r, short dh, short dv)
-{
+void InsetRect(Rect* r, short dh, short dv) {
     if (!r) return;
     r->left = SInt16(r->left + dh), r->right = SInt16(r->right - dh);
     r->top = SInt16(r->top + dv), r->bottom = SInt16(r->bottom - dv);
@@ -115,8 +107,7 @@ void InsetRect(Rect* r, short dh, short dv)
 
 Boolean EmptyRect(const Rect* r) { return !r || r->left >= r->right || r->top >= r->bottom; }
 
-Boolean SectRect(const Rect* a, const Rect* b, Rect* out)
-{
+Boolean SectRect(const Rect* a, const Rect* b, Rect* out) {
     Rect r{std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
            std::min(a->right, b->right)};
     bool ok = r.left < r.right && r.top < r.bottom;
@@ -124,46 +115,41 @@ Boolean SectRect(const Rect* a, const Rect* b, Rect* out)
     return ok;
 }
 
-void UnionRect(const Rect* a, const Rect* b, Rect* out)
-{
+void UnionRect(const Rect* a, const Rect* b, Rect* out) {
     if (!out) return;
-    if (EmptyRect(a)) *out = *b;
-    else if (EmptyRect(b)) *out = *a;
+    if (EmptyRect(a))
+        *out = *b;
+    else if (EmptyRect(b))
+        *out = *a;
     else
         *out = Rect{std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
                     std::max(a->right, b->right)};
 }
 
-Boolean PtInRect(Point pt, const Rect* r)
-{
+Boolean PtInRect(Point pt, const Rect* r) {
     return r && pt.h >= r->left && pt.h < r->right && pt.v >= r->top && pt.v < r->bottom;
 }
 
-Boolean EqualRect(const Rect* a, const Rect* b)
-{
+Boolean EqualRect(const Rect* a, const Rect* b) {
     return a && b && a->top == b->top && a->left == b->left && a->bottom == b->bottom && a->right == b->right;
 }
 
 // ---- ports and offscreen worlds
 
-void GetPort(GrafPtr* port)
-{
+void GetPort(GrafPtr* port) {
     if (port) *port = carbon::currentPort();
 }
 
-void SetPort(GrafPtr port)
-{
+void SetPort(GrafPtr port) {
     if (port) carbon::gCurrent = port;
 }
 
-Rect* GetPortBounds(CGrafPtr port, Rect* rect)
-{
+Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
     if (rect) *rect = port ? port->bounds : Rect{0, 0, 0, 0};
     return rect;
 }
 
-void GetGWorld(CGrafPtr* port, GDHandle* device)
-{
+void GetGWorld(CGrafPtr* port, GDHandle* device) {
     if (port) *port = carbon::currentPort();
     if (device) *device = GetGDevice();
 }
@@ -174,8 +160,7 @@ GDHandle GetGDevice() { return reinterpret_cast<GDHandle>(&carbon::gMainDevice);
 
 OSErr QDError() { return carbon::gLastError; }
 
-OSErr NewGWorld(GWorldPtr* world, short pixelDepth, const Rect* bounds, CTabHandle, GDHandle, GWorldFlags)
-{
+OSErr NewGWorld(GWorldPtr* world, short pixelDepth, const Rect* bounds, CTabHandle, GDHandle, GWorldFlags) {
     if (!world) return paramErr;
     *world = nullptr;
     if (!bounds || EmptyRect(bounds) || (pixelDepth != 0 && pixelDepth != 32)) return paramErr;
@@ -194,8 +179,7 @@ OSErr NewGWorld(GWorldPtr* world, short pixelDepth, const Rect* bounds, CTabHand
     return noErr;
 }
 
-void DisposeGWorld(GWorldPtr world)
-{
+void DisposeGWorld(GWorldPtr world) {
     if (!world || !world->offscreen) return;
     carbon::forgetPort(world);
     delete world;
@@ -203,15 +187,13 @@ void DisposeGWorld(GWorldPtr world)
 
 PixMapHandle GetGWorldPixMap(GWorldPtr world) { return world ? &world->pixMap : nullptr; }
 
-Boolean LockPixels(PixMapHandle pm)
-{
+Boolean LockPixels(PixMapHandle pm) {
     if (!pm) return false;
     ++pm->locks;
     return true;
 }
 
-void UnlockPixels(PixMapHandle pm)
-{
+void UnlockPixels(PixMapHandle pm) {
     if (pm && pm->locks > 0) --pm->locks;
 }
 
@@ -222,8 +204,7 @@ const BitMap* GetPortBitMapForCopyBits(CGrafPtr port) { return port ? &port->bit
 // ---- CopyBits
 
 void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, short mode,
-              RgnHandle maskRgn)
-{
+              RgnHandle maskRgn) {
     carbon::gLastError = noErr;
     if (!srcBits || !dstBits || !srcRect || !dstRect || !srcBits->port || !dstBits->port) {
         carbon::gLastError = paramErr;
@@ -297,60 +278,50 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
 
 // ---- colours and pen
 
-void RGBForeColor(const RGBColor* c)
-{
+void RGBForeColor(const RGBColor* c) {
     if (c) carbon::currentPort()->fg = *c;
 }
 
-void RGBBackColor(const RGBColor* c)
-{
+void RGBBackColor(const RGBColor* c) {
     if (c) carbon::currentPort()->bg = *c;
 }
 
-void GetForeColor(RGBColor* c)
-{
+void GetForeColor(RGBColor* c) {
     if (c) *c = carbon::currentPort()->fg;
 }
 
-void GetBackColor(RGBColor* c)
-{
+void GetBackColor(RGBColor* c) {
     if (c) *c = carbon::currentPort()->bg;
 }
 
-void PenSize(short width, short height)
-{
+void PenSize(short width, short height) {
     carbon::currentPort()->pnSize = Point{std::max<SInt16>(height, 0), std::max<SInt16>(width, 0)};
 }
 
 void PenMode(short mode) { carbon::currentPort()->pnMode = mode; }
 
-void PenNormal()
-{
+void PenNormal() {
     auto* p = carbon::currentPort();
     p->pnSize = Point{1, 1};
     p->pnMode = patCopy;
 }
 
-void GetPen(Point* pt)
-{
+void GetPen(Point* pt) {
     if (pt) *pt = carbon::currentPort()->pnLoc;
 }
 
-void MoveTo(short h, short v)
-{
+void MoveTo(short h, short v) {
     auto* p = carbon::currentPort();
     p->pnLoc = Point{v, h};
     if (p->recording) p->outline.push_back({{h, v}});
 }
 
-void Move(short dh, short dv)
-{
+void Move(short dh, short dv) {
     auto* p = carbon::currentPort();
     MoveTo(SInt16(p->pnLoc.h + dh), SInt16(p->pnLoc.v + dv));
 }
 
-void LineTo(short h, short v)
-{
+void LineTo(short h, short v) {
     auto* p = carbon::currentPort();
     int x0 = p->pnLoc.h, y0 = p->pnLoc.v;
     p->pnLoc = Point{v, h};
@@ -389,8 +360,7 @@ void LineTo(short h, short v)
     carbon::paintRegion(p, swept, carbon::inkForMode(p->pnMode));
 }
 
-void Line(short dh, short dv)
-{
+void Line(short dh, short dv) {
     auto* p = carbon::currentPort();
     LineTo(SInt16(p->pnLoc.h + dh), SInt16(p->pnLoc.v + dv));
 }
@@ -399,24 +369,23 @@ void Line(short dh, short dv)
 
 namespace {
 
-Region rectRegion(const Rect* r)
-{
+Region rectRegion(const Rect* r) {
     Region g;
     if (r) g.setRect(r->left, r->top, r->right, r->bottom);
     return g;
 }
 
-Region frameOf(const Region& shape)
-{
+Region frameOf(const Region& shape) {
     auto* p = carbon::currentPort();
     return carbon::combine(shape, carbon::insetRegion(shape, p->pnSize.h, p->pnSize.v), carbon::RegionOp::Diff);
 }
 
-void paint(const Region& g) { carbon::paintRegion(carbon::currentPort(), g, carbon::inkForMode(carbon::currentPort()->pnMode)); }
+void paint(const Region& g) {
+    carbon::paintRegion(carbon::currentPort(), g, carbon::inkForMode(carbon::currentPort()->pnMode));
+}
 void erase(const Region& g) { carbon::paintRegion(carbon::currentPort(), g, Ink::Back); }
 
-void frameRectOutline(const Rect* r)
-{
+void frameRectOutline(const Rect* r) {
     auto* p = carbon::currentPort();
     if (p->recording) {
         p->outline.push_back({{r->left, r->top}, {r->right, r->top}, {r->right, r->bottom}, {r->left, r->bottom}});
@@ -432,96 +401,78 @@ void frameRectOutline(const Rect* r)
 }  // namespace
 
 void PaintRect(const Rect* r) { paint(rectRegion(r)); }
-void FrameRect(const Rect* r)
-{
+void FrameRect(const Rect* r) {
     if (r) frameRectOutline(r);
 }
 void EraseRect(const Rect* r) { erase(rectRegion(r)); }
 void InvertRect(const Rect* r) { carbon::paintRegion(carbon::currentPort(), rectRegion(r), Ink::Invert); }
-void PaintOval(const Rect* r)
-{
+void PaintOval(const Rect* r) {
     if (r) paint(carbon::ovalRegion(*r));
 }
-void FrameOval(const Rect* r)
-{
+void FrameOval(const Rect* r) {
     if (r) paint(frameOf(carbon::ovalRegion(*r)));
 }
-void EraseOval(const Rect* r)
-{
+void EraseOval(const Rect* r) {
     if (r) erase(carbon::ovalRegion(*r));
 }
-void PaintRoundRect(const Rect* r, short ow, short oh)
-{
+void PaintRoundRect(const Rect* r, short ow, short oh) {
     if (r) paint(carbon::roundRectRegion(*r, ow, oh));
 }
-void FrameRoundRect(const Rect* r, short ow, short oh)
-{
+void FrameRoundRect(const Rect* r, short ow, short oh) {
     if (r) paint(frameOf(carbon::roundRectRegion(*r, ow, oh)));
 }
-void PaintArc(const Rect* r, short startAngle, short arcAngle)
-{
+void PaintArc(const Rect* r, short startAngle, short arcAngle) {
     if (r) paint(carbon::arcRegion(*r, startAngle, arcAngle));
 }
-void FrameArc(const Rect* r, short startAngle, short arcAngle)
-{
+void FrameArc(const Rect* r, short startAngle, short arcAngle) {
     if (r)
         paint(carbon::combine(frameOf(carbon::ovalRegion(*r)), carbon::arcRegion(*r, startAngle, arcAngle),
                               carbon::RegionOp::Sect));
 }
-void EraseArc(const Rect* r, short startAngle, short arcAngle)
-{
+void EraseArc(const Rect* r, short startAngle, short arcAngle) {
     if (r) erase(carbon::arcRegion(*r, startAngle, arcAngle));
 }
 
 // ---- regions in the port
 
-void OpenRgn()
-{
+void OpenRgn() {
     auto* p = carbon::currentPort();
     p->recording = true;
     p->outline.clear();
 }
 
-void CloseRgn(RgnHandle dst)
-{
+void CloseRgn(RgnHandle dst) {
     auto* p = carbon::currentPort();
     if (dst) dst->region = carbon::polygonRegion(p->outline);
     p->recording = false;
     p->outline.clear();
 }
 
-void PaintRgn(RgnHandle rgn)
-{
+void PaintRgn(RgnHandle rgn) {
     if (rgn) paint(rgn->region);
 }
-void FrameRgn(RgnHandle rgn)
-{
+void FrameRgn(RgnHandle rgn) {
     if (rgn) paint(frameOf(rgn->region));
 }
-void EraseRgn(RgnHandle rgn)
-{
+void EraseRgn(RgnHandle rgn) {
     if (rgn) erase(rgn->region);
 }
 
-void GetClip(RgnHandle rgn)
-{
+void GetClip(RgnHandle rgn) {
     if (rgn) rgn->region = carbon::currentPort()->clip.region;
 }
 
-void SetClip(RgnHandle rgn)
-{
+void SetClip(RgnHandle rgn) {
     if (rgn) carbon::currentPort()->clip.region = rgn->region;
 }
 
-void ClipRect(const Rect* r)
-{
+void ClipRect(const Rect* r) {
     if (r) carbon::currentPort()->clip.region.setRect(r->left, r->top, r->right, r->bottom);
 }
 
 // ---- strings
 
-void CopyCStringToPascal(const char* src, Str255 dst)
-{
+void CopyCStringToPascal(const char* src, Str255 dst) {
     if (!dst) return;
     size_t n = src ? std::min<size_t>(std::strlen(src), 255) : 0;
     if (n) std::memmove(dst + 1, src, n);
@@ -530,8 +481,7 @@ void CopyCStringToPascal(const char* src, Str255 dst)
 
 void c2pstrcpy(Str255 dst, const char* src) { CopyCStringToPascal(src, dst); }
 
-void CopyPascalStringToC(ConstStr255Param src, char* dst)
-{
+void CopyPascalStringToC(ConstStr255Param src, char* dst) {
     if (!dst) return;
     size_t n = src ? src[0] : 0;
     if (n) std::memmove(dst, src + 1, n);
@@ -540,13 +490,11 @@ void CopyPascalStringToC(ConstStr255Param src, char* dst)
 
 // ---- mouse
 
-void GetGlobalMouse(Point* pt)
-{
+void GetGlobalMouse(Point* pt) {
     if (pt) *pt = carbon::gMouse;
 }
 
-void GetMouse(Point* pt)
-{
+void GetMouse(Point* pt) {
     if (!pt) return;
     *pt = carbon::gMouse;
     OpaqueGrafPtr* port = carbon::currentPort();

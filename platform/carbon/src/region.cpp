@@ -10,8 +10,7 @@ namespace {
 
 int liveRegions = 0;
 
-Region maskOver(const Rect& b)
-{
+Region maskOver(const Rect& b) {
     Region r;
     r.bounds = b;
     r.rect = false;
@@ -19,8 +18,7 @@ Region maskOver(const Rect& b)
     return r;
 }
 
-Rect unionBounds(const Rect& a, const Rect& b, bool aEmpty, bool bEmpty)
-{
+Rect unionBounds(const Rect& a, const Rect& b, bool aEmpty, bool bEmpty) {
     if (aEmpty) return b;
     if (bEmpty) return a;
     return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
@@ -29,8 +27,7 @@ Rect unionBounds(const Rect& a, const Rect& b, bool aEmpty, bool bEmpty)
 
 }  // namespace
 
-void Region::setRect(int l, int t, int r, int b)
-{
+void Region::setRect(int l, int t, int r, int b) {
     mask.clear();
     rect = true;
     if (r <= l || b <= t) {
@@ -40,8 +37,7 @@ void Region::setRect(int l, int t, int r, int b)
     bounds = Rect{SInt16(t), SInt16(l), SInt16(b), SInt16(r)};
 }
 
-void Region::normalize()
-{
+void Region::normalize() {
     if (rect || empty()) {
         if (empty()) setRect(0, 0, 0, 0);
         return;
@@ -74,8 +70,7 @@ void Region::normalize()
                   SInt16(bounds.left + maxX + 1)};
 }
 
-Region combine(const Region& a, const Region& b, RegionOp op)
-{
+Region combine(const Region& a, const Region& b, RegionOp op) {
     if (op == RegionOp::Sect && a.rect && b.rect) {
         Region r;
         r.setRect(std::max(a.bounds.left, b.bounds.left), std::max(a.bounds.top, b.bounds.top),
@@ -89,7 +84,7 @@ Region combine(const Region& a, const Region& b, RegionOp op)
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x) {
             bool ia = a.contains(x, y), ib = b.contains(x, y);
-            bool v = op == RegionOp::Sect ? (ia && ib)
+            bool v = op == RegionOp::Sect    ? (ia && ib)
                      : op == RegionOp::Union ? (ia || ib)
                      : op == RegionOp::Diff  ? (ia && !ib)
                                              : (ia != ib);
@@ -99,8 +94,7 @@ Region combine(const Region& a, const Region& b, RegionOp op)
     return r;
 }
 
-Region ovalRegion(const Rect& rc)
-{
+Region ovalRegion(const Rect& rc) {
     Region r = maskOver(rc);
     if (r.empty()) return Region{};
     double cx = (rc.left + rc.right) * 0.5, cy = (rc.top + rc.bottom) * 0.5;
@@ -115,8 +109,7 @@ Region ovalRegion(const Rect& rc)
     return r;
 }
 
-Region arcRegion(const Rect& rc, int startAngle, int arcAngle)
-{
+Region arcRegion(const Rect& rc, int startAngle, int arcAngle) {
     if (arcAngle == 0) return Region{};
     if (arcAngle >= 360 || arcAngle <= -360) return ovalRegion(rc);
     double start = startAngle, span = arcAngle;
@@ -151,8 +144,7 @@ Region arcRegion(const Rect& rc, int startAngle, int arcAngle)
     return r;
 }
 
-Region roundRectRegion(const Rect& rc, int ow, int oh)
-{
+Region roundRectRegion(const Rect& rc, int ow, int oh) {
     Region r = maskOver(rc);
     if (r.empty()) return Region{};
     int w = r.width(), h = r.height();
@@ -173,8 +165,7 @@ Region roundRectRegion(const Rect& rc, int ow, int oh)
     return r;
 }
 
-Region offsetRegion(const Region& r, int dh, int dv)
-{
+Region offsetRegion(const Region& r, int dh, int dv) {
     Region o = r;
     if (o.empty()) return o;
     o.bounds.left = SInt16(o.bounds.left + dh);
@@ -184,8 +175,7 @@ Region offsetRegion(const Region& r, int dh, int dv)
     return o;
 }
 
-Region insetRegion(const Region& r, int dh, int dv)
-{
+Region insetRegion(const Region& r, int dh, int dv) {
     if (r.empty()) return r;
     if (r.rect) {
         Region o;
@@ -206,8 +196,7 @@ Region insetRegion(const Region& r, int dh, int dv)
     return o;
 }
 
-Region polygonRegion(const std::vector<std::vector<std::pair<int, int>>>& polygons)
-{
+Region polygonRegion(const std::vector<std::vector<std::pair<int, int>>>& polygons) {
     int l = 32767, t = 32767, rr = -32768, b = -32768;
     for (auto& p : polygons)
         for (auto& [x, y] : p) l = std::min(l, x), t = std::min(t, y), rr = std::max(rr, x), b = std::max(b, y);
@@ -244,14 +233,12 @@ Region polygonRegion(const std::vector<std::vector<std::pair<int, int>>>& polygo
 using carbon::Region;
 using carbon::RegionOp;
 
-RgnHandle NewRgn()
-{
+RgnHandle NewRgn() {
     ++carbon::liveRegions;
     return new OpaqueRgnHandle();
 }
 
-void DisposeRgn(RgnHandle rgn)
-{
+void DisposeRgn(RgnHandle rgn) {
     if (!rgn) return;
     --carbon::liveRegions;
     delete rgn;
@@ -259,33 +246,27 @@ void DisposeRgn(RgnHandle rgn)
 
 int carbon::testing::LiveRegionCount() { return carbon::liveRegions; }
 
-void CopyRgn(RgnHandle src, RgnHandle dst)
-{
+void CopyRgn(RgnHandle src, RgnHandle dst) {
     if (src && dst && src != dst) dst->region = src->region;
 }
 
-void SetEmptyRgn(RgnHandle rgn)
-{
+void SetEmptyRgn(RgnHandle rgn) {
     if (rgn) rgn->region = Region{};
 }
 
-void SetRectRgn(RgnHandle rgn, short left, short top, short right, short bottom)
-{
+void SetRectRgn(RgnHandle rgn, short left, short top, short right, short bottom) {
     if (rgn) rgn->region.setRect(left, top, right, bottom);
 }
 
-void RectRgn(RgnHandle rgn, const Rect* r)
-{
+void RectRgn(RgnHandle rgn, const Rect* r) {
     if (rgn && r) rgn->region.setRect(r->left, r->top, r->right, r->bottom);
 }
 
-void OffsetRgn(RgnHandle rgn, short dh, short dv)
-{
+void OffsetRgn(RgnHandle rgn, short dh, short dv) {
     if (rgn) rgn->region = carbon::offsetRegion(rgn->region, dh, dv);
 }
 
-static void combineInto(RgnHandle a, RgnHandle b, RgnHandle dst, RegionOp op)
-{
+static void combineInto(RgnHandle a, RgnHandle b, RgnHandle dst, RegionOp op) {
     if (a && b && dst) dst->region = carbon::combine(a->region, b->region, op);
 }
 
@@ -296,16 +277,14 @@ void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) { combineInto(a, b, dst, Re
 
 Boolean EmptyRgn(RgnHandle rgn) { return !rgn || rgn->region.empty(); }
 
-Boolean EqualRgn(RgnHandle a, RgnHandle b)
-{
+Boolean EqualRgn(RgnHandle a, RgnHandle b) {
     if (!a || !b) return false;
     return carbon::combine(a->region, b->region, RegionOp::Xor).empty();
 }
 
 Boolean PtInRgn(Point pt, RgnHandle rgn) { return rgn && rgn->region.contains(pt.h, pt.v); }
 
-Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds)
-{
+Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds) {
     if (bounds) *bounds = rgn ? rgn->region.bounds : Rect{0, 0, 0, 0};
     return bounds;
 }

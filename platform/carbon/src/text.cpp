@@ -24,9 +24,9 @@ const uint16_t kMacRoman[128] = {
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) out += char(cp);
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80)
+        out += char(cp);
     else if (cp < 0x800) {
         out += char(0xC0 | (cp >> 6));
         out += char(0x80 | (cp & 0x3F));
@@ -42,8 +42,7 @@ const char* kSerif = "DejaVu Serif";
 const char* kMono = "DejaVu Sans Mono";
 
 // QuickDraw's condense and extend change the spacing by one pixel per character.
-int faceSpacing(Style face)
-{
+int faceSpacing(Style face) {
     int s = 0;
     if (face & condense) s -= 1;
     if (face & extend) s += 1;
@@ -53,8 +52,7 @@ int faceSpacing(Style face)
 double effectiveSize(SInt16 size) { return size > 0 ? double(size) : 12.0; }
 
 // One scratch context for measuring, independent of any port.
-cairo_t* measureContext()
-{
+cairo_t* measureContext() {
     static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     static cairo_t* cr = cairo_create(s);
     return cr;
@@ -65,8 +63,7 @@ struct Measured {
     std::vector<std::string> glyphs;
 };
 
-Measured measure(cairo_t* cr, const unsigned char* text, size_t n)
-{
+Measured measure(cairo_t* cr, const unsigned char* text, size_t n) {
     Measured m;
     for (size_t i = 0; i < n; ++i) {
         std::string g = macRomanToUtf8(text + i, 1);
@@ -78,13 +75,11 @@ Measured measure(cairo_t* cr, const unsigned char* text, size_t n)
     return m;
 }
 
-void selectPortFont(cairo_t* cr, const OpaqueGrafPtr* p)
-{
+void selectPortFont(cairo_t* cr, const OpaqueGrafPtr* p) {
     selectFont(cr, fontForNumber(p->txFont, p->txFace), effectiveSize(p->txSize), 1.0, false);
 }
 
-int textWidth(const unsigned char* text, size_t n)
-{
+int textWidth(const unsigned char* text, size_t n) {
     if (!n) return 0;
     const OpaqueGrafPtr* p = currentPort();
     cairo_t* cr = measureContext();
@@ -96,8 +91,7 @@ int textWidth(const unsigned char* text, size_t n)
     return int(std::clamp<long>(total, -32768, 32767));
 }
 
-void drawText(const unsigned char* text, size_t n)
-{
+void drawText(const unsigned char* text, size_t n) {
     OpaqueGrafPtr* p = currentPort();
     if (!n) return;
     if (p->recording || !p->pixels) {
@@ -125,16 +119,14 @@ void drawText(const unsigned char* text, size_t n)
 
 }  // namespace
 
-std::string macRomanToUtf8(const unsigned char* text, size_t length)
-{
+std::string macRomanToUtf8(const unsigned char* text, size_t length) {
     std::string out;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) appendUtf8(out, text[i] < 0x80 ? text[i] : kMacRoman[text[i] - 0x80]);
     return out;
 }
 
-FontChoice fontForNumber(int number, Style face)
-{
+FontChoice fontForNumber(int number, Style face) {
     FontChoice f;
     switch (number) {
     case systemFont: f.family = kSans, f.bold = true; break;
@@ -149,21 +141,22 @@ FontChoice fontForNumber(int number, Style face)
     return f;
 }
 
-FontChoice fontForName(const char* name)
-{
+FontChoice fontForName(const char* name) {
     FontChoice f;
     std::string n = name ? name : "";
     auto has = [&](const char* s) { return n.find(s) != std::string::npos; };
-    if (has("Courier") || has("Monaco") || has("Mono")) f.family = kMono;
-    else if (has("Times") || has("Georgia") || has("New York") || has("Serif") || has("Palatino")) f.family = kSerif;
-    else f.family = kSans;
+    if (has("Courier") || has("Monaco") || has("Mono"))
+        f.family = kMono;
+    else if (has("Times") || has("Georgia") || has("New York") || has("Serif") || has("Palatino"))
+        f.family = kSerif;
+    else
+        f.family = kSans;
     f.bold = has("Bold") || has("Black") || has("Heavy");
     f.italic = has("Italic") || has("Oblique");
     return f;
 }
 
-void selectFont(cairo_t* cr, const FontChoice& f, double size, double xScale, bool flipY)
-{
+void selectFont(cairo_t* cr, const FontChoice& f, double size, double xScale, bool flipY) {
     cairo_select_font_face(cr, f.family.c_str(), f.italic ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
                            f.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_matrix_t m;
@@ -177,18 +170,15 @@ void selectFont(cairo_t* cr, const FontChoice& f, double size, double xScale, bo
     cairo_font_options_destroy(o);
 }
 
-void clipCairo(cairo_t* cr, const Region& region, int originX, int originY)
-{
+void clipCairo(cairo_t* cr, const Region& region, int originX, int originY) {
     cairo_new_path(cr);
     region.forEachSpan([&](int y, int x0, int x1) { cairo_rectangle(cr, x0 - originX, y - originY, x1 - x0, 1); });
     cairo_clip(cr);
 }
 
-cairo_t* cairoForPort(OpaqueGrafPtr* p, bool clipToPort)
-{
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(p->pixels),
-                                                              CAIRO_FORMAT_ARGB32, p->width(), p->height(),
-                                                              p->stride * 4);
+cairo_t* cairoForPort(OpaqueGrafPtr* p, bool clipToPort) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(p->pixels), CAIRO_FORMAT_ARGB32, p->width(), p->height(), p->stride * 4);
     cairo_t* cr = cairo_create(s);
     cairo_surface_destroy(s);
     cairo_surface_reference(s);  // the caller releases the target after cairo_destroy
@@ -208,8 +198,7 @@ void TextMode(short mode) { currentPort()->txMode = mode; }
 short GetPortTextFont(CGrafPtr port) { return port ? port->txFont : 0; }
 short GetPortTextSize(CGrafPtr port) { return port ? port->txSize : 0; }
 
-void GetFontInfo(FontInfo* info)
-{
+void GetFontInfo(FontInfo* info) {
     if (!info) return;
     const OpaqueGrafPtr* p = currentPort();
     cairo_t* cr = carbon::measureContext();
@@ -225,30 +214,26 @@ void GetFontInfo(FontInfo* info)
 
 short StringWidth(ConstStr255Param s) { return s ? short(carbon::textWidth(s + 1, s[0])) : 0; }
 
-short TextWidth(const void* text, short first, short count)
-{
+short TextWidth(const void* text, short first, short count) {
     if (!text || count <= 0 || first < 0) return 0;
     return short(carbon::textWidth(static_cast<const unsigned char*>(text) + first, size_t(count)));
 }
 
-short CharWidth(short ch)
-{
+short CharWidth(short ch) {
     unsigned char c = UInt8(ch);
     return short(carbon::textWidth(&c, 1));
 }
 
-void DrawString(ConstStr255Param s)
-{
+void DrawString(ConstStr255Param s) {
     if (s) carbon::drawText(s + 1, s[0]);
 }
 
-void DrawText(const void* text, short first, short count)
-{
-    if (text && count > 0 && first >= 0) carbon::drawText(static_cast<const unsigned char*>(text) + first, size_t(count));
+void DrawText(const void* text, short first, short count) {
+    if (text && count > 0 && first >= 0)
+        carbon::drawText(static_cast<const unsigned char*>(text) + first, size_t(count));
 }
 
-void DrawChar(short ch)
-{
+void DrawChar(short ch) {
     unsigned char c = UInt8(ch);
     carbon::drawText(&c, 1);
 }

@@ -37,14 +37,12 @@ SInt32 systemVersion = 0x1049;
 bool systemVersionAvailable = true;
 
 OpaqueEventTargetRef* windowParent(void*) { return GetApplicationEventTarget(); }
-OpaqueEventTargetRef* controlParent(void* owner)
-{
+OpaqueEventTargetRef* controlParent(void* owner) {
     auto* c = static_cast<OpaqueControlRef*>(owner);
     return c->window ? &c->window->target : nullptr;
 }
 
-OpaqueControlRef* newControl(OpaqueWindowPtr* w, const Rect& bounds)
-{
+OpaqueControlRef* newControl(OpaqueWindowPtr* w, const Rect& bounds) {
     auto* c = new OpaqueControlRef();
     c->window = w;
     c->bounds = bounds;
@@ -54,16 +52,14 @@ OpaqueControlRef* newControl(OpaqueWindowPtr* w, const Rect& bounds)
     return c;
 }
 
-void detach(OpaqueControlRef* c)
-{
+void detach(OpaqueControlRef* c) {
     if (!c->parent) return;
     auto& v = c->parent->children;
     v.erase(std::remove(v.begin(), v.end(), c), v.end());
     c->parent = nullptr;
 }
 
-void destroyControl(OpaqueControlRef* c)
-{
+void destroyControl(OpaqueControlRef* c) {
     while (!c->children.empty()) destroyControl(c->children.back());
     detach(c);
     if (c->window && c->window->root == c) c->window->root = nullptr;
@@ -74,8 +70,7 @@ void destroyControl(OpaqueControlRef* c)
     delete c;
 }
 
-OSStatus sendControlEvent(OpaqueControlRef* c, UInt32 kind, CGrafPtr port = nullptr)
-{
+OSStatus sendControlEvent(OpaqueControlRef* c, UInt32 kind, CGrafPtr port = nullptr) {
     EventRef e;
     CreateEvent(nullptr, kEventClassControl, kind, 0, 0, &e);
     ControlRef ref = c;
@@ -87,20 +82,17 @@ OSStatus sendControlEvent(OpaqueControlRef* c, UInt32 kind, CGrafPtr port = null
 }
 
 // Draws a control and what it embeds; with an area, only the controls that reach into it.
-void drawTree(OpaqueControlRef* c, const Region* area = nullptr)
-{
+void drawTree(OpaqueControlRef* c, const Region* area = nullptr) {
     if (!c || !c->visible) return;
     Rect hitBox;
-    if (!area || SectRect(&c->bounds, &area->bounds, &hitBox))
-        sendControlEvent(c, kEventControlDraw, &c->window->port);
+    if (!area || SectRect(&c->bounds, &area->bounds, &hitBox)) sendControlEvent(c, kEventControlDraw, &c->window->port);
     // a handler may dispose controls while drawing: walk a copy and skip what went away
     std::vector<OpaqueControlRef*> kids = c->children;
     for (OpaqueControlRef* k : kids)
         if (std::find(c->children.begin(), c->children.end(), k) != c->children.end()) drawTree(k, area);
 }
 
-OpaqueControlRef* hit(OpaqueControlRef* c, int x, int y)
-{
+OpaqueControlRef* hit(OpaqueControlRef* c, int x, int y) {
     if (!c || !c->visible) return nullptr;
     for (auto it = c->children.rbegin(); it != c->children.rend(); ++it)
         if (OpaqueControlRef* h = hit(*it, x, y)) return h;
@@ -108,30 +100,28 @@ OpaqueControlRef* hit(OpaqueControlRef* c, int x, int y)
     return PtInRect(p, &c->bounds) ? c : nullptr;
 }
 
-void invalidate(OpaqueWindowPtr* w, const Rect& r)
-{
+void invalidate(OpaqueWindowPtr* w, const Rect& r) {
     Region add;
     add.setRect(r.left, r.top, r.right, r.bottom);
-    add = combine(add, [&] {
-        Region port;
-        port.setRect(w->port.bounds.left, w->port.bounds.top, w->port.bounds.right, w->port.bounds.bottom);
-        return port;
-    }(), RegionOp::Sect);
+    add = combine(
+        add,
+        [&] {
+            Region port;
+            port.setRect(w->port.bounds.left, w->port.bounds.top, w->port.bounds.right, w->port.bounds.bottom);
+            return port;
+        }(),
+        RegionOp::Sect);
     w->invalid = combine(w->invalid, add, RegionOp::Union);
 }
 
 // ---- the host's window record
 
-void hostMouseDown(void* client, int32_t x, int32_t y)
-{
-    TrackHostPress(static_cast<WindowRef>(client), x, y);
-}
+void hostMouseDown(void* client, int32_t x, int32_t y) { TrackHostPress(static_cast<WindowRef>(client), x, y); }
 
 void hostDraw(void* client) { DrawControls(static_cast<WindowRef>(client)); }
 void hostIdle(void* client) { RunIdle(static_cast<WindowRef>(client)); }
 
-UInt32 carbonModifiers(uint32_t mods)
-{
+UInt32 carbonModifiers(uint32_t mods) {
     UInt32 m = 0;
     if (mods & TAMBLOR_MOD_SHIFT) m |= shiftKey;
     if (mods & TAMBLOR_MOD_COMMAND) m |= cmdKey;
@@ -151,8 +141,7 @@ using carbon::RegionOp;
 
 static OpaqueWindowPtr* validWindow(WindowRef w) { return w; }
 
-OSStatus CreateRootControl(WindowRef window, ControlRef* outControl)
-{
+OSStatus CreateRootControl(WindowRef window, ControlRef* outControl) {
     if (!window) return errInvalidWindowRef;
     if (window->root) {
         if (outControl) *outControl = window->root;
@@ -163,15 +152,13 @@ OSStatus CreateRootControl(WindowRef window, ControlRef* outControl)
     return noErr;
 }
 
-OSStatus GetRootControl(WindowRef window, ControlRef* outControl)
-{
+OSStatus GetRootControl(WindowRef window, ControlRef* outControl) {
     if (!window || !outControl) return paramErr;
     *outControl = window->root;
     return window->root ? noErr : errUnknownControl;
 }
 
-static OSStatus embedNew(WindowRef owner, OpaqueControlRef* c)
-{
+static OSStatus embedNew(WindowRef owner, OpaqueControlRef* c) {
     ControlRef root;
     CreateRootControl(owner, &root);
     c->parent = root;
@@ -180,8 +167,7 @@ static OSStatus embedNew(WindowRef owner, OpaqueControlRef* c)
 }
 
 OSStatus CreateCustomControl(WindowRef owner, const Rect* bounds, const ControlDefSpec* def, Collection,
-                             ControlRef* outControl)
-{
+                             ControlRef* outControl) {
     if (!outControl) return paramErr;
     *outControl = nullptr;
     if (!validWindow(owner)) return errInvalidWindowRef;
@@ -205,8 +191,7 @@ OSStatus CreateCustomControl(WindowRef owner, const Rect* bounds, const ControlD
     return noErr;
 }
 
-OSStatus CreateUserPaneControl(WindowRef owner, const Rect* bounds, UInt32, ControlRef* outControl)
-{
+OSStatus CreateUserPaneControl(WindowRef owner, const Rect* bounds, UInt32, ControlRef* outControl) {
     if (!outControl) return paramErr;
     *outControl = nullptr;
     if (!owner) return errInvalidWindowRef;
@@ -217,8 +202,7 @@ OSStatus CreateUserPaneControl(WindowRef owner, const Rect* bounds, UInt32, Cont
     return noErr;
 }
 
-OSStatus EmbedControl(ControlRef control, ControlRef container)
-{
+OSStatus EmbedControl(ControlRef control, ControlRef container) {
     if (!control || !container || control == container) return paramErr;
     if (control->window != container->window) return paramErr;
     for (ControlRef p = container; p; p = p->parent)
@@ -231,8 +215,7 @@ OSStatus EmbedControl(ControlRef control, ControlRef container)
 
 ControlRef HIViewGetSuperview(HIViewRef view) { return view ? view->parent : nullptr; }
 
-void DisposeControl(ControlRef control)
-{
+void DisposeControl(ControlRef control) {
     if (!control) return;
     if (control->window && control->visible) carbon::invalidate(control->window, control->bounds);
     carbon::destroyControl(control);
@@ -242,8 +225,7 @@ SInt32 GetControl32BitValue(ControlRef c) { return c ? c->value : 0; }
 SInt32 GetControl32BitMinimum(ControlRef c) { return c ? c->minimum : 0; }
 SInt32 GetControl32BitMaximum(ControlRef c) { return c ? c->maximum : 0; }
 
-static void changeValue(ControlRef c, SInt32 v)
-{
+static void changeValue(ControlRef c, SInt32 v) {
     SInt32 hi = std::max(c->minimum, c->maximum);
     v = std::clamp(v, c->minimum, hi);
     if (v == c->value) return;
@@ -252,40 +234,34 @@ static void changeValue(ControlRef c, SInt32 v)
     carbon::sendControlEvent(c, kEventControlValueFieldChanged);
 }
 
-void SetControl32BitValue(ControlRef c, SInt32 value)
-{
+void SetControl32BitValue(ControlRef c, SInt32 value) {
     if (c) changeValue(c, value);
 }
 
-void SetControl32BitMinimum(ControlRef c, SInt32 value)
-{
+void SetControl32BitMinimum(ControlRef c, SInt32 value) {
     if (!c) return;
     c->minimum = value;
     changeValue(c, c->value);
 }
 
-void SetControl32BitMaximum(ControlRef c, SInt32 value)
-{
+void SetControl32BitMaximum(ControlRef c, SInt32 value) {
     if (!c) return;
     c->maximum = value;
     changeValue(c, c->value);
 }
 
-void SetControlReference(ControlRef c, SRefCon data)
-{
+void SetControlReference(ControlRef c, SRefCon data) {
     if (c) c->reference = data;
 }
 
 SRefCon GetControlReference(ControlRef c) { return c ? c->reference : nullptr; }
 
-Rect* GetControlBounds(ControlRef c, Rect* bounds)
-{
+Rect* GetControlBounds(ControlRef c, Rect* bounds) {
     if (bounds) *bounds = c ? c->bounds : Rect{0, 0, 0, 0};
     return bounds;
 }
 
-void SetControlBounds(ControlRef c, const Rect* bounds)
-{
+void SetControlBounds(ControlRef c, const Rect* bounds) {
     if (!c || !bounds) return;
     if (c->window) carbon::invalidate(c->window, c->bounds);
     c->bounds = *bounds;
@@ -295,21 +271,18 @@ void SetControlBounds(ControlRef c, const Rect* bounds)
 WindowRef GetControlOwner(ControlRef c) { return c ? c->window : nullptr; }
 Boolean IsControlVisible(ControlRef c) { return c && c->visible; }
 
-OSStatus SetControlVisibility(ControlRef c, Boolean visible, Boolean draw)
-{
+OSStatus SetControlVisibility(ControlRef c, Boolean visible, Boolean draw) {
     if (!c) return errUnknownControl;
     c->visible = visible;
     if (draw && c->window) carbon::invalidate(c->window, c->bounds);
     return noErr;
 }
 
-void Draw1Control(ControlRef c)
-{
+void Draw1Control(ControlRef c) {
     if (c && c->window) carbon::drawTree(c);
 }
 
-static OSStatus viewRect(HIViewRef view, HIRect* out)
-{
+static OSStatus viewRect(HIViewRef view, HIRect* out) {
     if (!out) return paramErr;
     if (!view) {
         *out = CGRectZero;
@@ -323,15 +296,13 @@ static OSStatus viewRect(HIViewRef view, HIRect* out)
 OSStatus HIViewGetBounds(HIViewRef view, HIRect* outRect) { return viewRect(view, outRect); }
 OSStatus HIViewGetFrame(HIViewRef view, HIRect* outRect) { return viewRect(view, outRect); }
 
-OSStatus HIViewSetNeedsDisplay(HIViewRef view, Boolean needsDisplay)
-{
+OSStatus HIViewSetNeedsDisplay(HIViewRef view, Boolean needsDisplay) {
     if (!view) return errUnknownControl;
     if (needsDisplay && view->window) carbon::invalidate(view->window, view->bounds);
     return noErr;
 }
 
-ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode* part)
-{
+ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode* part) {
     if (part) *part = 0;
     if (!window) return nullptr;
     ControlRef c = carbon::hit(window->root, where.h, where.v);
@@ -342,8 +313,7 @@ ControlRef FindControlUnderMouse(Point where, WindowRef window, ControlPartCode*
 
 // ---- windows
 
-static OpaqueWindowPtr* newWindow(const Rect& global, int width, int height, uint32_t* pixels, int stride)
-{
+static OpaqueWindowPtr* newWindow(const Rect& global, int width, int height, uint32_t* pixels, int stride) {
     auto* w = new OpaqueWindowPtr();
     w->global = global;
     if (!pixels) {
@@ -359,8 +329,7 @@ static OpaqueWindowPtr* newWindow(const Rect& global, int width, int height, uin
     return w;
 }
 
-OSStatus CreateNewWindow(WindowClass, WindowAttributes attributes, const Rect* contentBounds, WindowRef* outWindow)
-{
+OSStatus CreateNewWindow(WindowClass, WindowAttributes attributes, const Rect* contentBounds, WindowRef* outWindow) {
     if (!outWindow) return paramErr;
     *outWindow = nullptr;
     if (!contentBounds || EmptyRect(contentBounds)) return paramErr;
@@ -370,12 +339,11 @@ OSStatus CreateNewWindow(WindowClass, WindowAttributes attributes, const Rect* c
     return noErr;
 }
 
-OSStatus carbon::CreateWindowForHost(TamblorHostWindow* host, WindowRef* outWindow)
-{
+OSStatus carbon::CreateWindowForHost(TamblorHostWindow* host, WindowRef* outWindow) {
     if (!outWindow) return paramErr;
     *outWindow = nullptr;
-    if (!tamblorIsHostWindow(host) || !host->pixels || host->width <= 0 || host->height <= 0 ||
-        host->width > 32767 || host->height > 32767 || host->stride < host->width * 4 || host->stride % 4)
+    if (!tamblorIsHostWindow(host) || !host->pixels || host->width <= 0 || host->height <= 0 || host->width > 32767 ||
+        host->height > 32767 || host->stride < host->width * 4 || host->stride % 4)
         return paramErr;
     Rect global{0, 0, SInt16(host->height), SInt16(host->width)};
     OpaqueWindowPtr* w =
@@ -391,8 +359,7 @@ OSStatus carbon::CreateWindowForHost(TamblorHostWindow* host, WindowRef* outWind
 
 TamblorHostWindow* carbon::GetWindowHost(WindowRef window) { return window ? window->host : nullptr; }
 
-void DisposeWindow(WindowRef window)
-{
+void DisposeWindow(WindowRef window) {
     if (!window) return;
     if (window->host && window->host->client == window) {
         window->host->client = nullptr;
@@ -409,8 +376,7 @@ void DisposeWindow(WindowRef window)
 CGrafPtr GetWindowPort(WindowRef window) { return window ? &window->port : nullptr; }
 WindowRef GetWindowFromPort(CGrafPtr port) { return port ? port->window : nullptr; }
 
-OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* globalBounds)
-{
+OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* globalBounds) {
     if (!window) return errInvalidWindowRef;
     if (!globalBounds) return paramErr;
     switch (region) {
@@ -421,30 +387,26 @@ OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* global
     }
 }
 
-void MoveWindow(WindowRef window, short hGlobal, short vGlobal, Boolean)
-{
+void MoveWindow(WindowRef window, short hGlobal, short vGlobal, Boolean) {
     if (!window) return;
     int w = window->global.right - window->global.left, h = window->global.bottom - window->global.top;
     window->global = Rect{vGlobal, hGlobal, SInt16(vGlobal + h), SInt16(hGlobal + w)};
 }
 
-OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes)
-{
+OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes) {
     if (!window) return errInvalidWindowRef;
     if (outAttributes) *outAttributes = kWindowNoAttributes;
     return noErr;
 }
 
-OSStatus InvalWindowRect(WindowRef window, const Rect* bounds)
-{
+OSStatus InvalWindowRect(WindowRef window, const Rect* bounds) {
     if (!window) return errInvalidWindowRef;
     if (!bounds) return paramErr;
     carbon::invalidate(window, *bounds);
     return noErr;
 }
 
-OSStatus ValidWindowRect(WindowRef window, const Rect* bounds)
-{
+OSStatus ValidWindowRect(WindowRef window, const Rect* bounds) {
     if (!window) return errInvalidWindowRef;
     if (!bounds) return paramErr;
     Region r;
@@ -453,15 +415,13 @@ OSStatus ValidWindowRect(WindowRef window, const Rect* bounds)
     return noErr;
 }
 
-OSStatus GetWindowInvalidBounds(WindowRef window, Rect* bounds)
-{
+OSStatus GetWindowInvalidBounds(WindowRef window, Rect* bounds) {
     if (!window) return errInvalidWindowRef;
     if (bounds) *bounds = window->invalid.bounds;
     return noErr;
 }
 
-static void drawWindow(WindowRef window, const Region* area)
-{
+static void drawWindow(WindowRef window, const Region* area) {
     GrafPtr saved;
     GetPort(&saved);
     SetPort(&window->port);
@@ -472,15 +432,13 @@ static void drawWindow(WindowRef window, const Region* area)
     SetPort(saved);
 }
 
-void DrawControls(WindowRef window)
-{
+void DrawControls(WindowRef window) {
     if (!window) return;
     window->invalid = Region{};
     drawWindow(window, nullptr);
 }
 
-Boolean UpdateWindow(WindowRef window)
-{
+Boolean UpdateWindow(WindowRef window) {
     if (!window || window->invalid.empty()) return false;
     Region area = window->invalid;
     window->invalid = Region{};
@@ -490,8 +448,7 @@ Boolean UpdateWindow(WindowRef window)
 
 // ---- the mouse
 
-OSStatus carbon::DeliverMouse(WindowRef window, UInt32 kind, int x, int y, UInt32 modifiers)
-{
+OSStatus carbon::DeliverMouse(WindowRef window, UInt32 kind, int x, int y, UInt32 modifiers) {
     if (!window) return errInvalidWindowRef;
     HIPoint global = CGPointMake(CGFloat(window->global.left + x), CGFloat(window->global.top + y));
     carbon::gMouse = Point{SInt16(std::clamp<long>(std::lround(global.y), -32768, 32767)),
@@ -521,8 +478,7 @@ OSStatus carbon::DeliverMouse(WindowRef window, UInt32 kind, int x, int y, UInt3
     return r;
 }
 
-void carbon::TrackHostPress(WindowRef window, int x, int y)
-{
+void carbon::TrackHostPress(WindowRef window, int x, int y) {
     if (!window || window->tracking) return;
     TamblorHostWindow* host = window->host;
     UInt32 mods = host ? carbonModifiers(host->modifiers) : 0;
@@ -549,16 +505,14 @@ void carbon::TrackHostPress(WindowRef window, int x, int y)
     RunIdle(window);
 }
 
-void carbon::RunIdle(WindowRef window)
-{
+void carbon::RunIdle(WindowRef window) {
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
     if (window) UpdateWindow(window);
 }
 
 // ---- system information
 
-OSErr Gestalt(OSType selector, SInt32* response)
-{
+OSErr Gestalt(OSType selector, SInt32* response) {
     if (!response) return paramErr;
     if (selector == gestaltSystemVersion && carbon::systemVersionAvailable) {
         *response = carbon::systemVersion;
@@ -567,8 +521,7 @@ OSErr Gestalt(OSType selector, SInt32* response)
     return -5551;  // the selector is not known
 }
 
-void carbon::testing::SetSystemVersion(SInt32 version, bool available)
-{
+void carbon::testing::SetSystemVersion(SInt32 version, bool available) {
     carbon::systemVersion = version;
     carbon::systemVersionAvailable = available;
 }

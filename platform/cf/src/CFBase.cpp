@@ -154,10 +154,13 @@ CFHashCode CFHash(CFTypeRef cf) {
     case kTypeNumber: {
         auto* n = static_cast<Number*>(o);
         // 2.0 and 2 are equal, so they hash alike.
-        if (n->isFloat && n->d == std::trunc(n->d) && std::fabs(n->d) < 9.2e18) return std::hash<int64_t>()((int64_t)n->d);
+        if (n->isFloat && n->d == std::trunc(n->d) && std::fabs(n->d) < 9.2e18)
+            return std::hash<int64_t>()((int64_t)n->d);
         return n->isFloat ? std::hash<double>()(n->d) : std::hash<int64_t>()(n->i);
     }
-    case kTypeData: return std::hash<std::string>()(std::string(static_cast<Data*>(o)->bytes.begin(), static_cast<Data*>(o)->bytes.end()));
+    case kTypeData:
+        return std::hash<std::string>()(
+            std::string(static_cast<Data*>(o)->bytes.begin(), static_cast<Data*>(o)->bytes.end()));
     default: return (CFHashCode)(uintptr_t)cf;
     }
 }
@@ -186,9 +189,15 @@ CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType type, const void* p) {
     case kCFNumberSInt64Type:
     case kCFNumberLongLongType: n->i = *(const int64_t*)p; break;
     case kCFNumberFloat32Type:
-    case kCFNumberFloatType: n->isFloat = true; n->d = *(const float*)p; break;
+    case kCFNumberFloatType:
+        n->isFloat = true;
+        n->d = *(const float*)p;
+        break;
     case kCFNumberFloat64Type:
-    case kCFNumberDoubleType: n->isFloat = true; n->d = *(const double*)p; break;
+    case kCFNumberDoubleType:
+        n->isFloat = true;
+        n->d = *(const double*)p;
+        break;
     default: delete n; return nullptr;
     }
     return reinterpret_cast<CFNumberRef>(static_cast<Object*>(n));
@@ -208,15 +217,31 @@ bool toInt(const Number* n, void* p) {
     bool exact;
     if (n->isFloat) {
         double d = n->d;
-        if (std::isnan(d)) { v = 0; exact = false; }
-        else if (d < (double)std::numeric_limits<T>::min()) { v = std::numeric_limits<T>::min(); exact = false; }
-        else if (d > (double)std::numeric_limits<T>::max()) { v = std::numeric_limits<T>::max(); exact = false; }
-        else { v = (T)d; exact = (double)v == d; }
+        if (std::isnan(d)) {
+            v = 0;
+            exact = false;
+        } else if (d < (double)std::numeric_limits<T>::min()) {
+            v = std::numeric_limits<T>::min();
+            exact = false;
+        } else if (d > (double)std::numeric_limits<T>::max()) {
+            v = std::numeric_limits<T>::max();
+            exact = false;
+        } else {
+            v = (T)d;
+            exact = (double)v == d;
+        }
     } else {
         int64_t i = n->i;
-        if (i < (int64_t)std::numeric_limits<T>::min()) { v = std::numeric_limits<T>::min(); exact = false; }
-        else if (i > (int64_t)std::numeric_limits<T>::max()) { v = std::numeric_limits<T>::max(); exact = false; }
-        else { v = (T)i; exact = true; }
+        if (i < (int64_t)std::numeric_limits<T>::min()) {
+            v = std::numeric_limits<T>::min();
+            exact = false;
+        } else if (i > (int64_t)std::numeric_limits<T>::max()) {
+            v = std::numeric_limits<T>::max();
+            exact = false;
+        } else {
+            v = (T)i;
+            exact = true;
+        }
     }
     std::memcpy(p, &v, sizeof v);
     return exact;
@@ -313,9 +338,10 @@ static Boolean typeEqual(const void* a, const void* b) { return CFEqual(a, b); }
 static CFHashCode typeHash(const void* v) { return CFHash(v); }
 
 const CFArrayCallBacks kCFTypeArrayCallBacks = {0, typeRetain, typeRelease, nullptr, typeEqual};
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0, typeRetain, typeRelease, nullptr, typeEqual, typeHash};
-const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {0, typeRetain, typeRelease, nullptr, typeEqual,
-                                                                      typeHash};
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {0,       typeRetain, typeRelease,
+                                                                nullptr, typeEqual,  typeHash};
+const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {0,       typeRetain, typeRelease,
+                                                                      nullptr, typeEqual,  typeHash};
 const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, typeRetain, typeRelease, nullptr, typeEqual};
 
 CFTypeID CFArrayGetTypeID(void) { return kTypeArray; }
@@ -461,8 +487,12 @@ static void dictPut(CFMutableDictionaryRef dict, const void* key, const void* va
     d->append(key, value);
 }
 
-void CFDictionarySetValue(CFMutableDictionaryRef d, const void* key, const void* value) { dictPut(d, key, value, true, true); }
-void CFDictionaryAddValue(CFMutableDictionaryRef d, const void* key, const void* value) { dictPut(d, key, value, false, true); }
+void CFDictionarySetValue(CFMutableDictionaryRef d, const void* key, const void* value) {
+    dictPut(d, key, value, true, true);
+}
+void CFDictionaryAddValue(CFMutableDictionaryRef d, const void* key, const void* value) {
+    dictPut(d, key, value, false, true);
+}
 
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void* key) {
     auto* d = as<Dictionary>(dict, kTypeDictionary);

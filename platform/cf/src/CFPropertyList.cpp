@@ -36,9 +36,7 @@ bool write(std::string& out, CFTypeRef v, int depth) {
         escape(out, static_cast<const String*>(obj(v))->utf8);
         out += "</string>\n";
         return true;
-    case kTypeBoolean:
-        out += indent + (CFBooleanGetValue((CFBooleanRef)v) ? "<true/>\n" : "<false/>\n");
-        return true;
+    case kTypeBoolean: out += indent + (CFBooleanGetValue((CFBooleanRef)v) ? "<true/>\n" : "<false/>\n"); return true;
     case kTypeNumber: {
         auto* n = static_cast<const Number*>(obj(v));
         char buf[64];
@@ -46,9 +44,12 @@ bool write(std::string& out, CFTypeRef v, int depth) {
             snprintf(buf, sizeof buf, "%lld", (long long)n->i);
             out += indent + "<integer>" + buf + "</integer>\n";
         } else {
-            if (std::isnan(n->d)) snprintf(buf, sizeof buf, "nan");
-            else if (std::isinf(n->d)) snprintf(buf, sizeof buf, n->d > 0 ? "+infinity" : "-infinity");
-            else snprintf(buf, sizeof buf, "%.17g", n->d);
+            if (std::isnan(n->d))
+                snprintf(buf, sizeof buf, "nan");
+            else if (std::isinf(n->d))
+                snprintf(buf, sizeof buf, n->d > 0 ? "+infinity" : "-infinity");
+            else
+                snprintf(buf, sizeof buf, "%.17g", n->d);
             out += indent + "<real>" + buf + "</real>\n";
         }
         return true;
@@ -195,16 +196,22 @@ struct Parser {
             if (!semi) return fail("bad entity");
             std::string ent(p + 1, semi);
             p = semi + 1;
-            if (ent == "amp") out += '&';
-            else if (ent == "lt") out += '<';
-            else if (ent == "gt") out += '>';
-            else if (ent == "quot") out += '"';
-            else if (ent == "apos") out += '\'';
+            if (ent == "amp")
+                out += '&';
+            else if (ent == "lt")
+                out += '<';
+            else if (ent == "gt")
+                out += '>';
+            else if (ent == "quot")
+                out += '"';
+            else if (ent == "apos")
+                out += '\'';
             else if (ent.size() > 1 && ent[0] == '#') {
                 char* e = nullptr;
                 unsigned long cp = ent[1] == 'x' ? strtoul(ent.c_str() + 2, &e, 16) : strtoul(ent.c_str() + 1, &e, 10);
                 if (!e || *e || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return fail("bad entity");
-                if (cp < 0x80) out += (char)cp;
+                if (cp < 0x80)
+                    out += (char)cp;
                 else if (cp < 0x800) {
                     out += (char)(0xC0 | (cp >> 6));
                     out += (char)(0x80 | (cp & 0x3F));
@@ -295,9 +302,12 @@ struct Parser {
     CFTypeRef real(const std::string& t) {
         std::string s = trim(t);
         double d;
-        if (s == "nan") d = NAN;
-        else if (s == "+infinity" || s == "infinity" || s == "inf") d = INFINITY;
-        else if (s == "-infinity" || s == "-inf") d = -INFINITY;
+        if (s == "nan")
+            d = NAN;
+        else if (s == "+infinity" || s == "infinity" || s == "inf")
+            d = INFINITY;
+        else if (s == "-infinity" || s == "-inf")
+            d = -INFINITY;
         else {
             if (s.empty() || s.size() > 64) {
                 fail("bad real");
@@ -426,9 +436,11 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
     CFTypeRef result = nullptr;
     std::string name;
     bool empty = false;
-    if (!bytes || n <= 0) ps.fail("empty property list");
+    if (!bytes || n <= 0)
+        ps.fail("empty property list");
     else if (ps.openTag(name, empty)) {
-        if (name != "plist" || empty) ps.fail("not a property list");
+        if (name != "plist" || empty)
+            ps.fail("not a property list");
         else {
             result = ps.value(0);
             if (result && !ps.closeTag("plist")) {

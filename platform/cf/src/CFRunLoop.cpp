@@ -136,7 +136,9 @@ SInt32 CFRunLoopRunInMode(CFStringRef mode, CFTimeInterval seconds, Boolean retu
     return runLoop(mode, seconds, returnAfterSourceHandled, false);
 }
 
-SInt32 TamblorCFRunLoopRunAhead(CFStringRef mode, CFTimeInterval seconds) { return runLoop(mode, seconds, false, true); }
+SInt32 TamblorCFRunLoopRunAhead(CFStringRef mode, CFTimeInterval seconds) {
+    return runLoop(mode, seconds, false, true);
+}
 
 }  // extern "C"
 
@@ -182,8 +184,10 @@ SInt32 runLoop(CFStringRef mode, CFTimeInterval seconds, Boolean returnAfterSour
             }
             lock.unlock();
             if (due->valid.load()) {
-                if (due->interval <= 0) CFRunLoopTimerInvalidate(reinterpret_cast<CFRunLoopTimerRef>(static_cast<Object*>(due)));
-                if (due->callout) due->callout(reinterpret_cast<CFRunLoopTimerRef>(static_cast<Object*>(due)), due->ctx.info);
+                if (due->interval <= 0)
+                    CFRunLoopTimerInvalidate(reinterpret_cast<CFRunLoopTimerRef>(static_cast<Object*>(due)));
+                if (due->callout)
+                    due->callout(reinterpret_cast<CFRunLoopTimerRef>(static_cast<Object*>(due)), due->ctx.info);
             }
             CFRelease(due);
             handled = true;

@@ -17,11 +17,20 @@ bool validUtf8(const unsigned char* s, size_t n) {
         unsigned char c = s[i];
         size_t len;
         uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        else if ((c >> 5) == 6) { len = 2; cp = c & 0x1F; }
-        else if ((c >> 4) == 14) { len = 3; cp = c & 0x0F; }
-        else if ((c >> 3) == 30) { len = 4; cp = c & 0x07; }
-        else return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c >> 5) == 6) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c >> 4) == 14) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c >> 3) == 30) {
+            len = 4;
+            cp = c & 0x07;
+        } else
+            return false;
         if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
             if ((s[i + k] >> 6) != 2) return false;
@@ -52,7 +61,8 @@ bool fromBytes(const unsigned char* s, size_t n, CFStringEncoding enc, std::stri
         out.clear();
         for (size_t i = 0; i < n; ++i) {
             unsigned char c = s[i];
-            if (c < 0x80) out += (char)c;
+            if (c < 0x80)
+                out += (char)c;
             else {
                 out += (char)(0xC0 | (c >> 6));
                 out += (char)(0x80 | (c & 0x3F));
@@ -134,36 +144,64 @@ std::string formatWith(const std::string& fmt, va_list ap) {
         buf[0] = 0;
         auto emit = [&](auto value) {
             std::string s = spec + len + conv;
-            if (stars == 2) snprintf(buf, sizeof buf, s.c_str(), starArgs[0], starArgs[1], value);
-            else if (stars == 1) snprintf(buf, sizeof buf, s.c_str(), starArgs[0], value);
-            else snprintf(buf, sizeof buf, s.c_str(), value);
+            if (stars == 2)
+                snprintf(buf, sizeof buf, s.c_str(), starArgs[0], starArgs[1], value);
+            else if (stars == 1)
+                snprintf(buf, sizeof buf, s.c_str(), starArgs[0], value);
+            else
+                snprintf(buf, sizeof buf, s.c_str(), value);
             out += buf;
         };
         switch (conv) {
         case '@': {
             CFTypeRef v = va_arg(ap, CFTypeRef);
-            if (auto* s = as<String>(v, kTypeString)) out += s->utf8;
-            else if (!v) out += "(null)";
+            if (auto* s = as<String>(v, kTypeString))
+                out += s->utf8;
+            else if (!v)
+                out += "(null)";
             else {
                 snprintf(buf, sizeof buf, "<CFType %p>", v);
                 out += buf;
             }
             break;
         }
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'c': {
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'c': {
             bool isSigned = conv == 'd' || conv == 'i';
             if (len == "ll" || len == "q" || len == "j") {
                 if (len == "q") len = "ll";
-                if (isSigned) emit(va_arg(ap, long long)); else emit(va_arg(ap, unsigned long long));
+                if (isSigned)
+                    emit(va_arg(ap, long long));
+                else
+                    emit(va_arg(ap, unsigned long long));
             } else if (len == "l" || len == "z" || len == "t") {
-                if (isSigned) emit(va_arg(ap, long)); else emit(va_arg(ap, unsigned long));
+                if (isSigned)
+                    emit(va_arg(ap, long));
+                else
+                    emit(va_arg(ap, unsigned long));
             } else {
-                if (isSigned || conv == 'c') emit(va_arg(ap, int)); else emit(va_arg(ap, unsigned int));
+                if (isSigned || conv == 'c')
+                    emit(va_arg(ap, int));
+                else
+                    emit(va_arg(ap, unsigned int));
             }
             break;
         }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-            if (len == "L") emit(va_arg(ap, long double));
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (len == "L")
+                emit(va_arg(ap, long double));
             else {
                 len.clear();
                 emit(va_arg(ap, double));
@@ -174,19 +212,25 @@ std::string formatWith(const std::string& fmt, va_list ap) {
             len.clear();
             std::string sp = spec + "s";
             if (!s) s = "(null)";
-            int n = stars == 2 ? snprintf(nullptr, 0, sp.c_str(), starArgs[0], starArgs[1], s)
+            int n = stars == 2   ? snprintf(nullptr, 0, sp.c_str(), starArgs[0], starArgs[1], s)
                     : stars == 1 ? snprintf(nullptr, 0, sp.c_str(), starArgs[0], s)
                                  : snprintf(nullptr, 0, sp.c_str(), s);
             if (n > 0) {
                 std::string tmp((size_t)n + 1, '\0');
-                if (stars == 2) snprintf(tmp.data(), tmp.size(), sp.c_str(), starArgs[0], starArgs[1], s);
-                else if (stars == 1) snprintf(tmp.data(), tmp.size(), sp.c_str(), starArgs[0], s);
-                else snprintf(tmp.data(), tmp.size(), sp.c_str(), s);
+                if (stars == 2)
+                    snprintf(tmp.data(), tmp.size(), sp.c_str(), starArgs[0], starArgs[1], s);
+                else if (stars == 1)
+                    snprintf(tmp.data(), tmp.size(), sp.c_str(), starArgs[0], s);
+                else
+                    snprintf(tmp.data(), tmp.size(), sp.c_str(), s);
                 out.append(tmp.data(), (size_t)n);
             }
             break;
         }
-        case 'p': len.clear(); emit(va_arg(ap, void*)); break;
+        case 'p':
+            len.clear();
+            emit(va_arg(ap, void*));
+            break;
         default: out += fmt.substr(start, i - start); break;
         }
     }

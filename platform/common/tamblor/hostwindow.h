@@ -57,8 +57,7 @@ struct TamblorHostWindow {
 };
 
 /* True when p looks like a host window record of this version. */
-static inline int tamblorIsHostWindow(const void* p)
-{
+static inline int tamblorIsHostWindow(const void* p) {
     const TamblorHostWindow* w = (const TamblorHostWindow*)p;
     return w && w->magic == TAMBLOR_HOSTWINDOW_MAGIC && w->version == TAMBLOR_HOSTWINDOW_VERSION;
 }

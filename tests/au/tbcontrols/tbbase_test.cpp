@@ -19,8 +19,7 @@ void pump(double seconds = 0.12) { CFRunLoopRunInMode(kCFRunLoopDefaultMode, sec
 // Runs the run loop until `done` holds (or two seconds pass, on a slow machine), then once more so
 // that the echo of what was delivered has its turn too.
 template <typename Pred>
-bool pumpUntil(Pred done)
-{
+bool pumpUntil(Pred done) {
     for (int i = 0; i < 40 && !done(); ++i) pump(0.05);
     pump();
     return done();
@@ -30,8 +29,7 @@ bool pumpUntil(Pred done)
 struct HostRecord {
     std::vector<uint32_t> pixels;
     TamblorHostWindow rec{};
-    HostRecord(int w, int h) : pixels(size_t(w) * size_t(h), 0xFF000000u)
-    {
+    HostRecord(int w, int h) : pixels(size_t(w) * size_t(h), 0xFF000000u) {
         rec.magic = TAMBLOR_HOSTWINDOW_MAGIC;
         rec.version = TAMBLOR_HOSTWINDOW_VERSION;
         rec.width = w, rec.height = h, rec.stride = w * 4;
@@ -46,16 +44,14 @@ struct HeardEvent {
     AudioUnitParameterID id;
     float value;
 };
-void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue v)
-{
+void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue v) {
     static_cast<std::vector<HeardEvent>*>(ref)->push_back({e->mEventType, e->mArgument.mParameter.mParameterID, v});
 }
 
 // A unit and its view, built in a 300 × 200 window at (10, 20).
 class TBBase : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         gTestChannels = 2;
         gListenerOrder = ListenerOrder::Base;
         carbon::testing::SetSystemVersion(0x1049);
@@ -65,8 +61,7 @@ protected:
         unit = std::make_unique<ComponentHandle>(&TBTestUnitEntry, fourcc("aufx"), fourcc("tbtu"));
         ASSERT_EQ(unit->openResult, noErr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         closeView();
         stopListening();
         gListenerOrder = ListenerOrder::Base;
@@ -76,8 +71,7 @@ protected:
         EXPECT_EQ(carbon::testing::LiveControlCount(), controlsBefore);
         EXPECT_EQ(carbon::testing::LiveHandlerCount(), handlersBefore);
     }
-    OSStatus openView()
-    {
+    OSStatus openView() {
         view = std::make_unique<ComponentHandle>(&TBTestViewEntry, kAudioUnitCarbonViewComponentType, fourcc("tbtv"));
         EXPECT_EQ(view->openResult, noErr);
         Float32Point where{10, 20}, size{280, 170};
@@ -87,17 +81,15 @@ protected:
         window = editor ? editor->GetCarbonWindow() : nullptr;
         return r;
     }
-    void closeView()
-    {
+    void closeView() {
         view.reset();
         editor = nullptr;
         window = nullptr;
     }
-    void listen()
-    {
-        ASSERT_EQ(AUEventListenerCreate(&hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.01f, 0.01f,
-                                        &listener),
-                  noErr);
+    void listen() {
+        ASSERT_EQ(
+            AUEventListenerCreate(&hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.01f, 0.01f, &listener),
+            noErr);
         for (AudioUnitEventType t : {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
                                      kAudioUnitEvent_EndParameterChangeGesture}) {
             AudioUnitEvent e{};
@@ -106,21 +98,18 @@ protected:
             AUEventListenerAddEventType(listener, &heard, &e);
         }
     }
-    void stopListening()
-    {
+    void stopListening() {
         if (listener) AUListenerDispose(listener);
         listener = nullptr;
         heard.clear();
     }
-    float parameter(AudioUnitParameterID id)
-    {
+    float parameter(AudioUnitParameterID id) {
         float v = -1;
         AudioUnitGetParameter(unit->get(), id, kAudioUnitScope_Global, 0, &v);
         return v;
     }
     // Window-port point at (dx, dy) from the control's top-left corner.
-    void mouse(UInt32 kind, TBControl* c, int dx, int dy)
-    {
+    void mouse(UInt32 kind, TBControl* c, int dx, int dy) {
         carbon::DeliverMouse(window, kind, c->bounds.left + dx, c->bounds.top + dy);
     }
 
@@ -133,8 +122,7 @@ protected:
     int classesBefore = 0, controlsBefore = 0, handlersBefore = 0;
 };
 
-TEST_F(TBBase, ViewOpensAndClosesTwice)
-{
+TEST_F(TBBase, ViewOpensAndClosesTwice) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(openView(), noErr);
@@ -153,8 +141,7 @@ TEST_F(TBBase, ViewOpensAndClosesTwice)
     }
 }
 
-TEST_F(TBBase, ViewRefusesWhenTheUnitReportsNoChannels)
-{
+TEST_F(TBBase, ViewRefusesWhenTheUnitReportsNoChannels) {
     for (int channels : {0, -1}) {  // none, and a property that cannot be read
         SCOPED_TRACE(channels);
         gTestChannels = channels;
@@ -167,8 +154,7 @@ TEST_F(TBBase, ViewRefusesWhenTheUnitReportsNoChannels)
     }
 }
 
-TEST_F(TBBase, StarFieldPaletteAndDefaults)
-{
+TEST_F(TBBase, StarFieldPaletteAndDefaults) {
     std::srand(1234);
     int r0 = std::rand();
     std::vector<int> draws;
@@ -193,8 +179,7 @@ TEST_F(TBBase, StarFieldPaletteAndDefaults)
     EXPECT_EQ(editor->getTextColor().blue, 3);
 }
 
-TEST_F(TBBase, DragSetsTheParameterInsideBeginAndEndGestures)
-{
+TEST_F(TBBase, DragSetsTheParameterInsideBeginAndEndGestures) {
     ASSERT_EQ(openView(), noErr);
     listen();
     pump();
@@ -225,8 +210,7 @@ TEST_F(TBBase, DragSetsTheParameterInsideBeginAndEndGestures)
     EXPECT_NEAR(parameter(kLevel), 0.75f, 1e-4);
 }
 
-TEST_F(TBBase, MouseUpOutsideTheWindowEndsTheDragAndItsGesture)
-{
+TEST_F(TBBase, MouseUpOutsideTheWindowEndsTheDragAndItsGesture) {
     ASSERT_EQ(openView(), noErr);
     listen();
     pump();
@@ -246,8 +230,7 @@ TEST_F(TBBase, MouseUpOutsideTheWindowEndsTheDragAndItsGesture)
 
 // A host's value reaches every bound control whoever made the listener and whenever, and the open
 // view writes nothing back: the unit keeps exactly what the host set, even between two steps.
-TEST_F(TBBase, HostValuesReachTheControlsAndStayExact)
-{
+TEST_F(TBBase, HostValuesReachTheControlsAndStayExact) {
     for (ListenerOrder order : {ListenerOrder::Base, ListenerOrder::ViewFirst, ListenerOrder::ViewAfterControls}) {
         SCOPED_TRACE(int(order));
         gListenerOrder = order;
@@ -258,8 +241,8 @@ TEST_F(TBBase, HostValuesReachTheControlsAndStayExact)
         struct Case {
             AudioUnitParameterID id;
             float value;
-        } cases[] = {{kLevel, 0.25f},   {kLevel, 1.0f},       {kLevel, 0.3333f},
-                     {kCutoff, 20.0f},  {kCutoff, 12345.6f},  {kCutoff, 4096.729492f}};
+        } cases[] = {{kLevel, 0.25f},  {kLevel, 1.0f},      {kLevel, 0.3333f},
+                     {kCutoff, 20.0f}, {kCutoff, 12345.6f}, {kCutoff, 4096.729492f}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.value);
             TBControl* control = c.id == kLevel ? editor->level : editor->cutoff;
@@ -284,8 +267,7 @@ TEST_F(TBBase, HostValuesReachTheControlsAndStayExact)
 
 // Only the user's hand writes: a value the view sets in its own code, or one the host sets while
 // the user holds the control, stays off the unit; the user's next move is written.
-TEST_F(TBBase, OnlyTheUsersEditsAreWritten)
-{
+TEST_F(TBBase, OnlyTheUsersEditsAreWritten) {
     ASSERT_EQ(openView(), noErr);
     pump();
     editor->level->setValue(0.125f);
@@ -313,8 +295,7 @@ TEST_F(TBBase, OnlyTheUsersEditsAreWritten)
     EXPECT_NEAR(parameter(kLevel), 0.9f, 1e-4);
 }
 
-TEST_F(TBBase, UnboundAndUndeclaredControlsWriteNothing)
-{
+TEST_F(TBBase, UnboundAndUndeclaredControlsWriteNothing) {
     ASSERT_EQ(openView(), noErr);
     listen();
     pump();
@@ -342,8 +323,7 @@ TEST_F(TBBase, UnboundAndUndeclaredControlsWriteNothing)
     EXPECT_FALSE(std::isnan(editor->undeclared->getValue()));
 }
 
-TEST_F(TBBase, StartValueFromTheBoundParameter)
-{
+TEST_F(TBBase, StartValueFromTheBoundParameter) {
     ASSERT_EQ(openView(), noErr);
     EXPECT_EQ(GetControl32BitValue(editor->level->controlRef), 8192);
     EXPECT_EQ(editor->level->valueMax, 1);
@@ -360,8 +340,7 @@ TEST_F(TBBase, StartValueFromTheBoundParameter)
     EXPECT_EQ(parameter(kLevel), 0.5f);
 }
 
-TEST_F(TBBase, ValueMappingsKeepToTheRange)
-{
+TEST_F(TBBase, ValueMappingsKeepToTheRange) {
     ASSERT_EQ(openView(), noErr);
     TBControl* c = editor->level;  // maximum 16384
     struct Case {
@@ -381,8 +360,7 @@ TEST_F(TBBase, ValueMappingsKeepToTheRange)
     EXPECT_EQ(c->getValue(), 0.0f);
 }
 
-TEST_F(TBBase, ClickCoordinatesAreRelativeToTheControlInThePort)
-{
+TEST_F(TBBase, ClickCoordinatesAreRelativeToTheControlInThePort) {
     ASSERT_EQ(openView(), noErr);
     MoveWindow(window, 100, 50, false);  // the window's place on the screen does not matter
     TestSlider* s = editor->cutoff;
@@ -399,8 +377,7 @@ TEST_F(TBBase, ClickCoordinatesAreRelativeToTheControlInThePort)
     mouse(kEventMouseUp, s, -15, 30);
 }
 
-TEST_F(TBBase, EventHandlerResults)
-{
+TEST_F(TBBase, EventHandlerResults) {
     ASSERT_EQ(openView(), noErr);
     auto send = [&](UInt32 cls, UInt32 kind, ControlRef control, bool window = false) {
         EventRef e;
@@ -441,8 +418,7 @@ TEST_F(TBBase, EventHandlerResults)
     EXPECT_EQ(editor->propertyChanges, props + 1);
 }
 
-TEST_F(TBBase, QuickDrawControlDrawsAtScaleOverTheStarsAndRestoresTheClip)
-{
+TEST_F(TBBase, QuickDrawControlDrawsAtScaleOverTheStarsAndRestoresTheClip) {
     ASSERT_EQ(openView(), noErr);
     TestSlider* s = editor->unbound;  // 60 × 18 at scale 3
     EXPECT_EQ(s->offscreenRect.right, 180);
@@ -481,8 +457,7 @@ TEST_F(TBBase, QuickDrawControlDrawsAtScaleOverTheStarsAndRestoresTheClip)
 // bottom left), and remembers the port bottom.
 struct QuartzFill : TBControl {
     QuartzFill(TBEditor* e) : TBControl(e, 150, 10, 40, 30, 1, -1) { ready = true; }
-    void draw(CGContextRef c, unsigned long portBottom) override
-    {
+    void draw(CGContextRef c, unsigned long portBottom) override {
         bottom = portBottom;
         contexts += c != nullptr;
         CGContextSetShouldAntialias(c, false);
@@ -495,8 +470,7 @@ struct QuartzFill : TBControl {
     int contexts = 0;
 };
 
-TEST_F(TBBase, QuartzControlDrawsInAContextClippedToItsBounds)
-{
+TEST_F(TBBase, QuartzControlDrawsInAContextClippedToItsBounds) {
     ASSERT_EQ(openView(), noErr);
     QuartzFill q(editor);
     q.clipToBounds = true;
@@ -515,8 +489,7 @@ TEST_F(TBBase, QuartzControlDrawsInAContextClippedToItsBounds)
     EXPECT_EQ(red, 40 * 30);
 }
 
-TEST_F(TBBase, FontSizeFitsTheBoxAndTakesEmptyText)
-{
+TEST_F(TBBase, FontSizeFitsTheBoxAndTakesEmptyText) {
     ASSERT_EQ(openView(), noErr);
     TBQDControl* q = editor->level;
     CGrafPtr saved;
@@ -554,12 +527,12 @@ TEST_F(TBBase, FontSizeFitsTheBoxAndTakesEmptyText)
     EXPECT_EQ(q->nameStr[0], 0);
 }
 
-TEST_F(TBBase, ClassNameClashesAreRetriedOtherFailuresAreNot)
-{
+TEST_F(TBBase, ClassNameClashesAreRetriedOtherFailuresAreNot) {
     ASSERT_EQ(openView(), noErr);
     // a second editor's registration: the names after taken ones, and bounded retries
     carbon::testing::FailRegistrations(3, dupFNErr);
-    auto second = std::make_unique<ComponentHandle>(&TBTestViewEntry, kAudioUnitCarbonViewComponentType, fourcc("tbtv"));
+    auto second =
+        std::make_unique<ComponentHandle>(&TBTestViewEntry, kAudioUnitCarbonViewComponentType, fourcc("tbtv"));
     HostRecord other(300, 200);
     Float32Point where{0, 0}, size{100, 100};
     ASSERT_EQ(AudioUnitCarbonViewCreate(second->get(), unit->get(), &other.rec, &where, &size, nullptr), noErr);
@@ -587,8 +560,7 @@ TEST_F(TBBase, ClassNameClashesAreRetriedOtherFailuresAreNot)
     carbon::testing::FailRegistrations(0, noErr);
 }
 
-TEST_F(TBBase, OldSystemsKeepTheClassAfterClosing)
-{
+TEST_F(TBBase, OldSystemsKeepTheClassAfterClosing) {
     ASSERT_EQ(openView(), noErr);
     std::string name = std::string(TBEditor::bundleIdentifier()) + ".ControlClass" +
                        std::to_string(reinterpret_cast<unsigned long>(editor));
@@ -603,8 +575,7 @@ TEST_F(TBBase, OldSystemsKeepTheClassAfterClosing)
     ++classesBefore;
 }
 
-TEST_F(TBBase, ControlsWithoutACarbonControl)
-{
+TEST_F(TBBase, ControlsWithoutACarbonControl) {
     ASSERT_EQ(openView(), noErr);
     carbon::testing::FailControlCreation(2);
     TBControl plain(editor, 0, 0, 10, 10, 5, kLevel);

@@ -12,22 +12,19 @@ ListenerOrder gListenerOrder = ListenerOrder::Base;
 namespace {
 
 // A host that loads this code as a bundle chooses the count through the environment.
-int reportedChannels()
-{
+int reportedChannels() {
     const char* e = std::getenv("TAMBLOR_TEST_CHANNELS");
     return e ? std::atoi(e) : gTestChannels;
 }
 
 class TBTestUnit : public AUEffectBase {
 public:
-    explicit TBTestUnit(ComponentInstance ci) : AUEffectBase(ci, true)
-    {
+    explicit TBTestUnit(ComponentInstance ci) : AUEffectBase(ci, true) {
         SetParameter(kLevel, 0.5f);
         SetParameter(kCutoff, 2000.0f);
     }
     ComponentResult GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
-                                     AudioUnitParameterInfo& info) override
-    {
+                                     AudioUnitParameterInfo& info) override {
         if (scope != kAudioUnitScope_Global || id > kCutoff) return kAudioUnitErr_InvalidParameter;
         info.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
         if (id == kLevel) {
@@ -41,13 +38,11 @@ public:
         return noErr;
     }
     int GetNumCustomUIComponents() override { return 1; }
-    void GetUIComponentDescs(ComponentDescription* descs) override
-    {
+    void GetUIComponentDescs(ComponentDescription* descs) override {
         descs[0] = ComponentDescription{kAudioUnitCarbonViewComponentType, fourcc("tbtv"), fourcc("TMBR"), 0, 0};
     }
     ComponentResult GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, UInt32& size,
-                                    Boolean& writable) override
-    {
+                                    Boolean& writable) override {
         if (id == kTestChannelsProperty || id == kTestDisplayProperty) {
             if (reportedChannels() < 0) return kAudioUnitErr_InvalidProperty;
             size = 4, writable = false;
@@ -55,8 +50,8 @@ public:
         }
         return AUEffectBase::GetPropertyInfo(id, scope, el, size, writable);
     }
-    ComponentResult GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, void* data) override
-    {
+    ComponentResult GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el,
+                                void* data) override {
         if (id == kTestChannelsProperty || id == kTestDisplayProperty) {
             if (reportedChannels() < 0) return kAudioUnitErr_InvalidProperty;
             *static_cast<UInt32*>(data) = UInt32(reportedChannels());
@@ -78,17 +73,11 @@ TAMBLOR_AU_VIEW_ENTRY(TBTestView, "tbtv");
 #endif
 
 TestSlider::TestSlider(TBEditor* e, long x, long y, long w, long h, long max, long id, float scale)
-    : TBQDControl(e, x, y, w, h, max, id, scale LOG_ARG(id == kCutoff ? 1 : 0))
-{
-}
+    : TBQDControl(e, x, y, w, h, max, id, scale LOG_ARG(id == kCutoff ? 1 : 0)) {}
 
-void TestSlider::mouseDown(long x, long y)
-{
-    downX = x, downY = y;
-}
+void TestSlider::mouseDown(long x, long y) { downX = x, downY = y; }
 
-void TestSlider::mouseTrack(long x, long)
-{
+void TestSlider::mouseTrack(long x, long) {
     ++tracks;
     float span = float(bounds.right - bounds.left);
     setValue(std::clamp(float(x) / span, 0.0f, 1.0f));
@@ -96,8 +85,7 @@ void TestSlider::mouseTrack(long x, long)
 
 void TestSlider::mouseUp(long, long) { ++ups; }
 
-void TestSlider::drawQD()
-{
+void TestSlider::drawQD() {
     RGBColor black{0, 0, 0};
     RGBForeColor(&black);
     Rect left = offscreenRect;
@@ -107,16 +95,14 @@ void TestSlider::drawQD()
 
 TBTestView::TBTestView(ComponentInstance ci) : TBEditor(ci) { updating = false; }
 
-TBTestView::~TBTestView()
-{
+TBTestView::~TBTestView() {
     for (TBControl* c : controls) delete c;
 }
 
-OSStatus TBTestView::CreateUI(Float32 x, Float32 y)
-{
+OSStatus TBTestView::CreateUI(Float32 x, Float32 y) {
     UInt32 channels = 0, size = sizeof channels;
-    if (AudioUnitGetProperty(GetEditAudioUnit(), kTestChannelsProperty, kAudioUnitScope_Global, 0, &channels,
-                             &size) != noErr)
+    if (AudioUnitGetProperty(GetEditAudioUnit(), kTestChannelsProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
+        noErr)
         channels = 0;
     if (channels == 0) return kAudioUnitErr_FailedInitialization;
     setBackColor(RGBColor{0x2000, 0x2000, 0x4000});
@@ -143,8 +129,7 @@ OSStatus TBTestView::CreateUI(Float32 x, Float32 y)
     return noErr;
 }
 
-void TBTestView::AddListenerEvents()
-{
+void TBTestView::AddListenerEvents() {
     ++listenerEventsAdded;
     AudioUnitEvent e{};
     e.mEventType = kAudioUnitEvent_PropertyChange;
@@ -152,22 +137,19 @@ void TBTestView::AddListenerEvents()
     AUEventListenerAddEventType(eventListener, this, &e);
 }
 
-void TBTestView::handleControlValueChange(TBControl* control, long value)
-{
+void TBTestView::handleControlValueChange(TBControl* control, long value) {
     ++valueChanges;
     TBEditor::handleControlValueChange(control, value);
 }
 
-void TBTestView::HandleParameterChange(AudioUnitParameter p, UInt64 hostTime, float value)
-{
+void TBTestView::HandleParameterChange(AudioUnitParameter p, UInt64 hostTime, float value) {
     ++parameterChanges;
     TBEditor::HandleParameterChange(p, hostTime, value);
 }
 
 void TBTestView::HandlePropertyChange(AudioUnitProperty) { ++propertyChanges; }
 
-ComponentHandle::ComponentHandle(ComponentRoutine entry, OSType type, OSType subtype)
-{
+ComponentHandle::ComponentHandle(ComponentRoutine entry, OSType type, OSType subtype) {
     record.abiVersion = kTamblorAUABIVersion;
     record.entry = entry;
     record.desc = {type, subtype, fourcc("TMBR"), 0, 0};
@@ -175,7 +157,6 @@ ComponentHandle::ComponentHandle(ComponentRoutine entry, OSType type, OSType sub
     openResult = CallComponentDispatch(&record, kComponentOpenSelect, &p, sizeof p);
 }
 
-ComponentHandle::~ComponentHandle()
-{
+ComponentHandle::~ComponentHandle() {
     if (openResult == noErr) CallComponentDispatch(&record, kComponentCloseSelect, nullptr, 0);
 }

@@ -47,10 +47,10 @@ public:
     void HandlePropertyChange(AudioUnitProperty p) override;
     void AddListenerEvents() override;
 
-    TestSlider* level = nullptr;      // parameter 0, 0..1
-    TestSlider* cutoff = nullptr;     // parameter 1, 20..20000 Hz (log flag in group A)
-    TestSlider* unbound = nullptr;    // id -1
-    TestSlider* undeclared = nullptr; // id 901, which the unit does not have
+    TestSlider* level = nullptr;       // parameter 0, 0..1
+    TestSlider* cutoff = nullptr;      // parameter 1, 20..20000 Hz (log flag in group A)
+    TestSlider* unbound = nullptr;     // id -1
+    TestSlider* undeclared = nullptr;  // id 901, which the unit does not have
     std::vector<TBControl*> controls;
     int parameterChanges = 0, propertyChanges = 0, valueChanges = 0, listenerEventsAdded = 0;
     OSStatus baseResult = noErr;

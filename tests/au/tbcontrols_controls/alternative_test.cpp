@@ -18,8 +18,7 @@ namespace {
 using TBAlternativeControls = ViewFixture;
 
 // Both controls' offscreen pixels, optionally only outside a circle around (cx, cy).
-void expectSamePixels(TBQDControl* a, TBQDControl* b, float cx = 0, float cy = 0, float radius = -1)
-{
+void expectSamePixels(TBQDControl* a, TBQDControl* b, float cx = 0, float cy = 0, float radius = -1) {
     ASSERT_EQ(a->offscreenRect.right, b->offscreenRect.right);
     ASSERT_EQ(a->offscreenRect.bottom, b->offscreenRect.bottom);
     int differ = 0;
@@ -31,8 +30,7 @@ void expectSamePixels(TBQDControl* a, TBQDControl* b, float cx = 0, float cy = 0
     EXPECT_EQ(differ, 0);
 }
 
-TEST_F(TBAlternativeControls, ButtonOneIsTheTextButton)
-{
+TEST_F(TBAlternativeControls, ButtonOneIsTheTextButton) {
     auto* one = make<TBButtonOne>(5, 250, 85, 18, -1);
     auto* text = make<TBTextButton>(5, 280, 85, 18, -1);
     for (auto* c : {static_cast<TBQDControl*>(one), static_cast<TBQDControl*>(text)}) c->setNameStr("peak level");
@@ -53,7 +51,8 @@ TEST_F(TBAlternativeControls, ButtonOneIsTheTextButton)
         draw(text);
         expectSamePixels(one, text);
         const bool lit = (s.value == 1) != s.inverse;
-        const int cx = (one->lampRect.left + one->lampRect.right) / 2, cy = (one->lampRect.top + one->lampRect.bottom) / 2;
+        const int cx = (one->lampRect.left + one->lampRect.right) / 2,
+                  cy = (one->lampRect.top + one->lampRect.bottom) / 2;
         EXPECT_EQ(pixel(one, cx, cy), rgb(lit ? kHilite : tbLight(kBack)));
     }
     one->setInverse(false);
@@ -66,8 +65,7 @@ TEST_F(TBAlternativeControls, ButtonOneIsTheTextButton)
     EXPECT_EQ(tbRawValue(*one), 0);
 }
 
-TEST_F(TBAlternativeControls, ButtonTwoIsTheTargetButtonAndStartsOff)
-{
+TEST_F(TBAlternativeControls, ButtonTwoIsTheTargetButtonAndStartsOff) {
     ASSERT_EQ(AudioUnitSetParameter(unit.unit(), 0, kAudioUnitScope_Global, 0, 2.0f, 0), noErr);
     auto* two = make<TBButtonTwo>(395, 250, 18, 18, 0);
     auto* target = make<TBTargetButton>(395, 280, 18, 18, -1);
@@ -89,8 +87,7 @@ TEST_F(TBAlternativeControls, ButtonTwoIsTheTargetButtonAndStartsOff)
     EXPECT_EQ(tbRawValue(*two), 1);  // 0 -> 1 -> 0 -> 1
 }
 
-TEST_F(TBAlternativeControls, LabelIsTheSimpleLabel)
-{
+TEST_F(TBAlternativeControls, LabelIsTheSimpleLabel) {
     auto* label = make<TBLabel>(5, 230, 60, 15);
     auto* simple = make<TBSimpleLabel>(75, 230, 60, 15);
     EXPECT_FALSE(label->clipToBounds);
@@ -106,8 +103,7 @@ TEST_F(TBAlternativeControls, LabelIsTheSimpleLabel)
     EXPECT_TRUE(view->changes.empty());
 }
 
-TEST_F(TBAlternativeControls, KnobOneRingAndReadout)
-{
+TEST_F(TBAlternativeControls, KnobOneRingAndReadout) {
     auto* one = make<TBKnobOne>(5, 170, 60, 60, 0);
     auto* grommet = make<TBGrommetKnob>(75, 170, 60, 60, 0, 0);
     EXPECT_EQ(tbRawValue(*one), 8192);
@@ -143,8 +139,7 @@ TEST_F(TBAlternativeControls, KnobOneRingAndReadout)
     EXPECT_EQ(tbRawValue(*one), 16384 - 4096);
 }
 
-TEST_F(TBAlternativeControls, StartValueIsLinear)
-{
+TEST_F(TBAlternativeControls, StartValueIsLinear) {
     auto* knob = make<TBKnobOne>(5, 170, 60, 60, 1);  // cutoff 1000 of 20..20000
     EXPECT_EQ(tbRawValue(*knob), SInt32(std::trunc(16384.0 * (1000.0 - 20.0) / 19980.0)));
     EXPECT_FLOAT_EQ(knob->getValueMin(), 20.0f);

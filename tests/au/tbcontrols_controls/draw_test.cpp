@@ -33,16 +33,14 @@ namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A point at QuickDraw angle t (degrees, 0 at the top, clockwise) and radius r around (cx, cy).
-std::pair<int, int> polar(float cx, float cy, float r, float t)
-{
+std::pair<int, int> polar(float cx, float cy, float r, float t) {
     const float rad = t * 3.1415927f / 180.0f;
     return {int(std::lround(cx + r * std::sin(rad))), int(std::lround(cy - r * std::cos(rad)))};
 }
 
 using TBControlsDraw = ViewFixture;
 
-TEST_F(TBControlsDraw, KnobPointerNotchAndLamp)
-{
+TEST_F(TBControlsDraw, KnobPointerNotchAndLamp) {
     // 60 x 60 at scale 2: ring between radius 45 and 60 around (60, 60), dots on radius 52.5.
     auto* knob = make<TBGrommetKnob>(5, 5, 60, 60, 0, 0);
     EXPECT_EQ(tbRawValue(*knob), 8192);  // gain 1 of 0..2
@@ -61,13 +59,12 @@ TEST_F(TBControlsDraw, KnobPointerNotchAndLamp)
             auto [rx, ry] = polar(60, 60, 52.5f, pointer + away);
             EXPECT_EQ(pixel(knob, rx, ry), rgb(kFore));  // the ring
         }
-        EXPECT_EQ(pixel(knob, 60, 20), rgb(kWhite));        // face
+        EXPECT_EQ(pixel(knob, 60, 20), rgb(kWhite));          // face
         EXPECT_EQ(pixel(knob, 60, 33), rgb(tbLight(kBack)));  // hub, above the read-out
     }
 }
 
-TEST_F(TBControlsDraw, KnobReadsTheParameterNotTheControl)
-{
+TEST_F(TBControlsDraw, KnobReadsTheParameterNotTheControl) {
     auto* gain = make<TBGrommetKnob>(5, 5, 60, 60, 0, 0);
     gain->setLabelStr(" dB");
     tbSetRawValue(*gain, 0);
@@ -96,8 +93,7 @@ TEST_F(TBControlsDraw, KnobReadsTheParameterNotTheControl)
     EXPECT_STREQ(index->valueText, "");
 }
 
-TEST_F(TBControlsDraw, KnobDragRightAndUp)
-{
+TEST_F(TBControlsDraw, KnobDragRightAndUp) {
     auto* knob = make<TBGrommetKnob>(5, 5, 60, 60, 0, 0);
     press(knob, 30, 30, {{40, 20}});
     EXPECT_EQ(tbRawValue(*knob), SInt32((20.0f * (0.25f / 60.0f) + 0.5f) * 16384));
@@ -112,8 +108,7 @@ TEST_F(TBControlsDraw, KnobDragRightAndUp)
     EXPECT_EQ(view->changes.size(), before);
 }
 
-TEST_F(TBControlsDraw, VertMeterLampsAndClip)
-{
+TEST_F(TBControlsDraw, VertMeterLampsAndClip) {
     auto* meter = make<TBVertMeter>(420, 40, 15, 205);
     EXPECT_EQ(tbRawValue(*meter), 0);
     auto lampCentre = [&](int i) { return std::pair<int, int>{15, int(i * meter->lampStep * 3) + 15}; };
@@ -139,11 +134,12 @@ TEST_F(TBControlsDraw, VertMeterLampsAndClip)
     for (int i = 2; i < 12; ++i) EXPECT_EQ(pixel(meter, lampCentre(i).first, lampCentre(i).second), rgb(kHilite)) << i;
 }
 
-TEST_F(TBControlsDraw, BitMeterModesAndLimits)
-{
+TEST_F(TBControlsDraw, BitMeterModesAndLimits) {
     auto* meter = make<TBVUBitMeter>(400, 5, 15, 361, -1);
     EXPECT_EQ(tbRawValue(*meter), 0);
-    auto centre = [&](int b) { return std::pair<int, int>{15, int(b * meter->lampStep * 3 + meter->meterRect.top) + 13}; };
+    auto centre = [&](int b) {
+        return std::pair<int, int>{15, int(b * meter->lampStep * 3 + meter->meterRect.top) + 13};
+    };
     meter->setDecibelsOn(false);
     float levels[24];
     for (float& l : levels) l = 1.0f;
@@ -168,8 +164,7 @@ TEST_F(TBControlsDraw, BitMeterModesAndLimits)
     for (int b = 0; b < 24; ++b) EXPECT_EQ(pixel(meter, centre(b).first, centre(b).second), rgb(tbLight(kBack))) << b;
 }
 
-TEST_F(TBControlsDraw, MeterClicksShowAndHideMarks)
-{
+TEST_F(TBControlsDraw, MeterClicksShowAndHideMarks) {
     auto* meter = make<TBVertMeter>(420, 40, 15, 205);
     press(meter, 5, 5);
     EXPECT_TRUE(meter->showLabels);
@@ -179,12 +174,11 @@ TEST_F(TBControlsDraw, MeterClicksShowAndHideMarks)
     EXPECT_FALSE(meter->showLabels);
     press(meter, 5, 5, {{6, 6}});
     EXPECT_TRUE(meter->showLabels);
-    draw(meter);  // labelled lamps still draw
+    draw(meter);                         // labelled lamps still draw
     EXPECT_TRUE(view->changes.empty());  // nothing reaches the parameters
 }
 
-TEST_F(TBControlsDraw, MagicEyeArcs)
-{
+TEST_F(TBControlsDraw, MagicEyeArcs) {
     // 130 x 130 at scale 2: eye (6, 6, 254, 254) around (130, 130), pupil (80, 80, 180, 180).
     auto* eye = make<TBMagicEye>(5, 35, 130, 130, 0);
     EXPECT_EQ(eye->eyeRect.left, 6);
@@ -219,8 +213,7 @@ TEST_F(TBControlsDraw, MagicEyeArcs)
     }
 }
 
-TEST_F(TBControlsDraw, MagicEyeLevelText)
-{
+TEST_F(TBControlsDraw, MagicEyeLevelText) {
     auto* eye = make<TBMagicEye>(5, 35, 130, 130, 0);
     eye->setLabelStr(" dB");
     const struct {
@@ -245,8 +238,7 @@ TEST_F(TBControlsDraw, MagicEyeLevelText)
     }
 }
 
-TEST_F(TBControlsDraw, TextButtonLampAndMouse)
-{
+TEST_F(TBControlsDraw, TextButtonLampAndMouse) {
     // 60 x 18 at scale 3: lamp (13, 141, 39, 167), capsule in the fore colour, inner bar white.
     auto* button = make<TBTextButton>(5, 250, 60, 18, -1);
     button->setNameStr("linear");
@@ -275,8 +267,7 @@ TEST_F(TBControlsDraw, TextButtonLampAndMouse)
     EXPECT_EQ(tbRawValue(*button), 0);  // a drag outside turns it off
 }
 
-TEST_F(TBControlsDraw, TargetButtonAndLogoFlipWhileDragged)
-{
+TEST_F(TBControlsDraw, TargetButtonAndLogoFlipWhileDragged) {
     auto* target = make<TBTargetButton>(420, 335, 15, 15, -1);
     auto* logo = make<TBLogo>(5, 5, 430, 25);
     EXPECT_EQ(tbRawValue(*target), 0);
@@ -301,8 +292,7 @@ TEST_F(TBControlsDraw, TargetButtonAndLogoFlipWhileDragged)
     }
 }
 
-TEST_F(TBControlsDraw, ConstructorsThatClearTheValueTellNobody)
-{
+TEST_F(TBControlsDraw, ConstructorsThatClearTheValueTellNobody) {
     ASSERT_EQ(AudioUnitSetParameter(unit.unit(), 0, kAudioUnitScope_Global, 0, 2.0f, 0), noErr);
     auto* target = make<TBTargetButton>(420, 335, 15, 15, 0);
     make<TBVertMeter>(420, 40, 15, 205);
@@ -317,8 +307,7 @@ TEST_F(TBControlsDraw, ConstructorsThatClearTheValueTellNobody)
     EXPECT_EQ(view->changes[0].value, 1);
 }
 
-TEST_F(TBControlsDraw, LogoGeometry)
-{
+TEST_F(TBControlsDraw, LogoGeometry) {
     // 430 x 25 at scale 3: H = 75, badge 450 wide, title groove from 412 to 1243.
     auto* logo = make<TBLogo>(5, 5, 430, 25);
     logo->setNameStr("+ h a l v o r n");
@@ -340,8 +329,7 @@ TEST_F(TBControlsDraw, LogoGeometry)
     for (const auto& c : cases) EXPECT_EQ(pixel(logo, c.x, c.y), rgb(c.c)) << c.x << "," << c.y;
 }
 
-TEST_F(TBControlsDraw, LabelsFillWithTheirColour)
-{
+TEST_F(TBControlsDraw, LabelsFillWithTheirColour) {
     auto* label = make<TBSimpleLabel>(5, 335, 60, 15);
     auto* bottom = make<TBBottomLabel>(0, 360, 440, 10);
     label->setNameStr("threshold");
@@ -356,8 +344,7 @@ TEST_F(TBControlsDraw, LabelsFillWithTheirColour)
     EXPECT_EQ(label->backColor.red, 0xFFFF);  // the control's own background stays
 }
 
-TEST_F(TBControlsDraw, ScopeFigureAndPointer)
-{
+TEST_F(TBControlsDraw, ScopeFigureAndPointer) {
     float left[8] = {}, right[8] = {};
     // 340 x 340 at scale 2: scope (6, 6, 674, 674), a value v at 6 + trunc((v + 1) x 334).
     auto* scope = make<TBOrvane>(5, 5, 340, 340, left, right, 8);
@@ -393,8 +380,7 @@ TEST_F(TBControlsDraw, ScopeFigureAndPointer)
     }
 }
 
-TEST_F(TBControlsDraw, ScopeKeepsToItsArraysAndFiniteSamples)
-{
+TEST_F(TBControlsDraw, ScopeKeepsToItsArraysAndFiniteSamples) {
     tamblor::test::GuardedBuffer<float> left(16, 0.25f), right(16, -0.25f);
     auto* scope = make<TBOrvane>(5, 5, 340, 340, left.data(), right.data(), 16);
     scope->setSamples(1e9f);
@@ -413,8 +399,7 @@ TEST_F(TBControlsDraw, ScopeKeepsToItsArraysAndFiniteSamples)
     EXPECT_TRUE(right.intact());
 }
 
-TEST_F(TBControlsDraw, SliderTwoKnobTrackAndValue)
-{
+TEST_F(TBControlsDraw, SliderTwoKnobTrackAndValue) {
     // 340 x 15 at scale 3: offscreen 1020 x 45, knob centre 33 + trunc(f x 954).
     auto* slider = make<TBSliderTwo>(5, 5, 340, 15, 0, false, false);
     slider->setNameStr("display");
@@ -436,8 +421,7 @@ TEST_F(TBControlsDraw, SliderTwoKnobTrackAndValue)
     EXPECT_STREQ(slider->valueText, "0.00 x");
 }
 
-TEST_F(TBControlsDraw, EnvelopeStartsFlatAndTakesClicks)
-{
+TEST_F(TBControlsDraw, EnvelopeStartsFlatAndTakesClicks) {
     // 120 x 60 at scale 2: points at x = trunc(228 t + 6), y = trunc(108 v + 6).
     auto* env = make<TBEnvelope>(5, 5, 120, 60);
     EXPECT_EQ(env->getPoint(), 0.0f);
@@ -454,8 +438,7 @@ TEST_F(TBControlsDraw, EnvelopeStartsFlatAndTakesClicks)
     EXPECT_EQ(view->changes.size(), 1u);
 }
 
-TEST_F(TBControlsDraw, EnvelopeJoinsAcrossTheWrap)
-{
+TEST_F(TBControlsDraw, EnvelopeJoinsAcrossTheWrap) {
     auto* env = make<TBEnvelope>(5, 5, 120, 60);
     float t[8] = {0, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 1.0f};
     float v[8] = {0.9f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
@@ -472,10 +455,9 @@ TEST_F(TBControlsDraw, EnvelopeJoinsAcrossTheWrap)
     EXPECT_EQ(env->output, env->getPoint());
 }
 
-TEST_F(TBControlsDraw, QuartzControlsFillTheirRectangles)
-{
-    auto* display = make<TBTextDisplay>(10, 10, 100, 20, TBColor{0, 0, 0}, TBColor{0, 128, 255},
-                                        TBColor{255, 0, 0}, "Helvetica", 10.0f, 0, 1);
+TEST_F(TBControlsDraw, QuartzControlsFillTheirRectangles) {
+    auto* display = make<TBTextDisplay>(10, 10, 100, 20, TBColor{0, 0, 0}, TBColor{0, 128, 255}, TBColor{255, 0, 0},
+                                        "Helvetica", 10.0f, 0, 1);
     auto* slider = make<TBSlider>(-1, 10, 40, 100, 10, TBColor{255, 255, 0}, TBColor{0, 0, 255});
     EXPECT_TRUE(display->ready);
     EXPECT_TRUE(slider->ready);
@@ -499,8 +481,7 @@ TEST_F(TBControlsDraw, QuartzControlsFillTheirRectangles)
     EXPECT_EQ(windowPixel(60, 45), 0xFFFFFF00u);
 }
 
-TEST_F(TBControlsDraw, TextDisplayAlignment)
-{
+TEST_F(TBControlsDraw, TextDisplayAlignment) {
     PixMapHandle pm = GetGWorldPixMap(GetWindowPort(window));
     auto windowPixel = [&](int x, int y) {
         return *reinterpret_cast<const uint32_t*>(GetPixBaseAddr(pm) + y * GetPixRowBytes(pm) + x * 4) | 0xFF000000u;
@@ -519,8 +500,8 @@ TEST_F(TBControlsDraw, TextDisplayAlignment)
     int left = 10;
     for (long alignment : {0L, 1L, 2L}) {
         SCOPED_TRACE(alignment);
-        auto* d = make<TBTextDisplay>(left, 10, 100, 20, TBColor{0, 0, 0}, TBColor{0, 128, 255},
-                                      TBColor{255, 0, 0}, "Helvetica", 12.0f, alignment, -1);
+        auto* d = make<TBTextDisplay>(left, 10, 100, 20, TBColor{0, 0, 0}, TBColor{0, 128, 255}, TBColor{255, 0, 0},
+                                      "Helvetica", 12.0f, alignment, -1);
         d->setText_dB(0.0f);
         EXPECT_STREQ(d->text, "-oo dB");
         draw(d);
@@ -540,12 +521,10 @@ TEST_F(TBControlsDraw, TextDisplayAlignment)
     }
 }
 
-TEST_F(TBControlsDraw, ButtonZeroShowsTheImageHalfOfItsValue)
-{
+TEST_F(TBControlsDraw, ButtonZeroShowsTheImageHalfOfItsValue) {
     // Upper half red, lower half blue: value 0 shows the upper half, value 1 the lower.
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("tbbuttonzero-" + std::to_string(getpid()) + ".png"))
-                                 .string();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("tbbuttonzero-" + std::to_string(getpid()) + ".png")).string();
     {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 20);
         cairo_t* cr = cairo_create(s);
@@ -591,8 +570,7 @@ TEST_F(TBControlsDraw, ButtonZeroShowsTheImageHalfOfItsValue)
     CGImageRelease(image);
 }
 
-TEST_F(TBControlsDraw, PlainControlAndBackgroundDrawings)
-{
+TEST_F(TBControlsDraw, PlainControlAndBackgroundDrawings) {
     // A plain QuickDraw control: an oval in (v, ~v, v >> 1) with its middle, inset by v times half
     // the size, painted back over in the control's background.
     auto* plain = make<TBQDControl>(300, 400, 20, 20, 1, -1, 2.0f TB_QD_LOG(0));

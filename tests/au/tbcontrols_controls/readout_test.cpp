@@ -31,8 +31,7 @@ struct GrommetCase {
     const char* unitAfter;
 };
 
-TEST(TBReadoutGrommet, FormatsByUnitAndMode)
-{
+TEST(TBReadoutGrommet, FormatsByUnitAndMode) {
     char strings[50][32] = {};
     std::strcpy(strings[4], "fifth");
     std::strcpy(strings[0], "unison");
@@ -70,8 +69,7 @@ TEST(TBReadoutGrommet, FormatsByUnitAndMode)
     }
 }
 
-TEST(TBReadoutGrommet, LongUnitStaysInsideTheBuffer)
-{
+TEST(TBReadoutGrommet, LongUnitStaysInsideTheBuffer) {
     tamblor::test::GuardedBuffer<char> out(256);
     char unit[256];
     std::memset(unit, 'x', 255);
@@ -90,8 +88,7 @@ struct KnobOneCase {
     const char* text;
 };
 
-TEST(TBReadoutKnobOne, LinearOverTheDisplayedRange)
-{
+TEST(TBReadoutKnobOne, LinearOverTheDisplayedRange) {
     const KnobOneCase cases[] = {
         {0, -39, 3, 1, "", "40.0:1"},
         {15213, -39, 3, 1, "", "1.0:1"},  // the control step just below 0
@@ -109,14 +106,13 @@ TEST(TBReadoutKnobOne, LinearOverTheDisplayedRange)
     }
 }
 
-TEST(TBReadoutTextDisplay, DecibelText)
-{
+TEST(TBReadoutTextDisplay, DecibelText) {
     const struct {
         float x;
         const char* text;
     } cases[] = {
-        {1.0f, "0.00 dB"},    {10.0f, "+20.00 dB"}, {0.001f, "-60.00 dB"}, {0.000001f, "-120.0 dB"},
-        {0.0f, "-oo dB"},     {-1.0f, "-oo dB"},    {kNaN, "-oo dB"},      {0.5f, "-6.02 dB"},
+        {1.0f, "0.00 dB"}, {10.0f, "+20.00 dB"}, {0.001f, "-60.00 dB"}, {0.000001f, "-120.0 dB"},
+        {0.0f, "-oo dB"},  {-1.0f, "-oo dB"},    {kNaN, "-oo dB"},      {0.5f, "-6.02 dB"},
     };
     for (const auto& c : cases) {
         char out[64];
@@ -125,8 +121,7 @@ TEST(TBReadoutTextDisplay, DecibelText)
     }
 }
 
-TEST(TBReadoutSliderTwo, ValueTextAndMouseMapping)
-{
+TEST(TBReadoutSliderTwo, ValueTextAndMouseMapping) {
     char out[256];
     TBSliderTwo::formatValue(TBSliderTwo::displayValue(16384, 10, 512, false, false), "samples", out, sizeof out);
     EXPECT_STREQ(out, "512.00 samples");
@@ -146,8 +141,7 @@ TEST(TBReadoutSliderTwo, ValueTextAndMouseMapping)
     EXPECT_EQ(TBSliderTwo::valueForX(900, 340, 15, 0, 16384), 16384);
 }
 
-TEST(TBReadoutSlider, MouseMapping)
-{
+TEST(TBReadoutSlider, MouseMapping) {
     EXPECT_EQ(TBSlider::valueForX(-5, 100, 1, 0x7FFF), 0);
     EXPECT_EQ(TBSlider::valueForX(1, 100, 1, 0x7FFF), 0);
     EXPECT_EQ(TBSlider::valueForX(50, 100, 1, 0x7FFF), static_cast<SInt32>(49.0f / 98.0f * 0x7FFF));
@@ -155,8 +149,7 @@ TEST(TBReadoutSlider, MouseMapping)
     EXPECT_EQ(TBSlider::valueForX(500, 100, 1, 0x7FFF), 0x7FFF);
 }
 
-TEST(TBReadoutButtonZero, ImageHalfPerValue)
-{
+TEST(TBReadoutButtonZero, ImageHalfPerValue) {
     const CGRect r = CGRectMake(10, 20, 30, 8);
     const CGRect off = TBButtonZero::imageRect(r, 30, 0);
     const CGRect on = TBButtonZero::imageRect(r, 30, 1);
@@ -166,8 +159,7 @@ TEST(TBReadoutButtonZero, ImageHalfPerValue)
     EXPECT_FLOAT_EQ(on.size.width, 30);
 }
 
-TEST(TBGeometryKnob, RingAnglesAndDots)
-{
+TEST(TBGeometryKnob, RingAnglesAndDots) {
     const struct {
         SInt32 v;
         float start, edge, lamp;
@@ -193,8 +185,7 @@ TEST(TBGeometryKnob, RingAnglesAndDots)
     EXPECT_EQ(at0.left, 53);
 }
 
-TEST(TBGeometryKnob, PointAndValueRoundTrip)
-{
+TEST(TBGeometryKnob, PointAndValueRoundTrip) {
     tbknob::Angles a{1.25f * 3.1415927f, -1.5f * 3.1415927f, 0, 0, 0};
     tbknob::compute(a);
     EXPECT_NEAR(a.halfGap, 3.1415927f / 4, 1e-6);
@@ -215,18 +206,17 @@ TEST(TBGeometryKnob, PointAndValueRoundTrip)
     EXPECT_EQ(tbknob::valueFromPoint(a, radius, Point{60, 35}), 1.0f);
 }
 
-TEST(TBGeometryKnob, DragSweepsFourHeights)
-{
+TEST(TBGeometryKnob, DragSweepsFourHeights) {
     // 10 pixels right and 10 up on a 60-pixel knob: 20 x 0.25 / 60 of the range.
     const float factor = (1.0f / 60.0f) * 0.25f;
-    EXPECT_EQ(TBGrommetKnob::dragValue(30, 30, 0.5f, factor, 40, 20), static_cast<SInt32>((20 * factor + 0.5f) * 16384));
+    EXPECT_EQ(TBGrommetKnob::dragValue(30, 30, 0.5f, factor, 40, 20),
+              static_cast<SInt32>((20 * factor + 0.5f) * 16384));
     EXPECT_EQ(TBGrommetKnob::dragValue(30, 30, 0.5f, factor, 30 + 1000, 30), 16384);
     EXPECT_EQ(TBGrommetKnob::dragValue(30, 30, 0.5f, factor, 30 - 1000, 30), 0);
     EXPECT_EQ(TBGrommetKnob::dragValue(30, 30, 0.25f, factor, 30, 30), 4096);
 }
 
-TEST(TBGeometryTextButton, RectanglesOfA60By18Button)
-{
+TEST(TBGeometryTextButton, RectanglesOfA60By18Button) {
     const Rect r{0, 0, 54, 180};
     const Rect text = TBTextButton::textRectFor(r);
     const Rect lamp = TBTextButton::lampRectFor(r);
@@ -244,19 +234,17 @@ TEST(TBGeometryTextButton, RectanglesOfA60By18Button)
     EXPECT_FALSE(TBTextButton::isLit(1, true));
 }
 
-TEST(TBMagicEyeLevels, TableIndexStaysInTheTable)
-{
+TEST(TBMagicEyeLevels, TableIndexStaysInTheTable) {
     const struct {
         float level;
         int index;
-    } cases[] = {{1.0f, 32767},  {0.5f, 16384}, {1.0f / 32768, 1}, {0.0f, 0},
-                 {-0.5f, 0},     {-1e30f, 0},   {kNaN, 0},          {100.0f, 32767},
-                 {std::numeric_limits<float>::infinity(), 32767}};
+    } cases[] = {{1.0f, 32767}, {0.5f, 16384},   {1.0f / 32768, 1},
+                 {0.0f, 0},     {-0.5f, 0},      {-1e30f, 0},
+                 {kNaN, 0},     {100.0f, 32767}, {std::numeric_limits<float>::infinity(), 32767}};
     for (const auto& c : cases) EXPECT_EQ(TBMagicEye::tableIndex(c.level), c.index) << c.level;
 }
 
-TEST(TBMagicEyeLevels, ArcsOpenWithTheLevel)
-{
+TEST(TBMagicEyeLevels, ArcsOpenWithTheLevel) {
     const float table0 = static_cast<float>(20.0 * std::log10(1.0 / 32768.0));
     const float dpd = 180.0f / table0;
     TBMagicEye::Arc a[3];
@@ -281,8 +269,7 @@ TEST(TBMagicEyeLevels, ArcsOpenWithTheLevel)
     EXPECT_EQ(a[1].start, static_cast<short>(360 - -30.0f * dpd));
 }
 
-TEST(TBOrvanePointer, SmoothsTowardTheSummedDirection)
-{
+TEST(TBOrvanePointer, SmoothsTowardTheSummedDirection) {
     const float halfPi = 1.5707964f;
     // Silence and side-only content both point to the top.
     EXPECT_NEAR(TBOrvane::nextPointerAngle(0, 0, 0), -0.2f * halfPi, 1e-6);
@@ -304,8 +291,7 @@ TEST(TBOrvanePointer, SmoothsTowardTheSummedDirection)
     EXPECT_EQ(TBOrvane::toPixel(-1e6f, 6, 668), -32767);
 }
 
-TEST(TBEnvelopeCurve, ValueAlongTheShorterArc)
-{
+TEST(TBEnvelopeCurve, ValueAlongTheShorterArc) {
     float t[8] = {0, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.95f, 1.0f};
     float v[8] = {0.9f, 0.1f, 0.2f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f};
     const struct {
@@ -324,8 +310,7 @@ TEST(TBEnvelopeCurve, ValueAlongTheShorterArc)
     for (const auto& c : cases) EXPECT_NEAR(TBEnvelope::valueAt(t, v, c.pos), c.value, 1e-5) << c.pos;
 }
 
-TEST(TBEnvelopeCurve, EditMovesTheNearerPoint)
-{
+TEST(TBEnvelopeCurve, EditMovesTheNearerPoint) {
     auto fresh = [](float* t, float* v) {
         for (int i = 0; i < 8; ++i) {
             t[i] = i / 7.0f;
@@ -357,19 +342,17 @@ TEST(TBEnvelopeCurve, EditMovesTheNearerPoint)
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(v[i], 0.5f);
 }
 
-TEST(TBSpectMapping, RowsOfAFallingTable)
-{
+TEST(TBSpectMapping, RowsOfAFallingTable) {
     const float table[4] = {1.0f, 0.5f, 0.25f, 0.125f};
     const struct {
         float p;
         int h, row;
     } cases[] = {{2.0f, 4, 0}, {1.0f, 4, 1}, {0.5f, 4, 2}, {0.3f, 4, 2}, {0.25f, 4, 3},
-                 {0.1f, 4, 4}, {0.0f, 4, 4}, {kNaN, 4, 4},  {2.0f, 0, 0}, {0.5f, 0, 0}};
+                 {0.1f, 4, 4}, {0.0f, 4, 4}, {kNaN, 4, 4}, {2.0f, 0, 0}, {0.5f, 0, 0}};
     for (const auto& c : cases) EXPECT_EQ(TBSpect::rowOf(c.p, table, c.h), c.row) << c.p << " " << c.h;
 }
 
-TEST(TBSpectMapping, CurveIndexRotation)
-{
+TEST(TBSpectMapping, CurveIndexRotation) {
     EXPECT_EQ(TBSpect::curveIndex(0, 0, 512), 0);
     EXPECT_EQ(TBSpect::curveIndex(0, 256, 512), 256);
     EXPECT_EQ(TBSpect::curveIndex(256, 256, 512), 512);  // the extra last entry
@@ -381,8 +364,7 @@ TEST(TBSpectMapping, CurveIndexRotation)
     EXPECT_EQ(TBSpect::curveIndex(511, 2147483647, 512), -1);
 }
 
-TEST(TBSpectMapping, LogarithmicAxis)
-{
+TEST(TBSpectMapping, LogarithmicAxis) {
     // n = 512 over 410 pixels: bin 2 at the left edge, an octave every eighth of the width.
     EXPECT_EQ(TBSpect::xToBinEntry(0, 410, 512), 2);
     EXPECT_EQ(TBSpect::xToBinEntry(0, 400, 512), 2);

@@ -14,8 +14,7 @@ using tamblor::test::GuardedBuffer;
 
 // A record with its arrays: spectra of 2n floats, curves of n + 1, room for up to `capacity` bins.
 struct SpectData {
-    explicit SpectData(int n, int channels, int capacity = 0)
-    {
+    explicit SpectData(int n, int channels, int capacity = 0) {
         if (capacity < n) capacity = n;
         for (auto* v : {&inL, &inR, &outL, &outR}) v->assign(size_t(2 * capacity), 0.0f);
         curveL = std::make_unique<GuardedBuffer<float>>(size_t(capacity + 1), 1.0f);
@@ -35,8 +34,7 @@ struct SpectData {
         g.valid = true;
     }
     // Every bin of a spectrum at power p (real parts only).
-    void fill(std::vector<float>& a, float p)
-    {
+    void fill(std::vector<float>& a, float p) {
         for (int k = 0; k <= g.bins; ++k) a[size_t(k)] = std::sqrt(p);
     }
     std::vector<float> inL, inR, outL, outR;
@@ -51,8 +49,7 @@ protected:
     static constexpr RGBColor kGrey{0xF000, 0xF000, 0xF000};
 };
 
-TEST_F(TBSpectView, CurveDrawnAtItsRow)
-{
+TEST_F(TBSpectView, CurveDrawnAtItsRow) {
     SpectData d(32, 1);
     for (int i = 0; i <= 32; ++i) (*d.curveL)[i] = 1e-5f;  // -50 dB
     TBSpect* s = spect(d);
@@ -76,8 +73,7 @@ TEST_F(TBSpectView, CurveDrawnAtItsRow)
     EXPECT_EQ(pixel(s2, 200, row), rgb(kGrey));
 }
 
-TEST_F(TBSpectView, SpectraAsAreas)
-{
+TEST_F(TBSpectView, SpectraAsAreas) {
     SpectData d(32, 2);
     d.g.spectrumCount = 2;
     d.fill(d.inL, 1e-3f);   // -30 dB
@@ -101,8 +97,7 @@ TEST_F(TBSpectView, SpectraAsAreas)
     EXPECT_EQ(pixel(s, 200, 210 - rowIn / 2), rgb(kGrey));
 }
 
-TEST_F(TBSpectView, CurveEditByMouse)
-{
+TEST_F(TBSpectView, CurveEditByMouse) {
     SpectData d(32, 1);
     TBSpect* s = spect(d);
     draw(s);
@@ -134,8 +129,7 @@ TEST_F(TBSpectView, CurveEditByMouse)
     EXPECT_TRUE(d.curveL->intact());
 }
 
-TEST_F(TBSpectView, EditWritesTheInverseOfTheDisplay)
-{
+TEST_F(TBSpectView, EditWritesTheInverseOfTheDisplay) {
     SpectData d(32, 1);
     d.g.binWeights = nullptr;
     std::vector<float> weights(33, 2.0f);
@@ -152,8 +146,7 @@ TEST_F(TBSpectView, EditWritesTheInverseOfTheDisplay)
     EXPECT_TRUE(pixel(s, 200, 50) == rgb(kHilite) || pixel(s, 200, 51) == rgb(kHilite));
 }
 
-TEST_F(TBSpectView, TwoChannelsSplitAtTheMiddleRow)
-{
+TEST_F(TBSpectView, TwoChannelsSplitAtTheMiddleRow) {
     SpectData d(32, 2);
     TBSpect* s = spect(d);
     draw(s);
@@ -168,8 +161,7 @@ TEST_F(TBSpectView, TwoChannelsSplitAtTheMiddleRow)
     EXPECT_FLOAT_EQ((*d.curveL)[10], s->rowPowerCurve[30]);
 }
 
-TEST_F(TBSpectView, BinOffsetRotatesTheCurve)
-{
+TEST_F(TBSpectView, BinOffsetRotatesTheCurve) {
     SpectData d(32, 1);
     d.g.binOffset = 16;
     TBSpect* s = spect(d);
@@ -180,8 +172,7 @@ TEST_F(TBSpectView, BinOffsetRotatesTheCurve)
     EXPECT_TRUE(d.curveL->intact());
 }
 
-TEST_F(TBSpectView, RecordsThatDoNotFit)
-{
+TEST_F(TBSpectView, RecordsThatDoNotFit) {
     // Offsets that point outside the curve: nothing is drawn from or written to beyond it.
     for (SInt32 offset : {1000, -1, -1000, 33}) {
         SCOPED_TRACE(offset);
@@ -232,8 +223,7 @@ TEST_F(TBSpectView, RecordsThatDoNotFit)
     EXPECT_EQ(none.g.edited, 0);
 }
 
-TEST_F(TBSpectView, BinCountChangeRebuildsTheAxis)
-{
+TEST_F(TBSpectView, BinCountChangeRebuildsTheAxis) {
     SpectData d(32, 1, 64);
     d.g.logFrequency = 1;
     for (int i = 0; i <= 64; ++i) (*d.curveL)[i] = 1e-5f;
@@ -250,8 +240,7 @@ TEST_F(TBSpectView, BinCountChangeRebuildsTheAxis)
     EXPECT_TRUE(d.curveL->intact());
 }
 
-TEST_F(TBSpectView, ClickBeforeTheFirstDraw)
-{
+TEST_F(TBSpectView, ClickBeforeTheFirstDraw) {
     SpectData d(32, 1);
     d.g.valid = false;
     TBSpect* s = spect(d);
@@ -263,8 +252,7 @@ TEST_F(TBSpectView, ClickBeforeTheFirstDraw)
     EXPECT_FLOAT_EQ((*d.curveL)[10], s->rowPowerCurve[50]);
 }
 
-TEST_F(TBSpectView, InvalidRecordDrawsTheFrameOnly)
-{
+TEST_F(TBSpectView, InvalidRecordDrawsTheFrameOnly) {
     SpectData d(32, 1);
     d.g.valid = false;
     d.g.spectrumCount = 2;
@@ -276,8 +264,7 @@ TEST_F(TBSpectView, InvalidRecordDrawsTheFrameOnly)
     EXPECT_EQ(s->subclassState, 0);
 }
 
-TEST_F(TBSpectView, ReadoutFollowsTheMouse)
-{
+TEST_F(TBSpectView, ReadoutFollowsTheMouse) {
     SpectData d(32, 1);
     for (int i = 0; i <= 32; ++i) (*d.curveL)[i] = 1e-5f;  // keep the curve out of the box
     TBSpect* s = spect(d);
@@ -295,8 +282,7 @@ TEST_F(TBSpectView, ReadoutFollowsTheMouse)
     EXPECT_TRUE(boxTouched());
 }
 
-TEST_F(TBSpectView, TwoChannelReadoutBoxes)
-{
+TEST_F(TBSpectView, TwoChannelReadoutBoxes) {
     // Each channel has its box, the upper one in the top eighth of the upper panel and the lower
     // one in the bottom eighth of the lower panel; the full text goes to the half under the mouse.
     SpectData d(32, 2);
@@ -322,13 +308,15 @@ TEST_F(TBSpectView, TwoChannelReadoutBoxes)
         SCOPED_TRACE(c.mouseY);
         carbon::DeliverMouse(window, kEventMouseMoved, 5 + 200, 35 + c.mouseY);
         draw(s);
-        const auto upper = inkedSpan(1, 13);   // 105 / 8 rows
+        const auto upper = inkedSpan(1, 13);  // 105 / 8 rows
         const auto lower = inkedSpan(197, 209);
         ASSERT_GE(upper.first, 0);
         ASSERT_GE(lower.first, 0);
         const int upperWidth = upper.second - upper.first, lowerWidth = lower.second - lower.first;
-        if (c.upperFull) EXPECT_GT(upperWidth, 2 * lowerWidth);
-        else EXPECT_GT(lowerWidth, 2 * upperWidth);
+        if (c.upperFull)
+            EXPECT_GT(upperWidth, 2 * lowerWidth);
+        else
+            EXPECT_GT(lowerWidth, 2 * upperWidth);
         // Centred in their boxes.
         EXPECT_NEAR(upper.first, 409 - upper.second, 4);
         EXPECT_NEAR(lower.first, 409 - lower.second, 4);

@@ -27,8 +27,7 @@ public:
 class ViewFixture : public ::testing::Test {
 public:
     // A pixel of a QuickDraw control's offscreen world after a draw.
-    static uint32_t pixel(TBQDControl* c, int x, int y)
-    {
+    static uint32_t pixel(TBQDControl* c, int x, int y) {
         PixMapHandle pm = GetGWorldPixMap(c->offscreen);
         const char* base = GetPixBaseAddr(pm);
         const long rowBytes = GetPixRowBytes(pm);
@@ -36,8 +35,7 @@ public:
     }
 
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(unit.openResult, noErr);
         Rect r{0, 0, 600, 800};
         ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
@@ -52,16 +50,14 @@ protected:
         view->setTextColor(kText);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         controls.clear();
         view.reset();
         if (window) DisposeWindow(window);
     }
 
     template <typename T, typename... Args>
-    T* make(Args&&... args)
-    {
+    T* make(Args&&... args) {
         auto c = std::make_unique<T>(view.get(), std::forward<Args>(args)...);
         T* p = c.get();
         controls.push_back(std::move(c));
@@ -71,16 +67,14 @@ protected:
     // Draws the control through its Carbon draw event, as the window does.
     static void draw(TBControl* c) { Draw1Control(c->controlRef); }
 
-    static uint32_t rgb(RGBColor c)
-    {
+    static uint32_t rgb(RGBColor c) {
         auto ch = [](unsigned v) { return uint32_t((v + 128u) / 257u); };
         return 0xFF000000u | (ch(c.red) << 16) | (ch(c.green) << 8) | ch(c.blue);
     }
 
     // One press at (x, y) relative to the control, dragged through the given points and released
     // at the last one.
-    void press(TBControl* c, int x, int y, std::initializer_list<std::pair<int, int>> drags = {})
-    {
+    void press(TBControl* c, int x, int y, std::initializer_list<std::pair<int, int>> drags = {}) {
         const int ox = c->bounds.left, oy = c->bounds.top;
         carbon::DeliverMouse(window, kEventMouseDown, ox + x, oy + y);
         int lx = x, ly = y;

@@ -10,8 +10,8 @@
 
 namespace {
 
-int gFailAt = -1;      // the allocation (counted from 0) that fails; -1: none
-int gCount = 0;        // allocations since the countdown was armed
+int gFailAt = -1;  // the allocation (counted from 0) that fails; -1: none
+int gCount = 0;    // allocations since the countdown was armed
 bool gCounting = false;
 int gDuringAudio = 0;  // allocations while gCounting
 

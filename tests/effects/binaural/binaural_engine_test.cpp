@@ -25,8 +25,10 @@ Stereo run(binaural& fx, const std::vector<float>& in, const std::vector<size_t>
     forEachBlock(in.size(), pattern, [&](size_t off, size_t n) {
         float* ins[1] = {const_cast<float*>(in.data()) + off};
         float* outs[2] = {out.left.data() + off, out.right.data() + off};
-        if (replace) fx.processReplacing(ins, outs, VstInt32(n));
-        else fx.process(ins, outs, VstInt32(n));
+        if (replace)
+            fx.processReplacing(ins, outs, VstInt32(n));
+        else
+            fx.process(ins, outs, VstInt32(n));
     });
     return out;
 }
@@ -122,7 +124,8 @@ TEST(BinauralEngine, HostBufferSizesDoNotChangeTheOutput) {
     };
     auto ref = make();
     const auto whole = run(*ref, x, {x.size()});
-    for (const std::vector<size_t>& pattern : std::vector<std::vector<size_t>>{{1}, {13, 137}, {1000}, {127, 129}, {4096}}) {
+    for (const std::vector<size_t>& pattern :
+         std::vector<std::vector<size_t>>{{1}, {13, 137}, {1000}, {127, 129}, {4096}}) {
         auto fx = make();
         const auto out = run(*fx, x, pattern);
         ASSERT_EQ(out.left, whole.left) << "pattern starting " << pattern[0];
@@ -181,8 +184,8 @@ TEST(BinauralEngine, SlewsOneDegreePerBlockTheShortWay) {
         int blocks;
         float secondStep;  // where the angle is after one block
     } cases[] = {
-        {0, 90, 90, 90, 1},        {170, -170, 190, 20, 171}, {350, 10, 10, 20, 351},
-        {0, 180, 180, 180, 359},   {10.5f, 10, 10, 1, 10},    {90, 90, 90, 0, 90},
+        {0, 90, 90, 90, 1},      {170, -170, 190, 20, 171}, {350, 10, 10, 20, 351},
+        {0, 180, 180, 180, 359}, {10.5f, 10, 10, 1, 10},    {90, 90, 90, 0, 90},
     };
     for (const auto& c : cases) {
         binaural fx(nullptr);
@@ -242,7 +245,7 @@ TEST(BinauralEngine, LfoRunsAlongItsSegmentAndSnapsToThePointItPasses) {
     // over a seventh of the time axis.
     const float values[8] = {0.05f, 0.3f, 0.2f, 0.95f, 0.1f, 0.6f, 0.65f, 0.4f};
     const double rate = -0.25 * 7.0 * 360.0 * 128.0 / 44100.0;  // degrees per block at speed 1
-    const double step = 128.0 / 44100.0;                         // time per block at speed 1
+    const double step = 128.0 / 44100.0;                        // time per block at speed 1
     struct Case {
         const char* what;
         float position, speed, divide;

@@ -112,7 +112,11 @@ TEST_F(BinauralParams, GainSpansTwelveDecibelsEachWay) {
         float x;
         const char* text;
         float get;
-    } cases[] = {{0.0f, "-12.0", 0.0f}, {0.25f, "-6.0", 0.25f}, {0.5f, "0.0", 0.5f}, {0.75f, "6.0", 0.75f}, {1.0f, "12.0", 1.0f}};
+    } cases[] = {{0.0f, "-12.0", 0.0f},
+                 {0.25f, "-6.0", 0.25f},
+                 {0.5f, "0.0", 0.5f},
+                 {0.75f, "6.0", 0.75f},
+                 {1.0f, "12.0", 1.0f}};
     for (const auto& c : cases) {
         fx.setParameter(binaural::kGain, c.x);
         EXPECT_EQ(display(binaural::kGain), c.text) << c.x;
@@ -292,10 +296,10 @@ TEST_F(BinauralParams, NamesLabelsAndDisplays) {
         int index;
         const char* name;
         const char* label;
-    } cases[] = {{2, "gain", " dB"},           {3, "angle", "\xC2\xB0"},       {4, "midi lfo tempo", ""},
-                 {5, "lfo divide", ""},        {6, "filter number", ""},       {7, "lfo speed", " Hz"},
-                 {8, "lfo position", ""},      {9, "point 1 value", ""},       {16, "point 8 value", ""},
-                 {17, "point 1 time", ""},     {24, "point 8 time", ""}};
+    } cases[] = {{2, "gain", " dB"},       {3, "angle", "\xC2\xB0"}, {4, "midi lfo tempo", ""},
+                 {5, "lfo divide", ""},    {6, "filter number", ""}, {7, "lfo speed", " Hz"},
+                 {8, "lfo position", ""},  {9, "point 1 value", ""}, {16, "point 8 value", ""},
+                 {17, "point 1 time", ""}, {24, "point 8 time", ""}};
     for (const auto& c : cases) {
         char name[64] = "", label[64] = "x";
         fx.getParameterName(c.index, name);

@@ -67,9 +67,10 @@ TEST_F(BinauralTables, LevelsAreThoseTheInputGainsExpect) {
         float angle;
         bool nearEar;
         double energy;
-    } cases[] = {{&one, 0, true, 0.8206},   {&one, 45, true, 1.2931}, {&one, 45, false, 0.0837}, {&one, 90, true, 2.1983},
-                 {&one, 90, false, 0.0721}, {&one, 135, true, 0.9941}, {&one, 180, true, 0.2638}, {&two, 0, true, 0.3920},
-                 {&two, 0, false, 0.2081},  {&two, 90, true, 0.5264}, {&two, 90, false, 0.0231}, {&two, 180, true, 0.0990},
+    } cases[] = {{&one, 0, true, 0.8206},   {&one, 45, true, 1.2931},  {&one, 45, false, 0.0837},
+                 {&one, 90, true, 2.1983},  {&one, 90, false, 0.0721}, {&one, 135, true, 0.9941},
+                 {&one, 180, true, 0.2638}, {&two, 0, true, 0.3920},   {&two, 0, false, 0.2081},
+                 {&two, 90, true, 0.5264},  {&two, 90, false, 0.0231}, {&two, 180, true, 0.0990},
                  {&two, 180, false, 0.2725}};
     for (const auto& c : cases) {
         const HrirEntry& e = at(*c.table, c.angle);
@@ -114,7 +115,8 @@ TEST_F(BinauralTables, AnglesOffTheCircleStayInTheTable) {
     std::vector<float> left(kHrirTaps, -1), right(kHrirTaps, -1);
     for (float a : {std::nanf(""), -30.0f, 400.0f, INFINITY, -INFINITY}) {
         interpolateImpulseResponses(one, a, left.data(), right.data());
-        for (int n = 0; n < kHrirTaps; ++n) ASSERT_TRUE(std::isfinite(left[size_t(n)]) && std::isfinite(right[size_t(n)]));
+        for (int n = 0; n < kHrirTaps; ++n)
+            ASSERT_TRUE(std::isfinite(left[size_t(n)]) && std::isfinite(right[size_t(n)]));
     }
 }
 

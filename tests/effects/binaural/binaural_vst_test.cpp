@@ -96,7 +96,7 @@ TEST_F(BinauralVst, EntryAndRecord) {
     float* ins[1] = {in.data()};
     float* outs[2] = {l.data(), r.data()};
     for (int b = 0; b < 13; ++b) e->processReplacing(e, ins, outs, 1000);  // the angle slews to 90 degrees
-    const size_t at = 128 - (13 * 1000) % 128;  // the impulse starts a block
+    const size_t at = 128 - (13 * 1000) % 128;                             // the impulse starts a block
     in[at] = 1.0f;
     e->processReplacing(e, ins, outs, 1000);
     for (size_t n = 0; n < at + 128; ++n) ASSERT_EQ(l[n], 0.0f);
@@ -119,8 +119,8 @@ TEST_F(BinauralVst, RealHostScannerReadsIt) {
     GTEST_SKIP() << "an uninstrumented host cannot load a sanitizer build";
 #endif
     const std::string out = testing::TempDir() + "binaural_scan-" + std::to_string(getpid()) + ".txt";
-    const std::string cmd = "echo 'VST2:" + path + "' | QT_QPA_PLATFORM=offscreen timeout 60 " + scanner + " > '" +
-                            out + "' 2>/dev/null";
+    const std::string cmd =
+        "echo 'VST2:" + path + "' | QT_QPA_PLATFORM=offscreen timeout 60 " + scanner + " > '" + out + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     FILE* f = std::fopen(out.c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -133,9 +133,9 @@ TEST_F(BinauralVst, RealHostScannerReadsIt) {
     ASSERT_GE(fields.size(), 9u) << line;
     EXPECT_EQ(fields[0], "VST");
     EXPECT_EQ(fields[1], "+binaural");
-    EXPECT_EQ(fields[2], "1:2");                  // one audio input, two outputs
-    EXPECT_EQ(fields[3].substr(0, 2), "1:");      // MIDI input
-    EXPECT_EQ(fields[4].substr(0, 3), "25:");     // parameters
+    EXPECT_EQ(fields[2], "1:2");                                                         // one audio input, two outputs
+    EXPECT_EQ(fields[3].substr(0, 2), "1:");                                             // MIDI input
+    EXPECT_EQ(fields[4].substr(0, 3), "25:");                                            // parameters
     EXPECT_EQ(std::strtoul(fields[8].c_str(), nullptr, 16), 0x63645672ul) << fields[8];  // "cdVr"
 }
 

@@ -103,9 +103,9 @@ TEST(CompandAU, ParameterTable) {
     }
     AudioUnitParameterInfo info{};
     UInt32 size = sizeof info;
-    EXPECT_EQ(AudioUnitGetProperty(unit->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 9, &info,
-                                   &size),
-              kAudioUnitErr_InvalidParameter);
+    EXPECT_EQ(
+        AudioUnitGetProperty(unit->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 9, &info, &size),
+        kAudioUnitErr_InvalidParameter);
 }
 
 TEST(CompandAU, PropertiesAndErrorCodes) {
@@ -228,7 +228,7 @@ TEST(CompandAU, OutputEqualsTheCore) {
             SCOPED_TRACE(std::to_string(channels) + (linked ? " linked" : ""));
             auto unit = openUnit(channels, 48000);
             ASSERT_TRUE(unit);
-            const float values[][2] = {{kRatio, -20}, {kThreshold, -30}, {kAttack, 5}, {kRelease, 0.2f},
+            const float values[][2] = {{kRatio, -20},    {kThreshold, -30}, {kAttack, 5},   {kRelease, 0.2f},
                                        {kMakeupGain, 3}, {kSoftKnee, 0.5f}, {kRmsOrPeak, 1}};
             for (auto& v : values) unit->setParameter(AudioUnitParameterID(v[0]), v[1]);
             unit->setParameter(kStereoLinked, float(linked));
@@ -309,9 +309,9 @@ TEST(CompandAU, ChannelChangeWhileInitialised) {
     ASSERT_EQ(AudioUnitGetProperty(au, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &stereo, &formatSize),
               noErr);
     stereo.mChannelsPerFrame = 2;
-    EXPECT_EQ(AudioUnitSetProperty(au, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &stereo,
-                                   sizeof stereo),
-              kAudioUnitErr_FormatNotSupported);  // two in against one out
+    EXPECT_EQ(
+        AudioUnitSetProperty(au, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &stereo, sizeof stereo),
+        kAudioUnitErr_FormatNotSupported);  // two in against one out
     EXPECT_EQ(unit->inputChannels(), 1u);
     UInt32 channels = 9, size = 4;
     AudioUnitGetProperty(au, kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size);
@@ -333,9 +333,9 @@ TEST(CompandAU, ChannelChangeWhileInitialised) {
 TEST(CompandAU, ClassInfoRoundTrip) {
     auto unit = openUnit(2);
     ASSERT_TRUE(unit);
-    const float values[][2] = {{kRatio, -7.5f}, {kThreshold, -23.25f}, {kAttack, 3}, {kRelease, 1.5f},
-                               {kMakeupGain, 12}, {kSoftKnee, 0.25f}, {kStereoLinked, 1}, {kRmsOrPeak, 1},
-                               {kAnalysisWindow, 250}};
+    const float values[][2] = {{kRatio, -7.5f},    {kThreshold, -23.25f}, {kAttack, 3},
+                               {kRelease, 1.5f},   {kMakeupGain, 12},     {kSoftKnee, 0.25f},
+                               {kStereoLinked, 1}, {kRmsOrPeak, 1},       {kAnalysisWindow, 250}};
     for (auto& v : values) unit->setParameter(AudioUnitParameterID(v[0]), v[1]);
     std::string xml, again, error;
     ASSERT_TRUE(unit->saveState(xml, error)) << error;

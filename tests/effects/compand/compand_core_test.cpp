@@ -38,11 +38,15 @@ public:
             const double L = (i + 1) / 8192.0, Ld = 20 * std::log10(L);
             double db = 0;
             if (R <= 1) {
-                if (L > U) db = (T - Ld) * (1 - R);
-                else if (L > W) db = (T - Ld) * (1 - R) * (Ld - Wd) / (12 * K);
+                if (L > U)
+                    db = (T - Ld) * (1 - R);
+                else if (L > W)
+                    db = (T - Ld) * (1 - R) * (Ld - Wd) / (12 * K);
             } else {
-                if (L <= W) db = (Ld - T) * (R - 1);
-                else if (L <= U) db = (Ld - T) * (R - 1) * (Ud - Ld) / (12 * K);
+                if (L <= W)
+                    db = (Ld - T) * (R - 1);
+                else if (L <= U)
+                    db = (Ld - T) * (R - 1) * (Ud - Ld) / (12 * K);
             }
             table_[i] = std::pow(10.0, db / 20);
         }
@@ -61,8 +65,10 @@ public:
             const double scale = channels == 2 ? stereoScale_ : 8191;
             if (channels == 2 && s_.linked) {
                 for (int c = 0; c < 2; ++c) step(detect(in[c][i]), c);
-                if (E_[1] > E_[0]) E_[0] = E_[1];
-                else E_[1] = E_[0];
+                if (E_[1] > E_[0])
+                    E_[0] = E_[1];
+                else
+                    E_[1] = E_[0];
                 G_[0] = G_[1] = lookup(E_[0], scale, G_[0]);
                 for (int c = 0; c < 2; ++c) out[c][i] = in[c][i] * G_[0] * makeup_;
             } else {
@@ -181,19 +187,19 @@ TEST_P(CompandPaths, FollowTheReference) {
     std::vector<double> expect[2];
     ref.process(in, expect, p.channels);
     for (int c = 0; c < p.channels; ++c)
-        for (size_t i = 0; i < n; ++i) ASSERT_NEAR(out[c][i], expect[c][i], 2e-5 + 1e-4 * std::fabs(expect[c][i])) << c << " " << i;
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_NEAR(out[c][i], expect[c][i], 2e-5 + 1e-4 * std::fabs(expect[c][i])) << c << " " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Core, CompandPaths,
-    ::testing::Values(PathCase{"MonoPeakCompress", 1, 0, 0, -9, 0, 8191},
-                      PathCase{"MonoRmsKneeCompress", 1, 1, 0, -39, 1, 8191},
-                      PathCase{"MonoPeakExpandKnee", 1, 0, 0, 3, 0.5, 8191},
-                      PathCase{"StereoUnlinkedPeak", 2, 0, 0, -9, 0.3, 8191},
-                      PathCase{"StereoLinkedRms", 2, 1, 1, -20, 0, 8191},
-                      PathCase{"StereoLinkedPeakScale8190", 2, 0, 1, -20, 1, 8190},
-                      PathCase{"StereoUnlinkedRmsExpandScale8190", 2, 1, 0, 2, 0, 8190}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, CompandPaths,
+                         ::testing::Values(PathCase{"MonoPeakCompress", 1, 0, 0, -9, 0, 8191},
+                                           PathCase{"MonoRmsKneeCompress", 1, 1, 0, -39, 1, 8191},
+                                           PathCase{"MonoPeakExpandKnee", 1, 0, 0, 3, 0.5, 8191},
+                                           PathCase{"StereoUnlinkedPeak", 2, 0, 0, -9, 0.3, 8191},
+                                           PathCase{"StereoLinkedRms", 2, 1, 1, -20, 0, 8191},
+                                           PathCase{"StereoLinkedPeakScale8190", 2, 0, 1, -20, 1, 8190},
+                                           PathCase{"StereoUnlinkedRmsExpandScale8190", 2, 1, 0, 2, 0, 8190}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the curve's figures --------------------------------------------------------------------
 
@@ -218,15 +224,14 @@ TEST_P(CompandSteady, GainForSteadyLevel) {
     EXPECT_NEAR(db(core.gain[0]), c.gainDb, c.toleranceDb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Core, CompandSteady,
-    ::testing::Values(SteadyCase{"RatioZeroPasses", 0, -40, 0, -20, 0, 1e-6},
-                      SteadyCase{"FortyToOneAboveThreshold", -39, -40, 0, -20, -19.5, 0.02},
-                      SteadyCase{"ExpanderBelowThreshold", 3, -40, 0, -50, -30, 1.1},
-                      SteadyCase{"ExpanderAboveThreshold", 3, -40, 0, -30, 0, 1e-6},
-                      SteadyCase{"KneeBoostsBelowThreshold", -39, -40, 1, -43, 0.7312, 0.05},
-                      SteadyCase{"KneeEndsAtLowerKneeLevel", -39, -40, 1, -46.5, 0, 1e-6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Core, CompandSteady,
+                         ::testing::Values(SteadyCase{"RatioZeroPasses", 0, -40, 0, -20, 0, 1e-6},
+                                           SteadyCase{"FortyToOneAboveThreshold", -39, -40, 0, -20, -19.5, 0.02},
+                                           SteadyCase{"ExpanderBelowThreshold", 3, -40, 0, -50, -30, 1.1},
+                                           SteadyCase{"ExpanderAboveThreshold", 3, -40, 0, -30, 0, 1e-6},
+                                           SteadyCase{"KneeBoostsBelowThreshold", -39, -40, 1, -43, 0.7312, 0.05},
+                                           SteadyCase{"KneeEndsAtLowerKneeLevel", -39, -40, 1, -46.5, 0, 1e-6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompandTable, ThresholdLevelsAndContinuity) {
     Settings s;

@@ -13,8 +13,7 @@ using namespace vgtest;
 
 namespace {
 
-TEST(VGMagicEye, TableGeometryAndText)
-{
+TEST(VGMagicEye, TableGeometryAndText) {
     Kit kit;
     auto* eye = kit.add(new VGMagicEye(CRect(10, 10, 144, 144), &kit.listener, -99, kit.palette));
     const float* t = eye->getDbTable();
@@ -35,19 +34,17 @@ TEST(VGMagicEye, TableGeometryAndText)
 }
 
 // Levels a meter may be handed: none reads outside the table or overflows the conversion.
-TEST(VGMagicEye, LevelIndexGuards)
-{
+TEST(VGMagicEye, LevelIndexGuards) {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
         float level;
         int index;
-    } cases[] = {{std::nanf(""), 0}, {-1.0f, 0}, {-inf, 0}, {0.0f, 0},         {0.5f, 16384},
+    } cases[] = {{std::nanf(""), 0}, {-1.0f, 0},    {-inf, 0},         {0.0f, 0},      {0.5f, 16384},
                  {1.0f, 32767},      {2.0f, 32767}, {70000.0f, 32767}, {1e30f, 32767}, {inf, 32767}};
     for (const auto& c : cases) EXPECT_EQ(VGMagicEye::tableIndex(c.level), c.index) << c.level;
 }
 
-TEST(VGMagicEye, ArcsForBothOrientations)
-{
+TEST(VGMagicEye, ArcsForBothOrientations) {
     Kit kit;
     auto* eye = kit.add(new VGMagicEye(CRect(0, 0, 134, 134), &kit.listener, -99, kit.palette));
     const float floor = eye->getDbTable()[0];
@@ -79,8 +76,7 @@ TEST(VGMagicEye, ArcsForBothOrientations)
 
 // On the raster: the gain eye's shadow grows from the top as the gain falls; the level eye fills
 // from the bottom.
-TEST(VGMagicEye, HalvesFillOnTheRaster)
-{
+TEST(VGMagicEye, HalvesFillOnTheRaster) {
     Kit kit;
     auto* gain = kit.add(new VGMagicEye(CRect(0, 0, 134, 134), &kit.listener, -99, kit.palette));
     gain->setOrientation(true);
@@ -112,8 +108,7 @@ TEST(VGMagicEye, HalvesFillOnTheRaster)
 
 // ---- the knob clicks of this build ----------------------------------------------------------
 
-TEST(CompandKnob, CommandClickReturnsToTheDefaultWithoutADrag)
-{
+TEST(CompandKnob, CommandClickReturnsToTheDefaultWithoutADrag) {
     Kit kit;
     auto* knob = kit.add(new VGGrommetKnob(CRect(10, 10, 76, 76), &kit.listener, 3, kit.palette, nullptr));
     knob->setDefaultValue(0.25f);
@@ -126,8 +121,7 @@ TEST(CompandKnob, CommandClickReturnsToTheDefaultWithoutADrag)
     EXPECT_EQ(kit.listener.modifierClicks, 0);
 }
 
-TEST(CompandKnob, OptionAndShiftDrag)
-{
+TEST(CompandKnob, OptionAndShiftDrag) {
     const struct {
         const char* script;
         float expected;

@@ -145,8 +145,8 @@ TEST(CompandVst, OutputEqualsTheCore) {
             SCOPED_TRACE(std::to_string(stereo) + " " + std::to_string(linked));
             compand fx(&silentHost);
             fx.stereo = stereo;
-            const float x[][2] = {{compand::kRatio, 0.4f}, {compand::kThreshold, 0.6f}, {compand::kAttack, 0.05f},
-                                  {compand::kRelease, 0.1f}, {compand::kMakeupGain, 0.1f}, {compand::kSoftKnee, 0.5f},
+            const float x[][2] = {{compand::kRatio, 0.4f},    {compand::kThreshold, 0.6f},  {compand::kAttack, 0.05f},
+                                  {compand::kRelease, 0.1f},  {compand::kMakeupGain, 0.1f}, {compand::kSoftKnee, 0.5f},
                                   {compand::kRmsOrPeak, 1.0f}};
             for (auto& p : x) fx.setParameter(VstInt32(p[0]), p[1]);
             fx.setParameter(compand::kStereoLinked, linked);
@@ -270,7 +270,7 @@ TEST(CompandRtas, RendersLikeTheEffect) {
         auto p = RtasProcess::create(module(), type, 48000, error);
         ASSERT_TRUE(p) << error;
         const int channels = type + 1;
-        p->setControl(2, 0);  // ratio control at mid range
+        p->setControl(2, 0);        // ratio control at mid range
         p->setControl(8, 1 << 30);  // rms on
         compand fx(&silentHost);
         fx.setSampleRate(48000);

@@ -20,8 +20,7 @@ public:
         : memory_(offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * channels.size()) {
         list_ = reinterpret_cast<AudioBufferList*>(memory_.data());
         list_->mNumberBuffers = static_cast<UInt32>(channels.size());
-        for (size_t c = 0; c < channels.size(); ++c)
-            list_->mBuffers[c] = {1, 0, channels[c].data()};
+        for (size_t c = 0; c < channels.size(); ++c) list_->mBuffers[c] = {1, 0, channels[c].data()};
     }
     AudioBufferList& operator*() { return *list_; }
 
@@ -51,8 +50,7 @@ protected:
 };
 
 TEST_F(DecimateUnit, AcceptsMonoAndStereoOnly) {
-    const std::pair<UInt32, ComponentResult> cases[] = {
-        {1, noErr}, {2, noErr}, {3, kAudioUnitErr_FormatNotSupported}};
+    const std::pair<UInt32, ComponentResult> cases[] = {{1, noErr}, {2, noErr}, {3, kAudioUnitErr_FormatNotSupported}};
     for (const auto& [channels, expected] : cases) {
         decimate u(nullptr);
         u.GetInput(0)->SetStreamFormat(CAStreamBasicDescription(44100.0, channels));

@@ -215,8 +215,8 @@ TEST(DecimateEngine, FullScaleAndNaNAveragesConvertSafely) {
         float in, depth, lo, hi;
     };
     const Case cases[] = {
-        {1.0f, 5.0f, 0.9999999f, 1.0f},   {-1.0f, 5.0f, -1.0f, -1.0f}, {4.0f, 5.0f, 0.9999999f, 1.0f},
-        {-4.0f, 5.0f, -1.0f, -1.0f},      {1.0f, 1.5f, 0.0f, 1.0f},    {nan, 5.0f, 0.0f, 0.0f},
+        {1.0f, 5.0f, 0.9999999f, 1.0f}, {-1.0f, 5.0f, -1.0f, -1.0f}, {4.0f, 5.0f, 0.9999999f, 1.0f},
+        {-4.0f, 5.0f, -1.0f, -1.0f},    {1.0f, 1.5f, 0.0f, 1.0f},    {nan, 5.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "in " << c.in << " depth " << c.depth);

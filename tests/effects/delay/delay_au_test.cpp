@@ -44,7 +44,7 @@ TEST(DelayAU, ParameterTable) {
     auto u = openDelay();
     ASSERT_TRUE(u);
     auunit::expectParameterTable(*u, {
-        // clang-format off
+                                         // clang-format off
         {"time", kAudioUnitParameterUnit_Milliseconds, 1, 5000, 1000, true},
         {"feedback", kAudioUnitParameterUnit_Percent, 0, 200, 1, false},
         {"auto time", kAudioUnitParameterUnit_Percent, 0, 100, 0, false},
@@ -60,8 +60,8 @@ TEST(DelayAU, ParameterTable) {
         {"filter freq", kAudioUnitParameterUnit_Hertz, 20, 20000, 20000, true},
         {"resonance", kAudioUnitParameterUnit_Percent, 0, 100, 50, false},
         {"two head", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false},
-        // clang-format on
-    });
+                                         // clang-format on
+                                     });
     EXPECT_FALSE(u->isMusicEffect());
     const auto views = u->views();
     ASSERT_EQ(views.size(), 1u);
@@ -116,9 +116,10 @@ TEST(DelayAU, PresetsLoadTheirValues) {
         EXPECT_EQ(text(presets[n].presetName), p.name);
         auunit::apply(*u, elsewhere);
         ASSERT_EQ(u->setPreset(static_cast<SInt32>(n)), noErr);
-        const float expect[] = {p.time,     p.feedback, 0,     0, p.lfoFreq,    p.lfoDepth,  p.lfoShape, 90,
-                                p.mix,      0,          0,     0, p.filterFreq, p.resonance, p.twoHead};
-        for (AudioUnitParameterID id = 0; id < std::size(expect); ++id) EXPECT_EQ(u->getParameter(id), expect[id]) << id;
+        const float expect[] = {p.time, p.feedback, 0, 0, p.lfoFreq,    p.lfoDepth,  p.lfoShape, 90,
+                                p.mix,  0,          0, 0, p.filterFreq, p.resonance, p.twoHead};
+        for (AudioUnitParameterID id = 0; id < std::size(expect); ++id)
+            EXPECT_EQ(u->getParameter(id), expect[id]) << id;
         AUPreset present = u->presentPreset();
         EXPECT_EQ(present.presetNumber, static_cast<SInt32>(n));
         EXPECT_EQ(text(present.presetName), p.name);

@@ -22,7 +22,10 @@ using Values = DelayEngine::Values;
 class SampleDelay {
 public:
     SampleDelay(uint32_t channels, double rate)
-        : channels_(channels), rate_(rate), lineL_(new float[kLineLength]()), lineR_(new float[kLineLength]()),
+        : channels_(channels),
+          rate_(rate),
+          lineL_(new float[kLineLength]()),
+          lineR_(new float[kLineLength]()),
           ring_(new float[kRingLength]()) {
         run_[kTime] = 0.3f;
         run_[kLfoFreq] = 0.2f;
@@ -91,8 +94,10 @@ public:
             for (int c = 0; c < (stereo ? 2 : 1); ++c) {
                 float* line = c ? lineR_.get() : lineL_.get();
                 const float in = c ? xR : xL;
-                const float wet = channel(line, in, fb, d[c], d[c + 2], phase_[c], phase_[c + 2], twoHead, filter_[c], dc_[c]);
-                (c ? outR : outL)[i] = static_cast<float>(wet * mix * 0.01 + static_cast<double>(in) * (1 - 0.01 * mix));
+                const float wet =
+                    channel(line, in, fb, d[c], d[c + 2], phase_[c], phase_[c + 2], twoHead, filter_[c], dc_[c]);
+                (c ? outR : outL)[i] =
+                    static_cast<float>(wet * mix * 0.01 + static_cast<double>(in) * (1 - 0.01 * mix));
             }
             write_ = (write_ + 1) & kLineMask;
             for (int id : {kFeedback, kMix, kLfoFreq, kLfoDepth, kAutoTime, kLfoPhase}) run_[id] += ramp_[id];
@@ -105,7 +110,8 @@ public:
 private:
     void start(const float* params, double tempo) {
         tgt_ = DelayEngine::clampValues(params);
-        for (int id : {kFeedback, kMix, kLfoFreq, kLfoDepth, kAutoTime, kLfoPhase}) ramp_[id] = (tgt_[id] - run_[id]) * (1.0f / 64);
+        for (int id : {kFeedback, kMix, kLfoFreq, kLfoDepth, kAutoTime, kLfoPhase})
+            ramp_[id] = (tgt_[id] - run_[id]) * (1.0f / 64);
         glide_.aim(run_[kTime], tgt_[kTime], rate_);
         const float s = tgt_[kLfoShape];
         if (s < 5) shape_ = static_cast<Shape>(static_cast<int>(s));
@@ -125,7 +131,8 @@ private:
         float wet = delaydsp::readCubic(line, kLineMask, idx1, 1.0f - (d1 - static_cast<float>(k1)));
         if (twoHead) {
             const int32_t k2 = static_cast<int32_t>(d2);
-            const float wet2 = delaydsp::readCubic(line, kLineMask, (write_ - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
+            const float wet2 =
+                delaydsp::readCubic(line, kLineMask, (write_ - k2) & kLineMask, 1.0f - (d2 - static_cast<float>(k2)));
             const float* tri = lfoTable(kTriangle);
             wet = 0.5f * (wet * (1 + tri[static_cast<int32_t>(ph1)]) + wet2 * (1 + tri[static_cast<int32_t>(ph2)]));
         }

@@ -24,7 +24,7 @@ TEST(DelayEngine, TablesAtTheirQuarters) {
         Shape shape;
         float at0, atQuarter, atHalf, atThreeQuarters;
     } cases[] = {
-        {kSine, 0, 1, 0, -1},       {kTriangle, -1, 0, 1, 0},  {kSquare, 1, 1, -1, -1},
+        {kSine, 0, 1, 0, -1},          {kTriangle, -1, 0, 1, 0},       {kSquare, 1, 1, -1, -1},
         {kRampUp, -1, -0.5f, 0, 0.5f}, {kRampDown, 1, 0.5f, 0, -0.5f},
     };
     for (const Case& c : cases) {
@@ -44,8 +44,8 @@ TEST(DelayEngine, ShapeSelection) {
         Shape table;
         bool random;
     } steps[] = {{1.5f, kTriangle, false}, {4.99f, kRampDown, false}, {0.2f, kSine, false},
-                 {5.0f, kSine, false},      {3.2f, kRampUp, false},    {5.0f, kRampUp, false},
-                 {5.9f, kRampUp, true},     {6.0f, kRampUp, true},     {2.9f, kSquare, false}};
+                 {5.0f, kSine, false},     {3.2f, kRampUp, false},    {5.0f, kRampUp, false},
+                 {5.9f, kRampUp, true},    {6.0f, kRampUp, true},     {2.9f, kSquare, false}};
     Rig rig;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.shape);

@@ -59,8 +59,8 @@ TEST_F(DelayViewTest, ShapeKnobNamesItsShape) {
     ASSERT_EQ(start(1), noErr);
     ASSERT_EQ(open(), noErr);
     TBGrommetKnob* shape = view->knobs[4];
-    const std::pair<float, const char*> cases[] = {{0, "sine"},    {3, "ramp up"}, {4, "ramp down"},
-                                                   {5, "random"},  {6, "random"}, {1, "triangle"}};
+    const std::pair<float, const char*> cases[] = {{0, "sine"},   {3, "ramp up"}, {4, "ramp down"},
+                                                   {5, "random"}, {6, "random"},  {1, "triangle"}};
     for (const auto& [value, text] : cases) {
         set(kLfoShape, value);
         view->HandleParameterChange(AudioUnitParameter{au(), kLfoShape, kAudioUnitScope_Global, 0}, 0, value);

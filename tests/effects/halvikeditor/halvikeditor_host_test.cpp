@@ -20,15 +20,13 @@ struct Picture {
     explicit Picture(const std::string& path) : s(cairo_image_surface_create_from_png(path.c_str())) {}
     ~Picture() { cairo_surface_destroy(s); }
     bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-    uint32_t at(int x, int y) const
-    {
+    uint32_t at(int x, int y) const {
         auto* row = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s));
         return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
     }
 };
 
-std::string tempPath(const std::string& name)
-{
+std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("tamblor-halvik-" + std::to_string(::getpid()) + "-" + name))
         .string();
 }
@@ -37,15 +35,13 @@ constexpr uint32_t kHilite = 0x006394;  // the default palette's curve colour
 constexpr uint32_t kGrey = 0xF0F0F0;    // the display's background
 
 // Within a step of rounding per channel.
-bool near(uint32_t a, uint32_t b)
-{
+bool near(uint32_t a, uint32_t b) {
     for (int shift : {0, 8, 16})
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) return false;
     return true;
 }
 
-TEST(HalvikEditorHost, LiveSpectraAndADrawnCurve)
-{
+TEST(HalvikEditorHost, LiveSpectraAndADrawnCurve) {
     tamblor::host::AUEditorOptions o;
     o.output = tempPath("view.png");  // at the view's own size
     o.mouseScript = tempPath("stroke.txt");
@@ -78,8 +74,7 @@ TEST(HalvikEditorHost, LiveSpectraAndADrawnCurve)
 
 // Values a host sets between two knob steps are saved exactly as set with the view open, and the
 // switches take "on" as `tamblor process` does.
-TEST(HalvikEditorHost, SettingsSavedExactly)
-{
+TEST(HalvikEditorHost, SettingsSavedExactly) {
     tamblor::host::AUEditorOptions o;
     o.output = tempPath("exact.png");
     o.saveState = tempPath("exact.plist");
@@ -90,7 +85,7 @@ TEST(HalvikEditorHost, SettingsSavedExactly)
         float value;
     } cases[] = {{"threshold", "-82.356", 0, -82.356f}, {"attack", "0.0123457", 1, 0.0123457f},
                  {"ratio", "3.14159", 3, 3.14159f},     {"gain", "-13.3333", 8, -13.3333f},
-                 {"tilt", "1.23457", 10, 1.23457f},      {"log scale", "on", 9, 1.0f}};
+                 {"tilt", "1.23457", 10, 1.23457f},     {"log scale", "on", 9, 1.0f}};
     for (const auto& c : cases) o.sets.emplace_back(c.name, c.text);
     std::string errors;
     ASSERT_EQ(tamblor::host::runAUEditor(tamblor::test::bundlePath("halvorn-au"), o, errors), 0) << errors;

@@ -35,30 +35,25 @@ class Unit : public tamblor::test::auview::InProcessUnit<Halvik> {
 public:
     Unit() : InProcessUnit(tamblor::au::fourcc("Hlvk"), &Unit::input, this) {}
 
-    ComponentResult start(UInt32 channels)
-    {
+    ComponentResult start(UInt32 channels) {
         channels_ = channels;
         return InProcessUnit::start(channels);
     }
-    ComponentResult preset(SInt32 number)
-    {
+    ComponentResult preset(SInt32 number) {
         AUPreset p{number, nullptr};
         return AudioUnitSetProperty(au(), kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &p, sizeof p);
     }
-    std::vector<float> curve(AudioUnitPropertyID id)
-    {
+    std::vector<float> curve(AudioUnitPropertyID id) {
         std::vector<float> c(kBins, NAN);
         UInt32 size = UInt32(kBins * 4);
         AudioUnitGetProperty(au(), id, kAudioUnitScope_Global, 0, c.data(), &size);
         return c;
     }
-    void writeCurve(AudioUnitPropertyID id, float v)
-    {
+    void writeCurve(AudioUnitPropertyID id, float v) {
         std::vector<float> c(kBins, v);
         AudioUnitSetProperty(au(), id, kAudioUnitScope_Global, 0, c.data(), UInt32(kBins * 4));
     }
-    SpectDisplayRecord record()
-    {
+    SpectDisplayRecord record() {
         SpectDisplayRecord r{};
         UInt32 size = sizeof r;
         AudioUnitGetProperty(au(), 64000, kAudioUnitScope_Global, 0, &r, &size);
@@ -66,8 +61,7 @@ public:
     }
 
     // A tone over quiet noise, in blocks of 512 frames.
-    void render(double seconds)
-    {
+    void render(double seconds) {
         const size_t frames = size_t(seconds * 44100.0);
         std::vector<std::vector<float>> out(channels_, std::vector<float>(512));
         for (size_t pos = 0; pos < frames; pos += 512) {
@@ -88,8 +82,7 @@ public:
 
 private:
     static OSStatus input(void* ref, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                          AudioBufferList* io)
-    {
+                          AudioBufferList* io) {
         auto* self = static_cast<Unit*>(ref);
         for (UInt32 i = 0; i < frames; ++i) {
             self->noise_ = self->noise_ * 1664525u + 1013904223u;
@@ -111,16 +104,14 @@ class HalvikEditorView : public tamblor::test::auview::ViewTest<Unit, HalvikEdit
 protected:
     void click(TBControl* c) { stroke(c, 5, 5, 5, 5); }
     static SInt32 raw(TBControl* c) { return GetControl32BitValue(c->controlRef); }
-    static int changedBins(const std::vector<float>& c)
-    {
+    static int changedBins(const std::vector<float>& c) {
         int n = 0;
         for (float v : c) n += v != 1.0f;
         return n;
     }
 };
 
-TEST_F(HalvikEditorView, NoViewForAUnitWithoutChannels)
-{
+TEST_F(HalvikEditorView, NoViewForAUnitWithoutChannels) {
     // Not initialised: the unit reports no channels.
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
     EXPECT_EQ(view->spectView, nullptr);
@@ -128,8 +119,7 @@ TEST_F(HalvikEditorView, NoViewForAUnitWithoutChannels)
     EXPECT_EQ(view->eventListener, nullptr);
 }
 
-TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
-{
+TEST_F(HalvikEditorView, ControlsBoundAsLaidOut) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     struct Case {
@@ -177,8 +167,7 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut)
 
 // Values a host sets between two knob steps stay exactly as set while the view shows them, and a
 // knob the user turns writes inside its gesture.
-TEST_F(HalvikEditorView, HostValuesStayExactAndTurnsAreWritten)
-{
+TEST_F(HalvikEditorView, HostValuesStayExactAndTurnsAreWritten) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     pump();
@@ -221,8 +210,7 @@ TEST_F(HalvikEditorView, HostValuesStayExactAndTurnsAreWritten)
 }
 
 // Every control's place, texts and modes, and what the display record holds before the first update.
-TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
-{
+TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl) {
     ASSERT_EQ(unit.start(2), noErr);
     {
         HalvikEditor fresh(&viewRecord);
@@ -270,7 +258,8 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
         {"spectra", view->spectView, 5, 35, 410, 210, nullptr, nullptr},
     };
     const char* const captions[6] = {"threshold", "ratio", "attack", "release", "tilt", "gain"};
-    for (int i = 0; i < 6; ++i) cases.push_back({captions[i], view->captions[i], 5 + 70 * i, 335, 60, 15, captions[i], nullptr});
+    for (int i = 0; i < 6; ++i)
+        cases.push_back({captions[i], view->captions[i], 5 + 70 * i, 335, 60, 15, captions[i], nullptr});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.control, nullptr);
@@ -282,8 +271,10 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
             EXPECT_EQ(text(c.control->nameStr), c.name);
         }
         if (!c.label) continue;
-        if (auto* b = dynamic_cast<TBTextButton*>(c.control)) EXPECT_EQ(text(b->onStr), c.label);
-        else EXPECT_EQ(text(c.control->labelStr), c.label);
+        if (auto* b = dynamic_cast<TBTextButton*>(c.control))
+            EXPECT_EQ(text(b->onStr), c.label);
+        else
+            EXPECT_EQ(text(c.control->labelStr), c.label);
     }
     EXPECT_FALSE(view->colourButton->bound);
     EXPECT_EQ(view->ratioKnob->ratioMode, 1);
@@ -293,8 +284,7 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl)
     EXPECT_EQ(view->spectView->curveMode, 1);
 }
 
-TEST_F(HalvikEditorView, SpectraAndCurvesFromTheUnit)
-{
+TEST_F(HalvikEditorView, SpectraAndCurvesFromTheUnit) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     unit.render(0.3);
@@ -307,14 +297,15 @@ TEST_F(HalvikEditorView, SpectraAndCurvesFromTheUnit)
     EXPECT_FLOAT_EQ(g.curveScale, 1e-6f);  // -60 dB as a power
     ASSERT_NE(g.inputSpectrumR, nullptr);
     // The tone's bin (440 Hz of 1024 points at 44.1 kHz: about bin 10) stands out.
-    auto power = [&](int k) { return g.inputSpectrumL[k] * g.inputSpectrumL[k] + g.inputSpectrumL[1024 - k] * g.inputSpectrumL[1024 - k]; };
+    auto power = [&](int k) {
+        return g.inputSpectrumL[k] * g.inputSpectrumL[k] + g.inputSpectrumL[1024 - k] * g.inputSpectrumL[1024 - k];
+    };
     EXPECT_GT(power(10), 100.0f * power(200));
     EXPECT_GT(view->meter->getValue(), 0.0f);
     EXPECT_EQ(g.curveR[7], 1.0f);
 }
 
-TEST_F(HalvikEditorView, MonoUnitHasOnlyTheLeftBuffers)
-{
+TEST_F(HalvikEditorView, MonoUnitHasOnlyTheLeftBuffers) {
     ASSERT_EQ(unit.start(1), noErr);
     ASSERT_EQ(open(), noErr);
     unit.render(0.2);
@@ -335,8 +326,7 @@ TEST_F(HalvikEditorView, MonoUnitHasOnlyTheLeftBuffers)
 
 // A stroke in one panel reaches the unit's curve of that panel; with stereo link both panels show
 // the one curve, and the stroke stays whichever panel drew it.
-TEST_F(HalvikEditorView, DrawnCurveReachesTheUnitAndItsState)
-{
+TEST_F(HalvikEditorView, DrawnCurveReachesTheUnitAndItsState) {
     struct Case {
         bool linked;
         bool upper;
@@ -364,8 +354,10 @@ TEST_F(HalvikEditorView, DrawnCurveReachesTheUnitAndItsState)
         const std::vector<float> left = u.curve(64106), right = u.curve(64107);
         const std::vector<float>& edited = c.linked || c.upper ? left : right;
         EXPECT_EQ(edited, drawn);
-        if (c.linked) EXPECT_EQ(left, right);
-        else EXPECT_EQ(changedBins(c.upper ? right : left), 0);
+        if (c.linked)
+            EXPECT_EQ(left, right);
+        else
+            EXPECT_EQ(changedBins(c.upper ? right : left), 0);
 
         // Kept in the saved state and brought back by it.
         CFPropertyListRef state = nullptr;
@@ -384,8 +376,7 @@ TEST_F(HalvikEditorView, DrawnCurveReachesTheUnitAndItsState)
     }
 }
 
-TEST_F(HalvikEditorView, LearnButtonCompletesItsPass)
-{
+TEST_F(HalvikEditorView, LearnButtonCompletesItsPass) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     for (TBTextButton* button : {view->learnPeakButton, view->learnAverageButton}) {
@@ -409,8 +400,7 @@ TEST_F(HalvikEditorView, LearnButtonCompletesItsPass)
     }
 }
 
-TEST_F(HalvikEditorView, PresetThatLearnsCompletesItsPass)
-{
+TEST_F(HalvikEditorView, PresetThatLearnsCompletesItsPass) {
     ASSERT_EQ(unit.start(2), noErr);
     // Before the view opens: the pass ends while no view watches; the view's first update, which
     // runs before its buttons exist, ends it.
@@ -435,8 +425,7 @@ TEST_F(HalvikEditorView, PresetThatLearnsCompletesItsPass)
     EXPECT_GT(changedBins(unit.curve(64106)), 100);
 }
 
-TEST_F(HalvikEditorView, ResetButtonResetsAndReleases)
-{
+TEST_F(HalvikEditorView, ResetButtonResetsAndReleases) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     unit.writeCurve(64106, 0.5f);
@@ -452,8 +441,7 @@ TEST_F(HalvikEditorView, ResetButtonResetsAndReleases)
     EXPECT_EQ(raw(view->resetButton), 0);
 }
 
-TEST_F(HalvikEditorView, ColourButtonPalettes)
-{
+TEST_F(HalvikEditorView, ColourButtonPalettes) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     auto same = [](RGBColor a, RGBColor b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
@@ -475,8 +463,7 @@ TEST_F(HalvikEditorView, ColourButtonPalettes)
     EXPECT_TRUE(same(view->getHiliteColor(), hilite));
 }
 
-TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce)
-{
+TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
     view->group.edited = 1;
@@ -488,8 +475,7 @@ TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce)
     EXPECT_EQ(view->group.edited, 0);
 }
 
-TEST_F(HalvikEditorView, OpensAndClosesTwice)
-{
+TEST_F(HalvikEditorView, OpensAndClosesTwice) {
     ASSERT_EQ(unit.start(2), noErr);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(open(), noErr);

@@ -60,7 +60,8 @@ public:
 
     ComponentResult setFormat(UInt32 channels, Float64 rate = 44100.0) {
         const CAStreamBasicDescription f(rate, channels);
-        ComponentResult r = AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &f, sizeof f);
+        ComponentResult r =
+            AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &f, sizeof f);
         if (r != noErr) return r;
         return AudioUnitSetProperty(au(), kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &f, sizeof f);
     }
@@ -281,8 +282,10 @@ TEST_F(HalvornAU, PropertySizesAndErrors) {
         // Data properties answer only once the unit has its buffers.
         UInt32 size = row.size;
         const ComponentResult before = AudioUnitGetProperty(unit->au(), row.id, 0, 0, buf.data(), &size);
-        if (row.id == 64003 || row.id == 64100 || row.id == 64101) EXPECT_EQ(before, noErr);
-        else EXPECT_EQ(before, kAudioUnitErr_Uninitialized);
+        if (row.id == 64003 || row.id == 64100 || row.id == 64101)
+            EXPECT_EQ(before, noErr);
+        else
+            EXPECT_EQ(before, kAudioUnitErr_Uninitialized);
     }
     UInt32 channels = 99;
     ASSERT_EQ(unit->read(64003, &channels), noErr);
@@ -294,7 +297,8 @@ TEST_F(HalvornAU, PropertySizesAndErrors) {
     ASSERT_EQ(unit->read(64003, &channels), noErr);
     EXPECT_EQ(channels, 2u);
     // Short and long curve data and a missing buffer are refused; the curve stays as it was.
-    EXPECT_EQ(AudioUnitSetProperty(unit->au(), 64106, 0, 0, flat.data(), kCurveBytes - 1), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(AudioUnitSetProperty(unit->au(), 64106, 0, 0, flat.data(), kCurveBytes - 1),
+              kAudioUnitErr_InvalidPropertyValue);
     EXPECT_EQ(AudioUnitSetProperty(unit->au(), 64106, 0, 0, nullptr, kCurveBytes), kAudioUnitErr_InvalidPropertyValue);
     UInt32 small = 100;
     EXPECT_EQ(AudioUnitGetProperty(unit->au(), 64102, 0, 0, buf.data(), &small), kAudioUnitErr_InvalidPropertyValue);
@@ -397,7 +401,8 @@ TEST_F(HalvornAU, FactoryPresetsLoadWithTheirNames) {
         unit->set(7, 1.0f);  // invert, which every preset clears
         unit->set(4, 0.0f);
         const AUPreset choose{n, nullptr};
-        ASSERT_EQ(AudioUnitSetProperty(unit->au(), kAudioUnitProperty_PresentPreset, 0, 0, &choose, sizeof choose), noErr);
+        ASSERT_EQ(AudioUnitSetProperty(unit->au(), kAudioUnitProperty_PresentPreset, 0, 0, &choose, sizeof choose),
+                  noErr);
         AUPreset present{};
         size = sizeof present;
         ASSERT_EQ(AudioUnitGetProperty(unit->au(), kAudioUnitProperty_PresentPreset, 0, 0, &present, &size), noErr);
@@ -406,8 +411,19 @@ TEST_F(HalvornAU, FactoryPresetsLoadWithTheirNames) {
         EXPECT_STREQ(name, rows[n].name);
         CFRelease(present.presetName);
 
-        const float expected[13] = {rows[n].threshold, 0, rows[n].release, rows[n].ratio, rows[n].learnPeak, 0, 0, 0,
-                                    rows[n].gain,      1, 0, 0,               250};
+        const float expected[13] = {rows[n].threshold,
+                                    0,
+                                    rows[n].release,
+                                    rows[n].ratio,
+                                    rows[n].learnPeak,
+                                    0,
+                                    0,
+                                    0,
+                                    rows[n].gain,
+                                    1,
+                                    0,
+                                    0,
+                                    250};
         for (AudioUnitParameterID id = 0; id < 13; ++id) EXPECT_EQ(unit->get(id), expected[id]) << "parameter " << id;
         EXPECT_EQ(unit->record().learning, rows[n].learnPeak > 0.5f ? 1 : 0) << "presets with learn peak start a pass";
     }
@@ -527,8 +543,10 @@ TEST_F(HalvornAU, RestoredCurvesOfAnyLengthAreResampledOrRefused) {
     // A curve of the wrong type, or none at all, is refused.
     for (CFTypeRef wrong : {static_cast<CFTypeRef>(CFSTR("not a curve")), static_cast<CFTypeRef>(nullptr)}) {
         CFMutableDictionaryRef state = CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(saved));
-        if (wrong) CFDictionarySetValue(state, CFSTR("tweak right"), wrong);
-        else CFDictionaryRemoveValue(state, CFSTR("tweak right"));
+        if (wrong)
+            CFDictionarySetValue(state, CFSTR("tweak right"), wrong);
+        else
+            CFDictionaryRemoveValue(state, CFSTR("tweak right"));
         EXPECT_EQ(restoreState(*unit, state), kAudioUnitErr_InvalidPropertyValue);
         CFRelease(state);
     }
@@ -540,7 +558,8 @@ void setSavedValue(CFMutableDictionaryRef state, AudioUnitParameterID id, float 
     auto data = static_cast<CFDataRef>(CFDictionaryGetValue(state, CFSTR("data")));
     std::vector<UInt8> bytes(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data));
     for (size_t at = 8; at + 8 <= bytes.size(); at += 8) {
-        const UInt32 saved = UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 | UInt32(bytes[at + 2]) << 8 | bytes[at + 3];
+        const UInt32 saved =
+            UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 | UInt32(bytes[at + 2]) << 8 | bytes[at + 3];
         if (saved != id) continue;
         UInt32 bits;
         std::memcpy(&bits, &value, 4);

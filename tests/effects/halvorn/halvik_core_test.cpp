@@ -158,10 +158,21 @@ TEST_F(HalvornCore, LevelSearchMatchesALinearScan) {
         while (i < kLevels && !(lvl < core.levelTable()[i])) ++i;
         return i;
     };
-    std::vector<float> probes = {0.0f, -0.0f, -1.0f, 1.0f, 10.0f, 1e-30f, 1e-40f, 0.79f, 0.8f,
-                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-                                 std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()};
+    std::vector<float> probes = {0.0f,
+                                 -0.0f,
+                                 -1.0f,
+                                 1.0f,
+                                 10.0f,
+                                 1e-30f,
+                                 1e-40f,
+                                 0.79f,
+                                 0.8f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::max()};
     for (int i = 0; i < kLevels; ++i) {
         const float l = core.levelTable()[i];
         probes.insert(probes.end(), {l, std::nextafter(l, 0.0f), std::nextafter(l, 2.0f)});
@@ -210,8 +221,8 @@ TEST_F(HalvornCore, TablesAndCoefficients) {
     for (const auto& e : entries) {
         set(kThreshold, e.threshold);
         set(kRatio, e.ratio);
-        EXPECT_NEAR(core.gainTable()[e.level + 120], e.gain, e.gain * 1e-5f) << e.threshold << " " << e.ratio << " "
-                                                                             << e.level;
+        EXPECT_NEAR(core.gainTable()[e.level + 120], e.gain, e.gain * 1e-5f)
+            << e.threshold << " " << e.ratio << " " << e.level;
     }
     EXPECT_NEAR(core.ratioSlope, 1.0f / 2.2f, 1e-6f);
 }
@@ -282,8 +293,8 @@ TEST_F(HalvornCore, LearningConvergesOnASteadySignal) {
 
 TEST_F(HalvornCore, LearningKeepsCurvesFiniteOnSilenceAndZeroPoints) {
     start(1);
-    core.tweakL[5] = 2.0f;   // a drawn point
-    core.tweakL[7] = 0.0f;   // a degenerate one
+    core.tweakL[5] = 2.0f;  // a drawn point
+    core.tweakL[7] = 0.0f;  // a degenerate one
     const std::vector<float> silence(SpectEngine::kHopSize, 0.0f);
     set(kLearnAvg, 1.0f);
     renderPeriodic(41, silence, silence);
@@ -363,9 +374,17 @@ TEST(HalvornCurveResample, EveryLengthStaysInBounds) {
         size_t bytes;
         const char* what;
     };
-    const Case cases[] = {{2052, "exact"},  {4104, "double"}, {684, "a third"}, {2053, "one stray byte"},
-                          {2400, "a little long"}, {800, "short, uneven"}, {4, "one value"}, {7, "one value and bytes"},
-                          {1, "less than a value"}, {0, "empty"}, {685, "171 values and a stray byte"},
+    const Case cases[] = {{2052, "exact"},
+                          {4104, "double"},
+                          {684, "a third"},
+                          {2053, "one stray byte"},
+                          {2400, "a little long"},
+                          {800, "short, uneven"},
+                          {4, "one value"},
+                          {7, "one value and bytes"},
+                          {1, "less than a value"},
+                          {0, "empty"},
+                          {685, "171 values and a stray byte"},
                           {1027, "256 values and three stray bytes"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,8 +15,11 @@ TEST(HalvikParams, VstValuesSpanTheirRangesAndMeetTheirDefaults) {
     const struct {
         Param p;
         float (*natural)(float v);
-    } cases[] = {{kThreshold, thresholdDb}, {kAttack, attackSeconds}, {kRelease, releaseSeconds},
-                 {kGain, gainDb},           {kTilt, tiltDb}};
+    } cases[] = {{kThreshold, thresholdDb},
+                 {kAttack, attackSeconds},
+                 {kRelease, releaseSeconds},
+                 {kGain, gainDb},
+                 {kTilt, tiltDb}};
     for (const auto& c : cases) {
         SCOPED_TRACE(kParams[c.p].name.vst);
         const Range r = kParams[c.p].range.vst;
@@ -40,8 +43,10 @@ TEST(HalvikParams, RatioSlopeIsOneMappingForBothBuildsAndTheRtasScale) {
     for (int i = -32; i <= 32; ++i) {
         const float r = float(i) / 8.0f;
         const float slope = ratioSlopeAt(ratioPosition(r));
-        if (r >= 0.0f) EXPECT_FLOAT_EQ(slope, r + 1.0f) << r;
-        else EXPECT_FLOAT_EQ(slope, 1.0f / (1.0f - r)) << r;
+        if (r >= 0.0f)
+            EXPECT_FLOAT_EQ(slope, r + 1.0f) << r;
+        else
+            EXPECT_FLOAT_EQ(slope, 1.0f / (1.0f - r)) << r;
     }
     // The VST value reaches 1/5 at the bottom, 1 in the middle and 5 at the top, which the RTAS host shows as -5..5.
     EXPECT_FLOAT_EQ(ratioSlopeAt(0.0f), 0.2f);

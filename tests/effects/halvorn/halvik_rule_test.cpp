@@ -23,7 +23,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Plain {
-    std::vector<float> power = std::vector<float>(kBins), gains = std::vector<float>(kBins), out = std::vector<float>(N);
+    std::vector<float> power = std::vector<float>(kBins), gains = std::vector<float>(kBins),
+                       out = std::vector<float>(N);
     float last = 1.0f;
 };
 
@@ -37,9 +38,9 @@ void plainHop(const HalvikRule& rule, NaNLevel nanLevel, const std::vector<float
         const float level = p.power[size_t(k)] * curve[size_t(k)];
         const float w = rule.tiltCurve[size_t(k)];
         const float cmp = w * w * level;
-        const bool active = compress ? cmp > rule.thresholdPower
-                                     : (nanLevel == NaNLevel::Below ? !(cmp >= rule.thresholdPower)
-                                                                    : cmp < rule.thresholdPower);
+        const bool active =
+            compress ? cmp > rule.thresholdPower
+                     : (nanLevel == NaNLevel::Below ? !(cmp >= rule.thresholdPower) : cmp < rule.thresholdPower);
         int index = 0;
         while (index < kLevels && !(level < rule.levelTable()[index])) ++index;
         const float target = rule.gainTable()[index];
@@ -55,7 +56,8 @@ void plainHop(const HalvikRule& rule, NaNLevel nanLevel, const std::vector<float
 
 void expectSameBits(const std::vector<float>& a, const std::vector<float>& b, const char* what) {
     for (size_t i = 0; i < a.size(); ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << what << " " << i << ": " << a[i] << " vs " << b[i];
+        ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i]))
+            << what << " " << i << ": " << a[i] << " vs " << b[i];
 }
 
 struct PassCase {
@@ -111,7 +113,8 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
             std::vector<float> in(N);
             for (int k = 0; k < kBins; ++k) {
                 curve[size_t(k)] = std::pow(10.0f, unit(rng) * 2.0f - 1.0f);
-                const float mag = std::pow(10.0f, (unit(rng) * 150.0f - 140.0f) / 20.0f), phase = unit(rng) * 6.2831855f;
+                const float mag = std::pow(10.0f, (unit(rng) * 150.0f - 140.0f) / 20.0f),
+                            phase = unit(rng) * 6.2831855f;
                 in[size_t(k)] = mag * std::cos(phase);
                 if (k != 0 && k != kBins - 1) in[size_t(N - k)] = mag * std::sin(phase);
             }
@@ -157,12 +160,13 @@ TEST(HalvikRulePass, SameBitsAsThePlainRule) {
                 }
             }
             // One gain off 1 leaves the settled state for a few hops: the Nyquist bin's, then one inside.
-            if (hop == 3 || hop == 5) gains[hop == 3 ? kBins - 1 : 100] = plain.gains[hop == 3 ? kBins - 1 : 100] = 0.5f;
+            if (hop == 3 || hop == 5)
+                gains[hop == 3 ? kBins - 1 : 100] = plain.gains[hop == 3 ? kBins - 1 : 100] = 0.5f;
             // The remembered target belongs to the caller: start odd hops from one no table holds.
             if (hop % 2) last = plain.last = 0.25f;
             plainHop(rule, c.nanLevel, in, curve, c.invert, plain);
-            rule.channel(in.data(), out.data(), N, power.data(), learned.data(), curve.data(), gains.data(), last, false,
-                         false, c.invert);
+            rule.channel(in.data(), out.data(), N, power.data(), learned.data(), curve.data(), gains.data(), last,
+                         false, false, c.invert);
             SCOPED_TRACE(hop);
             expectSameBits(power, plain.power, "power");
             expectSameBits(gains, plain.gains, "gain");
@@ -218,8 +222,8 @@ TEST(HalvikRulePass, SameTargetsAtEveryLevelEdge) {
             std::fill(plain.gains.begin(), plain.gains.end(), 0.0f);
             float last = plain.last = 1.0f;
             plainHop(rule, c.nanLevel, in, curve, false, plain);
-            rule.channel(in.data(), out.data(), N, power.data(), learned.data(), curve.data(), gains.data(), last, false,
-                         false, false);
+            rule.channel(in.data(), out.data(), N, power.data(), learned.data(), curve.data(), gains.data(), last,
+                         false, false, false);
             SCOPED_TRACE(first);
             for (int k = 0; k < kBins; ++k) ASSERT_GT(plain.gains[size_t(k)], 0.0f) << "bin " << k << " inactive";
             expectSameBits(gains, plain.gains, "gain");

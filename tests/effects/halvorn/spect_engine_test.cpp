@@ -7,8 +7,8 @@
 #include "SpectEngine.h"
 #include "testsupport.h"
 
-using tamblor::test::Noise;
 using tamblor::test::forEachBlock;
+using tamblor::test::Noise;
 
 namespace {
 
@@ -83,7 +83,8 @@ TEST(HalvornSpectEngine, GainRippleAcrossTheHopStaysWithinBounds) {
     // The relative ripple is a little over a hundred-thousandth each way.
     EXPECT_GT(lo, 1.0f - 1.3e-5f);
     EXPECT_LT(hi, 1.0f + 1.3e-5f);
-    EXPECT_LT(lo, 1.0f - 5e-6f) << "a Hamming overlap-add is not perfectly flat; a flat result means nothing was measured";
+    EXPECT_LT(lo, 1.0f - 5e-6f)
+        << "a Hamming overlap-add is not perfectly flat; a flat result means nothing was measured";
     EXPECT_GT(hi, 1.0f + 5e-6f);
 }
 

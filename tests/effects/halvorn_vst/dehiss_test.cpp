@@ -82,8 +82,9 @@ TEST(Dehiss, FactoryPrograms) {
         const char* name;
         float threshold, ratio, release, gain;
     };
-    for (const Case& c : {Case{0, "Noise Reduction", -30, 2.2f, 0.2f, 0}, Case{1, "Spectral Flatten", -48, 1 / 2.2f, 0.1f, 12},
-                          Case{2, "Spectral Reshape", -48, 1 / 2.2f, 0.1f, 12}}) {
+    for (const Case& c :
+         {Case{0, "Noise Reduction", -30, 2.2f, 0.2f, 0}, Case{1, "Spectral Flatten", -48, 1 / 2.2f, 0.1f, 12},
+          Case{2, "Spectral Reshape", -48, 1 / 2.2f, 0.1f, 12}}) {
         fx.setProgram(c.program);
         char name[64];
         fx.getProgramName(name);
@@ -120,7 +121,8 @@ TEST(Dehiss, PerBinRuleMatchesTheReference) {
         const double thrAmp = std::pow(10.0, t * 0.05), thrP = thrAmp * thrAmp;
         const float* in = fx.inSpectrum[0];
         for (int k = 0; k < kBins; ++k) {
-            const double p = k == 0 || k == 512 ? double(in[k]) * in[k] : double(in[k]) * in[k] + double(in[1024 - k]) * in[1024 - k];
+            const double p = k == 0 || k == 512 ? double(in[k]) * in[k]
+                                                : double(in[k]) * in[k] + double(in[1024 - k]) * in[1024 - k];
             const double lvl = p * fx.tweakL[k], tilt = fx.rule.tiltCurve[k], cmp = tilt * tilt * lvl;
             const bool active = s >= 1 ? cmp < thrP : cmp > thrP;
             double expected;
@@ -335,8 +337,8 @@ TEST(Dehiss, BrokenChunksAndValues) {
         float v;
         bool accepted;
     };
-    for (const Case& c : {Case{16, -3.0f, true}, Case{4, NAN, false}, Case{0, INFINITY, true}, Case{48 + 400, NAN, false},
-                          Case{2100, -INFINITY, false}}) {
+    for (const Case& c : {Case{16, -3.0f, true}, Case{4, NAN, false}, Case{0, INFINITY, true},
+                          Case{48 + 400, NAN, false}, Case{2100, -INFINITY, false}}) {
         SCOPED_TRACE(c.offset);
         auto chunk = good;
         std::memcpy(chunk.data() + c.offset, &c.v, 4);
@@ -364,9 +366,7 @@ TEST(Dehiss, BrokenChunksAndValues) {
 
 TEST(Dehiss, MidiControllers) {
     Dehiss fx;
-    const struct {
-        int controller, index;
-    } map[] = {{7, 10}, {72, 4}, {73, 3}, {75, 2}, {76, 5}, {77, 13}};
+    const struct { int controller, index; } map[] = {{7, 10}, {72, 4}, {73, 3}, {75, 2}, {76, 5}, {77, 13}};
     for (const auto& m : map) {
         VstMidiEvent ev{};
         ev.type = kVstMidiType;
@@ -395,8 +395,8 @@ TEST(Dehiss, BypassSwitchesWithoutAClick) {
     Dehiss reduction;
     reduction.setProgram(0);
     const auto t = tamblor::test::bypassSwitchSteps(reduction, 20037, 40101, 60000);
-    std::printf("halvorn-vst, \"Noise Reduction\": largest step after bypass on %.6f, off %.6f (processed %.6f)\n", t.on,
-                t.off, t.processed);
+    std::printf("halvorn-vst, \"Noise Reduction\": largest step after bypass on %.6f, off %.6f (processed %.6f)\n",
+                t.on, t.off, t.processed);
     EXPECT_LT(t.on, std::max(t.processed, t.sine) + 1e-3);
     EXPECT_LT(t.off, std::max(t.processed, t.sine) + 1e-3);
 }

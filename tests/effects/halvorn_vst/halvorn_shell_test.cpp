@@ -85,8 +85,8 @@ TEST_F(HalvornShell, GroupTypesAndControls) {
         const char* id;
         const char* name;
         int32_t steps;
-    } list[] = {{2, "knb1", "threshold\nthr", 1201}, {5, "knb4", "ratio\nrti", 101},     {13, "knb6", "tilt\ntlt", 1201},
-                {6, "but1", "peak learn\npln", 2},   {10, "knb5", "gain\ngan", 481},     {3, "knb2", "attack\natk", 101}};
+    } list[] = {{2, "knb1", "threshold\nthr", 1201}, {5, "knb4", "ratio\nrti", 101}, {13, "knb6", "tilt\ntlt", 1201},
+                {6, "but1", "peak learn\npln", 2},   {10, "knb5", "gain\ngan", 481}, {3, "knb2", "attack\natk", 101}};
     for (const auto& c : list) {
         RTASControlInfo info{};
         info.size = sizeof info;
@@ -177,7 +177,10 @@ TEST_F(HalvornShell, EditorLayout) {
     const struct {
         long tag;
         int left, top, right, bottom;
-    } places[] = {{1234, 5, 5, 440, 31},     {748, 5, 5, 440, 30},     {1001, 5, 35, 420, 245},  {6, 5, 250, 78, 268},
+    } places[] = {{1234, 5, 5, 440, 31},
+                  {748, 5, 5, 440, 30},
+                  {1001, 5, 35, 420, 245},
+                  {6, 5, 250, 78, 268},
                   // clang-format off
                   {7, 83, 250, 174, 268},    {8, 179, 250, 228, 268},  {11, 233, 250, 285, 268}, {12, 290, 250, 363, 268},
                   {9, 368, 250, 420, 268},   {2, 5, 269, 71, 335},     {5, 76, 269, 142, 335},   {3, 147, 269, 213, 335},
@@ -185,7 +188,8 @@ TEST_F(HalvornShell, EditorLayout) {
                   {1001, 76, 335, 142, 350}, {1002, 147, 335, 213, 350}, {1003, 218, 335, 284, 350},
                   {1000, 289, 335, 355, 350}, {1004, 360, 335, 426, 350}, {1005, 425, 40, 442, 258},
                   // clang-format on
-                  {1206, 425, 335, 442, 352}, {999, 0, 360, 445, 370}};
+                  {1206, 425, 335, 442, 352},
+                  {999, 0, 360, 445, 370}};
     ASSERT_EQ(frame->getNbViews(), long(std::size(places)));
     for (long i = 0; i < frame->getNbViews(); ++i) {
         SCOPED_TRACE(i);

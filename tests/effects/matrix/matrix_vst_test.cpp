@@ -33,7 +33,7 @@ TEST(MatrixVST, GainParameters) {
         float x, gain, readBack;
     };
     const Case cases[] = {
-        {0.0f, 0.251188636f, 0.0f}, {0.25f, 0.501187205f, 0.25f}, {0.5f, 1.0f, 0.5f},
+        {0.0f, 0.251188636f, 0.0f},  {0.25f, 0.501187205f, 0.25f}, {0.5f, 1.0f, 0.5f},
         {0.75f, 1.99526238f, 0.75f}, {1.0f, 3.98107195f, 1.0f},
     };
     for (const Case& c : cases) {
@@ -96,8 +96,11 @@ TEST(MatrixVST, EncodeThresholdAndUnusedParameters) {
         VstInt32 index;
         const char *name, *label;
     };
-    const Text texts[] = {{0, "ERROR", "ERROR"}, {1, "ERROR", "ERROR"}, {2, "mid gain", " dB"},
-                          {3, "side gain", " dB"}, {4, "encode", ""}};
+    const Text texts[] = {{0, "ERROR", "ERROR"},
+                          {1, "ERROR", "ERROR"},
+                          {2, "mid gain", " dB"},
+                          {3, "side gain", " dB"},
+                          {4, "encode", ""}};
     for (const Text& t : texts) {
         char name[64] = {}, label[64] = {}, display[64] = {};
         e->dispatcher(e, effGetParamName, t.index, 0, name, 0);

@@ -59,8 +59,7 @@ std::vector<float> alternating(float a, float b, size_t n) {
 
 }  // namespace
 
-TEST(OrvaneAnalysis, IntegerFormOfASample)
-{
+TEST(OrvaneAnalysis, IntegerFormOfASample) {
     struct {
         float x;
         int32_t s;
@@ -83,8 +82,7 @@ TEST(OrvaneAnalysis, IntegerFormOfASample)
     for (auto& k : cases) EXPECT_EQ(OrvaneAnalysis::toInteger(k.x), k.s) << k.x;
 }
 
-TEST(OrvaneAnalysis, BitActivityOfSteadyPatterns)
-{
+TEST(OrvaneAnalysis, BitActivityOfSteadyPatterns) {
     // Each pattern runs one block to settle the previous sample, then one block is measured.
     struct Case {
         const char* what;
@@ -127,8 +125,7 @@ TEST(OrvaneAnalysis, BitActivityOfSteadyPatterns)
     }
 }
 
-TEST(OrvaneAnalysis, MatchesTheReferenceForEveryBlockLength)
-{
+TEST(OrvaneAnalysis, MatchesTheReferenceForEveryBlockLength) {
     std::mt19937 rng(7);
     std::normal_distribution<float> gauss(0.f, 0.4f);
     // Noise with full scale, overs, NaN, infinities and long runs where every bit flips (more
@@ -148,35 +145,35 @@ TEST(OrvaneAnalysis, MatchesTheReferenceForEveryBlockLength)
 
     // Both vector widths, where the processor has the wider one.
     for (bool wide : {true, false})
-    for (uint32_t block : {1u, 3u, 4u, 5u, 8u, 9u, 17u, 64u, 600u, 1023u, 1024u, 1025u, 4096u, 8191u}) {
-        SCOPED_TRACE(wide ? "256-bit" : "128-bit");
-        OrvaneAnalysis::allowWideVectors(wide);
-        OrvaneAnalysis a;
-        Reference rl, rr;
-        for (size_t pos = 0; pos + block <= left.size(); pos += block) {
-            const float d = OrvaneAnalysis::unitDecay(block, 44100.0);
-            a.process(left.data() + pos, right.data() + pos, block, d);
-            rl.block(left.data() + pos, block, d);
-            rr.block(right.data() + pos, block, d);
-            for (int j = 0; j < 24; ++j) {
-                ASSERT_FLOAT_EQ(a.bitLevelsL[j], float(rl.levels[j])) << "block " << block << " at " << pos;
-                ASSERT_FLOAT_EQ(a.bitLevelsR[j], float(rr.levels[j])) << "block " << block << " at " << pos;
-            }
-            ASSERT_EQ(a.prevL, int32_t(rl.prev));
-            ASSERT_EQ(a.prevR, int32_t(rr.prev));
-            ASSERT_EQ(a.peakL, rl.peak) << "block " << block << " at " << pos;
-            ASSERT_EQ(a.peakR, rr.peak) << "block " << block << " at " << pos;
-            for (int i = 0; i < 512; ++i) {
-                ASSERT_TRUE(a.historyL[i] == rl.history[i] || (std::isnan(a.historyL[i]) && std::isnan(rl.history[i])));
-                ASSERT_EQ(a.historyR[i], rr.history[i]);
+        for (uint32_t block : {1u, 3u, 4u, 5u, 8u, 9u, 17u, 64u, 600u, 1023u, 1024u, 1025u, 4096u, 8191u}) {
+            SCOPED_TRACE(wide ? "256-bit" : "128-bit");
+            OrvaneAnalysis::allowWideVectors(wide);
+            OrvaneAnalysis a;
+            Reference rl, rr;
+            for (size_t pos = 0; pos + block <= left.size(); pos += block) {
+                const float d = OrvaneAnalysis::unitDecay(block, 44100.0);
+                a.process(left.data() + pos, right.data() + pos, block, d);
+                rl.block(left.data() + pos, block, d);
+                rr.block(right.data() + pos, block, d);
+                for (int j = 0; j < 24; ++j) {
+                    ASSERT_FLOAT_EQ(a.bitLevelsL[j], float(rl.levels[j])) << "block " << block << " at " << pos;
+                    ASSERT_FLOAT_EQ(a.bitLevelsR[j], float(rr.levels[j])) << "block " << block << " at " << pos;
+                }
+                ASSERT_EQ(a.prevL, int32_t(rl.prev));
+                ASSERT_EQ(a.prevR, int32_t(rr.prev));
+                ASSERT_EQ(a.peakL, rl.peak) << "block " << block << " at " << pos;
+                ASSERT_EQ(a.peakR, rr.peak) << "block " << block << " at " << pos;
+                for (int i = 0; i < 512; ++i) {
+                    ASSERT_TRUE(a.historyL[i] == rl.history[i] ||
+                                (std::isnan(a.historyL[i]) && std::isnan(rl.history[i])));
+                    ASSERT_EQ(a.historyR[i], rr.history[i]);
+                }
             }
         }
-    }
     OrvaneAnalysis::allowWideVectors(true);
 }
 
-TEST(OrvaneAnalysis, PeakIsASignedMaximumThatDecays)
-{
+TEST(OrvaneAnalysis, PeakIsASignedMaximumThatDecays) {
     // One block's factor at 44.1 kHz, in both builds.
     EXPECT_NEAR(OrvaneAnalysis::unitDecay(512, 44100.0), 0.617926478, 1e-8);
     EXPECT_NEAR(OrvaneAnalysis::effectDecay(512, 44100.0), 0.617926478, 1e-7);
@@ -200,14 +197,14 @@ TEST(OrvaneAnalysis, PeakIsASignedMaximumThatDecays)
     EXPECT_EQ(a.peakL, 0.f);
 }
 
-TEST(OrvaneAnalysis, DecayFollowsTheBlockLengthAndRate)
-{
+TEST(OrvaneAnalysis, DecayFollowsTheBlockLengthAndRate) {
     OrvaneAnalysis a;
     struct {
         uint32_t n;
         double rate;
         float (*formula)(uint32_t, double);
-    } steps[] = {{512, 44100.0, &OrvaneAnalysis::unitDecay},   {512, 44100.0, &OrvaneAnalysis::unitDecay},
+    } steps[] = {{512, 44100.0, &OrvaneAnalysis::unitDecay},
+                 {512, 44100.0, &OrvaneAnalysis::unitDecay},
                  // clang-format off
                  {64, 44100.0, &OrvaneAnalysis::unitDecay},    {64, 96000.0, &OrvaneAnalysis::unitDecay},
                  {64, 96000.0, &OrvaneAnalysis::effectDecay},  {0, 96000.0, &OrvaneAnalysis::effectDecay},
@@ -217,8 +214,7 @@ TEST(OrvaneAnalysis, DecayFollowsTheBlockLengthAndRate)
     for (auto& k : steps) EXPECT_EQ(a.decayFor(k.n, k.rate, k.formula), k.formula(k.n, k.rate)) << k.n << " " << k.rate;
 }
 
-TEST(OrvaneAnalysis, EmptyBlocksAndRatesWithoutTime)
-{
+TEST(OrvaneAnalysis, EmptyBlocksAndRatesWithoutTime) {
     OrvaneAnalysis a;
     std::vector<float> signal = alternating(0.5f, -0.5f, 512);
     a.process(signal.data(), signal.data(), 512, 1.f);
@@ -237,8 +233,7 @@ TEST(OrvaneAnalysis, EmptyBlocksAndRatesWithoutTime)
     EXPECT_EQ(a.historyL[511], -0.5f);
 }
 
-TEST(OrvaneAnalysis, HistoriesKeepTheLatestOrTheFirst512)
-{
+TEST(OrvaneAnalysis, HistoriesKeepTheLatestOrTheFirst512) {
     struct Case {
         std::vector<uint32_t> blocks;
         // expected: history[511 - back] = sample number `value` counted from 1 over all blocks
@@ -269,8 +264,7 @@ TEST(OrvaneAnalysis, HistoriesKeepTheLatestOrTheFirst512)
     }
 }
 
-TEST(OrvaneAnalysis, PassesTheInputThroughWhereverTheOutputsLie)
-{
+TEST(OrvaneAnalysis, PassesTheInputThroughWhereverTheOutputsLie) {
     // The outputs as a host may hand them: apart, in place, overlapping an input, one output on
     // the other channel's input. Whatever the layout, the measurement sees the input as it came
     // and the outputs end as a copy made after it (left first, then right) leaves them.

@@ -30,29 +30,25 @@ namespace {
 // The unit, opened through its entry; its input is whatever `signal` says for each frame.
 class Unit : public tamblor::test::auview::InProcessUnit<orvane> {
 public:
-    Unit() : InProcessUnit(tamblor::au::fourcc("Orvn"), &Unit::input, this)
-    {
+    Unit() : InProcessUnit(tamblor::au::fourcc("Orvn"), &Unit::input, this) {
         UInt32 maxFrames = 8192;
         AudioUnitSetProperty(au(), kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
                              sizeof maxFrames);
     }
 
     template <class T>
-    ComponentResult read(AudioUnitPropertyID id, T* out, UInt32 bytes = sizeof(T))
-    {
+    ComponentResult read(AudioUnitPropertyID id, T* out, UInt32 bytes = sizeof(T)) {
         UInt32 size = bytes;
         return AudioUnitGetProperty(au(), id, kAudioUnitScope_Global, 0, out, &size);
     }
-    std::vector<float> floats(AudioUnitPropertyID id, size_t n)
-    {
+    std::vector<float> floats(AudioUnitPropertyID id, size_t n) {
         std::vector<float> v(n, -7.f);
         EXPECT_EQ(read(id, v.data(), UInt32(n * 4)), noErr) << id;
         return v;
     }
 
     // `blocks` slices of `frames`; returns the output of the last one, left then right.
-    std::vector<float> render(UInt32 frames, int blocks = 1)
-    {
+    std::vector<float> render(UInt32 frames, int blocks = 1) {
         std::vector<float> out(2 * frames);
         for (int b = 0; b < blocks; ++b) {
             struct {
@@ -77,8 +73,7 @@ public:
 
 private:
     static OSStatus input(void* ref, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                          AudioBufferList* io)
-    {
+                          AudioBufferList* io) {
         auto* self = static_cast<Unit*>(ref);
         for (UInt32 c = 0; c < io->mNumberBuffers; ++c)
             for (UInt32 i = 0; i < frames; ++i)
@@ -88,8 +83,7 @@ private:
 };
 
 struct Announcements {
-    static void listener(void* ref, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement)
-    {
+    static void listener(void* ref, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement) {
         static_cast<Announcements*>(ref)->ids.push_back(id);
     }
     std::vector<AudioUnitPropertyID> ids;
@@ -97,8 +91,7 @@ struct Announcements {
 
 }  // namespace
 
-TEST(OrvaneUnit, IdentityParameterAndCodes)
-{
+TEST(OrvaneUnit, IdentityParameterAndCodes) {
     Unit unit;
     ASSERT_TRUE(unit.opened());
     orvane* o = unit.object();
@@ -114,8 +107,9 @@ TEST(OrvaneUnit, IdentityParameterAndCodes)
 
     AudioUnitParameterInfo info{};
     UInt32 size = sizeof info;
-    ASSERT_EQ(AudioUnitGetProperty(unit.au(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 0, &info, &size),
-              noErr);
+    ASSERT_EQ(
+        AudioUnitGetProperty(unit.au(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 0, &info, &size),
+        noErr);
     EXPECT_STREQ(info.name, "samples");
     EXPECT_EQ(info.unit, kAudioUnitParameterUnit_Generic);
     EXPECT_EQ(info.minValue, 10.f);
@@ -143,7 +137,8 @@ TEST(OrvaneUnit, IdentityParameterAndCodes)
     EXPECT_EQ(channels, 0u);
     float history[512];
     EXPECT_EQ(unit.read(kHistoryLProperty, history, sizeof history), kAudioUnitErr_Uninitialized);
-    EXPECT_EQ(o->GetProperty(kHistoryLProperty, kAudioUnitScope_Global, 0, nullptr), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(o->GetProperty(kHistoryLProperty, kAudioUnitScope_Global, 0, nullptr),
+              kAudioUnitErr_InvalidPropertyValue);
     EXPECT_EQ(o->GetProperty(kChannelCountProperty, kAudioUnitScope_Global, 0, nullptr),
               kAudioUnitErr_InvalidPropertyValue);
 
@@ -184,8 +179,7 @@ TEST(OrvaneUnit, IdentityParameterAndCodes)
     EXPECT_EQ(o->analysis().peakL, 0.f);
 }
 
-TEST(OrvaneUnit, PassesAudioAndServesTheAnalysis)
-{
+TEST(OrvaneUnit, PassesAudioAndServesTheAnalysis) {
     Unit unit;
     ASSERT_EQ(unit.start(), noErr);
     const std::vector<float> out = unit.render(512, 3);
@@ -212,8 +206,7 @@ TEST(OrvaneUnit, PassesAudioAndServesTheAnalysis)
     for (float v : small) EXPECT_EQ(v, -3.f);
 }
 
-TEST(OrvaneUnit, AnnouncesWhenTheFramesPass4096)
-{
+TEST(OrvaneUnit, AnnouncesWhenTheFramesPass4096) {
     struct Case {
         UInt32 frames;
         int slices;
@@ -239,8 +232,7 @@ TEST(OrvaneUnit, AnnouncesWhenTheFramesPass4096)
     }
 }
 
-TEST(OrvaneUnit, InitialisingAgainStartsFromSilence)
-{
+TEST(OrvaneUnit, InitialisingAgainStartsFromSilence) {
     Unit unit;
     ASSERT_EQ(unit.start(), noErr);
     const float* before = unit.object()->analysis().historyL;
@@ -264,8 +256,7 @@ namespace {
 using tamblor::test::auview::pump;
 
 struct Gestures {
-    static void listener(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue)
-    {
+    static void listener(void* ref, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue) {
         static_cast<Gestures*>(ref)->events.push_back(*e);
     }
     std::vector<AudioUnitEvent> events;
@@ -274,8 +265,7 @@ struct Gestures {
 class OrvaneViewTest : public tamblor::test::auview::ViewTest<Unit, orvaneView> {
 protected:
     // Press and release without a drag between (a drag over a switch moves it again).
-    void click(TBControl* c)
-    {
+    void click(TBControl* c) {
         carbon::DeliverMouse(window, kEventMouseDown, c->bounds.left + 5, c->bounds.top + 5);
         carbon::DeliverMouse(window, kEventMouseUp, c->bounds.left + 5, c->bounds.top + 5);
     }
@@ -283,15 +273,13 @@ protected:
 
 }  // namespace
 
-TEST_F(OrvaneViewTest, NoViewForAUnitWithoutChannels)
-{
+TEST_F(OrvaneViewTest, NoViewForAUnitWithoutChannels) {
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
     EXPECT_EQ(view->scope, nullptr);
     EXPECT_EQ(view->eventListener, nullptr);
 }
 
-TEST_F(OrvaneViewTest, ControlsInsideTheViewAndTheirStartingState)
-{
+TEST_F(OrvaneViewTest, ControlsInsideTheViewAndTheirStartingState) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
     Rect pane;
@@ -339,8 +327,7 @@ TEST_F(OrvaneViewTest, ControlsInsideTheViewAndTheirStartingState)
     for (float v : view->leftMeter->bitLevels) EXPECT_EQ(v, 0.f);
 }
 
-TEST_F(OrvaneViewTest, ModeSwitchMovesBothMetersAndBindsNothing)
-{
+TEST_F(OrvaneViewTest, ModeSwitchMovesBothMetersAndBindsNothing) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
     Gestures heard;
@@ -349,9 +336,9 @@ TEST_F(OrvaneViewTest, ModeSwitchMovesBothMetersAndBindsNothing)
                                     &listener),
               noErr);
     for (AudioUnitParameterID id : {901u, 902u, 903u})
-        for (AudioUnitEventType type : {kAudioUnitEvent_BeginParameterChangeGesture,
-                                        kAudioUnitEvent_EndParameterChangeGesture,
-                                        kAudioUnitEvent_ParameterValueChange}) {
+        for (AudioUnitEventType type :
+             {kAudioUnitEvent_BeginParameterChangeGesture, kAudioUnitEvent_EndParameterChangeGesture,
+              kAudioUnitEvent_ParameterValueChange}) {
             AudioUnitEvent e{};
             e.mEventType = type;
             e.mArgument.mParameter = {unit.au(), id, kAudioUnitScope_Global, 0};
@@ -374,15 +361,14 @@ TEST_F(OrvaneViewTest, ModeSwitchMovesBothMetersAndBindsNothing)
     float v = 0;
     EXPECT_EQ(AudioUnitGetParameter(unit.au(), 903, kAudioUnitScope_Global, 0, &v), kAudioUnitErr_InvalidParameter);
     UInt32 size = 0;
-    ASSERT_EQ(AudioUnitGetProperty(unit.au(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, nullptr,
-                                   &size),
-              noErr);
+    ASSERT_EQ(
+        AudioUnitGetProperty(unit.au(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, nullptr, &size),
+        noErr);
     EXPECT_EQ(size, sizeof(AudioUnitParameterID)) << "the unit still has its one parameter";
     AUListenerDispose(listener);
 }
 
-TEST_F(OrvaneViewTest, SliderAndHostSetTheSampleCount)
-{
+TEST_F(OrvaneViewTest, SliderAndHostSetTheSampleCount) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
     TBControl* slider = view->samplesSlider;
@@ -413,8 +399,7 @@ TEST_F(OrvaneViewTest, SliderAndHostSetTheSampleCount)
     }
 }
 
-TEST_F(OrvaneViewTest, RefreshesFromEitherHistoryAnnouncement)
-{
+TEST_F(OrvaneViewTest, RefreshesFromEitherHistoryAnnouncement) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
     unit.render(512, 3);  // not yet past 4096 frames: no announcement
@@ -446,8 +431,7 @@ TEST_F(OrvaneViewTest, RefreshesFromEitherHistoryAnnouncement)
     EXPECT_EQ(view->leftMeter->getValue(), 1.f);
 }
 
-TEST_F(OrvaneViewTest, ColourButtonDrawsOrRestoresTheScheme)
-{
+TEST_F(OrvaneViewTest, ColourButtonDrawsOrRestoresTheScheme) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
     std::srand(5);
@@ -473,8 +457,7 @@ TEST_F(OrvaneViewTest, ColourButtonDrawsOrRestoresTheScheme)
     }
 }
 
-TEST_F(OrvaneViewTest, PaneDrawIsTakenAndPaintsNothing)
-{
+TEST_F(OrvaneViewTest, PaneDrawIsTakenAndPaintsNothing) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
     GrafPtr before = nullptr;

@@ -20,15 +20,13 @@ struct Picture {
     bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(s); }
     int height() const { return cairo_image_surface_get_height(s); }
-    uint32_t at(int x, int y) const
-    {
+    uint32_t at(int x, int y) const {
         auto* row = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s));
         return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
     }
 };
 
-bool near(uint32_t a, uint32_t b, int tolerance = 24)
-{
+bool near(uint32_t a, uint32_t b, int tolerance = 24) {
     for (int shift : {0, 8, 16})
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     return true;
@@ -37,11 +35,10 @@ bool near(uint32_t a, uint32_t b, int tolerance = 24)
 constexpr uint32_t kTrace = 0x0D0027;   // the default back colour
 constexpr uint32_t kHilite = 0x50BDD8;  // the default highlight: the slider's knob
 
-TEST(OrvaneViewHost, LiveTraceAndEveryControlInThePicture)
-{
+TEST(OrvaneViewHost, LiveTraceAndEveryControlInThePicture) {
     tamblor::host::AUEditorOptions o;
-    o.output = (std::filesystem::temp_directory_path() / ("tamblor-orvane-" + std::to_string(::getpid()) + ".png"))
-                   .string();
+    o.output =
+        (std::filesystem::temp_directory_path() / ("tamblor-orvane-" + std::to_string(::getpid()) + ".png")).string();
     o.width = 465, o.height = 430;
     std::string errors;
     ASSERT_EQ(tamblor::host::runAUEditor(tamblor::test::bundlePath("orvane-au"), o, errors), 0) << errors;

@@ -14,19 +14,18 @@
 
 namespace {
 
-bool near(uint32_t a, uint32_t b, int tolerance)
-{
+bool near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16})
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     return true;
 }
 
-TEST(OrvaneRtasWindow, LiveTraceAfterTheTestSignal)
-{
+TEST(OrvaneRtasWindow, LiveTraceAfterTheTestSignal) {
     const std::string path = tamblor::test::bundlePath("orvane-vst");
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "orvane-vst is not built";
     const std::string out =
-        (std::filesystem::temp_directory_path() / ("tamblor-orvane-rtas-" + std::to_string(::getpid()) + ".png")).string();
+        (std::filesystem::temp_directory_path() / ("tamblor-orvane-rtas-" + std::to_string(::getpid()) + ".png"))
+            .string();
     tamblor::CommandLine cl;
     cl.command = "editor";
     cl.bundle = path;

@@ -35,8 +35,7 @@ struct HostLog {
 
 class OrvaneShell : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(NewMachOPlugIn("orvane-vst.so", RTAS_ABI_VERSION), kRTASNoErr);
         host.size = sizeof host;
         host.version = 2;
@@ -50,35 +49,29 @@ protected:
     }
     void TearDown() override { CloseMachOPlugIn(); }
 
-    int32_t create(int32_t rate = 44100)
-    {
+    int32_t create(int32_t rate = 44100) {
         RTASCreateProcess r{sizeof r, 0, rate, &host, 0};
         EXPECT_EQ(Dispatcher(kRTASSelCreateProcess, &r), kRTASNoErr);
         return r.instance;
     }
-    orvane* effectOf(int32_t id)
-    {
+    orvane* effectOf(int32_t id) {
         auto* p = dynamic_cast<COrvaneProcessRTAS*>(RTASFindProcess(id));
         return p ? p->getEffect() : nullptr;
     }
-    COrvaneVSTEditor* editorOf(int32_t id)
-    {
+    COrvaneVSTEditor* editorOf(int32_t id) {
         orvane* fx = effectOf(id);
         return fx ? dynamic_cast<COrvaneVSTEditor*>(fx->getEditor()) : nullptr;
     }
-    void set(int32_t id, int32_t index, int32_t value)
-    {
+    void set(int32_t id, int32_t index, int32_t value) {
         RTASControlValue r{sizeof r, id, index, value};
         ASSERT_EQ(Dispatcher(kRTASSelSetControlValue, &r), kRTASNoErr);
     }
-    int32_t get(int32_t id, int32_t index)
-    {
+    int32_t get(int32_t id, int32_t index) {
         RTASControlValue r{sizeof r, id, index, 0};
         EXPECT_EQ(Dispatcher(kRTASSelGetControlValue, &r), kRTASNoErr);
         return r.value;
     }
-    int32_t fromNumber(int32_t id, int32_t index, double number)
-    {
+    int32_t fromNumber(int32_t id, int32_t index, double number) {
         RTASControlText t{};
         t.size = sizeof t;
         t.instance = id;
@@ -88,15 +81,13 @@ protected:
         return t.value;
     }
     void render(int32_t id, std::vector<float>& l, std::vector<float>& r, std::vector<float>& ol,
-                std::vector<float>& orr)
-    {
+                std::vector<float>& orr) {
         const float* ins[] = {l.data(), r.data()};
         float* outs[] = {ol.data(), orr.data()};
         RTASRender rr{sizeof rr, id, ins, outs, int32_t(l.size())};
         ASSERT_EQ(Dispatcher(kRTASSelRender, &rr), kRTASNoErr);
     }
-    HostWindow* open(int32_t id)
-    {
+    HostWindow* open(int32_t id) {
         RTASRect rect{sizeof rect, id, 0, 0, 0, 0};
         EXPECT_EQ(Dispatcher(kRTASSelGetViewRect, &rect), kRTASNoErr);
         EXPECT_EQ(rect.right - rect.left, 390);
@@ -110,13 +101,11 @@ protected:
         w->drawClient();
         return w;
     }
-    void idle(int32_t id)
-    {
+    void idle(int32_t id) {
         RTASInstance r{sizeof r, id};
         ASSERT_EQ(Dispatcher(kRTASSelIdle, &r), kRTASNoErr);
     }
-    void play(HostWindow& w, int32_t id, const std::string& text)
-    {
+    void play(HostWindow& w, int32_t id, const std::string& text) {
         tamblor::window::MouseScript script;
         std::string error;
         ASSERT_TRUE(tamblor::window::parseMouseScript(text, script, &error)) << error;
@@ -132,8 +121,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OrvaneShell, HostSeesOneStereoPlugInWithTwoControls)
-{
+TEST_F(OrvaneShell, HostSeesOneStereoPlugInWithTwoControls) {
     RTASGroupInfo g{};
     g.size = sizeof g;
     ASSERT_EQ(Dispatcher(kRTASSelGetGroupInfo, &g), kRTASNoErr);
@@ -184,8 +172,7 @@ TEST_F(OrvaneShell, HostSeesOneStereoPlugInWithTwoControls)
     EXPECT_EQ(effectOf(id)->getDisplaySamples(), 200);
 }
 
-TEST_F(OrvaneShell, EverySamplesStepReachesTheEffect)
-{
+TEST_F(OrvaneShell, EverySamplesStepReachesTheEffect) {
     const int32_t id = create();
     orvane* fx = effectOf(id);
     ASSERT_NE(fx, nullptr);
@@ -200,8 +187,7 @@ TEST_F(OrvaneShell, EverySamplesStepReachesTheEffect)
     EXPECT_EQ(fx->getDisplaySamples(), 512);
 }
 
-TEST_F(OrvaneShell, RendersThroughInBypassAtTheDefaultRate)
-{
+TEST_F(OrvaneShell, RendersThroughInBypassAtTheDefaultRate) {
     const int32_t id = create(96000);
     orvane* fx = effectOf(id);
     set(id, 1, INT32_MAX);
@@ -217,8 +203,7 @@ TEST_F(OrvaneShell, RendersThroughInBypassAtTheDefaultRate)
     EXPECT_EQ(std::vector<float>(fx->historyR + 256, fx->historyR + 512), r);
 }
 
-TEST_F(OrvaneShell, WindowShowsTheEffectAndSendsEdits)
-{
+TEST_F(OrvaneShell, WindowShowsTheEffectAndSendsEdits) {
     const int32_t id = create();
     HostWindow* w = open(id);
     COrvaneVSTEditor* ed = editorOf(id);

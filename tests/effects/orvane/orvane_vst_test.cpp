@@ -12,15 +12,13 @@
 
 namespace {
 
-VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
+VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
 }  // namespace
 
-TEST(OrvaneEffect, IdentityAndPlaceholders)
-{
+TEST(OrvaneEffect, IdentityAndPlaceholders) {
     orvane fx(&host);
     AEffect* e = fx.getAeffect();
     EXPECT_EQ(e->uniqueID, 0x2B6F7A72);
@@ -44,8 +42,7 @@ TEST(OrvaneEffect, IdentityAndPlaceholders)
     EXPECT_EQ(fx.getSampleRate(), 44100.f) << "the decay runs at the default rate until a host sets one";
 }
 
-TEST(OrvaneEffect, DisplayParameter)
-{
+TEST(OrvaneEffect, DisplayParameter) {
     struct {
         float x;
         int samples;
@@ -80,8 +77,7 @@ TEST(OrvaneEffect, DisplayParameter)
     }
 }
 
-TEST(OrvaneEffect, ProgramNameIsBoundedBothWays)
-{
+TEST(OrvaneEffect, ProgramNameIsBoundedBothWays) {
     orvane fx(&host);
     char out[64];
     std::memset(out, 'x', sizeof out);
@@ -95,8 +91,7 @@ TEST(OrvaneEffect, ProgramNameIsBoundedBothWays)
     EXPECT_EQ(out[24], 'x');
 }
 
-TEST(OrvaneEffect, ProcessesLikeTheSharedAnalysis)
-{
+TEST(OrvaneEffect, ProcessesLikeTheSharedAnalysis) {
     orvane fx(&host);
     std::vector<float> l(1024), r(1024);
     for (size_t i = 0; i < l.size(); ++i) {

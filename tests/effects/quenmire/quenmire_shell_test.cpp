@@ -91,7 +91,8 @@ TEST_F(QuenmireShell, ControlListAndStereoMode) {
         const char* name;
         int32_t steps;
     };
-    const Expected list[] = {{"bypa", "Master Bypass\nBypass", 2}, {"knb1", "depth\ndep", 401},
+    const Expected list[] = {{"bypa", "Master Bypass\nBypass", 2},
+                             {"knb1", "depth\ndep", 401},
                              // clang-format off
                              {"knb2", "tilt\ntlt", 601},           {"knb3", "filter\nflt", 101},
                              {"but1", "learn\nlrn", 2},            {"but2", "reset\nrst", 2},
@@ -204,9 +205,7 @@ TEST_F(QuenmireShell, SavedSessionRestores) {
         set(id, quenmire::kFilterNumber, fromNumber(id, quenmire::kFilterNumber, 0.3));
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> saved;
         saved.emplace_back(RTAS_CONTROLS_STATE_CHUNK, chunk(id, RTAS_CONTROLS_STATE_CHUNK));
-        for (const char* item : items)
-            saved.emplace_back(code(item),
-                               chunk(id, code(item)));
+        for (const char* item : items) saved.emplace_back(code(item), chunk(id, code(item)));
         if (curvesFirst) std::rotate(saved.begin(), saved.begin() + 1, saved.end());
 
         const int32_t copy = create();
@@ -218,7 +217,8 @@ TEST_F(QuenmireShell, SavedSessionRestores) {
         render(copy, l, r, c, d);
         EXPECT_EQ(a, c);
         EXPECT_EQ(b, d);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(0, std::memcmp(fx->programCurve(k), effectOf(copy)->programCurve(k), 2052));
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(0, std::memcmp(fx->programCurve(k), effectOf(copy)->programCurve(k), 2052));
     }
 }
 

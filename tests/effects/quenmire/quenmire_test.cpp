@@ -115,11 +115,11 @@ TEST(Quenmire, ProgramsAndNames) {
 TEST(Quenmire, SetProgramAppliesTheRecord) {
     Quenmire fx;
     QuenmireProgram& p = fx.programs[1];
-    p.r[0] = 0.7f;   // filter number
-    p.r[1] = 1.0f;   // learn: cleared by the switch
-    p.r[10] = 0.25f; // divisor 3
-    p.r[11] = 0.2f;  // rate 2 Hz, although setting the position stops the LFO
-    p.r[4] = 0.5f;   // depth 0
+    p.r[0] = 0.7f;    // filter number
+    p.r[1] = 1.0f;    // learn: cleared by the switch
+    p.r[10] = 0.25f;  // divisor 3
+    p.r[11] = 0.2f;   // rate 2 Hz, although setting the position stops the LFO
+    p.r[4] = 0.5f;    // depth 0
     fx.setProgram(1);
     EXPECT_FLOAT_EQ(fx.morph, 0.7f);
     EXPECT_EQ(fx.page, 1);
@@ -141,7 +141,8 @@ TEST(Quenmire, TargetsAndTiltMatchTheReference) {
     struct Case {
         float x, depthValue, tilt;
     };
-    for (const Case& c : {Case{0.3f, 0.75f, 0.5f}, Case{0.5f, 0.0f, 0.9f}, Case{1.0f, 0.6f, 0.1f}, Case{0.0f, 0.5f, 0.5f}}) {
+    for (const Case& c :
+         {Case{0.3f, 0.75f, 0.5f}, Case{0.5f, 0.0f, 0.9f}, Case{1.0f, 0.6f, 0.1f}, Case{0.0f, 0.5f, 0.5f}}) {
         fx.setParameter(quenmire::kFilterNumber, c.x);
         fx.setParameter(quenmire::kDepth, c.depthValue);
         fx.setParameter(quenmire::kTilt, c.tilt);
@@ -188,7 +189,8 @@ TEST(Quenmire, LfoTargetsFollowTheMorph) {
             for (int i = 0; i < kBins; ++i) {
                 const int right = c.link > 0.5f ? 2 : 3;
                 const double l = std::pow(10.0, ((1 - x) * p.curves[2][i] + x * p.curves[6][i]) * depth * 0.05);
-                const double r = std::pow(10.0, ((1 - x) * p.curves[right][i] + x * p.curves[right + 4][i]) * depth * 0.05);
+                const double r =
+                    std::pow(10.0, ((1 - x) * p.curves[right][i] + x * p.curves[right + 4][i]) * depth * 0.05);
                 worst = std::max({worst, std::fabs(fx.target(0)[i] / l - 1), std::fabs(fx.target(1)[i] / r - 1)});
                 if (i % 50 == 0) {
                     ASSERT_EQ(fx.target(0)[i], fx.target(0)[0]) << i;
@@ -350,8 +352,10 @@ TEST(Quenmire, MidiControllers) {
         int index;
         float expected;
     };
-    const Case cases[] = {{0xB0, 77, 64, quenmire::kFilterNumber, 0.5f}, {0xB5, 75, 32, quenmire::kDepth, 0.25f},
-                          {0xBF, 7, 127, quenmire::kMakeup, 127 / 128.0f}, {0xB0, 78, 13, quenmire::kLfoRate, 13 / 128.0f},
+    const Case cases[] = {{0xB0, 77, 64, quenmire::kFilterNumber, 0.5f},
+                          {0xB5, 75, 32, quenmire::kDepth, 0.25f},
+                          {0xBF, 7, 127, quenmire::kMakeup, 127 / 128.0f},
+                          {0xB0, 78, 13, quenmire::kLfoRate, 13 / 128.0f},
                           {0xB0, 76, 96, quenmire::kTilt, 0.75f}};
     for (const Case& c : cases) {
         VstMidiEvent ev{};

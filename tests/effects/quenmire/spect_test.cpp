@@ -37,8 +37,10 @@ Stereo run(spect& fx, const Stereo& in, size_t block, bool replacing = true) {
         const size_t n = std::min(block, in.l.size() - pos);
         float* ins[2] = {const_cast<float*>(in.l.data() + pos), const_cast<float*>(in.r.data() + pos)};
         float* outs[2] = {out.l.data() + pos, out.r.data() + pos};
-        if (replacing) fx.processReplacing(ins, outs, VstInt32(n));
-        else fx.process(ins, outs, VstInt32(n));
+        if (replacing)
+            fx.processReplacing(ins, outs, VstInt32(n));
+        else
+            fx.process(ins, outs, VstInt32(n));
     }
     return out;
 }
@@ -152,7 +154,8 @@ TEST(Spect, LeavingBypassKeepsTheSignalInTime) {
 TEST(Spect, BypassSwitchesWithoutAClick) {
     PassThrough fx;
     const auto s = tamblor::test::bypassSwitchSteps(fx, 20037, 40101, 60000);
-    std::printf("pass-through: largest step after bypass on %.6f, off %.6f (the sine's own %.6f)\n", s.on, s.off, s.sine);
+    std::printf("pass-through: largest step after bypass on %.6f, off %.6f (the sine's own %.6f)\n", s.on, s.off,
+                s.sine);
     EXPECT_LT(s.on, s.sine + 1e-4);
     EXPECT_LT(s.off, s.sine + 1e-4);
 }
@@ -287,9 +290,9 @@ TEST(Spect, VstAnswers) {
         VstInt32 inputs, index;
         const char* label;  // null: refused
     };
-    const Case cases[] = {{true, 2, 0, "Input 1"},  {true, 2, 1, "Input 2"},      {true, 2, 2, nullptr},
+    const Case cases[] = {{true, 2, 0, "Input 1"},     {true, 2, 1, "Input 2"},     {true, 2, 2, nullptr},
                           {true, 4, 2, "Sidechain 1"}, {true, 4, 3, "Sidechain 2"}, {true, 2, -1, nullptr},
-                          {false, 2, 0, "Output 1"}, {false, 2, 1, "Output 2"},    {false, 2, 2, nullptr},
+                          {false, 2, 0, "Output 1"},   {false, 2, 1, "Output 2"},   {false, 2, 2, nullptr},
                           {false, 2, -1, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

@@ -118,7 +118,8 @@ protected:
             EXPECT_EQ(p.control->bounds.top, p.top);
             EXPECT_EQ(p.control->bounds.right - p.control->bounds.left, p.width);
             EXPECT_EQ(p.control->bounds.bottom - p.control->bounds.top, p.height);
-            EXPECT_EQ(p.control->parameter.mParameterID, p.id >= 0 ? AudioUnitParameterID(p.id) : p.control->parameter.mParameterID);
+            EXPECT_EQ(p.control->parameter.mParameterID,
+                      p.id >= 0 ? AudioUnitParameterID(p.id) : p.control->parameter.mParameterID);
         }
     }
     // The colour button draws a scheme from rand() and gives the defaults back: back (0x0D00, 0x0000,

@@ -69,8 +69,9 @@ TEST(SkelwingAU, ResultCodesAndTheChannelProperty) {
 
     AudioUnitParameterInfo info{};
     UInt32 size = sizeof info;
-    EXPECT_EQ(AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 8, &info, &size),
-              kAudioUnitErr_InvalidParameter);
+    EXPECT_EQ(
+        AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 8, &info, &size),
+        kAudioUnitErr_InvalidParameter);
     size = sizeof info;
     EXPECT_EQ(AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Input, 0, &info, &size),
               kAudioUnitErr_InvalidParameter);
@@ -213,20 +214,14 @@ TEST(SkelwingAU, ClassAloneRefusesThreeBuffersAndResetAfterCleanup) {
         out.buffers[i] = {1, 256, data.data() + 64 * (3 + i)};
     }
     AudioUnitRenderActionFlags flags = 0;
-    EXPECT_EQ(unit.ProcessBufferLists(flags, asList(&in),
-                                      asList(&out), 64),
-              kAudioUnitErr_FormatNotSupported);
+    EXPECT_EQ(unit.ProcessBufferLists(flags, asList(&in), asList(&out), 64), kAudioUnitErr_FormatNotSupported);
     for (int i = 3 * 64; i < 6 * 64; ++i) ASSERT_EQ(data[size_t(i)], 0.25f) << "output untouched";
     in.count = out.count = 2;
-    EXPECT_EQ(unit.ProcessBufferLists(flags, asList(&in),
-                                      asList(&out), 64),
-              noErr);
+    EXPECT_EQ(unit.ProcessBufferLists(flags, asList(&in), asList(&out), 64), noErr);
     unit.DoCleanup();
     EXPECT_FALSE(unit.engine().ready());
     EXPECT_EQ(unit.Reset(kAudioUnitScope_Global, 0), kAudioUnitErr_Uninitialized);
-    EXPECT_EQ(unit.ProcessBufferLists(flags, asList(&in),
-                                      asList(&out), 64),
-              kAudioUnitErr_Uninitialized);
+    EXPECT_EQ(unit.ProcessBufferLists(flags, asList(&in), asList(&out), 64), kAudioUnitErr_Uninitialized);
 }
 
 }  // namespace

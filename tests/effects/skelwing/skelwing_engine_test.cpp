@@ -34,8 +34,7 @@ void setPlainDelay(Engine& e, float timeMs) {
 }
 
 // Runs mono blocks of `block` frames over `in`.
-std::vector<float> run(Engine& e, const std::vector<float>& in, size_t block, double rate = kRate,
-                       float clock = 0) {
+std::vector<float> run(Engine& e, const std::vector<float>& in, size_t block, double rate = kRate, float clock = 0) {
     std::vector<float> out(in.size());
     for (size_t pos = 0; pos < in.size(); pos += block) {
         const auto n = int32_t(std::min(block, in.size() - pos));
@@ -57,9 +56,9 @@ TEST(SkelwingTables, RatiosFromTheirNames) {
         int index;
         double value;
     };
-    const Case cases[] = {{0, 1.0},           {2, 16.0 / 15},  {3, 10.0 / 9},   {12, 9.0 / 7},   {17, 10.0 / 7},
-                          {19, 1.5},          {20, 14.0 / 9},  {21, 11.0 / 7},  {24, 5.0 / 3},   {31, 13.0 / 7},
-                          {32, 15.0 / 8},     {34, 2.0},       {1, 1.05946314}, {18, 1.49830711}};
+    const Case cases[] = {{0, 1.0},       {2, 16.0 / 15}, {3, 10.0 / 9},   {12, 9.0 / 7},   {17, 10.0 / 7},
+                          {19, 1.5},      {20, 14.0 / 9}, {21, 11.0 / 7},  {24, 5.0 / 3},   {31, 13.0 / 7},
+                          {32, 15.0 / 8}, {34, 2.0},      {1, 1.05946314}, {18, 1.49830711}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(ratio[c.index], float(c.value)) << skw::kRatioNames[c.index];
     // The equal-tempered semitones, in order.
     const int semitones[12] = {0, 1, 4, 8, 11, 14, 16, 18, 22, 25, 29, 33};
@@ -104,14 +103,15 @@ TEST(SkelwingEngine, HeadIncrementTruncatesTowardZero) {
         double increment;
     };
     const Case naturalCases[] = {
-        {34, 1, 3.0},      {0, -3, -0.875},  {34, 1.9f, 3.0},  {0, -1.9f, -0.5}, {19, 0, 0.5},
-        {19.9f, 0, 0.5},   {0, 3.1f, 7.0},   {0, -3.0001f, -0.875}, {24.1f, 0.1f, 2.0 / 3},
+        {34, 1, 3.0},    {0, -3, -0.875}, {34, 1.9f, 3.0},       {0, -1.9f, -0.5},       {19, 0, 0.5},
+        {19.9f, 0, 0.5}, {0, 3.1f, 7.0},  {0, -3.0001f, -0.875}, {24.1f, 0.1f, 2.0 / 3},
     };
     for (const Case& c : naturalCases)
         EXPECT_NEAR(natural.headIncrementFor(c.pitch, c.octave), c.increment, 1e-6) << c.pitch << " " << c.octave;
     // 0..1 values: pitch step trunc(35 v), octave trunc(6 v - 3).
     const Case normalisedCases[] = {
-        {1, float(1.1 / 6 + 0.5), 3.0}, {0, 0, -0.875},  {0.5f, 0.5f, 10.0 / 7 - 1}, {19.1f / 35, 0.5f, 0.5},
+        {1, float(1.1 / 6 + 0.5), 3.0}, {0, 0, -0.875},
+        {0.5f, 0.5f, 10.0 / 7 - 1},     {19.1f / 35, 0.5f, 0.5},
         {0, float(3.1 / 6 + 0.5), 7.0}, {0, float(-3.0001 / 6 + 0.5), -0.875},
     };
     for (const Case& c : normalisedCases)
@@ -212,8 +212,8 @@ TEST(SkelwingEngine, TimeLockWithAndWithoutTempo) {
         size_t delay;  // u
     };
     const Case cases[] = {
-        {1000, 2.0f, 44100},  {700, 2.0f, 44100},   {3000, 2.0f, 88200}, {300, 2.0f, 88200 / 6},
-        {700, 0.0f, 30870},   {700, -2.0f, 30870},  {700, NAN, 30870},   {700, INFINITY, 30870},
+        {1000, 2.0f, 44100}, {700, 2.0f, 44100},  {3000, 2.0f, 88200}, {300, 2.0f, 88200 / 6},
+        {700, 0.0f, 30870},  {700, -2.0f, 30870}, {700, NAN, 30870},   {700, INFINITY, 30870},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timeMs << " ms, clock " << c.clock);

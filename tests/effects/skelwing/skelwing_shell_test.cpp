@@ -193,7 +193,7 @@ TEST_F(SkelwingShell, NoteOnsBecomeControlChanges) {
         const char* pitch;
         const char* octave;
     };
-    const Case cases[] = {{69, false, "5:3", "0"}, {69, true, "900c", "0"},  {0, false, "1:1", "-3"},
+    const Case cases[] = {{69, false, "5:3", "0"},  {69, true, "900c", "0"},   {0, false, "1:1", "-3"},
                           {127, false, "3:2", "3"}, {61, false, "16:15", "0"}, {73, true, "100c", "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -233,7 +233,8 @@ TEST_F(SkelwingShell, EveryStepAndOctaveSurvivesTheControl) {
     }
     for (int octave = -3; octave <= 3; ++octave) {
         set(id, 5, skelwingOctaveControlValue(octave));
-        EXPECT_FLOAT_EQ(fx->engine.headIncrementFor(0, fx->getParameter(Skelwing::kOctave)), float(std::exp2(octave) - 1))
+        EXPECT_FLOAT_EQ(fx->engine.headIncrementFor(0, fx->getParameter(Skelwing::kOctave)),
+                        float(std::exp2(octave) - 1))
             << octave;
     }
 }

@@ -24,15 +24,13 @@
 
 namespace {
 
-ComponentResult SkelwingUnderTest(ComponentParameters* p, void* storage)
-{
+ComponentResult SkelwingUnderTest(ComponentParameters* p, void* storage) {
     return tamblor::au::ComponentEntry<skelwing>(p, storage);
 }
 
 void pump() { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.12, false); }
 
-std::string shown(TBControl* c)
-{
+std::string shown(TBControl* c) {
     Draw1Control(c->controlRef);
     return reinterpret_cast<const char*>(static_cast<TBQDControl*>(c)->valueText);
 }
@@ -41,8 +39,7 @@ bool same(RGBColor a, RGBColor b) { return a.red == b.red && a.green == b.green 
 
 class SkelwingView : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         unitRecord.abiVersion = kTamblorAUABIVersion;
         unitRecord.entry = &SkelwingUnderTest;
         unitRecord.desc = {kAudioUnitType_MusicEffect, tamblor::au::fourcc("+skw"), tamblor::au::fourcc("TMBR"), 0, 0};
@@ -51,15 +48,13 @@ protected:
         Rect r{0, 0, skelwingView::kHeight, skelwingView::kWidth};
         ASSERT_EQ(CreateNewWindow(kPlainWindowClass, kWindowNoAttributes, &r, &window), noErr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         view.reset();
         if (window) DisposeWindow(window);
         CallComponentDispatch(&unitRecord, kComponentCloseSelect, nullptr, 0);
     }
     AudioUnit unit() { return &unitRecord; }
-    ComponentResult start(UInt32 channels)
-    {
+    ComponentResult start(UInt32 channels) {
         const CAStreamBasicDescription f(44100.0, channels);
         for (AudioUnitScope s : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
             ComponentResult r = AudioUnitSetProperty(unit(), kAudioUnitProperty_StreamFormat, s, 0, &f, sizeof f);
@@ -67,21 +62,18 @@ protected:
         }
         return AudioUnitInitialize(unit());
     }
-    OSStatus open()
-    {
+    OSStatus open() {
         view = std::make_unique<skelwingView>(&viewRecord);
         ControlRef pane = nullptr;
         Float32Point where{0, 0}, size{Float32(skelwingView::kWidth), Float32(skelwingView::kHeight)};
         return view->CreateCarbonView(unit(), window, nullptr, where, size, pane);
     }
-    float get(AudioUnitParameterID id)
-    {
+    float get(AudioUnitParameterID id) {
         float v = NAN;
         AudioUnitGetParameter(unit(), id, kAudioUnitScope_Global, 0, &v);
         return v;
     }
-    void click(TBControl* c, int dx = 5, int dy = 5)
-    {
+    void click(TBControl* c, int dx = 5, int dy = 5) {
         carbon::DeliverMouse(window, kEventMouseDown, c->bounds.left + dx, c->bounds.top + dy);
         carbon::DeliverMouse(window, kEventMouseUp, c->bounds.left + dx, c->bounds.top + dy);
     }
@@ -92,16 +84,14 @@ protected:
     std::unique_ptr<skelwingView> view;
 };
 
-TEST_F(SkelwingView, NoViewForAUnitWithoutChannels)
-{
+TEST_F(SkelwingView, NoViewForAUnitWithoutChannels) {
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
     EXPECT_EQ(view->timeKnob, nullptr);
     EXPECT_EQ(view->logo, nullptr);
     EXPECT_EQ(view->eventListener, nullptr);
 }
 
-TEST_F(SkelwingView, EveryControlWhereItBelongs)
-{
+TEST_F(SkelwingView, EveryControlWhereItBelongs) {
     ASSERT_EQ(start(1), noErr);
     ASSERT_EQ(open(), noErr);
     struct Case {
@@ -143,9 +133,8 @@ TEST_F(SkelwingView, EveryControlWhereItBelongs)
         TBControl* control;
         int left, top, width, height;
     };
-    const Place unbound[] = {{view->logo, 5, 5, 415, 26},
-                             {view->colourButton, 400, 122, 18, 18},
-                             {view->bottomLabel, 0, 145, 425, 10}};
+    const Place unbound[] = {
+        {view->logo, 5, 5, 415, 26}, {view->colourButton, 400, 122, 18, 18}, {view->bottomLabel, 0, 145, 425, 10}};
     for (const Place& p : unbound) {
         EXPECT_FALSE(p.control->bound);
         EXPECT_EQ(p.control->bounds.left, p.left);
@@ -161,8 +150,7 @@ TEST_F(SkelwingView, EveryControlWhereItBelongs)
 
 // A note-on in the unit reaches the view through its listener: the pitch knob shows the step's ratio
 // name, the octave knob the octave.
-TEST_F(SkelwingView, NoteOnMovesPitchAndOctaveKnobs)
-{
+TEST_F(SkelwingView, NoteOnMovesPitchAndOctaveKnobs) {
     ASSERT_EQ(start(2), noErr);
     ASSERT_EQ(open(), noErr);
     struct Case {
@@ -180,8 +168,7 @@ TEST_F(SkelwingView, NoteOnMovesPitchAndOctaveKnobs)
     }
 }
 
-TEST_F(SkelwingView, KnobDragSetsTheUnitAndTheColourButtonComesBack)
-{
+TEST_F(SkelwingView, KnobDragSetsTheUnitAndTheColourButtonComesBack) {
     ASSERT_EQ(start(2), noErr);
     ASSERT_EQ(open(), noErr);
     TBControl* feedback = view->feedbackKnob;

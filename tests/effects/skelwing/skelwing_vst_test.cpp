@@ -57,7 +57,8 @@ TEST(SkelwingVst, ParameterTexts) {
     for (const Case& c : cases) EXPECT_EQ(display(*fx, c.index, c.value), c.text) << c.index << " at " << c.value;
 
     // Names and labels; parameters 0 and 1 write nothing.
-    const char* names[] = {"time", "pitch factor", "feedback", "octave", "loop depth", "mix", "time lock", "MIDI tuning"};
+    const char* names[] = {"time",       "pitch factor", "feedback",  "octave",
+                           "loop depth", "mix",          "time lock", "MIDI tuning"};
     const char* labels[] = {"ms", "", "%", "", "%", "%", "", ""};
     for (VstInt32 i = 2; i < 10; ++i) {
         char name[64], label[64];
@@ -149,7 +150,8 @@ TEST(SkelwingVst, NoteOnsSetPitchAndOctave) {
     for (int octave = -3; octave <= 3; ++octave) {
         auto fx = make();
         sendNote(*fx, 0x90, 60 + 12 * octave, 90);
-        EXPECT_FLOAT_EQ(fx->engine.headIncrementFor(0, fx->getParameter(Skelwing::kOctave)), float(std::exp2(octave) - 1))
+        EXPECT_FLOAT_EQ(fx->engine.headIncrementFor(0, fx->getParameter(Skelwing::kOctave)),
+                        float(std::exp2(octave) - 1))
             << octave;
     }
 }
@@ -158,7 +160,8 @@ TEST(SkelwingVst, ResumeClearsAndKeepsTheRateInItsRange) {
     struct Case {
         float rate, after;
     };
-    const Case cases[] = {{22050, 44100}, {44100, 44100}, {96000, 96000}, {192000, 192000}, {384000, 44100}, {NAN, 44100}};
+    const Case cases[] = {{22050, 44100},   {44100, 44100},  {96000, 96000},
+                          {192000, 192000}, {384000, 44100}, {NAN, 44100}};
     for (const Case& c : cases) {
         auto fx = make();
         fx->processingRate = c.rate;

@@ -311,7 +311,8 @@ TEST(TessalyUnit, ChannelConfigurations) {
 
 TEST(TessalyUnit, ParametersPropertyAndIdentity) {
     tessaly unit(nullptr);
-    const char* names[] = {"fundamental", "2nd harmonic", "3rd harmonic", "4th harmonic", "5th harmonic", "7th harmonic"};
+    const char* names[] = {"fundamental",  "2nd harmonic", "3rd harmonic",
+                           "4th harmonic", "5th harmonic", "7th harmonic"};
     for (AudioUnitParameterID id = 0; id < 6; ++id) {
         AudioUnitParameterInfo info{};
         ASSERT_EQ(unit.GetParameterInfo(kAudioUnitScope_Global, id, info), noErr);

@@ -148,8 +148,10 @@ inline void expectLocksWithoutTempo(const std::string& bundle, const Settings& s
         ASSERT_TRUE(u);
         ASSERT_EQ(u->setFormat(44100, 2, 2), noErr);
         ASSERT_EQ(u->initialize(), noErr);
-        if (callback) u->setTempo(0);
-        else u->clearHostCallbacks();
+        if (callback)
+            u->setTempo(0);
+        else
+            u->clearHostCallbacks();
         apply(*u, settings);
         const float peak = renderNoise(*u, 2 * 44100);
         EXPECT_TRUE(std::isfinite(peak));

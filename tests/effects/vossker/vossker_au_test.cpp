@@ -44,7 +44,7 @@ TEST(VosskerAU, ParameterTable) {
         {"mix", kAudioUnitParameterUnit_Percent, 0, 100, 100, false},
         {"pitch 0", kAudioUnitParameterUnit_Boolean, 0, 1, 1, false},
     };
-    const char* const pitchNames[] = {"pitch 1", "pitch 2", "pitch 3", "pitch 4",  "pitch 5",  "pitch 6",
+    const char* const pitchNames[] = {"pitch 1", "pitch 2", "pitch 3", "pitch 4",  "pitch 5", "pitch 6",
                                       "pitch 7", "pitch 8", "pitch 9", "pitch 10", "pitch 11"};
     for (const char* name : pitchNames) rows.push_back({name, kAudioUnitParameterUnit_Boolean, 0, 1, 0, false});
     rows.push_back({"tuning", kAudioUnitParameterUnit_Boolean, 0, 1, 0, false});
@@ -83,9 +83,7 @@ TEST(VosskerAU, NotesSwitchClassesAndSetTheOctave) {
 
 // Time lock with no tempo callback, or a tempo of 0 reported as success, leaves the delay
 // unlocked: the render returns and stays finite.
-TEST(VosskerAU, TimeLockWithoutTempo) {
-    auunit::expectLocksWithoutTempo(kBundle, {{kTimeLock, 1}, {kDensity, 200}});
-}
+TEST(VosskerAU, TimeLockWithoutTempo) { auunit::expectLocksWithoutTempo(kBundle, {{kTimeLock, 1}, {kDensity, 200}}); }
 
 TEST(VosskerAU, ClassInfoRoundTrip) {
     auunit::expectClassInfoRoundTrip(kBundle, [](AUUnit& u) {

@@ -69,7 +69,8 @@ TEST(FeedbackChain, CubicMeetsItsSamplesAndTheGlideStopsOnItsTarget) {
 TEST(FeedbackChain, ArctanMatchesTheLibrary) {
     double worst = 0;
     for (double x = -40; x <= 40; x += 0.000731) worst = std::max(worst, std::fabs(delaydsp::arctan(x) - std::atan(x)));
-    for (double x : {0.0, -0.0, 1.0, -1.0, 0.0625, 0.9375, 1e-30, 1e30, -1e30, 1e300, double(INFINITY), double(-INFINITY)})
+    for (double x :
+         {0.0, -0.0, 1.0, -1.0, 0.0625, 0.9375, 1e-30, 1e30, -1e30, 1e300, double(INFINITY), double(-INFINITY)})
         worst = std::max(worst, std::fabs(delaydsp::arctan(x) - std::atan(x)));
     EXPECT_LT(worst, 1e-14);
     EXPECT_TRUE(std::isnan(delaydsp::arctan(NAN)));
@@ -125,7 +126,8 @@ TEST(VosskerEngine, TimeLockAt120Bpm) {
         float d, locked;
     } cases[] = {{22052, 29400}, {44102, 88200}, {132302, 88200}, {200000, 176400}};
     for (const Case& c : cases) EXPECT_EQ(VosskerEngine::lockDelay(c.d, q), c.locked) << c.d;
-    for (double tempo : {0.0, -10.0, double(NAN), double(INFINITY)}) EXPECT_EQ(delaydsp::beatsPerSecond(tempo), 0.0f) << tempo;
+    for (double tempo : {0.0, -10.0, double(NAN), double(INFINITY)})
+        EXPECT_EQ(delaydsp::beatsPerSecond(tempo), 0.0f) << tempo;
 
     // In the engine: 500 ms locks to 29400 (+2 in the line) with a tempo and stays unlocked without.
     Values v = defaults();

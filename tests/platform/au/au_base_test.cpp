@@ -46,19 +46,25 @@ TEST(AUBaseErrors, CodesForWhatTheUnitsCannotDo) {
         {"set with null data", AudioUnitSetProperty(u, kTestProperty_Blob, 0, 0, nullptr, 8), kAudioUnitErr_InvalidPropertyValue},
         {"render before Initialize", RenderHarness(u, 2).render(64), kAudioUnitErr_Uninitialized},
         // clang-format on
-        {"bad preset", [&] {
+        {"bad preset",
+         [&] {
              AUPreset p{5, nullptr};
              return AudioUnitSetProperty(u, kAudioUnitProperty_PresentPreset, 0, 0, &p, sizeof p);
-         }(), kAudioUnitErr_InvalidPropertyValue},
-        {"bad stream format", [&] {
+         }(),
+         kAudioUnitErr_InvalidPropertyValue},
+        {"bad stream format",
+         [&] {
              CAStreamBasicDescription f(44100, 2);
              f.mFormatFlags &= ~kAudioFormatFlagIsNonInterleaved;
              return AudioUnitSetProperty(u, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &f, sizeof f);
-         }(), kAudioUnitErr_FormatNotSupported},
-        {"missing element", [&] {
+         }(),
+         kAudioUnitErr_FormatNotSupported},
+        {"missing element",
+         [&] {
              CAStreamBasicDescription f(44100, 2);
              return AudioUnitSetProperty(u, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 3, &f, sizeof f);
-         }(), kAudioUnitErr_InvalidElement},
+         }(),
+         kAudioUnitErr_InvalidElement},
     };
     for (auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_EQ(param(u, 0), 1.0f);  // nothing above changed the unit
@@ -95,7 +101,8 @@ TEST(AUBaseParameters, InfoNamesListAndUnclampedValues) {
     AudioUnit u = g.unit();
     AudioUnitParameterInfo info{};
     UInt32 size = sizeof info;
-    ASSERT_EQ(AudioUnitGetProperty(u, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 1, &info, &size), noErr);
+    ASSERT_EQ(AudioUnitGetProperty(u, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, 1, &info, &size),
+              noErr);
     EXPECT_STREQ(info.name, "cutoff");
     EXPECT_TRUE(info.flags & kAudioUnitParameterFlag_HasCFNameString);
     EXPECT_EQ(info.maxValue, 20000.0f);
@@ -115,7 +122,6 @@ TEST(AUBaseParameters, InfoNamesListAndUnclampedValues) {
     AudioUnitUninitialize(u);
     EXPECT_EQ(param(u, 0), 7.5f);
 }
-
 
 // Kernels keep what they derived from the parameters while the change count stands still, so
 // every write that changes a value must move it, and rewriting the same value need not.
@@ -236,8 +242,11 @@ TEST(AUBaseRender, ChannelConfigurations) {
     struct Case {
         UInt32 in, out;
         ComponentResult want;
-    } cases[] = {{1, 1, noErr}, {2, 2, noErr}, {1, 2, kAudioUnitErr_FormatNotSupported},
-                 {2, 1, kAudioUnitErr_FormatNotSupported}, {3, 3, kAudioUnitErr_FormatNotSupported}};
+    } cases[] = {{1, 1, noErr},
+                 {2, 2, noErr},
+                 {1, 2, kAudioUnitErr_FormatNotSupported},
+                 {2, 1, kAudioUnitErr_FormatNotSupported},
+                 {3, 3, kAudioUnitErr_FormatNotSupported}};
     for (auto& c : cases) {
         GainUnit g;
         setChannels(g.unit(), c.in, c.out);
@@ -282,10 +291,12 @@ TEST(AUBaseRender, SampleRateChangeWhileInitialisedReinitialises) {
     ASSERT_EQ(AudioUnitInitialize(u), noErr);
     const int before = gGainInitializations;
     Float64 rate = 96000;
-    ASSERT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate, sizeof rate), noErr);
+    ASSERT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate, sizeof rate),
+              noErr);
     EXPECT_EQ(gGainInitializations, before + 1);
     // The same rate again changes nothing.
-    ASSERT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate, sizeof rate), noErr);
+    ASSERT_EQ(AudioUnitSetProperty(u, kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &rate, sizeof rate),
+              noErr);
     EXPECT_EQ(gGainInitializations, before + 1);
     Float64 now = 0;
     UInt32 size = sizeof now;
@@ -461,7 +472,8 @@ CFPropertyListRef withSavedValue(CFPropertyListRef good, AudioUnitParameterID id
     CFDataRef data = (CFDataRef)CFDictionaryGetValue((CFDictionaryRef)good, CFSTR("data"));
     std::vector<UInt8> bytes(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data));
     for (size_t at = 8; at + 8 <= bytes.size(); at += 8) {
-        UInt32 saved = UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 | UInt32(bytes[at + 2]) << 8 | bytes[at + 3];
+        UInt32 saved =
+            UInt32(bytes[at]) << 24 | UInt32(bytes[at + 1]) << 16 | UInt32(bytes[at + 2]) << 8 | bytes[at + 3];
         if (saved != id) continue;
         UInt32 bits;
         std::memcpy(&bits, &value, 4);

@@ -36,7 +36,8 @@ TEST(AUListeners, ParameterSetReachesEveryRegistrationButTheSender) {
     OpenUnit g(TestGainEntry, fourcc("tgan"));
     std::vector<Seen> seen;
     AUEventListenerRef l = nullptr;
-    ASSERT_EQ(AUEventListenerCreate(record, &seen, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.01f, 0.01f, &l), noErr);
+    ASSERT_EQ(AUEventListenerCreate(record, &seen, CFRunLoopGetCurrent(), kCFRunLoopCommonModes, 0.01f, 0.01f, &l),
+              noErr);
     int a, b;
     AudioUnitEvent e = parameterEvent(g.unit(), 0);
     ASSERT_EQ(AUEventListenerAddEventType(l, &a, &e), noErr);
@@ -152,7 +153,7 @@ TEST(AUListeners, AListenerOutlivingItsUnitLetsGoOfIt) {
         AUParameterSet(nullptr, nullptr, &p, 0.5f, 0);  // queued, not yet delivered
     }
     pump();
-    EXPECT_TRUE(seen.empty());  // the unit is gone: nothing about it arrives
+    EXPECT_TRUE(seen.empty());               // the unit is gone: nothing about it arrives
     EXPECT_EQ(AUListenerDispose(l), noErr);  // and disposal does not call the closed unit
 }
 
@@ -169,7 +170,8 @@ void propertyHeard(void* ref, AudioUnit, AudioUnitPropertyID id, AudioUnitScope,
 TEST(AUListeners, PropertyListenersAreCalledWhereTheChangeHappens) {
     OpenUnit g(TestGainEntry, fourcc("tgan"));
     PropertyCalls calls;
-    ASSERT_EQ(AudioUnitAddPropertyListener(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, propertyHeard, &calls), noErr);
+    ASSERT_EQ(AudioUnitAddPropertyListener(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, propertyHeard, &calls),
+              noErr);
     std::thread::id other;
     std::thread([&] {
         other = std::this_thread::get_id();
@@ -178,8 +180,8 @@ TEST(AUListeners, PropertyListenersAreCalledWhereTheChangeHappens) {
     }).join();
     ASSERT_EQ(calls.ids.size(), 1u);
     EXPECT_EQ(calls.threads[0], other);
-    ASSERT_EQ(AudioUnitRemovePropertyListenerWithUserData(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, propertyHeard,
-                                                          &calls),
+    ASSERT_EQ(AudioUnitRemovePropertyListenerWithUserData(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice,
+                                                          propertyHeard, &calls),
               noErr);
     UInt32 n = 4096;
     AudioUnitSetProperty(g.unit(), kAudioUnitProperty_MaximumFramesPerSlice, 0, 0, &n, 4);
@@ -210,7 +212,7 @@ TEST(AUListeners, MidiNotesSetParametersThroughTheToolbox) {
     AUEventListenerAddEventType(l, nullptr, &e);
     EXPECT_EQ(MusicDeviceMIDIEvent(m.unit(), 0x93, 64, 0, 0), noErr);  // velocity 0 is still a note-on
     EXPECT_EQ(MusicDeviceMIDIEvent(m.unit(), 0x80, 64, 0, 0), noErr);
-    EXPECT_EQ(MusicDeviceMIDIEvent(m.unit(), 0xF8, 0, 0, 0), noErr);   // clock: ignored
+    EXPECT_EQ(MusicDeviceMIDIEvent(m.unit(), 0xF8, 0, 0, 0), noErr);      // clock: ignored
     EXPECT_EQ(MusicDeviceMIDIEvent(m.unit(), 0x9F, 300, 300, 0), noErr);  // data bytes masked
     float v = 0;
     AudioUnitGetParameter(m.unit(), 1, kAudioUnitScope_Global, 0, &v);

@@ -30,7 +30,8 @@ public:
         if (out) *out = kChannels;
         return 2;
     }
-    ComponentResult GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& info) override {
+    ComponentResult GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
+                                     AudioUnitParameterInfo& info) override {
         if (scope != kAudioUnitScope_Global || id > 1) return kAudioUnitErr_InvalidParameter;
         info.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
         if (id == 0) {
@@ -59,7 +60,8 @@ public:
         }
         return AUEffectBase::GetPropertyInfo(id, scope, el, size, writable);
     }
-    ComponentResult GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el, void* data) override {
+    ComponentResult GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement el,
+                                void* data) override {
         if (id == kTestProperty_Channels) {
             *static_cast<UInt32*>(data) = IsInitialized() ? GetNumberOfChannels() : 0;
             return noErr;
@@ -168,7 +170,7 @@ public:
     explicit TestThrower(ComponentInstance ci) : AUEffectBase(ci, true) {
         switch (gThrowMode) {
         case ThrowMode::BadAlloc: throw std::bad_alloc();
-        case ThrowMode::Code: throw (OSStatus)-12345;
+        case ThrowMode::Code: throw(OSStatus) - 12345;
         case ThrowMode::Other: throw std::runtime_error("x");
         default: break;
         }
@@ -176,7 +178,7 @@ public:
     ComponentResult Initialize() override {
         ComponentResult r = AUEffectBase::Initialize();
         if (r) return r;
-        if (gThrowMode == ThrowMode::InitializeCode) throw (OSStatus)kAudioUnitErr_InvalidElement;
+        if (gThrowMode == ThrowMode::InitializeCode) throw(OSStatus) kAudioUnitErr_InvalidElement;
         return noErr;
     }
 };
@@ -218,7 +220,8 @@ RenderHarness::RenderHarness(AudioUnit u, UInt32 channels) : unit(u) {
 
 ComponentResult RenderHarness::render(UInt32 frames, UInt32 buffers) {
     if (!buffers) buffers = (UInt32)output.size();
-    std::vector<unsigned char> mem(offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * std::max<UInt32>(buffers, 1));
+    std::vector<unsigned char> mem(offsetof(AudioBufferList, mBuffers) +
+                                   sizeof(AudioBuffer) * std::max<UInt32>(buffers, 1));
     auto* list = reinterpret_cast<AudioBufferList*>(mem.data());
     list->mNumberBuffers = buffers;
     for (UInt32 c = 0; c < buffers; ++c)

@@ -18,8 +18,7 @@ using tamblor::host::AUEditorOptions;
 // The fixture unit's parameters.
 constexpr AudioUnitParameterID kLevelId = 0, kCutoffId = 1;
 
-std::string tempPath(const std::string& name)
-{
+std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("tamblor-auview-" + std::to_string(::getpid()) + "-" + name))
         .string();
 }
@@ -31,20 +30,15 @@ struct Picture {
     bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
     int width() const { return cairo_image_surface_get_width(s); }
     int height() const { return cairo_image_surface_get_height(s); }
-    uint32_t at(int x, int y) const
-    {
+    uint32_t at(int x, int y) const {
         auto* row = cairo_image_surface_get_data(s) + size_t(y) * size_t(cairo_image_surface_get_stride(s));
         return reinterpret_cast<const uint32_t*>(row)[x];
     }
 };
 
-int run(const AUEditorOptions& o, std::string& errors)
-{
-    return tamblor::host::runAUEditor(AUVIEW_FIXTURE, o, errors);
-}
+int run(const AUEditorOptions& o, std::string& errors) { return tamblor::host::runAUEditor(AUVIEW_FIXTURE, o, errors); }
 
-TEST(AUViewHost, DrawsTheViewAndPlaysADrag)
-{
+TEST(AUViewHost, DrawsTheViewAndPlaysADrag) {
     AUEditorOptions o;
     o.output = tempPath("view.png");
     o.width = 200, o.height = 150;
@@ -56,9 +50,9 @@ TEST(AUViewHost, DrawsTheViewAndPlaysADrag)
         ASSERT_TRUE(p.ok());
         EXPECT_EQ(p.width(), 200);
         EXPECT_EQ(p.height(), 150);
-        EXPECT_EQ(p.at(15, 20) & 0xFFFFFF, 0u);      // level 0.2: black at 5 %
-        EXPECT_NE(p.at(80, 20) & 0xFFFFFF, 0u);      // not at 70 %
-        EXPECT_EQ(p.at(150, 140) & 0xFFFFFF, 0u);    // outside every control: the window's black
+        EXPECT_EQ(p.at(15, 20) & 0xFFFFFF, 0u);    // level 0.2: black at 5 %
+        EXPECT_NE(p.at(80, 20) & 0xFFFFFF, 0u);    // not at 70 %
+        EXPECT_EQ(p.at(150, 140) & 0xFFFFFF, 0u);  // outside every control: the window's black
     }
     // press at 20 %, drag to 80 % and let go; the view writes the parameter and redraws
     o.mouseScript = tempPath("drag.txt");
@@ -72,8 +66,7 @@ TEST(AUViewHost, DrawsTheViewAndPlaysADrag)
     std::filesystem::remove(o.mouseScript);
 }
 
-TEST(AUViewHost, RefusesWhatCannotBeShown)
-{
+TEST(AUViewHost, RefusesWhatCannotBeShown) {
     std::string errors;
     AUEditorOptions o;
     o.output = tempPath("refused.png");
@@ -90,8 +83,7 @@ TEST(AUViewHost, RefusesWhatCannotBeShown)
     EXPECT_EQ(tamblor::host::runAUEditor("/nonexistent.so", AUEditorOptions{}, errors), 1);
 }
 
-TEST(AUViewHost, CommandLineOptions)
-{
+TEST(AUViewHost, CommandLineOptions) {
     struct Case {
         std::vector<std::string> args;
         bool ok;
@@ -129,8 +121,7 @@ TEST(AUViewHost, CommandLineOptions)
 }
 
 // Without --size the picture is the view's own rectangle; --size overrides it.
-TEST(AUViewHost, PictureTakesTheViewsOwnSize)
-{
+TEST(AUViewHost, PictureTakesTheViewsOwnSize) {
     struct Case {
         int width, height, wantWidth, wantHeight;
     } cases[] = {{0, 0, 240, 130}, {200, 150, 200, 150}, {500, 90, 500, 90}};
@@ -155,8 +146,7 @@ TEST(AUViewHost, PictureTakesTheViewsOwnSize)
 
 // The edits and gestures the host heard, after a long idle: the run loops' timers (the view's
 // listener, the host's) keep firing while their clock runs ahead instead of waiting 20 ms an idle.
-TEST(AUViewHost, ReportsEditsAndGesturesThroughLongIdles)
-{
+TEST(AUViewHost, ReportsEditsAndGesturesThroughLongIdles) {
     AUEditorOptions o;
     o.output = tempPath("heard.png");
     o.mouseScript = tempPath("heard.txt");
@@ -177,8 +167,7 @@ TEST(AUViewHost, ReportsEditsAndGesturesThroughLongIdles)
 
 // A value between two of the view's steps is saved exactly as set, and a saved state comes back
 // exactly, through the view's opening and the settle after it.
-TEST(AUViewHost, StateSavedAndLoadedExactly)
-{
+TEST(AUViewHost, StateSavedAndLoadedExactly) {
     AUEditorOptions o;
     o.output = tempPath("state.png");
     o.sets = {{"level", "0.3333"}, {"cutoff", "4096.7"}};
@@ -208,8 +197,7 @@ TEST(AUViewHost, StateSavedAndLoadedExactly)
 }
 
 // --set, --preset and --load-state read as `tamblor process` reads them.
-TEST(AUViewHost, SettingsReadAsProcessReadsThem)
-{
+TEST(AUViewHost, SettingsReadAsProcessReadsThem) {
     struct Case {
         std::vector<std::string> args;
         const char* error;  // null: accepted
@@ -238,8 +226,7 @@ TEST(AUViewHost, SettingsReadAsProcessReadsThem)
 }
 
 // The command prints what it heard and the summary line the RTAS editor prints.
-TEST(AUViewHost, CommandPrintsWhatItHeardAndASummary)
-{
+TEST(AUViewHost, CommandPrintsWhatItHeardAndASummary) {
     const std::string script = tempPath("command.txt"), out = tempPath("command.png"), log = tempPath("command.log");
     std::ofstream(script) << "press 30 20\nmove 90 22\nrelease 90 22\n";
     const std::string cmd = std::string(TAMBLOR_EXE) + " editor " + AUVIEW_FIXTURE + " " + out +
@@ -251,7 +238,8 @@ TEST(AUViewHost, CommandPrintsWhatItHeardAndASummary)
     std::getline(in, second);
     std::getline(in, rest, '\0');
     EXPECT_EQ(first.rfind("  edit   0 \"level\" = ", 0), 0u) << first;
-    EXPECT_EQ(second, std::string("tamblor editor: ") + AUVIEW_FIXTURE + " (au) 240 x 130, 0 frames played, wrote " + out);
+    EXPECT_EQ(second,
+              std::string("tamblor editor: ") + AUVIEW_FIXTURE + " (au) 240 x 130, 0 frames played, wrote " + out);
     EXPECT_EQ(rest, "");
     for (const std::string& f : {script, out, log}) std::filesystem::remove(f);
 }

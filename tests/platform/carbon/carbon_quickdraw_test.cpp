@@ -15,8 +15,7 @@ const RGBColor kRGBWhite{0xFFFF, 0xFFFF, 0xFFFF};
 const RGBColor kRGBRed{0xFFFF, 0, 0};
 const RGBColor kRGBBlue{0, 0, 0xFFFF};
 
-uint32_t pixel(GWorldPtr w, int x, int y)
-{
+uint32_t pixel(GWorldPtr w, int x, int y) {
     PixMapHandle pm = GetGWorldPixMap(w);
     Rect b;
     GetPortBounds(w, &b);
@@ -27,8 +26,7 @@ uint32_t pixel(GWorldPtr w, int x, int y)
 // An offscreen world, current while the test runs, cleared to white.
 class CarbonQuickDraw : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Rect r{0, 0, 30, 40};
         ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
         GetGWorld(&savedPort, &savedDevice);
@@ -37,13 +35,11 @@ protected:
         RGBForeColor(&kRGBBlack);
         RGBBackColor(&kRGBWhite);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetGWorld(savedPort, savedDevice);
         DisposeGWorld(world);
     }
-    int count(uint32_t colour, const Rect& area) const
-    {
+    int count(uint32_t colour, const Rect& area) const {
         int n = 0;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x) n += pixel(world, x, y) == colour;
@@ -55,8 +51,7 @@ protected:
     GDHandle savedDevice = nullptr;
 };
 
-TEST_F(CarbonQuickDraw, NewWorldIsWhiteAndRefusesEmptyOrOddDepth)
-{
+TEST_F(CarbonQuickDraw, NewWorldIsWhiteAndRefusesEmptyOrOddDepth) {
     EXPECT_EQ(count(kWhite), 30 * 40);
     GWorldPtr w = nullptr;
     Rect empty{5, 5, 5, 20};
@@ -66,8 +61,7 @@ TEST_F(CarbonQuickDraw, NewWorldIsWhiteAndRefusesEmptyOrOddDepth)
     EXPECT_EQ(NewGWorld(&w, 8, &r, nullptr, nullptr, 0), paramErr);
 }
 
-TEST_F(CarbonQuickDraw, RectanglesCoverHalfOpenPixelRanges)
-{
+TEST_F(CarbonQuickDraw, RectanglesCoverHalfOpenPixelRanges) {
     Rect r{5, 10, 12, 20};
     RGBForeColor(&kRGBRed);
     PaintRect(&r);
@@ -94,8 +88,7 @@ TEST_F(CarbonQuickDraw, RectanglesCoverHalfOpenPixelRanges)
     EXPECT_EQ(count(0xFF00FFFFu), 70);  // red inverted is cyan
 }
 
-TEST_F(CarbonQuickDraw, PenModesPickTheInk)
-{
+TEST_F(CarbonQuickDraw, PenModesPickTheInk) {
     struct Case {
         short mode;
         uint32_t expect;
@@ -111,14 +104,13 @@ TEST_F(CarbonQuickDraw, PenModesPickTheInk)
     }
 }
 
-TEST_F(CarbonQuickDraw, OvalsAndArcs)
-{
+TEST_F(CarbonQuickDraw, OvalsAndArcs) {
     Rect r{0, 0, 20, 40};
     PaintOval(&r);
     EXPECT_EQ(pixel(world, 20, 10), kBlack);  // centre
     EXPECT_EQ(pixel(world, 0, 0), kWhite);    // corners stay
     EXPECT_EQ(pixel(world, 39, 19), kWhite);
-    EXPECT_EQ(pixel(world, 1, 10), kBlack);   // ends of the axes
+    EXPECT_EQ(pixel(world, 1, 10), kBlack);  // ends of the axes
     EXPECT_EQ(pixel(world, 20, 0), kBlack);
     int full = count(kBlack);
     EXPECT_NEAR(full, 3.14159 * 20 * 10, 12);
@@ -126,7 +118,7 @@ TEST_F(CarbonQuickDraw, OvalsAndArcs)
     // arcs: 0 is twelve o'clock, clockwise, relative to the rectangle
     struct Case {
         short start, span;
-        int x, y;  // a pixel that must be painted
+        int x, y;        // a pixel that must be painted
         int outX, outY;  // one that must not
     } cases[] = {
         // clang-format off
@@ -162,8 +154,7 @@ TEST_F(CarbonQuickDraw, OvalsAndArcs)
     EXPECT_EQ(pixel(world, 20, 1), kBlack);
 }
 
-TEST_F(CarbonQuickDraw, LinesSweepThePenBelowAndRight)
-{
+TEST_F(CarbonQuickDraw, LinesSweepThePenBelowAndRight) {
     PenSize(3, 2);
     MoveTo(5, 10);
     LineTo(15, 10);
@@ -182,8 +173,7 @@ TEST_F(CarbonQuickDraw, LinesSweepThePenBelowAndRight)
     EXPECT_EQ(pixel(world, 10, 20), kWhite);
 }
 
-TEST_F(CarbonQuickDraw, LinesReachingFarOutsideThePortDrawOnlyTheirVisiblePart)
-{
+TEST_F(CarbonQuickDraw, LinesReachingFarOutsideThePortDrawOnlyTheirVisiblePart) {
     // Ends near the limits of the 16-bit range must neither wrap nor cost memory for the unseen part.
     PenSize(1, 1);
     MoveTo(-32768, 10);
@@ -205,8 +195,7 @@ TEST_F(CarbonQuickDraw, LinesReachingFarOutsideThePortDrawOnlyTheirVisiblePart)
     EXPECT_EQ(pixel(world, 1, 0), kWhite);
 }
 
-TEST_F(CarbonQuickDraw, ClipRegionLimitsDrawingAndComesBack)
-{
+TEST_F(CarbonQuickDraw, ClipRegionLimitsDrawingAndComesBack) {
     RgnHandle saved = NewRgn(), clip = NewRgn();
     GetClip(saved);
     SetRectRgn(clip, 10, 10, 20, 20);
@@ -222,8 +211,7 @@ TEST_F(CarbonQuickDraw, ClipRegionLimitsDrawingAndComesBack)
     DisposeRgn(clip);
 }
 
-TEST(CarbonRegion, OutlinesArithmeticAndBounds)
-{
+TEST(CarbonRegion, OutlinesArithmeticAndBounds) {
     Rect r{0, 0, 30, 40};
     GWorldPtr w;
     ASSERT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
@@ -292,34 +280,29 @@ TEST(CarbonRegion, OutlinesArithmeticAndBounds)
 // foreground, the destination's clip and the mask.
 class CarbonCopyBits : public CarbonQuickDraw {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CarbonQuickDraw::SetUp();
         Rect s{0, 0, 6, 6};
         ASSERT_EQ(NewGWorld(&source, 32, &s, nullptr, nullptr, 0), noErr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DisposeGWorld(source);
         CarbonQuickDraw::TearDown();
     }
-    void paintSource(const Rect& r, RGBColor c)
-    {
+    void paintSource(const Rect& r, RGBColor c) {
         SetGWorld(source, nullptr);
         RGBForeColor(&c);
         PaintRect(&r);
         SetGWorld(world, nullptr);
     }
-    void copy(const Rect& dst, short mode, RgnHandle mask = nullptr)
-    {
+    void copy(const Rect& dst, short mode, RgnHandle mask = nullptr) {
         Rect s{0, 0, 6, 6};
         CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(world), &s, &dst, mode, mask);
     }
     GWorldPtr source = nullptr;
 };
 
-TEST_F(CarbonCopyBits, ShrinkAveragesTheSourcePixels)
-{
+TEST_F(CarbonCopyBits, ShrinkAveragesTheSourcePixels) {
     // 6×6 onto 2×2: each destination pixel is the mean of a 3×3 block
     paintSource(Rect{0, 0, 3, 3}, kRGBBlack);
     paintSource(Rect{0, 3, 1, 6}, kRGBBlack);  // 3 of 9 black in the upper right block
@@ -330,8 +313,7 @@ TEST_F(CarbonCopyBits, ShrinkAveragesTheSourcePixels)
     EXPECT_EQ(QDError(), noErr);
 }
 
-TEST_F(CarbonCopyBits, SrcOrLeavesWhiteAndTintsByTheForeground)
-{
+TEST_F(CarbonCopyBits, SrcOrLeavesWhiteAndTintsByTheForeground) {
     Rect dst{0, 0, 6, 6};
     RGBForeColor(&kRGBRed);
     PaintRect(&dst);  // a red destination
@@ -359,8 +341,7 @@ TEST_F(CarbonCopyBits, SrcOrLeavesWhiteAndTintsByTheForeground)
     }
 }
 
-TEST_F(CarbonCopyBits, ClipAndMaskLimitTheCopy)
-{
+TEST_F(CarbonCopyBits, ClipAndMaskLimitTheCopy) {
     paintSource(Rect{0, 0, 6, 6}, kRGBBlack);
     RgnHandle clip = NewRgn(), saved = NewRgn(), mask = NewRgn();
     GetClip(saved);
@@ -381,8 +362,7 @@ TEST_F(CarbonCopyBits, ClipAndMaskLimitTheCopy)
     DisposeRgn(mask);
 }
 
-TEST_F(CarbonQuickDraw, TextMeasuresDrawsAndAdvances)
-{
+TEST_F(CarbonQuickDraw, TextMeasuresDrawsAndAdvances) {
     Str255 s;
     CopyCStringToPascal("0123", s);
     TextFont(kFontIDHelvetica);
@@ -427,8 +407,7 @@ TEST_F(CarbonQuickDraw, TextMeasuresDrawsAndAdvances)
     EXPECT_EQ(count(kRed, Rect{23 + 5, 0, 30, 40}), 0);
 }
 
-TEST(CarbonStrings, PascalCopiesTruncateAt255)
-{
+TEST(CarbonStrings, PascalCopiesTruncateAt255) {
     std::string longText(300, 'x');
     Str255 p;
     CopyCStringToPascal(longText.c_str(), p);
@@ -440,8 +419,7 @@ TEST(CarbonStrings, PascalCopiesTruncateAt255)
     EXPECT_EQ(p[0], 0);
 }
 
-TEST_F(CarbonQuickDraw, QuartzUserSpaceIsBottomUpAndClipsToARegion)
-{
+TEST_F(CarbonQuickDraw, QuartzUserSpaceIsBottomUpAndClipsToARegion) {
     CGContextRef c = nullptr;
     ASSERT_EQ(QDBeginCGContext(world, &c), noErr);
     CGContextSetShouldAntialias(c, false);

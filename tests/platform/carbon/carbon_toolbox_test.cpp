@@ -19,8 +19,7 @@ struct Seen {
 struct Recorder {
     std::vector<Seen> seen;
     OSStatus answer = noErr;
-    static OSStatus handler(EventHandlerCallRef, EventRef e, void* ud)
-    {
+    static OSStatus handler(EventHandlerCallRef, EventRef e, void* ud) {
         auto* r = static_cast<Recorder*>(ud);
         Seen s{GetEventClass(e), GetEventKind(e), nullptr, -1, -1, nullptr};
         GetEventParameter(e, kEventParamDirectObject, typeControlRef, nullptr, sizeof s.control, nullptr, &s.control);
@@ -31,8 +30,7 @@ struct Recorder {
         r->seen.push_back(s);
         return r->answer;
     }
-    size_t count(UInt32 cls, UInt32 kind) const
-    {
+    size_t count(UInt32 cls, UInt32 kind) const {
         size_t n = 0;
         for (auto& s : seen) n += s.cls == cls && s.kind == kind;
         return n;
@@ -46,25 +44,22 @@ const EventTypeSpec kClassEvents[] = {{kEventClassControl, kEventControlDraw},
 // A window at global (100, 50) with one registered control class.
 class CarbonToolbox : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Rect r{50, 100, 50 + 120, 100 + 200};
         ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &r, &window), noErr);
-        CFStringRef name = CFStringCreateWithCString(nullptr, ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                                     kCFStringEncodingUTF8);
+        CFStringRef name = CFStringCreateWithCString(
+            nullptr, ::testing::UnitTest::GetInstance()->current_test_info()->name(), kCFStringEncodingUTF8);
         ASSERT_EQ(RegisterToolboxObjectClass(name, nullptr, 3, kClassEvents, &Recorder::handler, &classEvents, &cls),
                   noErr);
         CFRelease(name);
         def.defType = kControlDefObjectClass;
         def.u.classRef = cls;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DisposeWindow(window);
         EXPECT_EQ(UnregisterToolboxObjectClass(cls), noErr);
     }
-    ControlRef makeControl(Rect r)
-    {
+    ControlRef makeControl(Rect r) {
         ControlRef c = nullptr;
         EXPECT_EQ(CreateCustomControl(window, &r, &def, nullptr, &c), noErr);
         return c;
@@ -75,11 +70,12 @@ protected:
     Recorder classEvents;
 };
 
-TEST_F(CarbonToolbox, ClassNamesAreUniqueAndBusyClassesStay)
-{
-    CFStringRef name = CFStringCreateWithCString(nullptr, "ClassNamesAreUniqueAndBusyClassesStay", kCFStringEncodingUTF8);
+TEST_F(CarbonToolbox, ClassNamesAreUniqueAndBusyClassesStay) {
+    CFStringRef name =
+        CFStringCreateWithCString(nullptr, "ClassNamesAreUniqueAndBusyClassesStay", kCFStringEncodingUTF8);
     ToolboxObjectClassRef again = nullptr;
-    EXPECT_EQ(RegisterToolboxObjectClass(name, nullptr, 3, kClassEvents, &Recorder::handler, nullptr, &again), dupFNErr);
+    EXPECT_EQ(RegisterToolboxObjectClass(name, nullptr, 3, kClassEvents, &Recorder::handler, nullptr, &again),
+              dupFNErr);
     EXPECT_EQ(again, nullptr);
     CFRelease(name);
     EXPECT_TRUE(carbon::testing::IsClassRegistered("ClassNamesAreUniqueAndBusyClassesStay"));
@@ -100,8 +96,7 @@ TEST_F(CarbonToolbox, ClassNamesAreUniqueAndBusyClassesStay)
     EXPECT_EQ(CreateCustomControl(window, &r, &proc, nullptr, &c), paramErr);
 }
 
-TEST_F(CarbonToolbox, ValueChangesAreSentAtOnceAndOnlyWhenReal)
-{
+TEST_F(CarbonToolbox, ValueChangesAreSentAtOnceAndOnlyWhenReal) {
     ControlRef c = makeControl(Rect{10, 10, 20, 60});
     auto changes = [&] { return classEvents.count(kEventClassControl, kEventControlValueFieldChanged); };
     SetControl32BitMinimum(c, 0);
@@ -130,15 +125,15 @@ TEST_F(CarbonToolbox, ValueChangesAreSentAtOnceAndOnlyWhenReal)
     EXPECT_EQ(hr.size.width, 0);
 }
 
-TEST_F(CarbonToolbox, HandlersRunNewestFirstAndPassOnWhatTheyLeave)
-{
+TEST_F(CarbonToolbox, HandlersRunNewestFirstAndPassOnWhatTheyLeave) {
     ControlRef c = makeControl(Rect{10, 10, 20, 60});
     Recorder older, newer, windowLevel;
     EventTypeSpec draw{kEventClassControl, kEventControlDraw};
     EventHandlerRef h1, h2, h3;
     ASSERT_EQ(InstallEventHandler(GetControlEventTarget(c), &Recorder::handler, 1, &draw, &older, &h1), noErr);
     ASSERT_EQ(InstallEventHandler(GetControlEventTarget(c), &Recorder::handler, 1, &draw, &newer, &h2), noErr);
-    ASSERT_EQ(InstallEventHandler(GetWindowEventTarget(window), &Recorder::handler, 1, &draw, &windowLevel, &h3), noErr);
+    ASSERT_EQ(InstallEventHandler(GetWindowEventTarget(window), &Recorder::handler, 1, &draw, &windowLevel, &h3),
+              noErr);
     newer.answer = eventNotHandledErr;
     Draw1Control(c);
     EXPECT_EQ(newer.seen.size(), 1u);
@@ -157,8 +152,7 @@ TEST_F(CarbonToolbox, HandlersRunNewestFirstAndPassOnWhatTheyLeave)
     RemoveEventHandler(h3);
 }
 
-TEST_F(CarbonToolbox, EventParametersReportTheirErrors)
-{
+TEST_F(CarbonToolbox, EventParametersReportTheirErrors) {
     EventRef e;
     ASSERT_EQ(CreateEvent(nullptr, kEventClassMouse, kEventMouseUp, 0, 0, &e), noErr);
     HIPoint p{1.5f, 2.5f}, q;
@@ -173,8 +167,7 @@ TEST_F(CarbonToolbox, EventParametersReportTheirErrors)
     ReleaseEvent(e);
 }
 
-TEST_F(CarbonToolbox, ClicksGoToTheControlDragsAndReleasesToTheWindow)
-{
+TEST_F(CarbonToolbox, ClicksGoToTheControlDragsAndReleasesToTheWindow) {
     ControlRef back = makeControl(Rect{0, 0, 100, 100});
     ControlRef front = makeControl(Rect{10, 20, 30, 60});
     Recorder win;
@@ -203,8 +196,7 @@ TEST_F(CarbonToolbox, ClicksGoToTheControlDragsAndReleasesToTheWindow)
     RemoveEventHandler(h);
 }
 
-TEST_F(CarbonToolbox, InvalidatedAreasRedrawOnUpdate)
-{
+TEST_F(CarbonToolbox, InvalidatedAreasRedrawOnUpdate) {
     ControlRef a = makeControl(Rect{0, 0, 10, 10});
     ControlRef b = makeControl(Rect{50, 50, 60, 60});
     auto draws = [&](ControlRef c) {
@@ -240,8 +232,7 @@ struct ScriptedHost {
     };
     std::vector<Step> steps;
     size_t next = 0;
-    ScriptedHost(int w, int h) : pixels(size_t(w) * size_t(h), 0xFF808080u)
-    {
+    ScriptedHost(int w, int h) : pixels(size_t(w) * size_t(h), 0xFF808080u) {
         rec.magic = TAMBLOR_HOSTWINDOW_MAGIC;
         rec.version = TAMBLOR_HOSTWINDOW_VERSION;
         rec.width = w;
@@ -263,8 +254,7 @@ struct ScriptedHost {
     }
 };
 
-TEST(CarbonHostWindow, APressEndsWithAMouseUpWhereverTheButtonComesUp)
-{
+TEST(CarbonHostWindow, APressEndsWithAMouseUpWhereverTheButtonComesUp) {
     for (bool scriptEndsDown : {false, true}) {
         SCOPED_TRACE(scriptEndsDown);
         ScriptedHost host(64, 48);
@@ -297,8 +287,7 @@ TEST(CarbonHostWindow, APressEndsWithAMouseUpWhereverTheButtonComesUp)
     EXPECT_EQ(carbon::CreateWindowForHost(&bad, &w), paramErr);
 }
 
-TEST(CarbonSystem, GestaltAnswersTheSystemVersion)
-{
+TEST(CarbonSystem, GestaltAnswersTheSystemVersion) {
     SInt32 v = 0;
     carbon::testing::SetSystemVersion(0x1022);
     EXPECT_EQ(Gestalt(gestaltSystemVersion, &v), noErr);

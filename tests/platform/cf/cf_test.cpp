@@ -70,7 +70,9 @@ TEST(CFObjects, DictionaryFindsKeysWithoutComparingAgainstEveryOne) {
     CFMutableDictionaryRef d = CFDictionaryCreateMutable(nullptr, 0, &keys, &kCFTypeDictionaryValueCallBacks);
     const long n = 80000;
     std::vector<CFStringRef> names;
-    for (long i = 0; i < n; ++i) names.push_back(CFStringCreateWithCString(nullptr, ("key " + std::to_string(i)).c_str(), kCFStringEncodingUTF8));
+    for (long i = 0; i < n; ++i)
+        names.push_back(
+            CFStringCreateWithCString(nullptr, ("key " + std::to_string(i)).c_str(), kCFStringEncodingUTF8));
     gKeyCompares = 0;
     for (long i = 0; i < n; ++i) {
         CFNumberRef v = CFNumberCreate(nullptr, kCFNumberLongType, &i);
@@ -81,7 +83,8 @@ TEST(CFObjects, DictionaryFindsKeysWithoutComparingAgainstEveryOne) {
     EXPECT_LT(gKeyCompares.load(), n) << "inserting distinct keys";
     gKeyCompares = 0;
     for (long i = n - 1; i >= 0; --i) {
-        CFStringRef copy = CFStringCreateWithCString(nullptr, ("key " + std::to_string(i)).c_str(), kCFStringEncodingUTF8);
+        CFStringRef copy =
+            CFStringCreateWithCString(nullptr, ("key " + std::to_string(i)).c_str(), kCFStringEncodingUTF8);
         auto v = (CFNumberRef)CFDictionaryGetValue(d, copy);
         long got = -1;
         ASSERT_NE(v, nullptr) << i;
@@ -109,7 +112,8 @@ TEST(CFObjects, EqualNumbersAreOneKey) {
         CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     SInt32 two = 2;
     double twoReal = 2.0, half = 0.5;
-    CFNumberRef a = CFNumberCreate(nullptr, kCFNumberSInt32Type, &two), b = CFNumberCreate(nullptr, kCFNumberFloat64Type, &twoReal),
+    CFNumberRef a = CFNumberCreate(nullptr, kCFNumberSInt32Type, &two),
+                b = CFNumberCreate(nullptr, kCFNumberFloat64Type, &twoReal),
                 c = CFNumberCreate(nullptr, kCFNumberFloat64Type, &half);
     ASSERT_TRUE(CFEqual(a, b));
     EXPECT_EQ(CFHash(a), CFHash(b));
@@ -257,19 +261,19 @@ TEST(CFPropertyList, MalformedInputsAreRefused) {
     const char* cases[] = {
         "",
         "<plist version=\"1.0\"></plist>",
-        "<plist><dict><key>a</key></dict></plist>",                 // key without value
-        "<plist><dict><string>a</string></dict></plist>",           // value without key
-        "<plist><integer>99999999999999999999</integer></plist>",   // overflow
+        "<plist><dict><key>a</key></dict></plist>",                // key without value
+        "<plist><dict><string>a</string></dict></plist>",          // value without key
+        "<plist><integer>99999999999999999999</integer></plist>",  // overflow
         "<plist><integer>12a</integer></plist>",
         "<plist><real>1.0.0</real></plist>",
         "<plist><data>@@@@</data></plist>",
         "<plist><data>QQ==QQ==</data></plist>",
         "<plist><string>&bogus;</string></plist>",
         "<plist><string>&#0;</string></plist>",
-        "<plist><string>\xC3</string></plist>",                     // not UTF-8
+        "<plist><string>\xC3</string></plist>",  // not UTF-8
         "<plist><date>2001-01-01T00:00:00Z</date></plist>",
         "<plist><array><true/></plist>",
-        "<plist><true/></plist><plist><true/></plist>",             // trailing content
+        "<plist><true/></plist><plist><true/></plist>",  // trailing content
         "<dict></dict>",
     };
     for (const char* c : cases) {
@@ -290,7 +294,8 @@ TEST(CFPropertyList, MalformedInputsAreRefused) {
 TEST(CFPropertyList, ManyKeysLoadAndTheLastOfARepeatedKeyWins) {
     for (int n : {40000, 80000}) {
         std::string xml = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n";
-        for (int i = 0; i < n; ++i) xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>\n";
+        for (int i = 0; i < n; ++i)
+            xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>\n";
         xml += "<key>k7</key><integer>-7</integer>\n</dict>\n</plist>\n";
         CFPropertyListRef p = parse(xml);
         ASSERT_NE(p, nullptr) << n;
@@ -321,7 +326,9 @@ TEST(CFPropertyList, RandomMutationsNeverCrash) {
             size_t at = rng.nextInt() % t.size();
             switch (rng.nextInt() % 3) {
             case 0: t[at] = (char)rng.nextInt(); break;
-            case 1: t.erase(t.begin() + (long)at, t.begin() + (long)std::min(t.size(), at + 1 + rng.nextInt() % 8)); break;
+            case 1:
+                t.erase(t.begin() + (long)at, t.begin() + (long)std::min(t.size(), at + 1 + rng.nextInt() % 8));
+                break;
             default: t.insert(t.begin() + (long)at, "<>/&;=\"x"[rng.nextInt() % 8]); break;
             }
             if (t.empty()) t.push_back('<');

@@ -119,10 +119,10 @@ public:
 
 CEffectGroup* CreateEffectGroup() {
     switch (failMode) {
-        case Fail::groupNull: return nullptr;
-        case Fail::groupThrows: throw std::runtime_error("no group");
-        case Fail::groupBadAlloc: throw std::bad_alloc();
-        default: return new FixtureGroup;
+    case Fail::groupNull: return nullptr;
+    case Fail::groupThrows: throw std::runtime_error("no group");
+    case Fail::groupBadAlloc: throw std::bad_alloc();
+    default: return new FixtureGroup;
     }
 }
 
@@ -500,9 +500,12 @@ TEST(RtasViews, DescriptionsNameARegisteredFactory) {
     struct Case {
         const char* description;
         const char* name;
-    } cases[] = {{"!NoUIView[('NoID')]", "NoUIView"}, {"!MatrixView[('NoID')]", "MatrixView"},
-                 {"NoUIView[('NoID')]", ""},          {"!NoUIView", ""},
-                 {"![('NoID')]", ""},                 {"!NoUIView[('NoID')", ""},
+    } cases[] = {{"!NoUIView[('NoID')]", "NoUIView"},
+                 {"!MatrixView[('NoID')]", "MatrixView"},
+                 {"NoUIView[('NoID')]", ""},
+                 {"!NoUIView", ""},
+                 {"![('NoID')]", ""},
+                 {"!NoUIView[('NoID')", ""},
                  {"", ""}};
     for (const auto& c : cases) EXPECT_EQ(CNoResourceView::FactoryName(c.description), c.name) << c.description;
     EXPECT_EQ(CNoResourceView::FactoryName(nullptr), "");

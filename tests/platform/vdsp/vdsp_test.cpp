@@ -231,7 +231,8 @@ TEST(VdspPacked, SameFloatsAsSplitTransformAndPacking) {
         vDSP_Length setupLog2, log2n;
         size_t offset;  // floats past a 64-byte boundary
     };
-    const PackedCase table[] = {{1, 1, 0}, {3, 3, 0}, {10, 10, 0}, {10, 10, 1}, {10, 10, 4}, {12, 12, 0}, {12, 8, 0}, {11, 10, 3}};
+    const PackedCase table[] = {{1, 1, 0},   {3, 3, 0},   {10, 10, 0}, {10, 10, 1},
+                                {10, 10, 4}, {12, 12, 0}, {12, 8, 0},  {11, 10, 3}};
     tamblor::test::Noise noise(tamblor::test::seed());
     SCOPED_TRACE(tamblor::test::seedText());
     for (const auto& [setupLog2, log2n, offset] : table) {

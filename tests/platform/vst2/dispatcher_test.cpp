@@ -143,7 +143,7 @@ TEST(Vst2Dispatcher, IndicesOutsideTheEffectNeverReachIt) {
     call(e, effSetProgram, 0, 2);
     EXPECT_EQ(call(e, effGetProgram), 2);
     VstPinProperties pin;
-    EXPECT_EQ(call(e, effGetInputProperties, 1, 0, &pin), 0);   // one input
+    EXPECT_EQ(call(e, effGetInputProperties, 1, 0, &pin), 0);  // one input
     EXPECT_EQ(call(e, effGetOutputProperties, -1, 0, &pin), 0);
     EXPECT_EQ(call(e, 12345), 0);
     EXPECT_EQ(call(e, -7), 0);

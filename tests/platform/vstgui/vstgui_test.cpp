@@ -15,19 +15,16 @@ using tamblor::window::Rgba;
 
 namespace {
 
-Rgba rgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    return Rgba{r, g, b, 255};
-}
+Rgba rgb(uint8_t r, uint8_t g, uint8_t b) { return Rgba{r, g, b, 255}; }
 
 // Reads a pixel of an offscreen context.
-Rgba pixelOf(COffscreenContext& oc, int x, int y)
-{
+Rgba pixelOf(COffscreenContext& oc, int x, int y) {
     cairo_surface_t* s = oc.getSurface();
     cairo_surface_flush(s);
     const unsigned char* d = cairo_image_surface_get_data(s);
     uint32_t p = *reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s) + x * 4);
-    Rgba c{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)};
+    Rgba c{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p),
+           static_cast<uint8_t>(p >> 24)};
     if (c.a && c.a != 255) {
         c.r = static_cast<uint8_t>(c.r * 255 / c.a);
         c.g = static_cast<uint8_t>(c.g * 255 / c.a);
@@ -36,15 +33,11 @@ Rgba pixelOf(COffscreenContext& oc, int x, int y)
     return c;
 }
 
-bool isRed(const Rgba& c)
-{
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
+bool isRed(const Rgba& c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 
 }  // namespace
 
-TEST(VstguiDraw, RectanglesCoverTheirPixelsExactly)
-{
+TEST(VstguiDraw, RectanglesCoverTheirPixelsExactly) {
     COffscreenContext oc(nullptr, 20, 20, kWhiteCColor);
     oc.setFillColor(kRedCColor);
     oc.fillRect(CRect(2, 3, 6, 8));
@@ -62,8 +55,7 @@ TEST(VstguiDraw, RectanglesCoverTheirPixelsExactly)
     EXPECT_EQ(pixelOf(oc, 16, 12), rgb(255, 255, 255));
 }
 
-TEST(VstguiDraw, ColoursBlendByTheirAlpha)
-{
+TEST(VstguiDraw, ColoursBlendByTheirAlpha) {
     COffscreenContext oc(nullptr, 4, 4, kWhiteCColor);
     oc.setFillColor(CColor{0, 0, 0, 192});
     oc.fillRect(CRect(0, 0, 4, 4));
@@ -73,8 +65,7 @@ TEST(VstguiDraw, ColoursBlendByTheirAlpha)
 }
 
 // Arcs: degrees clockwise from 3 o'clock, swept clockwise from start to end.
-TEST(VstguiDraw, ArcAnglesRunClockwiseFromThreeOClock)
-{
+TEST(VstguiDraw, ArcAnglesRunClockwiseFromThreeOClock) {
     struct Case {
         float start, end;
         bool lowerRight, lowerLeft, upperLeft, upperRight;
@@ -109,8 +100,7 @@ TEST(VstguiDraw, ArcAnglesRunClockwiseFromThreeOClock)
     EXPECT_TRUE(isRed(pixelOf(oc, 84, 30)));
 }
 
-TEST(VstguiDraw, EllipsesAndPolygonsFillInsideOnly)
-{
+TEST(VstguiDraw, EllipsesAndPolygonsFillInsideOnly) {
     COffscreenContext oc(nullptr, 40, 40, kWhiteCColor);
     oc.setFillColor(kGreenCColor);
     oc.fillEllipse(CRect(0, 0, 40, 20));
@@ -129,8 +119,7 @@ TEST(VstguiDraw, EllipsesAndPolygonsFillInsideOnly)
     EXPECT_EQ(pixelOf(oc, 3, 32), rgb(255, 255, 255));
 }
 
-TEST(VstguiText, SizesScaleWidthsAndZeroDrawsNothing)
-{
+TEST(VstguiText, SizesScaleWidthsAndZeroDrawsNothing) {
     COffscreenContext oc(nullptr, 200, 60, kWhiteCColor);
     oc.setFont(kNormalFont, 128, 0);
     long w128 = oc.getStringWidth("0123");
@@ -166,8 +155,7 @@ TEST(VstguiText, SizesScaleWidthsAndZeroDrawsNothing)
     EXPECT_GT(dark, 50);
 }
 
-TEST(VstguiText, AlignmentPlacesTheTextInItsRectangle)
-{
+TEST(VstguiText, AlignmentPlacesTheTextInItsRectangle) {
     for (int align : {kLeftText, kCenterText, kRightText}) {
         COffscreenContext oc(nullptr, 300, 40, kWhiteCColor);
         oc.setFont(kNormalFont, 20, 0);
@@ -191,8 +179,7 @@ TEST(VstguiText, AlignmentPlacesTheTextInItsRectangle)
     }
 }
 
-TEST(VstguiOffscreen, CopyFromPutsTheImageAtTheRectangle)
-{
+TEST(VstguiOffscreen, CopyFromPutsTheImageAtTheRectangle) {
     COffscreenContext dest(nullptr, 30, 30, kWhiteCColor);
     COffscreenContext src(nullptr, 10, 10, kBlackCColor);
     src.setFillColor(kRedCColor);
@@ -249,8 +236,7 @@ struct ProbeView : CControl {
 
 }  // namespace
 
-TEST(VstguiControl, ValuesAreKeptUnclampedUntilBounced)
-{
+TEST(VstguiControl, ValuesAreKeptUnclampedUntilBounced) {
     Recorder rec;
     CControl c(CRect(0, 0, 10, 10), &rec, 7);
     c.setValue(2.5f);
@@ -277,8 +263,7 @@ TEST(VstguiControl, ValuesAreKeptUnclampedUntilBounced)
     EXPECT_EQ(rec.changes, 1) << "no change, no notice";
 }
 
-TEST(VstguiFrame, ClicksReachTheTopmostViewWithTheMacButtonBits)
-{
+TEST(VstguiFrame, ClicksReachTheTopmostViewWithTheMacButtonBits) {
     HostWindow win(100, 80);
     bool d1 = false, d2 = false;
     {
@@ -325,8 +310,7 @@ TEST(VstguiFrame, ClicksReachTheTopmostViewWithTheMacButtonBits)
     EXPECT_FALSE(win.hasClient()) << "and detaches from the window";
 }
 
-TEST(VstguiFrame, IdleDrawsOnlyDirtyViewsAndDoIdleStuffPlaysTheMouse)
-{
+TEST(VstguiFrame, IdleDrawsOnlyDirtyViewsAndDoIdleStuffPlaysTheMouse) {
     HostWindow win(40, 40);
     CFrame frame(CRect(0, 0, 40, 40), win.record(), nullptr);
     bool d = false;
@@ -360,8 +344,7 @@ TEST(VstguiFrame, IdleDrawsOnlyDirtyViewsAndDoIdleStuffPlaysTheMouse)
     EXPECT_EQ(seen[2], long(kLButton)) << "the release moves there first, with its own modifiers";
 }
 
-TEST(VstguiBitmap, ResourceBitmapsComeFromTheModuleResourceFolder)
-{
+TEST(VstguiBitmap, ResourceBitmapsComeFromTheModuleResourceFolder) {
     CBitmap missing(4242);
     EXPECT_FALSE(missing.isLoaded());
     EXPECT_EQ(missing.getWidth(), 0);
@@ -412,8 +395,7 @@ TEST(VstguiBitmap, ResourceBitmapsComeFromTheModuleResourceFolder)
     EXPECT_EQ(win.pixel(5, 3), rgb(255, 255, 255));
 }
 
-TEST(VstguiBitmap, SplashWithNothingToShowDoesNotTakeOverClicks)
-{
+TEST(VstguiBitmap, SplashWithNothingToShowDoesNotTakeOverClicks) {
     HostWindow win(50, 40);
     CFrame frame(CRect(0, 0, 50, 40), win.record(), nullptr);
     auto* missing = new CBitmap(4244);

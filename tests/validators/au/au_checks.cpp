@@ -23,7 +23,8 @@ thread_local bool gInRender = false;
 static void* countedAlloc(std::size_t n, std::size_t align = 0) {
     if (tamblor::test::au::gInRender) tamblor::test::au::gRenderAllocations.fetch_add(1);
     if (n == 0) n = 1;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align) : std::malloc(n);
+    void* p =
+        align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align) : std::malloc(n);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -61,8 +62,8 @@ namespace {
 using host::AUUnit;
 using Planar = std::vector<std::vector<float>>;
 
-#define CHECK_THAT(cond, msg)                     \
-    do {                                          \
+#define CHECK_THAT(cond, msg)                       \
+    do {                                            \
         if (!(cond)) f.push_back(std::string(msg)); \
     } while (0)
 
@@ -193,7 +194,8 @@ Failures lifecycle(const Target& t) {
         CHECK_THAT(AudioUnitUninitialize(u->unit()) == noErr, "a second Uninitialize failed");
         CHECK_THAT(u->initialize() == noErr, "Initialize after Uninitialize failed");
         Planar out;
-        if (renderAll(*u, makeInput(Signal::Noise, 2, 2048, t.seed), out, {512}, f)) allFinite(out, f, "after re-initialising");
+        if (renderAll(*u, makeInput(Signal::Noise, 2, 2048, t.seed), out, {512}, f))
+            allFinite(out, f, "after re-initialising");
     }
     {
         auto u = openUnit(t, f);  // closed while initialised
@@ -221,8 +223,10 @@ Failures identity(const Target& t) {
         if (nul && (info.flags & kAudioUnitParameterFlag_HasCFNameString) && info.cfNameString) {
             char full[256] = "";
             CFStringGetCString(info.cfNameString, full, sizeof full, kCFStringEncodingUTF8);
-            CHECK_THAT(strncmp(full, info.name, strlen(info.name)) == 0 && strlen(info.name) == std::min<size_t>(strlen(full), 51),
-                       "parameter " + std::to_string(p.id) + ": name field '" + info.name + "' differs from its string '" + full + "'");
+            CHECK_THAT(strncmp(full, info.name, strlen(info.name)) == 0 &&
+                           strlen(info.name) == std::min<size_t>(strlen(full), 51),
+                       "parameter " + std::to_string(p.id) + ": name field '" + info.name +
+                           "' differs from its string '" + full + "'");
         }
         CHECK_THAT(!p.name.empty(), "parameter " + std::to_string(p.id) + " has no name");
     }
@@ -231,7 +235,8 @@ Failures identity(const Target& t) {
         UInt32 size = (UInt32)buf.size();
         ComponentResult r = AudioUnitGetProperty(u->unit(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global,
                                                  bad, buf.data(), &size);
-        bool untouched = buf.intact() && std::all_of(buf.data(), buf.data() + buf.size(), [](unsigned char c) { return c == 0x33; });
+        bool untouched =
+            buf.intact() && std::all_of(buf.data(), buf.data() + buf.size(), [](unsigned char c) { return c == 0x33; });
         CHECK_THAT(r != noErr, "info of unknown parameter " + std::to_string(bad) + " answered");
         CHECK_THAT(untouched, "info of unknown parameter " + std::to_string(bad) + " wrote into the buffer");
     }
@@ -249,8 +254,9 @@ Failures parameterRanges(const Target& t) {
         const float mn = p.info.minValue, mx = p.info.maxValue, d = p.info.defaultValue;
         CHECK_THAT(std::isfinite(mn) && std::isfinite(mx) && mn < mx, id + ": bad range " + num(mn) + ".." + num(mx));
         CHECK_THAT(d >= mn && d <= mx, id + ": default " + num(d) + " outside " + num(mn) + ".." + num(mx));
-        CHECK_THAT((p.info.flags & kAudioUnitParameterFlag_IsReadable) && (p.info.flags & kAudioUnitParameterFlag_IsWritable),
-                   id + ": not readable and writable");
+        CHECK_THAT(
+            (p.info.flags & kAudioUnitParameterFlag_IsReadable) && (p.info.flags & kAudioUnitParameterFlag_IsWritable),
+            id + ": not readable and writable");
         for (float v : {mn, mx, d}) {
             u->setParameter(p.id, v);
             CHECK_THAT(u->getParameter(p.id) == v, id + ": " + num(v) + " reads back as " + num(u->getParameter(p.id)));
@@ -279,13 +285,16 @@ Failures scopes(const Target& t) {
                        "parameter " + std::to_string(p.id) + " accepts a set in scope " + std::to_string(s));
         }
     for (AudioUnitParameterID bad : {maxId + 1, 0xFFFFFFFEu}) {
-        CHECK_THAT(AudioUnitGetParameter(u->unit(), bad, kAudioUnitScope_Global, 0, &v) == kAudioUnitErr_InvalidParameter,
-                   "unknown parameter " + std::to_string(bad) + " answers a get");
-        CHECK_THAT(AudioUnitSetParameter(u->unit(), bad, kAudioUnitScope_Global, 0, 0.5f, 0) == kAudioUnitErr_InvalidParameter,
-                   "unknown parameter " + std::to_string(bad) + " accepts a set");
+        CHECK_THAT(
+            AudioUnitGetParameter(u->unit(), bad, kAudioUnitScope_Global, 0, &v) == kAudioUnitErr_InvalidParameter,
+            "unknown parameter " + std::to_string(bad) + " answers a get");
+        CHECK_THAT(
+            AudioUnitSetParameter(u->unit(), bad, kAudioUnitScope_Global, 0, 0.5f, 0) == kAudioUnitErr_InvalidParameter,
+            "unknown parameter " + std::to_string(bad) + " accepts a set");
     }
     UInt32 size = 4, x = 0;
-    CHECK_THAT(AudioUnitGetProperty(u->unit(), 0x7FFF1234, kAudioUnitScope_Global, 0, &x, &size) == kAudioUnitErr_InvalidProperty,
+    CHECK_THAT(AudioUnitGetProperty(u->unit(), 0x7FFF1234, kAudioUnitScope_Global, 0, &x, &size) ==
+                   kAudioUnitErr_InvalidProperty,
                "an unknown property answers");
     // Values survive Initialize, Reset and Uninitialize.
     Noise rng(t.seed);
@@ -372,8 +381,9 @@ Failures processing(const Target& t) {
                 size_t frames = block == 1 ? 2048 : std::max<size_t>(block * 3, 4096);
                 Planar out;
                 if (!renderAll(*u, makeInput(s, nIn, frames, t.seed), out, {block}, f)) return f;
-                if (!allFinite(out, f, num(rate) + " Hz, blocks of " + std::to_string(block) + ", signal " +
-                                           std::to_string((int)s)))
+                if (!allFinite(
+                        out, f,
+                        num(rate) + " Hz, blocks of " + std::to_string(block) + ", signal " + std::to_string((int)s)))
                     return f;
             }
         }
@@ -458,7 +468,8 @@ Failures renderRules(const Target& t) {
         return f;
     }
     CHECK_THAT(u->render(ip.data(), in, op.data(), out, 512) == noErr, "render of the maximum frames failed");
-    CHECK_THAT(u->render(ip.data(), in, op.data(), out, 513) != noErr, "render of more than the maximum frames succeeded");
+    CHECK_THAT(u->render(ip.data(), in, op.data(), out, 513) != noErr,
+               "render of more than the maximum frames succeeded");
     u.reset();
 
     std::vector<std::pair<UInt32, UInt32>> good, bad;
@@ -471,7 +482,8 @@ Failures renderRules(const Target& t) {
             for (auto& c : configs) {
                 if (c.inChannels == -1 && c.outChannels == -1) {
                     if (i == o) return true;
-                } else if ((c.inChannels < 0 || (UInt32)c.inChannels == i) && (c.outChannels < 0 || (UInt32)c.outChannels == o))
+                } else if ((c.inChannels < 0 || (UInt32)c.inChannels == i) &&
+                           (c.outChannels < 0 || (UInt32)c.outChannels == o))
                     return true;
             }
             return false;
@@ -492,15 +504,16 @@ Failures renderRules(const Target& t) {
         std::vector<float*> po;
         for (auto& b : bi) pi.push_back(b.data());
         for (auto& b : bo) po.push_back(b.data());
-        CHECK_THAT(c->render(pi.data(), i, po.data(), o, 256) == noErr, "declared configuration " + cfg + " does not render");
+        CHECK_THAT(c->render(pi.data(), i, po.data(), o, 256) == noErr,
+                   "declared configuration " + cfg + " does not render");
     }
     for (auto [i, o] : bad) {
         auto c = openUnit(t, f);
         if (!c) return f;
         ComponentResult r = c->setFormat(44100, i, o);
         if (r == noErr) r = c->initialize();
-        CHECK_THAT(r != noErr, "undeclared configuration " + std::to_string(i) + " in " + std::to_string(o) +
-                                   " out initialised");
+        CHECK_THAT(r != noErr,
+                   "undeclared configuration " + std::to_string(i) + " in " + std::to_string(o) + " out initialised");
     }
     return f;
 }
@@ -528,9 +541,11 @@ Failures formatChanges(const Target& t) {
     for (double rate : {48000.0, 22050.0}) {
         Float64 r = rate;
         AudioUnitSetProperty(u->unit(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Input, 0, &r, sizeof r);
-        ComponentResult e = AudioUnitSetProperty(u->unit(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &r, sizeof r);
+        ComponentResult e =
+            AudioUnitSetProperty(u->unit(), kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, &r, sizeof r);
         CHECK_THAT(e == noErr, "sample rate " + num(rate) + " while initialised refused: " + std::to_string(e));
-        CHECK_THAT(u->sampleRate() == rate, "sample rate reads " + num(u->sampleRate()) + " after setting " + num(rate));
+        CHECK_THAT(u->sampleRate() == rate,
+                   "sample rate reads " + num(u->sampleRate()) + " after setting " + num(rate));
         run(num(rate) + " Hz while initialised", 137);
     }
     CHECK_THAT(u->setMaxFrames(4096) == noErr, "a larger maximum frame count while initialised refused");
@@ -634,7 +649,8 @@ Failures badStates(const Target& t) {
         return f;
     }
     std::vector<CFPropertyListRef> bad;
-    bad.push_back(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    bad.push_back(
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     bad.push_back(CFRetain(CFSTR("state")));
     {
         CFMutableArrayRef arr = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
@@ -651,7 +667,8 @@ Failures badStates(const Target& t) {
         CFDictionaryRemoveValue(d, keys[k]);
         bad.push_back(d);
         d = CFDictionaryCreateMutableCopy(nullptr, 0, (CFDictionaryRef)good);
-        CFDictionarySetValue(d, keys[k], CFGetTypeID(values[k]) == CFStringGetTypeID() ? (CFTypeRef)kCFBooleanTrue : CFSTR("x"));
+        CFDictionarySetValue(d, keys[k],
+                             CFGetTypeID(values[k]) == CFStringGetTypeID() ? (CFTypeRef)kCFBooleanTrue : CFSTR("x"));
         bad.push_back(d);
         if (CFGetTypeID(values[k]) == CFDataGetTypeID()) {
             CFDataRef data = (CFDataRef)values[k];
@@ -659,7 +676,8 @@ Failures badStates(const Target& t) {
             for (CFIndex cut : {(CFIndex)0, (CFIndex)1, len / 2, len - 1, len + 1, len + 4096}) {
                 if (cut < 0 || cut == len) continue;
                 std::vector<UInt8> bytes((size_t)cut);
-                for (CFIndex i = 0; i < cut; ++i) bytes[(size_t)i] = i < len ? CFDataGetBytePtr(data)[i] : (UInt8)rng.nextInt();
+                for (CFIndex i = 0; i < cut; ++i)
+                    bytes[(size_t)i] = i < len ? CFDataGetBytePtr(data)[i] : (UInt8)rng.nextInt();
                 CFDataRef other = CFDataCreate(nullptr, bytes.data(), cut);
                 d = CFDictionaryCreateMutableCopy(nullptr, 0, (CFDictionaryRef)good);
                 CFDictionarySetValue(d, keys[k], other);
@@ -685,7 +703,8 @@ Failures badStates(const Target& t) {
     if (renderAll(*a, makeInput(Signal::Noise, a->inputChannels(), 8192, t.seed), out, {512}, f))
         allFinite(out, f, "after damaged states");
     for (auto& p : params)
-        CHECK_THAT(std::isfinite(a->getParameter(p.id)), "parameter " + std::to_string(p.id) + " is not finite after damaged states");
+        CHECK_THAT(std::isfinite(a->getParameter(p.id)),
+                   "parameter " + std::to_string(p.id) + " is not finite after damaged states");
     CHECK_THAT(a->setClassInfo(good) == noErr, "the good state no longer loads after damaged ones");
     CFRelease(good);
     return f;
@@ -708,8 +727,9 @@ Failures presets(const Target& t) {
     for (const AUPreset& p : list) {
         ComponentResult r = u->setPreset(p.presetNumber);
         CHECK_THAT(r == noErr, "preset " + std::to_string(p.presetNumber) + " fails: " + std::to_string(r));
-        CHECK_THAT(p.presetName && CFGetTypeID(p.presetName) == CFStringGetTypeID() && CFStringGetLength(p.presetName) > 0,
-                   "preset " + std::to_string(p.presetNumber) + " has no name");
+        CHECK_THAT(
+            p.presetName && CFGetTypeID(p.presetName) == CFStringGetTypeID() && CFStringGetLength(p.presetName) > 0,
+            "preset " + std::to_string(p.presetNumber) + " has no name");
         AUPreset now = u->presentPreset();
         CHECK_THAT(now.presetNumber == p.presetNumber, "present preset reads " + std::to_string(now.presetNumber) +
                                                            " after choosing " + std::to_string(p.presetNumber));
@@ -777,7 +797,8 @@ Failures instances(const Target& t) {
     }
     double worst = 0;
     for (size_t c = 0; c < alone.size() && c < outA.size(); ++c)
-        for (size_t i = 0; i < alone[c].size(); ++i) worst = std::max(worst, std::fabs((double)alone[c][i] - outA[c][i]));
+        for (size_t i = 0; i < alone[c].size(); ++i)
+            worst = std::max(worst, std::fabs((double)alone[c][i] - outA[c][i]));
     CHECK_THAT(worst <= 1e-6, "a second instance changes the first one's output (by " + num(worst) + ")");
     return f;
 }
@@ -842,25 +863,26 @@ Failures views(const Target& t) {
             Float32Point where{0, 0}, size{640, 640};
             ComponentResult r = AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr);
             if (r != noErr) {
-                f.push_back(name + "building the view failed the " + (round ? "second" : "first") + " time: " +
-                            std::to_string(r));
+                f.push_back(name + "building the view failed the " + (round ? "second" : "first") +
+                            " time: " + std::to_string(r));
                 continue;
             }
             Planar out;
             const Planar audio = makeInput(Signal::Noise, u->inputChannels(), 256, t.seed);
             if (round == 0)  // the second opening only has to work
-            for (const auto& p : u->parameters()) {
-                for (float value : {p.info.minValue, p.info.maxValue, p.info.defaultValue}) {
-                    u->setParameter(p.id, value);
-                    renderAll(*u, audio, out, {256}, f);
+                for (const auto& p : u->parameters()) {
+                    for (float value : {p.info.minValue, p.info.maxValue, p.info.defaultValue}) {
+                        u->setParameter(p.id, value);
+                        renderAll(*u, audio, out, {256}, f);
+                    }
+                    t.bundle->runLoop(0.0);
                 }
-                t.bundle->runLoop(0.0);
-            }
             t.bundle->runLoop(0.06);
             win.drawClient();
             for (const auto& p : u->parameters())
-                CHECK_THAT(u->getParameter(p.id) == p.info.defaultValue,
-                           name + "parameter " + std::to_string(p.id) + " moved by the view to " + num(u->getParameter(p.id)));
+                CHECK_THAT(
+                    u->getParameter(p.id) == p.info.defaultValue,
+                    name + "parameter " + std::to_string(p.id) + " moved by the view to " + num(u->getParameter(p.id)));
         }
         // Before Initialize: the view may refuse (a unit with no channels yet); either way,
         // once closed, it leaves nothing behind in the window.
@@ -872,7 +894,8 @@ Failures views(const Target& t) {
                 OpenView v(*e);
                 Float32Point where{0, 0}, size{640, 640};
                 if (v.result == noErr) {
-                    ComponentResult r = AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr);
+                    ComponentResult r =
+                        AudioUnitCarbonViewCreate(&v.record, u->unit(), win.record(), &where, &size, nullptr);
                     CHECK_THAT(r == noErr || r == kAudioUnitErr_FailedInitialization,
                                name + "before Initialize: " + std::to_string(r));
                     t.bundle->runLoop(0.06);
@@ -889,7 +912,9 @@ Failures views(const Target& t) {
 struct Heard {
     std::vector<AudioUnitEvent> events;
 };
-void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, Float32) { static_cast<Heard*>(ref)->events.push_back(*e); }
+void hear(void* ref, void*, const AudioUnitEvent* e, UInt64, Float32) {
+    static_cast<Heard*>(ref)->events.push_back(*e);
+}
 
 // Per parameter: where its first begin, last end, first and last value change fall in `events`.
 struct GestureOrder {
@@ -922,8 +947,9 @@ Failures viewGestures(const Target& t) {
         AUEventListenerCreate(hear, &heard, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode, 0.001f, 0.0f, &l);
         std::vector<AUUnit::Parameter> params = u.parameters();
         for (const auto& p : params)
-            for (AudioUnitEventType type : {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
-                                            kAudioUnitEvent_EndParameterChangeGesture}) {
+            for (AudioUnitEventType type :
+                 {kAudioUnitEvent_ParameterValueChange, kAudioUnitEvent_BeginParameterChangeGesture,
+                  kAudioUnitEvent_EndParameterChangeGesture}) {
                 AudioUnitEvent ev{};
                 ev.mEventType = type;
                 ev.mArgument.mParameter = {u.unit(), p.id, kAudioUnitScope_Global, 0};
@@ -957,7 +983,7 @@ Failures viewGestures(const Target& t) {
                     CHECK_THAT(o.firstBegin >= 0 && o.firstBegin < o.firstValue && o.lastEnd > o.lastValue,
                                e->name + ": a drag up and right from (" + std::to_string(x) + ", " + std::to_string(y) +
                                    ") changes parameter " + std::to_string(p.id) + " \"" + p.name + "\" " +
-                                   (o.firstBegin < 0 ? "with no begin gesture"
+                                   (o.firstBegin < 0              ? "with no begin gesture"
                                     : o.firstBegin > o.firstValue ? "before its begin gesture"
                                                                   : "after its end gesture"));
                 }

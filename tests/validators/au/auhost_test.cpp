@@ -117,8 +117,8 @@ TEST(AUHostCommand, ProcessSettingsStateAndErrors) {
     fs::create_directories(dir);
     const std::string fx = std::string(TAMBLOR_AU_FIXTURES) + " --format au";
     EXPECT_EQ(run("info " + fx).status, 0);
-    Command ok = run("process " + fx + " " + dir + "/a.wav --seconds 0.2 --set gain=0.5 --preset 0 --save-state " + dir +
-                     "/a.plist");
+    Command ok = run("process " + fx + " " + dir + "/a.wav --seconds 0.2 --set gain=0.5 --preset 0 --save-state " +
+                     dir + "/a.plist");
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_TRUE(fs::exists(dir + "/a.wav"));
     EXPECT_TRUE(fs::exists(dir + "/a.plist"));

@@ -14,9 +14,9 @@
 
 namespace tamblor::rtascheck {
 
+using host::rtasError;
 using host::RtasModule;
 using host::RtasProcess;
-using host::rtasError;
 using test::GuardedBuffer;
 using test::Noise;
 
@@ -93,8 +93,7 @@ std::string identity(const std::string& path) {
     for (const auto& t : p->module().types())
         if (t.inputChannels < 1 || t.outputChannels < 1) return "a type with no input or output channels";
     auto controls = p->controls();
-    if (controls.empty() || controls[0].info.id != 0x62797061u /* bypa */ ||
-        controls[0].info.kind != kRTASControlOnOff)
+    if (controls.empty() || controls[0].info.id != 0x62797061u /* bypa */ || controls[0].info.kind != kRTASControlOnOff)
         return "control 1 is not the master bypass 'bypa'";
     for (const auto& c : controls) {
         const auto& i = c.info;
@@ -127,7 +126,8 @@ std::string lifecycle(const std::string& path) {
         if (std::string why = renderAll(*p, in, 128, out); !why.empty()) return why;
     // The host changes the sample rate between blocks.
     for (int32_t rate : {48000, 22050, 192000, 44100}) {
-        if (int32_t err = many[0]->setSampleRate(rate)) return "sample rate " + std::to_string(rate) + ": " + rtasError(err);
+        if (int32_t err = many[0]->setSampleRate(rate))
+            return "sample rate " + std::to_string(rate) + ": " + rtasError(err);
         if (std::string why = renderAll(*many[0], in, 137, out); !why.empty()) return why;
         for (const auto& c : out)
             if (!test::countValues(c).finite()) return "not finite after a change to " + std::to_string(rate) + " Hz";
@@ -158,9 +158,10 @@ std::string conversions(const std::string& path) {
             double back = 0;
             std::string text;
             p->valueToText(c.index, v, text, &back);
-            double tolerance = i.kind == kRTASControlLinear || i.kind == kRTASControlLinearGain || i.kind == kRTASControlLogTime
-                                   ? 1e-6 * std::max(1.0, std::fabs(i.max - i.min))
-                                   : 0.5;
+            double tolerance =
+                i.kind == kRTASControlLinear || i.kind == kRTASControlLinearGain || i.kind == kRTASControlLogTime
+                    ? 1e-6 * std::max(1.0, std::fabs(i.max - i.min))
+                    : 0.5;
             if (i.kind != kRTASControlOnOff && std::fabs(back - n) > tolerance)
                 return where + ": " + std::to_string(n) + " comes back as " + std::to_string(back);
             if (text.empty()) return where + ": no text for a value";
@@ -202,7 +203,8 @@ std::string latencyConstant(const std::string& path) {
         if (std::string why = renderAll(*p, part, block, out); !why.empty()) return why;
         int32_t now = 0;
         p->latency(&now);
-        if (now != first) return Fail() << "latency " << now << " after blocks of " << block << ", " << first << " before";
+        if (now != first)
+            return Fail() << "latency " << now << " after blocks of " << block << ", " << first << " before";
     }
     return "";
 }
@@ -373,7 +375,8 @@ std::string stateRefusal(const std::string& path) {
     if (a->saveState(good) || b->saveState(before)) return "cannot save";
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
     bad.emplace_back("empty", std::vector<uint8_t>{});
-    for (size_t n = 1; n < good.size(); ++n) bad.emplace_back("prefix of " + std::to_string(n), std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
+    for (size_t n = 1; n < good.size(); ++n)
+        bad.emplace_back("prefix of " + std::to_string(n), std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
     auto more = good;
     more.push_back(0);
     bad.emplace_back("one byte too many", more);
@@ -392,7 +395,8 @@ std::string stateRefusal(const std::string& path) {
     bad.emplace_back("random bytes", random);
     for (const auto& [what, data] : bad) {
         if (b->loadState(data) == kRTASNoErr) return withSeed("accepted a state: " + what);
-        if (b->saveState(after) || after != before) return withSeed("a refused state (" + what + ") changed the instance");
+        if (b->saveState(after) || after != before)
+            return withSeed("a refused state (" + what + ") changed the instance");
     }
     std::vector<std::vector<float>> out;
     if (std::string why = renderAll(*b, noise(1024, 1), 256, out); !why.empty()) return why;
@@ -413,7 +417,8 @@ std::string windowCalls(const std::string& path) {
     RTASChoose choose{sizeof choose, id, 10, 10, -1};
     for (int round = 0; round < 3; ++round) {
         if (int32_t err = m.dispatch(kRTASSelIdle, &idle)) return "idle: " + rtasError(err);
-        if (int32_t err = m.dispatch(kRTASSelSetViewPort, &port)) return "closing a window never opened: " + rtasError(err);
+        if (int32_t err = m.dispatch(kRTASSelSetViewPort, &port))
+            return "closing a window never opened: " + rtasError(err);
         if (int32_t err = m.dispatch(kRTASSelChooseControl, &choose)) return "choose control: " + rtasError(err);
         for (const auto& c : p->controls()) {
             RTASHighlight hi{sizeof hi, id, c.index, round & 1, 1};
@@ -448,7 +453,8 @@ std::string meters(const std::string& path) {
         for (const auto& c : out)
             for (float x : c) peak = std::max(peak, std::fabs(x));
         for (int32_t i = 0; i < m.count; ++i) {
-            if (m.values[i] < 0) return Fail() << "meter " << i << " reads " << m.values[i] << " at input level " << level;
+            if (m.values[i] < 0)
+                return Fail() << "meter " << i << " reads " << m.values[i] << " at input level " << level;
             if (m.clips[i] != 0 && m.clips[i] != 1) return Fail() << "clip flag " << m.clips[i];
         }
         if (level == 0 && peak == 0)

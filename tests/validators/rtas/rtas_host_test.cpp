@@ -50,7 +50,8 @@ TEST(RtasHost, AutomationArguments) {
 TEST(RtasHost, AutomationFiles) {
     std::vector<RtasAutomationPoint> points;
     std::string error;
-    ASSERT_TRUE(parseRtasAutomationText("# time control value\n0 Gain 0.5\n\n1.25  LFO Mult  7  # comment\n", points, error))
+    ASSERT_TRUE(
+        parseRtasAutomationText("# time control value\n0 Gain 0.5\n\n1.25  LFO Mult  7  # comment\n", points, error))
         << error;
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[1].seconds, 1.25);
@@ -138,11 +139,14 @@ TEST(RtasHost, MidiBeyondWhatOneRenderHoldsIsDeliveredInOrder) {
         while (start < block) {
             node.clear();
             std::string error;
-            const long long frames = rtasPostMidi(pending, start, block - start, [&](const RTASMIDIEvent& e) {
-                if (node.size() == kHolds) return int32_t(kRTASErrBufferTooSmall);
-                node.push_back(e);
-                return int32_t(kRTASNoErr);
-            }, error);
+            const long long frames = rtasPostMidi(
+                pending, start, block - start,
+                [&](const RTASMIDIEvent& e) {
+                    if (node.size() == kHolds) return int32_t(kRTASErrBufferTooSmall);
+                    node.push_back(e);
+                    return int32_t(kRTASNoErr);
+                },
+                error);
             ASSERT_GT(frames, 0) << error;
             for (const auto& e : node) {
                 EXPECT_LT(e.frame, frames) << "an event outside the render it came with";
@@ -159,7 +163,9 @@ TEST(RtasHost, MidiBeyondWhatOneRenderHoldsIsDeliveredInOrder) {
     // A plug-in that takes no event at all ends the run with the library's answer.
     std::vector<TimedMidi> pending{{0, {0x90, 60, 100}}};
     std::string error;
-    EXPECT_EQ(rtasPostMidi(pending, 0, 64, [](const RTASMIDIEvent&) { return int32_t(kRTASErrBufferTooSmall); }, error), -1);
+    EXPECT_EQ(rtasPostMidi(
+                  pending, 0, 64, [](const RTASMIDIEvent&) { return int32_t(kRTASErrBufferTooSmall); }, error),
+              -1);
     EXPECT_EQ(error, "the plug-in refused MIDI: buffer too small");
 }
 
@@ -208,13 +214,12 @@ TEST(RtasHost, ProcessCommand) {
     EXPECT_TRUE(fs::exists(state));
     std::string second = (dir / "second.wav").string();
     EXPECT_EQ(run({second, "--seconds", "1", "--load-state", state, "--set", "Level=4"}), 0);
-    const std::vector<std::vector<std::string>> wrong = {
-        // clang-format off
+    const std::vector<std::vector<std::string>> wrong = {// clang-format off
         {second + "x.wav", "--set", "Level=9"},  {second + "x.wav", "--at", "0.2:Nope=1"},
         {second + "x.wav", "--bypass", "maybe"}, {second + "x.wav", "--load-state", automation},
         {second + "x.wav", "--type", "2"},       {second + "x.wav", "--midi", "0.1:on,1,60,100"},
-        // clang-format on
-        {second + "x.wav", "--at", "5:Gain=1", "--seconds", "1"}};
+                                                         // clang-format on
+                                                         {second + "x.wav", "--at", "5:Gain=1", "--seconds", "1"}};
     for (const auto& args : wrong) {
         EXPECT_EQ(run(args), 1) << args[1] << " " << args[2];
         EXPECT_FALSE(fs::exists(second + "x.wav"));

@@ -10,7 +10,9 @@ namespace {
 using tamblor::rtascheck::Check;
 using tamblor::rtascheck::checks;
 
-std::string fixture(const std::string& fault) { return std::string(RTAS_FIXTURE_DIR) + "/rtas-fixture-" + fault + ".so"; }
+std::string fixture(const std::string& fault) {
+    return std::string(RTAS_FIXTURE_DIR) + "/rtas-fixture-" + fault + ".so";
+}
 
 class RtasValidator : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
 

@@ -43,7 +43,7 @@ extern "C" int pthread_mutex_trylock(pthread_mutex_t* m) {
 #ifdef TAMBLOR_ASAN
 // The sanitizer owns malloc; it reports every allocation and release to these hooks.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                        void (*free_hook)(const volatile void*));
+                                                         void (*free_hook)(const volatile void*));
 namespace {
 void onMalloc(const volatile void*, size_t) { seen(); }
 void onFree(const volatile void*) { seen(); }

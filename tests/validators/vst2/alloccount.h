@@ -7,8 +7,8 @@ namespace tamblor::test {
 class AllocationCounter {
 public:
     static void arm();
-    static long disarm();  // returns the allocations and releases seen since arm()
-    static long locks();   // mutex locks seen between the last arm() and disarm()
+    static long disarm();       // returns the allocations and releases seen since arm()
+    static long locks();        // mutex locks seen between the last arm() and disarm()
     static bool countsLocks();  // false in sanitizer builds, whose runtime owns the mutex entry
     static bool armed();
 };

@@ -39,10 +39,10 @@ TEST_P(StateFuzz, Survives) {
         const int edits = 1 + int(rng() % 6);
         for (int e = 0; e < edits && !body.empty(); ++e) {
             switch (rng() % 4) {
-                case 0: body[rng() % body.size()] = char(rng()); break;
-                case 1: body.resize(rng() % body.size()); break;
-                case 2: body.insert(rng() % body.size(), std::string(rng() % 64, char(rng()))); break;
-                default: body[rng() % body.size()] ^= char(1u << (rng() % 8)); break;
+            case 0: body[rng() % body.size()] = char(rng()); break;
+            case 1: body.resize(rng() % body.size()); break;
+            case 2: body.insert(rng() % body.size(), std::string(rng() % 64, char(rng()))); break;
+            default: body[rng() % body.size()] ^= char(1u << (rng() % 8)); break;
             }
         }
         input += body;

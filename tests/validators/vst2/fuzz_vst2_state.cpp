@@ -39,8 +39,10 @@ void fuzzUnload() { gPlugin.reset(); }
 std::string fuzzSeed(int which) {
     std::string s, error;
     if (!gPlugin) return s;
-    if (which == 2) host::saveFxState(*gPlugin, true, s, error);
-    else gPlugin->getChunk(s, which == 1);
+    if (which == 2)
+        host::saveFxState(*gPlugin, true, s, error);
+    else
+        gPlugin->getChunk(s, which == 1);
     return s;
 }
 
@@ -49,9 +51,9 @@ std::string fuzzOne(const uint8_t* data, size_t size) {
     const std::string state(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string error;
     switch (data[0] % 3) {
-        case 0: gPlugin->setChunk(state, false); break;
-        case 1: gPlugin->setChunk(state, true); break;
-        default: host::loadFxState(*gPlugin, state, error); break;
+    case 0: gPlugin->setChunk(state, false); break;
+    case 1: gPlugin->setChunk(state, true); break;
+    default: host::loadFxState(*gPlugin, state, error); break;
     }
     for (VstInt32 i = 0; i < gPlugin->numParams(); ++i)
         if (!std::isfinite(gPlugin->getParam(i))) return "parameter " + std::to_string(i) + " is not finite";

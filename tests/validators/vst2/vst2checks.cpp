@@ -54,11 +54,11 @@ Channels makeInput(size_t channels, size_t frames, Signal kind, unsigned seed = 
     for (auto& c : in)
         for (size_t i = 0; i < frames; ++i) {
             switch (kind) {
-                case Signal::Noise: c[i] = 0.5f * dist(rng); break;
-                case Signal::Silence: break;
-                case Signal::Dc: c[i] = 1.0f; break;
-                case Signal::Impulse: c[i] = i == 0 ? 1.0f : 0.0f; break;
-                case Signal::Subnormal: c[i] = dist(rng) * 1e-39f; break;
+            case Signal::Noise: c[i] = 0.5f * dist(rng); break;
+            case Signal::Silence: break;
+            case Signal::Dc: c[i] = 1.0f; break;
+            case Signal::Impulse: c[i] = i == 0 ? 1.0f : 0.0f; break;
+            case Signal::Subnormal: c[i] = dist(rng) * 1e-39f; break;
             }
         }
     return in;
@@ -86,8 +86,10 @@ Channels run(Vst2Plugin& v, const Channels& in, const std::vector<size_t>& block
             std::copy_n(in[c % in.size()].begin() + long(off), n, inBlock[c].begin());
         for (size_t c = 0; c < nOut; ++c) std::fill_n(outBlock[c].begin(), n, base);
         if (before) before(off, n);
-        if (accumulate) v.processAccumulating(ip.data(), op.data(), VstInt32(n));
-        else v.processReplacing(ip.data(), op.data(), VstInt32(n));
+        if (accumulate)
+            v.processAccumulating(ip.data(), op.data(), VstInt32(n));
+        else
+            v.processReplacing(ip.data(), op.data(), VstInt32(n));
         v.advance(VstInt32(n));
         for (size_t c = 0; c < nOut; ++c) std::copy_n(outBlock[c].begin(), n, out[c].begin() + long(off));
         off += n;
@@ -102,10 +104,10 @@ Counts count(const Channels& out, size_t from = 0) {
     Counts c;
     for (const auto& ch : out)
         for (size_t i = from; i < ch.size(); ++i) switch (std::fpclassify(ch[i])) {
-                case FP_NAN: ++c.nan; break;
-                case FP_INFINITE: ++c.inf; break;
-                case FP_SUBNORMAL: ++c.subnormal; break;
-                default: break;
+            case FP_NAN: ++c.nan; break;
+            case FP_INFINITE: ++c.inf; break;
+            case FP_SUBNORMAL: ++c.subnormal; break;
+            default: break;
             }
     return c;
 }
@@ -200,7 +202,8 @@ Problems lifecycle(const std::string& path) {
             for (size_t ch = 0; ch < oa.size(); ++ch) a[ch].insert(a[ch].end(), oa[ch].begin(), oa[ch].end());
             for (size_t ch = 0; ch < oc.size(); ++ch) c[ch].insert(c[ch].end(), oc[ch].begin(), oc[ch].end());
         }
-        if (maxDifference(a, c) > 1e-6) p.push_back("two identically driven instances give different output: they share state");
+        if (maxDifference(a, c) > 1e-6)
+            p.push_back("two identically driven instances give different output: they share state");
     }
     return p;
 }
@@ -358,8 +361,9 @@ Problems identityStrings(const std::string& path) {
     // Unknown and negative indices: answer 0 and leave memory alone.
     const VstInt32 bad[] = {-1, -2, INT_MIN, v->numParams(), v->numParams() + 1000, INT_MAX};
     for (VstInt32 i : bad) {
-        for (VstInt32 op : std::initializer_list<VstInt32>{effGetParamName, effGetParamLabel, effGetParamDisplay, effCanBeAutomated,
-                            effString2Parameter, effGetParameterProperties}) {
+        for (VstInt32 op :
+             std::initializer_list<VstInt32>{effGetParamName, effGetParamLabel, effGetParamDisplay, effCanBeAutomated,
+                                             effString2Parameter, effGetParameterProperties}) {
             Guarded g(sizeof(VstParameterProperties));
             if (op == effString2Parameter) std::strcpy(g.data(), "0.5");
             std::vector<char> before(g.bytes);
@@ -374,7 +378,8 @@ Problems identityStrings(const std::string& path) {
         for (VstInt32 k = 0; k < v->numParams(); ++k) values.push_back(v->getParam(k));
         v->effect()->setParameter(v->effect(), i, 0.75f);
         for (VstInt32 k = 0; k < v->numParams(); ++k)
-            if (!(v->getParam(k) == values[size_t(k)] || (std::isnan(values[size_t(k)]) && std::isnan(v->getParam(k))))) {
+            if (!(v->getParam(k) == values[size_t(k)] ||
+                  (std::isnan(values[size_t(k)]) && std::isnan(v->getParam(k))))) {
                 p.push_back("setParameter(" + std::to_string(i) + ") changed parameter " + std::to_string(k));
                 break;
             }
@@ -399,10 +404,11 @@ Problems identityStrings(const std::string& path) {
         }
     }
     // Null pointers where a text or record is expected.
-    for (VstInt32 op : std::initializer_list<VstInt32>{effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName, effGetEffectName,
-                        effGetVendorString, effGetProductString, effCanDo, effGetProgramNameIndexed,
-                        effGetInputProperties, effGetOutputProperties, effSetProgramName, effProcessEvents,
-                        effGetChunk, effSetChunk, effGetParameterProperties, effString2Parameter})
+    for (VstInt32 op : std::initializer_list<VstInt32>{
+             effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName, effGetEffectName,
+             effGetVendorString, effGetProductString, effCanDo, effGetProgramNameIndexed, effGetInputProperties,
+             effGetOutputProperties, effSetProgramName, effProcessEvents, effGetChunk, effSetChunk,
+             effGetParameterProperties, effString2Parameter})
         v->dispatch(op, 0, 0, nullptr);
     // Unknown opcodes.
     for (VstInt32 op : {-1, 80, 1000, INT_MAX}) {
@@ -443,7 +449,8 @@ Problems parameterRanges(const std::string& path) {
             if (!name.empty() && v->paramDisplay(i).empty()) p.push_back(tag + ": no text for value " + str(x));
         }
         float back = v->getParam(i);
-        if (std::fabs(back - def) > 1e-4f) p.push_back(tag + ": the default " + str(def) + " reads back as " + str(back));
+        if (std::fabs(back - def) > 1e-4f)
+            p.push_back(tag + ": the default " + str(def) + " reads back as " + str(back));
     }
     return p;
 }
@@ -455,8 +462,19 @@ Problems parameterFuzz(const std::string& path) {
     if (!v || v->numParams() == 0) return p;
     start(*v, 44100, 512);
     std::mt19937 rng(kSeed);
-    const float special[] = {0.0f, 1.0f, -1.0f, 2.0f, -1e30f, 1e30f, NAN, INFINITY, -INFINITY, 0.5f, 1e-40f,
-                             std::nextafter(1.0f, 2.0f), std::nextafter(0.0f, -1.0f)};
+    const float special[] = {0.0f,
+                             1.0f,
+                             -1.0f,
+                             2.0f,
+                             -1e30f,
+                             1e30f,
+                             NAN,
+                             INFINITY,
+                             -INFINITY,
+                             0.5f,
+                             1e-40f,
+                             std::nextafter(1.0f, 2.0f),
+                             std::nextafter(0.0f, -1.0f)};
     std::uniform_int_distribution<int> pickSpecial(0, int(std::size(special)) - 1);
     std::uniform_int_distribution<VstInt32> pickParam(0, v->numParams() - 1);
     std::uniform_real_distribution<float> any(0.0f, 1.0f);
@@ -633,7 +651,8 @@ Problems rateChange(const std::string& path) {
     return p;
 }
 
-// --- 13. no allocation and no lock while rendering --------------------------------------------------------------------
+// --- 13. no allocation and no lock while rendering
+// --------------------------------------------------------------------
 Problems noAllocation(const std::string& path) {
     Problems p;
     auto v = load(path, p);
@@ -649,8 +668,10 @@ Problems noAllocation(const std::string& path) {
     for (int k = 0; k < 64; ++k) {
         for (size_t i = 0; i < block; ++i) in[0][i] = float((i * 7919 + size_t(k) * 104729) % 2000) / 2000.0f - 0.5f;
         CountAllocations guard;
-        if (k % 2) v->processReplacing(ip.data(), op.data(), VstInt32(block));
-        else v->processAccumulating(ip.data(), op.data(), VstInt32(block));
+        if (k % 2)
+            v->processReplacing(ip.data(), op.data(), VstInt32(block));
+        else
+            v->processAccumulating(ip.data(), op.data(), VstInt32(block));
         seen += guard.stop();
         locks += guard.locks();
     }
@@ -721,8 +742,8 @@ Problems stateRoundTrip(const std::string& path) {
         }
         for (VstInt32 i = 0; i < a->numParams(); ++i)
             if (std::fabs(a->getParam(i) - b->getParam(i)) > 1e-6f) {
-                p.push_back(kind + ": parameter " + std::to_string(i) + " is " + str(a->getParam(i)) +
-                            ", restored " + str(b->getParam(i)));
+                p.push_back(kind + ": parameter " + std::to_string(i) + " is " + str(a->getParam(i)) + ", restored " +
+                            str(b->getParam(i)));
                 break;
             }
         if (a->programName() != b->programName())
@@ -739,8 +760,10 @@ Problems stateRoundTrip(const std::string& path) {
             a->setProgram(0);
             b->setProgram(0);
         }
-        if (!host::saveFxState(*b, bank, again, error)) p.push_back("saving the restored " + kind + ": " + error);
-        else if (again != image) p.push_back("saving the restored " + kind + " does not give the same bytes");
+        if (!host::saveFxState(*b, bank, again, error))
+            p.push_back("saving the restored " + kind + ": " + error);
+        else if (again != image)
+            p.push_back("saving the restored " + kind + " does not give the same bytes");
     }
     return p;
 }
@@ -797,12 +820,13 @@ Problems statePlayback(const std::string& path) {
         const char* name;
         // Brings a freshly loaded instance to where it plays; false when a step failed.
         std::function<bool(Vst2Plugin&)> restore;
-        double tolerance;  // parameter values pass through the host's floats; a chunk is the state itself
+        double tolerance;     // parameter values pass through the host's floats; a chunk is the state itself
         bool onSavedProgram;  // the restore brings back the program it was saved on
     };
     std::vector<Form> forms;
     if (chunks) {
-        forms.push_back({"Ardour's order (values, program, bank)", [&](Vst2Plugin& b) {
+        forms.push_back({"Ardour's order (values, program, bank)",
+                         [&](Vst2Plugin& b) {
                              b.open();
                              b.setSampleRate(44100);
                              b.setBlockSize(512);
@@ -816,18 +840,21 @@ Problems statePlayback(const std::string& path) {
                              return true;
                          },
                          0.0, true});
-        forms.push_back({"the bank chunk", [&](Vst2Plugin& b) {
+        forms.push_back({"the bank chunk",
+                         [&](Vst2Plugin& b) {
                              start(b);
                              return host::loadFxState(b, bankImage, error);  // the bank, then its program
                          },
                          0.0, true});
-        forms.push_back({"the bank chunk alone", [&](Vst2Plugin& b) {
+        forms.push_back({"the bank chunk alone",
+                         [&](Vst2Plugin& b) {
                              start(b);
                              b.setChunk(bankChunk, false);
                              return true;
                          },
                          0.0, true});
-        forms.push_back({"the program chunk", [&](Vst2Plugin& b) {
+        forms.push_back({"the program chunk",
+                         [&](Vst2Plugin& b) {
                              start(b);
                              return host::loadFxState(b, programImage, error);
                          },
@@ -837,13 +864,15 @@ Problems statePlayback(const std::string& path) {
             for (VstInt32 i = 0; i < b.numParams(); ++i) b.setParam(i, values[size_t(i)]);
         };
         // The forms outlive this block: each keeps its own copy of setAll.
-        forms.push_back({"every parameter in index order", [setAll](Vst2Plugin& b) {
+        forms.push_back({"every parameter in index order",
+                         [setAll](Vst2Plugin& b) {
                              start(b);
                              setAll(b);
                              return true;
                          },
                          1e-4, false});
-        forms.push_back({"every parameter inside the program bracket", [setAll](Vst2Plugin& b) {
+        forms.push_back({"every parameter inside the program bracket",
+                         [setAll](Vst2Plugin& b) {
                              start(b);
                              b.dispatch(effBeginSetProgram);
                              setAll(b);
@@ -894,7 +923,8 @@ Problems stateFuzz(const std::string& path) {
         states.emplace_back(preset, std::string());
         // Every prefix of a short chunk; for a long one the first 512 and a spread of others.
         const size_t n = valid.size();
-        for (size_t k = 1; k < n; k += (k < 512 ? 1 : std::max<size_t>(n / 256, 1))) states.emplace_back(preset, valid.substr(0, k));
+        for (size_t k = 1; k < n; k += (k < 512 ? 1 : std::max<size_t>(n / 256, 1)))
+            states.emplace_back(preset, valid.substr(0, k));
         states.emplace_back(preset, valid + randomBytes(4096));
         std::string flipped = valid;
         for (size_t k = 0; k < flipped.size(); k += 7) flipped[k] = char(~flipped[k]);
@@ -904,8 +934,10 @@ Problems stateFuzz(const std::string& path) {
     }
     Channels in = makeInput(size_t(v->numInputs()), 256, Signal::Noise);
     for (const auto& [preset, data] : states) {
-        if (data.empty()) v->dispatch(effSetChunk, preset, 0, nullptr);
-        else v->setChunk(data, preset);
+        if (data.empty())
+            v->dispatch(effSetChunk, preset, 0, nullptr);
+        else
+            v->setChunk(data, preset);
         {
             expectFinite(p, run(*v, in, {256}), "after a damaged state");
             expectParamsSane(p, *v, "after a damaged state");
@@ -940,8 +972,9 @@ Problems programs(const std::string& path) {
     std::vector<std::vector<float>> values(static_cast<size_t>(n));
     for (VstInt32 k = 0; k < n; ++k) {
         v->setProgram(k);
-        if (v->program() != k) p.push_back("program " + std::to_string(k) + " does not load (current is " +
-                                           std::to_string(v->program()) + ")");
+        if (v->program() != k)
+            p.push_back("program " + std::to_string(k) + " does not load (current is " + std::to_string(v->program()) +
+                        ")");
         std::string name = v->programName();
         if (name.empty()) p.push_back("program " + std::to_string(k) + " has no name");
         bool answered = false;

@@ -130,8 +130,8 @@ TEST_F(BinauralEditorBundle, EditorCommandPlaysTheMouseAndSavesTheEdits) {
     tamblor::CommandLine cl;
     cl.command = "editor";
     cl.bundle = path;
-    cl.args = {dir + "after.png", "--mouse", dir + "drag.txt", "--save-state", dir + "state.ctl", "--seconds", "0.2",
-               "--set", "Gain=0.8"};
+    cl.args = {dir + "after.png", "--mouse", dir + "drag.txt", "--save-state", dir + "state.ctl",
+               "--seconds",       "0.2",     "--set",          "Gain=0.8"};
     ASSERT_EQ(tamblor::host::rtasEditor(cl), 0);
     EXPECT_TRUE(fs::exists(dir + "after.png"));
 

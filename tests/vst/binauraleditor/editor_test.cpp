@@ -564,8 +564,8 @@ TEST_F(BinauralEditor, WithoutAProcessOnlyTheEffectIsWritten) {
     ASSERT_TRUE(e->open(w.record()));
     w.drawClient();
     MouseScript script;
-    ASSERT_TRUE(tamblor::window::parseMouseScript("press 38 267\nmove 38 247\nrelease 38 247\npress 301 100\nrelease 301 100",
-                                                  script));
+    ASSERT_TRUE(tamblor::window::parseMouseScript(
+        "press 38 267\nmove 38 247\nrelease 38 247\npress 301 100\nrelease 301 100", script));
     const float angle = fx.getParameter(binaural::kAngle);
     w.play(script);
     EXPECT_EQ(fx.getParameter(binaural::kAngle), angle);  // a knob edit needs the host

@@ -140,7 +140,8 @@ TEST_F(BinauralShell, ControlList) {
     };
     for (int k = 1; k <= 8; ++k) {
         std::string n = std::to_string(k);
-        rows.push_back({"env" + n, "Envelope V" + n + "\nEV" + n, kRTASControlLinear, 0, 1, 11, float(k - 1) / 7, true});
+        rows.push_back(
+            {"env" + n, "Envelope V" + n + "\nEV" + n, kRTASControlLinear, 0, 1, 11, float(k - 1) / 7, true});
     }
     for (int k = 1; k <= 8; ++k) {
         std::string n = std::to_string(k);
@@ -201,9 +202,9 @@ TEST_F(BinauralShell, ControlKReachesParameterK) {
         float value;     // host control as 0..1
         float expected;  // the effect's getParameter(index) afterwards
         float tolerance;
-    } cases[] = {{2, 0.75f, 0.75f, 1e-4f}, {3, 0.8f, 0.8f, 1e-6f},  {4, 1.0f, 1.0f, 0},      {5, 0.5f, 0.5f, 1e-6f},
-                 {6, 1.0f, 1.0f, 0},       {7, 0.9f, 0.9f, 1e-6f},  {8, 0.3f, 0.3f, 1e-6f},  {9, 0.6f, 0.6f, 1e-6f},
-                 {12, 0.1f, 0.1f, 1e-6f},  {16, 0.4f, 0.4f, 1e-6f}, {17, 0.5f, 0.0f, 0},     {18, 0.2f, 0.2f, 1e-6f},
+    } cases[] = {{2, 0.75f, 0.75f, 1e-4f}, {3, 0.8f, 0.8f, 1e-6f},  {4, 1.0f, 1.0f, 0},     {5, 0.5f, 0.5f, 1e-6f},
+                 {6, 1.0f, 1.0f, 0},       {7, 0.9f, 0.9f, 1e-6f},  {8, 0.3f, 0.3f, 1e-6f}, {9, 0.6f, 0.6f, 1e-6f},
+                 {12, 0.1f, 0.1f, 1e-6f},  {16, 0.4f, 0.4f, 1e-6f}, {17, 0.5f, 0.0f, 0},    {18, 0.2f, 0.2f, 1e-6f},
                  {21, 0.5f, 0.5f, 1e-6f},  {23, 0.9f, 0.9f, 1e-6f}, {24, 0.2f, 1.0f, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -216,7 +217,8 @@ TEST_F(BinauralShell, ControlKReachesParameterK) {
         for (int k = 0; k < 25; ++k) {
             // The angle and the position stop the LFO; the speed and the position move the angle along the
             // envelope.
-            if (k == c.index || ((c.index == 3 || c.index == 8) && k == 7) || ((c.index == 7 || c.index == 8) && k == 3))
+            if (k == c.index || ((c.index == 3 || c.index == 8) && k == 7) ||
+                ((c.index == 7 || c.index == 8) && k == 3))
                 continue;
             EXPECT_EQ(fx->getParameter(k), before[k]) << "parameter " << k;
         }
@@ -234,7 +236,8 @@ TEST_F(BinauralShell, MasterBypassGivesTheDryInputOneBlockLate) {
     const int frames = 1024;
     std::vector<float> in(frames), l(frames), r(frames);
     Noise(7).fill(in);
-    for (int off = 0; off < frames; off += 100) render(id, in.data() + off, l.data() + off, r.data() + off, std::min(100, frames - off));
+    for (int off = 0; off < frames; off += 100)
+        render(id, in.data() + off, l.data() + off, r.data() + off, std::min(100, frames - off));
     EXPECT_TRUE(fx->bypass);
     for (int i = 256; i < frames; ++i) {
         ASSERT_EQ(l[size_t(i)], in[size_t(i - 128)]) << i;
@@ -385,7 +388,7 @@ TEST_F(BinauralShell, MetersReportPeaksWithoutOverflow) {
     struct Case {
         float peak;
         int32_t value, clip;
-    } cases[] = {{0, 0, 0},          {0.5f, 1073741824, 0}, {1.0f, INT32_MAX, 0},     {1.5f, INT32_MAX, 1},
+    } cases[] = {{0, 0, 0},           {0.5f, 1073741824, 0},    {1.0f, INT32_MAX, 0}, {1.5f, INT32_MAX, 1},
                  {NAN, INT32_MAX, 1}, {INFINITY, INT32_MAX, 1}, {-0.25f, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.peak);

@@ -4,8 +4,7 @@
 
 using namespace vgtest;
 
-TEST(VGButtons, TextButtonGeometryAndLampColours)
-{
+TEST(VGButtons, TextButtonGeometryAndLampColours) {
     Kit kit;
     auto* b = kit.add(new VGTextButton(CRect(142, 240, 207, 258), &kit.listener, 4, kit.palette));
     b->setLabelText("lfo sync");
@@ -25,8 +24,7 @@ TEST(VGButtons, TextButtonGeometryAndLampColours)
 
 // The caption follows the state: the label while off, the on-text while on, and nothing at all
 // while on with an empty on-text (never the label in its place).
-TEST(VGButtons, TextButtonCaptionFollowsTheState)
-{
+TEST(VGButtons, TextButtonCaptionFollowsTheState) {
     struct Case {
         const char* onText;
         float value;
@@ -53,8 +51,7 @@ TEST(VGButtons, TextButtonCaptionFollowsTheState)
 namespace {
 
 // The advance of `text` in the controls' font at `size`.
-long captionWidth(const char* text, int32_t size)
-{
+long captionWidth(const char* text, int32_t size) {
     COffscreenContext oc(nullptr, 8, 8, kBlackCColor);
     oc.setFont(kNormalFont, size, 0);
     return oc.getStringWidth(text);
@@ -65,14 +62,13 @@ long captionWidth(const char* text, int32_t size)
 // Each caption fits the text box whole, in either state, at one size: the largest at which both fit. An
 // on-text wider than the label ("MIDI 12tet" beside "MIDI just") must not lose its end to the box, and the
 // caption does not change size as the switch flips.
-TEST(VGButtons, TextButtonCaptionsFitTheirBoxInBothStates)
-{
+TEST(VGButtons, TextButtonCaptionsFitTheirBoxInBothStates) {
     struct Case {
         int width;
         const char* label;
         const char* onText;
-    } cases[] = {{80, "MIDI just", "MIDI 12tet"}, {55, "linear", "log"},      {85, "peak level", "rms level"},
-                 {65, "lfo sync", "lfo sync"},    {60, "peak", "bits"},       {52, "log", "linear"}};
+    } cases[] = {{80, "MIDI just", "MIDI 12tet"}, {55, "linear", "log"}, {85, "peak level", "rms level"},
+                 {65, "lfo sync", "lfo sync"},    {60, "peak", "bits"},  {52, "log", "linear"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "\"" << k.label << "\" / \"" << k.onText << "\" in " << k.width);
         Kit kit;
@@ -93,8 +89,7 @@ TEST(VGButtons, TextButtonCaptionsFitTheirBoxInBothStates)
     }
 }
 
-TEST(VGButtons, TargetButtonStartsOffAndTogglesOnClick)
-{
+TEST(VGButtons, TargetButtonStartsOffAndTogglesOnClick) {
     Kit kit;
     auto* t = kit.add(new VGTargetButton(CRect(415, 300, 432, 317), &kit.listener, 1206, kit.palette));
     EXPECT_EQ(t->getValue(), 0.f);
@@ -109,8 +104,7 @@ TEST(VGButtons, TargetButtonStartsOffAndTogglesOnClick)
 }
 
 // The switch-like controls share one click rule.
-TEST(VGButtons, ToggleClicksFlipTheIntegerPartAndReportInOrder)
-{
+TEST(VGButtons, ToggleClicksFlipTheIntegerPartAndReportInOrder) {
     struct Case {
         float before, after;
     } cases[] = {{0.f, 1.f}, {1.f, 0.f}, {0.7f, 1.f}, {-0.5f, 1.f}, {2.f, 0.f}};
@@ -138,8 +132,7 @@ TEST(VGButtons, ToggleClicksFlipTheIntegerPartAndReportInOrder)
     EXPECT_EQ(kit.listener.modifierClicks, 2);
 }
 
-TEST(VGButtons, LabelsAndLogoDrawTheirFixedShapes)
-{
+TEST(VGButtons, LabelsAndLogoDrawTheirFixedShapes) {
     Kit kit;
     auto* logo = kit.add(new VGLogo(CRect(5, 5, 430, 31), &kit.listener, 1234, kit.palette));
     logo->setLabelText("+ b i n a u r a l");
@@ -174,8 +167,7 @@ struct MeterCase {
 
 }  // namespace
 
-TEST(VGMeter, LampsLightAboveTheirMarkAndClipOverFullScale)
-{
+TEST(VGMeter, LampsLightAboveTheirMarkAndClipOverFullScale) {
     const float t3 = powf(10.f, -6.f * 0.05f);
     const MeterCase cases[] = {
         {0.f, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -202,8 +194,7 @@ TEST(VGMeter, LampsLightAboveTheirMarkAndClipOverFullScale)
     }
 }
 
-TEST(VGMeter, ClipColourRaisesOneComponent)
-{
+TEST(VGMeter, ClipColourRaisesOneComponent) {
     struct {
         CColor in, out;
     } cases[] = {
@@ -215,8 +206,7 @@ TEST(VGMeter, ClipColourRaisesOneComponent)
     for (auto& k : cases) EXPECT_EQ(VGVertMeter::clipColor(k.in), k.out);
 }
 
-TEST(VGMeter, ClickTogglesNumbersAndReportsTheUnchangedLevel)
-{
+TEST(VGMeter, ClickTogglesNumbersAndReportsTheUnchangedLevel) {
     Kit kit;
     auto* m = kit.add(new VGVertMeter(CRect(415, 35, 432, 253), &kit.listener, 1005, kit.palette));
     m->setValue(0.3f);

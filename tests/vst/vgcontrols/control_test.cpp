@@ -15,8 +15,7 @@ public:
 
 }  // namespace
 
-TEST(VGControlBase, StartsWithTheDocumentedDefaults)
-{
+TEST(VGControlBase, StartsWithTheDocumentedDefaults) {
     CColor pal[4];
     PlainControl c(CRect(10, 20, 76, 86), nullptr, 5, pal);
     EXPECT_EQ(c.getValue(), 1.0f);
@@ -28,8 +27,7 @@ TEST(VGControlBase, StartsWithTheDocumentedDefaults)
     EXPECT_EQ(c.getTag(), 5);
 }
 
-TEST(VGControlBase, TextsLongerThanTheirFieldsAreCut)
-{
+TEST(VGControlBase, TextsLongerThanTheirFieldsAreCut) {
     CColor pal[4];
     PlainControl c(CRect(0, 0, 10, 10), nullptr, 0, pal);
     std::string longText(1000, 'x');
@@ -44,8 +42,7 @@ TEST(VGControlBase, TextsLongerThanTheirFieldsAreCut)
     b.setOnText("on");
 }
 
-TEST(VGControlBase, FitFontSizeTakesTheSmallerOfWidthAndHeightFits)
-{
+TEST(VGControlBase, FitFontSizeTakesTheSmallerOfWidthAndHeightFits) {
     CColor pal[4];
     PlainControl c(CRect(0, 0, 10, 10), nullptr, 0, pal);
     COffscreenContext oc(nullptr, 10, 10);
@@ -71,14 +68,12 @@ TEST(VGControlBase, FitFontSizeTakesTheSmallerOfWidthAndHeightFits)
     EXPECT_EQ(c.getFontSize(), 25);
 }
 
-TEST(VGControlBase, ColourFormsHalveTowardWhiteAndBlack)
-{
+TEST(VGControlBase, ColourFormsHalveTowardWhiteAndBlack) {
     EXPECT_EQ(VGControl::lightColor(CColor{240, 145, 116, 7}), (CColor{247, 200, 185, 255}));
     EXPECT_EQ(VGControl::darkColor(CColor{203, 0, 40, 7}), (CColor{101, 0, 20, 255}));
 }
 
-TEST(VGControlBase, DrawCopiesToItsRectangleAndLeavesItClean)
-{
+TEST(VGControlBase, DrawCopiesToItsRectangleAndLeavesItClean) {
     Kit kit(100, 100);
     auto* c = kit.add(new PlainControl(CRect(20, 30, 60, 70), &kit.listener, 1, kit.palette));
     c->setValue(0.f);

@@ -25,11 +25,10 @@ struct EnvKit : Kit {
 
 }  // namespace
 
-TEST(VGEnvelopeEdit, SetValueMovesThePointNearestTheCursor)
-{
+TEST(VGEnvelopeEdit, SetValueMovesThePointNearestTheCursor) {
     struct Case {
         float cursor;
-        int point;     // -1: nothing moves
+        int point;  // -1: nothing moves
         bool timeMoves;
     } cases[] = {
         // clang-format off
@@ -57,8 +56,7 @@ TEST(VGEnvelopeEdit, SetValueMovesThePointNearestTheCursor)
     }
 }
 
-TEST(VGEnvelopeEdit, ClickMovesANearbyPointAndKeepsTheCursor)
-{
+TEST(VGEnvelopeEdit, ClickMovesANearbyPointAndKeepsTheCursor) {
     EnvKit kit;
     kit.times({0.f, 0.25f, 0.75f, 0.8f, 0.85f, 0.9f, 0.95f, 1.f});
     kit.env->setCursor(0.9f);
@@ -84,8 +82,7 @@ TEST(VGEnvelopeEdit, ClickMovesANearbyPointAndKeepsTheCursor)
     }
 }
 
-TEST(VGEnvelopeDraw, PointsLinesAndTheCyclicWrap)
-{
+TEST(VGEnvelopeDraw, PointsLinesAndTheCyclicWrap) {
     EnvKit kit;
     kit.effect.params[9 + 0] = 0.9f;
     kit.effect.params[9 + 1] = 0.1f;

@@ -5,8 +5,7 @@ TAMBLOR_VG_FINE_DRAG_MODIFIER(kShift)
 
 using namespace vgtest;
 
-TEST(VGKnobShiftBuild, ShiftIsTheFineDragModifier)
-{
+TEST(VGKnobShiftBuild, ShiftIsTheFineDragModifier) {
     EXPECT_EQ(vgFineDragModifier(), long(kShift));
     struct {
         const char* script;

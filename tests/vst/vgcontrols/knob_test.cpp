@@ -18,8 +18,7 @@ struct KnobKit : Kit {
 
 }  // namespace
 
-TEST(VGKnob, PointerSitsAtSevenTwelveAndFiveOClock)
-{
+TEST(VGKnob, PointerSitsAtSevenTwelveAndFiveOClock) {
     // Pointer dot centres for values 0, 0.5 and 1: (15,53,23,61), (29,1,37,9), (43,53,51,61).
     struct {
         float v;
@@ -42,8 +41,7 @@ TEST(VGKnob, PointerSitsAtSevenTwelveAndFiveOClock)
     EXPECT_TRUE(near(kit.at(10 + 33, 10 + 61), rgba(kit.palette[1])));
 }
 
-TEST(VGKnob, DragsUpAndRightAcrossTheHeightAndFinerWithCommand)
-{
+TEST(VGKnob, DragsUpAndRightAcrossTheHeightAndFinerWithCommand) {
     struct Case {
         const char* script;
         float expected;
@@ -77,8 +75,7 @@ TEST(VGKnob, DragsUpAndRightAcrossTheHeightAndFinerWithCommand)
     }
 }
 
-TEST(VGKnob, OptionClickResetsWithoutDraggingAndOtherClicksDoNot)
-{
+TEST(VGKnob, OptionClickResetsWithoutDraggingAndOtherClicksDoNot) {
     KnobKit kit;
     kit.play("press 43 43 option\nmove 43 23 option\nrelease 43 23");
     EXPECT_FLOAT_EQ(kit.knob->getValue(), 0.2f);
@@ -94,8 +91,7 @@ TEST(VGKnob, OptionClickResetsWithoutDraggingAndOtherClicksDoNot)
     EXPECT_TRUE(ctrl.log.empty());
 }
 
-TEST(VGKnob, ValueTextFromTheEffectOrTheDisplayRange)
-{
+TEST(VGKnob, ValueTextFromTheEffectOrTheDisplayRange) {
     struct Case {
         bool effect;
         bool writes;

@@ -24,8 +24,7 @@ struct ScopeKit : Kit {
 
 }  // namespace
 
-TEST(VGOrvaneDraw, GuidesTracesAndTheSettlingDot)
-{
+TEST(VGOrvaneDraw, GuidesTracesAndTheSettlingDot) {
     ScopeKit kit;
     kit.drawAll();
     EXPECT_EQ(kit.scope->getGuideLeft(), 103);
@@ -59,12 +58,11 @@ TEST(VGOrvaneDraw, GuidesTracesAndTheSettlingDot)
     }
 }
 
-TEST(VGOrvaneDraw, CountsAndSamplesThatCannotBeDrawn)
-{
+TEST(VGOrvaneDraw, CountsAndSamplesThatCannotBeDrawn) {
     struct {
         float set;
         int count;
-    } counts[] = {{512, 512}, {10000, 512}, {1e30f, 512}, {-3, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
+    } counts[] = {{512, 512},   {10000, 512}, {1e30f, 512}, {-3, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
                   {261.9f, 261}};
     for (auto& k : counts) {
         ScopeKit kit;
@@ -82,8 +80,7 @@ TEST(VGOrvaneDraw, CountsAndSamplesThatCannotBeDrawn)
     EXPECT_TRUE(std::isfinite(kit.scope->getNeedleAngle()));
 }
 
-TEST(VGVUBitMeterLamps, PeakAndBitModes)
-{
+TEST(VGVUBitMeterLamps, PeakAndBitModes) {
     Kit kit;
     // The phase scope editor's palette.
     CColor palette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
@@ -113,9 +110,9 @@ TEST(VGVUBitMeterLamps, PeakAndBitModes)
 
     m->setDecibelsOn(false);
     float levels[24] = {};
-    levels[23] = 0.5f;                                        // bit 31: the top lamp
-    levels[0] = std::numeric_limits<float>::quiet_NaN();      // bit 8: the bottom lamp
-    levels[1] = 7.f;                                          // beyond full activity
+    levels[23] = 0.5f;                                    // bit 31: the top lamp
+    levels[0] = std::numeric_limits<float>::quiet_NaN();  // bit 8: the bottom lamp
+    levels[1] = 7.f;                                      // beyond full activity
     m->setBitLevels(levels);
     EXPECT_EQ(m->lampColor(0), (CColor{107, 157, 181, 255}));
     EXPECT_EQ(m->lampColor(23), off);
@@ -126,8 +123,8 @@ TEST(VGVUBitMeterLamps, PeakAndBitModes)
         bool decibels;
         int lamp;
         const char* label;
-    } labels[] = {{true, 0, "  1"}, {true, 1, "  0"}, {true, 2, " -1"}, {true, 23, "-128"},
-                  {false, 0, "24"}, {false, 23, " 1"}};
+    } labels[] = {{true, 0, "  1"},   {true, 1, "  0"}, {true, 2, " -1"},
+                  {true, 23, "-128"}, {false, 0, "24"}, {false, 23, " 1"}};
     for (auto& l : labels) {
         m->setDecibelsOn(l.decibels);
         m->lampLabel(l.lamp, text, sizeof text);

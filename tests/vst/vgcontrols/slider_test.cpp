@@ -26,8 +26,7 @@ struct SliderKit : Kit {
 
 }  // namespace
 
-TEST(VGSliderText, ValueInTheDisplayRangeWithItsUnit)
-{
+TEST(VGSliderText, ValueInTheDisplayRangeWithItsUnit) {
     struct Case {
         float min, max, v;
         const char* unit;
@@ -56,8 +55,7 @@ TEST(VGSliderText, ValueInTheDisplayRangeWithItsUnit)
     kit.drawAll();
 }
 
-TEST(VGSliderDraw, HandleAtTheValueOverATrackAlongTheBottom)
-{
+TEST(VGSliderDraw, HandleAtTheValueOverATrackAlongTheBottom) {
     SliderKit kit;
     EXPECT_EQ(kit.slider->getValue(), 0.f) << "starts at 0";
     EXPECT_EQ(kit.slider->getTrackLeft(), 12);
@@ -80,8 +78,7 @@ TEST(VGSliderDraw, HandleAtTheValueOverATrackAlongTheBottom)
     }
 }
 
-TEST(VGSliderMouse, DragsAlongTheTrackAndShiftMovesATenth)
-{
+TEST(VGSliderMouse, DragsAlongTheTrackAndShiftMovesATenth) {
     struct Case {
         const char* script;
         float expected;
@@ -116,8 +113,7 @@ TEST(VGSliderMouse, DragsAlongTheTrackAndShiftMovesATenth)
     }
 }
 
-TEST(VGSliderMouse, NarrowSliderHasOnlyItsTwoEnds)
-{
+TEST(VGSliderMouse, NarrowSliderHasOnlyItsTwoEnds) {
     // 24 wide and 16 high: the track would end before it starts.
     struct {
         int x;

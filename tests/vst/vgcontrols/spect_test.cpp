@@ -17,8 +17,16 @@ struct SpectKit : Kit {
     VGSpect* spect = nullptr;
 
     SpectKit(int bins, int panes, int curveMode, float curveTop, float curveBottom, CRect rect = CRect(5, 33, 205, 233))
-        : N(bins), a1(2 * bins), b1(2 * bins), a2(2 * bins), b2(2 * bins), c1(2 * bins, 1.f), c2(2 * bins, 1.f),
-          o1(2 * bins, 1.f), o2(2 * bins, 1.f), normArr(bins, 1.f) {
+        : N(bins),
+          a1(2 * bins),
+          b1(2 * bins),
+          a2(2 * bins),
+          b2(2 * bins),
+          c1(2 * bins, 1.f),
+          c2(2 * bins, 1.f),
+          o1(2 * bins, 1.f),
+          o2(2 * bins, 1.f),
+          normArr(bins, 1.f) {
         data.bins = bins;
         data.panes = panes;
         data.channels = 2;
@@ -51,8 +59,7 @@ struct SpectKit : Kit {
 
 }  // namespace
 
-TEST(VGSpectScales, TablesOfTheTwoEditorLayouts)
-{
+TEST(VGSpectScales, TablesOfTheTwoEditorLayouts) {
     SpectKit bin(128, 2, 1, 0, -96);
     const VGSpect& s = *bin.spect;
     EXPECT_EQ(s.getRows(), 100);
@@ -86,8 +93,7 @@ TEST(VGSpectScales, TablesOfTheTwoEditorLayouts)
     for (auto& e : qp) EXPECT_EQ(t.getPixelToBin()[e.x], e.k) << "pixel " << e.x;
 }
 
-TEST(VGSpectDraw, SpectrumAndCurveRowsFromTheRecord)
-{
+TEST(VGSpectDraw, SpectrumAndCurveRowsFromTheRecord) {
     // One pane, linear axis: bin k at x = trunc(1.5625 k).
     SpectKit kit(128, 1, 0, 0, -96);
     kit.data.channels = 1;
@@ -110,12 +116,11 @@ TEST(VGSpectDraw, SpectrumAndCurveRowsFromTheRecord)
 }
 
 // Levels beyond the scale: above the top row's level at row 0, below every row's level at the base.
-TEST(VGSpectDraw, LevelsOffTheScaleSitAtTheTopOrTheBase)
-{
+TEST(VGSpectDraw, LevelsOffTheScaleSitAtTheTopOrTheBase) {
     struct Case {
         float spectrum, curve;
-        bool filled;        // spectrum fill reaches the middle of the pane
-        bool curveOnTop;    // the curve runs along row 0
+        bool filled;      // spectrum fill reaches the middle of the pane
+        bool curveOnTop;  // the curve runs along row 0
     } cases[] = {{100.f, 1e6f, true, true}, {0.f, 0.f, false, false}};
     for (const Case& k : cases) {
         SpectKit kit(128, 1, 0, 0, -96);
@@ -136,13 +141,12 @@ TEST(VGSpectDraw, LevelsOffTheScaleSitAtTheTopOrTheBase)
     }
 }
 
-TEST(VGSpectDraw, LowerPaneHangsFromTheMiddleLine)
-{
+TEST(VGSpectDraw, LowerPaneHangsFromTheMiddleLine) {
     SpectKit kit(128, 2, 1, 0, -96);
     kit.data.channels = 1;
     const auto& T = kit.spect->getSpectRowPower();
     for (int k = 0; k < 128; ++k) kit.b1[k] = std::sqrt(T[20] * 1.01f);  // row 20 of the lower pane
-    std::fill(kit.c1.begin(), kit.c1.end(), 0.f);                         // responses of nothing: at the base
+    std::fill(kit.c1.begin(), kit.c1.end(), 0.f);                        // responses of nothing: at the base
     std::fill(kit.c2.begin(), kit.c2.end(), 0.f);
     kit.drawAll();
     const Rgba fill = rgba(VGControl::lightColor(kit.palette[1]));
@@ -153,8 +157,7 @@ TEST(VGSpectDraw, LowerPaneHangsFromTheMiddleLine)
     EXPECT_TRUE(near(kit.at(5 + 100, 33 + 50), grey)) << "upper pane empty";
 }
 
-TEST(VGSpectDraw, SwitchingPanesRebuildsTheTablesSafely)
-{
+TEST(VGSpectDraw, SwitchingPanesRebuildsTheTablesSafely) {
     SpectKit kit(128, 2, 0, 0, -96);
     EXPECT_EQ(kit.spect->getRows(), 100);
     kit.data.panes = 1;
@@ -185,8 +188,7 @@ TEST(VGSpectDraw, SwitchingPanesRebuildsTheTablesSafely)
     EXPECT_GE(odd.spect->getCurveRowPower().size(), 101u);
 }
 
-TEST(VGSpectDraw, ReadoutShowsOnlyWhileTheMouseIsOver)
-{
+TEST(VGSpectDraw, ReadoutShowsOnlyWhileTheMouseIsOver) {
     SpectKit kit(128, 2, 1, 0, -96);
     auto textPixels = [&](int top, int bottom) {
         int n = 0;
@@ -206,8 +208,7 @@ TEST(VGSpectDraw, ReadoutShowsOnlyWhileTheMouseIsOver)
     EXPECT_GT(textPixels(233 - 12, 232), quietBottom) << "\"channel 2\" at the bottom";
 }
 
-TEST(VGSpectStroke, HorizontalStrokeWritesEveryBinBetween)
-{
+TEST(VGSpectStroke, HorizontalStrokeWritesEveryBinBetween) {
     struct Case {
         int rotation;
         bool reciprocal;
@@ -241,8 +242,10 @@ TEST(VGSpectStroke, HorizontalStrokeWritesEveryBinBetween)
             const int j = ((i + k.rotation) % 128 + 128) % 128;
             const float d = k.norm ? kit.normArr[j] : 1.f;
             const float expected = k.reciprocal ? k.gain * k.scale / (P * d) : P / (k.gain * k.scale * d);
-            if (i >= 9 && i <= 41) EXPECT_NEAR(kit.c1[j], expected, std::fabs(expected) * 1e-5) << "bin " << i;
-            else EXPECT_EQ(kit.c1[j], before[j]) << "bin " << i;
+            if (i >= 9 && i <= 41)
+                EXPECT_NEAR(kit.c1[j], expected, std::fabs(expected) * 1e-5) << "bin " << i;
+            else
+                EXPECT_EQ(kit.c1[j], before[j]) << "bin " << i;
         }
         EXPECT_EQ(kit.edited, 1);
         EXPECT_EQ(kit.log.front(), "begin 1001");
@@ -250,8 +253,7 @@ TEST(VGSpectStroke, HorizontalStrokeWritesEveryBinBetween)
     }
 }
 
-TEST(VGSpectStroke, InterpolatesPowerAndPicksThePaneAtThePress)
-{
+TEST(VGSpectStroke, InterpolatesPowerAndPicksThePaneAtThePress) {
     SpectKit kit(128, 2, 0, 0, -96);
     // Lower pane (press below the middle): rows count up from the bottom edge, written to curve2.
     // x 15 -> bin 9 at y 233-30 (row 30); x 65 -> bin 41 at y 233-60 (row 60).
@@ -263,8 +265,7 @@ TEST(VGSpectStroke, InterpolatesPowerAndPicksThePaneAtThePress)
     EXPECT_EQ(kit.c1[25], 1.f) << "upper curve untouched";
 }
 
-TEST(VGSpectStroke, StrokesThatWriteNothing)
-{
+TEST(VGSpectStroke, StrokesThatWriteNothing) {
     {
         SpectKit kit(128, 1, 0, 0, -96);
         kit.play("press 50 60\nmove 50 120\nrelease 50 120");
@@ -307,8 +308,7 @@ TEST(VGSpectStroke, StrokesThatWriteNothing)
     }
 }
 
-TEST(VGSpectDraw, RotationShiftsWhichIndexEachBinShows)
-{
+TEST(VGSpectDraw, RotationShiftsWhichIndexEachBinShows) {
     struct {
         int rotation, spikeBin;
     } cases[] = {{0, 20}, {10, 10}, {-10, 30}, {138, 10}};

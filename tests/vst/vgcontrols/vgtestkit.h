@@ -18,13 +18,9 @@ namespace vgtest {
 using tamblor::window::HostWindow;
 using tamblor::window::Rgba;
 
-inline Rgba rgba(const CColor& c)
-{
-    return Rgba{c.red, c.green, c.blue, 255};
-}
+inline Rgba rgba(const CColor& c) { return Rgba{c.red, c.green, c.blue, 255}; }
 
-inline bool near(const Rgba& a, const Rgba& b, int tol = 2)
-{
+inline bool near(const Rgba& a, const Rgba& b, int tol = 2) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 

@@ -21,8 +21,7 @@ OSStatus AUEventListenerCreate(AUEventListenerProc inProc, void* inUserData, CFR
                                CFStringRef inRunLoopMode, Float32 inNotificationInterval,
                                Float32 inValueChangeGranularity, AUEventListenerRef* outListener);
 OSStatus AUEventListenerAddEventType(AUEventListenerRef inListener, void* inObject, const AudioUnitEvent* inEvent);
-OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener, void* inObject,
-                                        const AudioUnitEvent* inEvent);
+OSStatus AUEventListenerRemoveEventType(AUEventListenerRef inListener, void* inObject, const AudioUnitEvent* inEvent);
 OSStatus AUListenerDispose(AUParameterListenerRef inListener);
 
 // Sets the parameter on its unit, then tells every registration except the sender's own

@@ -8,8 +8,8 @@ extern "C" {
 #endif
 
 enum {
-    kAudioUnitType_Effect = 0x61756678,      /* 'aufx' */
-    kAudioUnitType_MusicEffect = 0x61756D66, /* 'aumf' */
+    kAudioUnitType_Effect = 0x61756678,             /* 'aufx' */
+    kAudioUnitType_MusicEffect = 0x61756D66,        /* 'aumf' */
     kAudioUnitCarbonViewComponentType = 0x61757677, /* 'auvw' */
 };
 
@@ -43,24 +43,24 @@ enum {
 
 /* Properties */
 enum {
-    kAudioUnitProperty_ClassInfo = 0,             /* CFPropertyListRef, global */
-    kAudioUnitProperty_SampleRate = 2,            /* Float64, input/output */
-    kAudioUnitProperty_ParameterList = 3,         /* AudioUnitParameterID[], global */
-    kAudioUnitProperty_ParameterInfo = 4,         /* AudioUnitParameterInfo, element = parameter id */
-    kAudioUnitProperty_StreamFormat = 8,          /* AudioStreamBasicDescription, input/output */
-    kAudioUnitProperty_ElementCount = 11,         /* UInt32 */
-    kAudioUnitProperty_Latency = 12,              /* Float64 seconds */
-    kAudioUnitProperty_SupportedNumChannels = 13, /* AUChannelInfo[] */
+    kAudioUnitProperty_ClassInfo = 0,              /* CFPropertyListRef, global */
+    kAudioUnitProperty_SampleRate = 2,             /* Float64, input/output */
+    kAudioUnitProperty_ParameterList = 3,          /* AudioUnitParameterID[], global */
+    kAudioUnitProperty_ParameterInfo = 4,          /* AudioUnitParameterInfo, element = parameter id */
+    kAudioUnitProperty_StreamFormat = 8,           /* AudioStreamBasicDescription, input/output */
+    kAudioUnitProperty_ElementCount = 11,          /* UInt32 */
+    kAudioUnitProperty_Latency = 12,               /* Float64 seconds */
+    kAudioUnitProperty_SupportedNumChannels = 13,  /* AUChannelInfo[] */
     kAudioUnitProperty_MaximumFramesPerSlice = 14, /* UInt32 */
     kAudioUnitProperty_ParameterValueStrings = 16, /* CFArrayRef, element = parameter id */
-    kAudioUnitProperty_GetUIComponentList = 18,   /* ComponentDescription[] */
-    kAudioUnitProperty_TailTime = 20,             /* Float64 seconds */
-    kAudioUnitProperty_SetRenderCallback = 23,    /* AURenderCallbackStruct, input */
-    kAudioUnitProperty_FactoryPresets = 24,       /* CFArrayRef of AUPreset* */
-    kAudioUnitProperty_HostCallbacks = 27,        /* HostCallbackInfo */
-    kAudioUnitProperty_CurrentPreset = 28,        /* AUPreset */
-    kAudioUnitProperty_InPlaceProcessing = 29,    /* UInt32 */
-    kAudioUnitProperty_PresentPreset = 36,        /* AUPreset */
+    kAudioUnitProperty_GetUIComponentList = 18,    /* ComponentDescription[] */
+    kAudioUnitProperty_TailTime = 20,              /* Float64 seconds */
+    kAudioUnitProperty_SetRenderCallback = 23,     /* AURenderCallbackStruct, input */
+    kAudioUnitProperty_FactoryPresets = 24,        /* CFArrayRef of AUPreset* */
+    kAudioUnitProperty_HostCallbacks = 27,         /* HostCallbackInfo */
+    kAudioUnitProperty_CurrentPreset = 28,         /* AUPreset */
+    kAudioUnitProperty_InPlaceProcessing = 29,     /* UInt32 */
+    kAudioUnitProperty_PresentPreset = 36,         /* AUPreset */
 };
 
 /* Parameters */
@@ -137,8 +137,7 @@ typedef struct AUPreset {
 typedef OSStatus (*HostCallback_GetBeatAndTempo)(void* inHostUserData, Float64* outCurrentBeat,
                                                  Float64* outCurrentTempo);
 typedef OSStatus (*HostCallback_GetMusicalTimeLocation)(void* inHostUserData, UInt32* outDeltaSampleOffsetToNextBeat,
-                                                        Float32* outTimeSig_Numerator,
-                                                        UInt32* outTimeSig_Denominator,
+                                                        Float32* outTimeSig_Numerator, UInt32* outTimeSig_Denominator,
                                                         Float64* outCurrentMeasureDownBeat);
 typedef OSStatus (*HostCallback_GetTransportState)(void* inHostUserData, Boolean* outIsPlaying,
                                                    Boolean* outTransportStateChanged,
@@ -189,8 +188,7 @@ ComponentResult AudioUnitRender(AudioUnit ci, AudioUnitRenderActionFlags* ioActi
 ComponentResult AudioUnitAddPropertyListener(AudioUnit ci, AudioUnitPropertyID inID,
                                              AudioUnitPropertyListenerProc inProc, void* inProcRefCon);
 ComponentResult AudioUnitRemovePropertyListenerWithUserData(AudioUnit ci, AudioUnitPropertyID inID,
-                                                            AudioUnitPropertyListenerProc inProc,
-                                                            void* inProcRefCon);
+                                                            AudioUnitPropertyListenerProc inProc, void* inProcRefCon);
 ComponentResult MusicDeviceMIDIEvent(AudioUnit ci, UInt32 inStatus, UInt32 inData1, UInt32 inData2,
                                      UInt32 inOffsetSampleFrame);
 ComponentResult CallComponentVersion(ComponentInstance ci);

@@ -23,7 +23,7 @@ struct BundleIdentifierRegistration {
 #define TAMBLOR_AU_VIEW_BUNDLE_ID "com.tamblor.audiounit"
 #endif
 
-#define TAMBLOR_AU_VIEW_ENTRY(Class, subtype)                                                                \
+#define TAMBLOR_AU_VIEW_ENTRY(Class, subtype)                                                                   \
     static ::tamblor::auview::BundleIdentifierRegistration Class##BundleIdentifier_(TAMBLOR_AU_VIEW_BUNDLE_ID); \
-    TAMBLOR_AU_ENTRY(Class, kAudioUnitCarbonViewComponentType, ::tamblor::au::fourcc(subtype),                \
+    TAMBLOR_AU_ENTRY(Class, kAudioUnitCarbonViewComponentType, ::tamblor::au::fourcc(subtype),                  \
                      ::tamblor::au::fourcc("TMBR"))

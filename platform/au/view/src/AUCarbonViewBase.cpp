@@ -9,8 +9,7 @@
 namespace tamblor::auview {
 
 namespace {
-std::string& identifier()
-{
+std::string& identifier() {
     static std::string id = "com.tamblor.audiounit";
     return id;
 }
@@ -18,20 +17,16 @@ std::string& identifier()
 
 const char* bundleIdentifier() { return identifier().c_str(); }
 
-BundleIdentifierRegistration::BundleIdentifierRegistration(const char* id)
-{
+BundleIdentifierRegistration::BundleIdentifierRegistration(const char* id) {
     if (id && *id) identifier() = id;
 }
 
 }  // namespace tamblor::auview
 
 AUCarbonViewBase::AUCarbonViewBase(ComponentInstance inInstance, Float32 inNotificationInterval)
-    : mComponentInstance(inInstance), mNotificationInterval(inNotificationInterval)
-{
-}
+    : mComponentInstance(inInstance), mNotificationInterval(inNotificationInterval) {}
 
-AUCarbonViewBase::~AUCarbonViewBase()
-{
+AUCarbonViewBase::~AUCarbonViewBase() {
     for (EventHandlerRef h : mEventHandlers) RemoveEventHandler(h);
     mEventHandlers.clear();
     if (mParameterListener) AUListenerDispose(mParameterListener);
@@ -45,8 +40,7 @@ AUCarbonViewBase::~AUCarbonViewBase()
 
 OSStatus AUCarbonViewBase::CreateCarbonView(AudioUnit inAudioUnit, WindowRef inWindow, ControlRef inParentControl,
                                             const Float32Point& inLocation, const Float32Point& inSize,
-                                            ControlRef& outParentControl)
-{
+                                            ControlRef& outParentControl) {
     outParentControl = nullptr;
     if (!inAudioUnit || !inWindow) return paramErr;
     if (mCarbonPane) return kAudioUnitErr_Initialized;  // a view is built once
@@ -81,37 +75,32 @@ OSStatus AUCarbonViewBase::CreateUI(Float32, Float32) { return noErr; }
 bool AUCarbonViewBase::HandleEvent(EventHandlerCallRef, EventRef event) { return HandleEvent(event); }
 bool AUCarbonViewBase::HandleEvent(EventRef) { return false; }
 
-OSStatus AUCarbonViewBase::EventDispatch(EventHandlerCallRef callRef, EventRef event, void* userData)
-{
+OSStatus AUCarbonViewBase::EventDispatch(EventHandlerCallRef callRef, EventRef event, void* userData) {
     auto* This = static_cast<AUCarbonViewBase*>(userData);
     return This->HandleEvent(callRef, event) ? noErr : eventNotHandledErr;
 }
 
-void AUCarbonViewBase::WantEventTypes(EventTargetRef target, UInt32 inNumTypes, const EventTypeSpec* inList)
-{
+void AUCarbonViewBase::WantEventTypes(EventTargetRef target, UInt32 inNumTypes, const EventTypeSpec* inList) {
     EventHandlerRef ref = nullptr;
     if (InstallEventHandler(target, NewEventHandlerUPP(&EventDispatch), inNumTypes, inList, this, &ref) == noErr)
         mEventHandlers.push_back(ref);
 }
 
-void AUCarbonViewBase::TellListener(const CAAUParameter& auvp, AudioUnitCarbonViewEventID event, void* evpar)
-{
+void AUCarbonViewBase::TellListener(const CAAUParameter& auvp, AudioUnitCarbonViewEventID event, void* evpar) {
     if (!auvp.IsValid()) return;
     AudioUnitEvent e{};
     e.mEventType = event == kAudioUnitCarbonViewEvent_MouseDownInControl ? kAudioUnitEvent_BeginParameterChangeGesture
-                                                                          : kAudioUnitEvent_EndParameterChangeGesture;
+                                                                         : kAudioUnitEvent_EndParameterChangeGesture;
     e.mArgument.mParameter = auvp;
     AUEventListenerNotify(mParameterListener, nullptr, &e);
     if (mEventListener) mEventListener(mEventListenerUserData, mComponentInstance, &auvp, event, evpar);
 }
 
-void AUCarbonViewBase::EmbedControl(ControlRef ctl)
-{
+void AUCarbonViewBase::EmbedControl(ControlRef ctl) {
     if (ctl && mCarbonPane) ::EmbedControl(ctl, mCarbonPane);
 }
 
-ComponentResult AUCarbonViewBase::ComponentEntryDispatch(ComponentParameters* params, AUCarbonViewBase* This)
-{
+ComponentResult AUCarbonViewBase::ComponentEntryDispatch(ComponentParameters* params, AUCarbonViewBase* This) {
     if (!params || !This) return paramErr;
     switch (params->what) {
     case kComponentVersionSelect: return This->Version();
@@ -131,8 +120,7 @@ ComponentResult AUCarbonViewBase::ComponentEntryDispatch(ComponentParameters* pa
     }
     case kAudioUnitCarbonViewCreateSelect: {
         auto* p = static_cast<AudioUnitCarbonViewCreateParams*>(params->params);
-        if (!p || params->paramSize < sizeof *p || !p->inEditAudioUnit || !p->inWindow || !p->inLocation ||
-            !p->inSize)
+        if (!p || params->paramSize < sizeof *p || !p->inEditAudioUnit || !p->inWindow || !p->inLocation || !p->inSize)
             return paramErr;
         if (This->mCarbonPane || This->mOwnedWindow) return kAudioUnitErr_Initialized;
         WindowRef window = nullptr;

@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-CAAUParameter::CAAUParameter()
-{
+CAAUParameter::CAAUParameter() {
     mAudioUnit = nullptr;
     mParameterID = 0;
     mScope = kAudioUnitScope_Global;
@@ -12,8 +11,7 @@ CAAUParameter::CAAUParameter()
 }
 
 CAAUParameter::CAAUParameter(AudioUnit inAudioUnit, AudioUnitParameterID inParameterID, AudioUnitScope inScope,
-                             AudioUnitElement inElement)
-{
+                             AudioUnitElement inElement) {
     mAudioUnit = inAudioUnit;
     mParameterID = inParameterID;
     mScope = inScope;
@@ -21,13 +19,9 @@ CAAUParameter::CAAUParameter(AudioUnit inAudioUnit, AudioUnitParameterID inParam
     readInfo();
 }
 
-CAAUParameter::CAAUParameter(const CAAUParameter& other) : AudioUnitParameter(other)
-{
-    readInfo();
-}
+CAAUParameter::CAAUParameter(const CAAUParameter& other) : AudioUnitParameter(other) { readInfo(); }
 
-CAAUParameter& CAAUParameter::operator=(const CAAUParameter& other)
-{
+CAAUParameter& CAAUParameter::operator=(const CAAUParameter& other) {
     if (this == &other) return *this;
     releaseInfo();
     static_cast<AudioUnitParameter&>(*this) = other;
@@ -37,8 +31,7 @@ CAAUParameter& CAAUParameter::operator=(const CAAUParameter& other)
 
 CAAUParameter::~CAAUParameter() { releaseInfo(); }
 
-void CAAUParameter::readInfo()
-{
+void CAAUParameter::readInfo() {
     mParamInfo = AudioUnitParameterInfo{};
     mValid = false;
     if (!mAudioUnit) return;
@@ -53,22 +46,19 @@ void CAAUParameter::readInfo()
     mValid = true;
 }
 
-void CAAUParameter::releaseInfo()
-{
+void CAAUParameter::releaseInfo() {
     mParamInfo = AudioUnitParameterInfo{};
     mValid = false;
 }
 
-Float32 CAAUParameter::GetValue() const
-{
+Float32 CAAUParameter::GetValue() const {
     if (!mValid) return 0;
     AudioUnitParameterValue v = 0;
     if (AudioUnitGetParameter(mAudioUnit, mParameterID, mScope, mElement, &v) != noErr) return 0;
     return v;
 }
 
-OSStatus CAAUParameter::SetValue(AUParameterListenerRef inListener, void* inObject, Float32 inValue) const
-{
+OSStatus CAAUParameter::SetValue(AUParameterListenerRef inListener, void* inObject, Float32 inValue) const {
     if (!mValid || std::isnan(inValue)) return kAudioUnitErr_InvalidParameter;
     return AUParameterSet(inListener, inObject, this, inValue, 0);
 }

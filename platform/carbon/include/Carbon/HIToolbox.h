@@ -103,8 +103,8 @@ UInt32 GetEventKind(EventRef event);
 OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size, const void* data);
 // eventParameterNotFoundErr when absent; errAECoercionFail for another type; paramErr when the
 // buffer is smaller than the data.
-OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
-                           EventParamType* actualType, UInt32 bufferSize, UInt32* actualSize, void* data);
+OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType, EventParamType* actualType,
+                           UInt32 bufferSize, UInt32* actualSize, void* data);
 
 // Targets and handlers. Handlers run newest first; one that answers eventNotHandledErr passes the
 // event on, and an unhandled event travels from a control to its window and then the application.

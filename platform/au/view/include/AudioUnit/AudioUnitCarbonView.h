@@ -43,10 +43,10 @@ typedef void (*AudioUnitCarbonViewEventListener)(void* inUserData, ComponentInst
 
 typedef struct {
     AudioUnit inEditAudioUnit;
-    void* inWindow;             /* TamblorHostWindow* */
+    void* inWindow;                 /* TamblorHostWindow* */
     const Float32Point* inLocation; /* top left of the view in the window */
     const Float32Point* inSize;
-    void** outControl;          /* the view's pane, opaque to the host; may be NULL */
+    void** outControl; /* the view's pane, opaque to the host; may be NULL */
 } AudioUnitCarbonViewCreateParams;
 
 typedef struct {
@@ -61,22 +61,19 @@ typedef struct {
 /* Host-side calls: plain dispatches through the view's entry. */
 static inline ComponentResult AudioUnitCarbonViewCreate(ComponentInstance inView, AudioUnit inAudioUnit,
                                                         void* inHostWindow, const Float32Point* inLocation,
-                                                        const Float32Point* inSize, void** outControl)
-{
+                                                        const Float32Point* inSize, void** outControl) {
     AudioUnitCarbonViewCreateParams p = {inAudioUnit, inHostWindow, inLocation, inSize, outControl};
     return CallComponentDispatch(inView, kAudioUnitCarbonViewCreateSelect, &p, (UInt32)sizeof p);
 }
 static inline ComponentResult AudioUnitCarbonViewSetEventListener(ComponentInstance inView,
                                                                   AudioUnitCarbonViewEventListener inCallback,
-                                                                  void* inUserData)
-{
+                                                                  void* inUserData) {
     AudioUnitCarbonViewSetEventListenerParams p = {inCallback, inUserData};
     return CallComponentDispatch(inView, kAudioUnitCarbonViewSetEventListenerSelect, &p, (UInt32)sizeof p);
 }
 
 /* The size of the view's pane once built; kAudioUnitErr_Uninitialized before. */
-static inline ComponentResult TamblorAUCarbonViewGetSize(ComponentInstance inView, Float32Point* outSize)
-{
+static inline ComponentResult TamblorAUCarbonViewGetSize(ComponentInstance inView, Float32Point* outSize) {
     TamblorAUCarbonViewGetSizeParams p = {outSize};
     return CallComponentDispatch(inView, kTamblorAUCarbonViewGetSizeSelect, &p, (UInt32)sizeof p);
 }
