@@ -320,6 +320,15 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
         error = "cannot write '" + o.output + "': it is the input file";
         return false;
     }
+    // Each file is put in place only after the whole command has succeeded, one after the other: a path that
+    // cannot take a file is refused now, or a failure at the end would lose the file the first one replaced.
+    for (const std::string* path : {&o.output, &o.saveState}) {
+        std::error_code ec;
+        if (!path->empty() && std::filesystem::is_directory(*path, ec)) {
+            error = "cannot write '" + *path + "': is a directory";
+            return false;
+        }
+    }
     if (!o.saveState.empty()) {
         const std::pair<const std::string*, const char*> others[] = {{&o.input, "input"}, {&o.output, "output"}};
         for (const auto& [path, what] : others)

@@ -192,6 +192,36 @@ TEST(TamblorCommand, HostileFilesAndTimesAreRefusedBeforeAnythingIsWritten) {
     fs::remove_all(dir);
 }
 
+TEST(TamblorCommand, AFailedCommandKeepsTheFilesItWouldHaveReplaced) {
+    // The output and the state are put in place one after the other; a path that cannot take its file must be
+    // refused before the first one replaces what was there.
+    const std::string dir = scratchDir("replaced");
+    const std::string ok = vst2Fixture("ok"), out = dir + "/out.wav", state = dir + "/s.fxp";
+    const std::string busy = dir + "/busy.fxp", busyWav = dir + "/busy.wav";
+    fs::create_directory(busy);
+    fs::create_directory(busyWav);
+    Result r = runTamblor({"process", ok, out, "--seconds", "0.1", "--save-state", state});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string outBytes = readFile(out), stateBytes = readFile(state);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"process", ok, out, "--seconds", "0.2", "--save-state", busy}, "cannot write '" + busy + "': is a directory"},
+        {{"process", ok, busyWav, "--seconds", "0.2", "--save-state", state},
+         "cannot write '" + busyWav + "': is a directory"},
+    };
+    for (const auto& c : cases) {
+        r = runTamblor(c.args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_EQ(readFile(out), outBytes) << c.message;
+        EXPECT_EQ(readFile(state), stateBytes) << c.message;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(TamblorCommand, InterruptedProcessRemovesItsTemporaryOutput) {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
