@@ -26,12 +26,6 @@ const char* kindName(int32_t kind) {
     }
 }
 
-std::string printable(const std::string& s) {
-    std::string out;
-    for (char c : s) out += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return out;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
