@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "FeedbackChain.h"
 #include "SkelwingParams.h"
 
 namespace skw {
@@ -155,12 +156,8 @@ float Engine::headIncrementFor(float pitchValue, float octaveValue) const {
 
 namespace {
 
-// The input as the feedback path takes it. A sample that is not a number, is infinite, or lies beyond
-// 2^64 (far above any audio, and far enough below the float range that neither the feedback sum nor the
-// DC blocker can overflow) enters as silence: one such sample would otherwise stay in the line and the
-// blocker for good. Every other sample passes unchanged.
-constexpr float kLoudestInput = 0x1p64f;
-inline float usableInput(float x) { return std::fabs(x) <= kLoudestInput ? x : 0.0f; }
+// The input as the feedback path takes it: the delays' rule, so that every delay line treats a burst alike.
+using delaydsp::usableInput;
 
 // Catmull-Rom between y0 = line[r] and y1 = line[r + 1]; f = 1 gives y1.
 inline float readHead(const float* line, int32_t r, float f, int32_t mask) {
@@ -469,13 +466,12 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             // Both channels side by side: feedback into the DC blocker, the mix, and the saturated line write.
             // The mix takes the input as it came, the feedback only usable input.
             const __m128 pole = _mm_set1_ps(r);
-            const __m128 loudest = _mm_set1_ps(kLoudestInput), sign = _mm_set1_ps(-0.0f);
             const __m128d oneD = _mm_set1_pd(1.0), lift = _mm_set1_pd(0.000001);
             __m128 dIn = _mm_setr_ps(d1i, d2i, 0, 0), dOut = _mm_setr_ps(d1o, d2o, 0, 0);
             for (int32_t j = 0; j < m; ++j) {
                 const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + start + j), _mm_load_ss(in2 + start + j));
                 const __m128 wet = _mm_unpacklo_ps(_mm_load_ss(wet1 + j), _mm_load_ss(wet2 + j));
-                const __m128 usable = _mm_and_ps(x, _mm_cmple_ps(_mm_andnot_ps(sign, x), loudest));
+                const __m128 usable = usableInput(x);
                 const __m128 s = _mm_add_ps(usable, _mm_mul_ps(_mm_set1_ps(kFeedbackScale * fb), wet));
                 const __m128 d = _mm_add_ps(_mm_sub_ps(s, dIn), _mm_mul_ps(pole, dOut));
                 dIn = s;
