@@ -29,7 +29,6 @@ protected:
 
 class CBinauralNoUIProcessRTAS : public CShellProcessRTAS<CBinauralNoUIProcess> {
 public:
-    static constexpr int kMaxMeters = ShellMeters::kMaxMeters;
     CBinauralNoUIProcessRTAS();
 
     int32_t prepareHostTempo() override;

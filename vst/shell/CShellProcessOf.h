@@ -49,9 +49,6 @@ protected:
     CShellProcessOf(const std::array<ShellControlSpec, N>& controls, int32_t firstEffectControl,
                     int32_t lastEffectControl, int32_t latency = 0)
         : CShellProcessOf(controls.data(), int(N), firstEffectControl, lastEffectControl, latency) {}
-    // A build that adds its host controls itself, without latency.
-    CShellProcessOf(int32_t firstEffectControl, int32_t lastEffectControl)
-        : CShellProcessOf(nullptr, 0, firstEffectControl, lastEffectControl, 0) {}
 
     // What the effect learns of the process before the controls are built (its channel count, its rate).
     virtual void setUpEffect() {}

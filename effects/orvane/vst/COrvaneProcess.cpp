@@ -9,15 +9,21 @@ using namespace orvane_params;
 // The samples control alone reaches the effect: it is the display parameter.
 static_assert(COrvaneProcess::kSamplesControl == orvane::kDisplay);
 
-COrvaneProcess::COrvaneProcess() : CShellProcessOf(kSamplesControl, kSamplesControl) {}
+namespace {
+
+using K = ShellControlSpec;
+
+const ShellControlSpec kControls[] = {
+    {FourCC(kVstBypass.id), kVstBypass.name, K::onOff, 0, 1, 0, 0, true},
+    {FourCC(kSamples.rtas.id), kSamples.rtas.name, K::discrete, double(kSamples.minValue), double(kSamples.maxValue), 1,
+     double(kSamples.defaultValue), true},
+};
+
+}  // namespace
+
+COrvaneProcess::COrvaneProcess() : CShellProcessOf(kControls, kSamplesControl, kSamplesControl) {}
 
 CShellCustomUI* COrvaneProcess::newCustomUI() { return new COrvaneCustomUI(this); }
-
-void COrvaneProcess::buildControls() {
-    AddControl(new CPluginControl_OnOff(FourCC(kVstBypass.id), kVstBypass.name, false, true));
-    AddControl(new CPluginControl_Discrete(FourCC(kSamples.rtas.id), kSamples.rtas.name, kSamples.minValue,
-                                           kSamples.maxValue, kSamples.defaultValue, true));
-}
 
 COrvaneProcessRTAS::COrvaneProcessRTAS() { effect = new orvane(&shellHostCallback); }
 

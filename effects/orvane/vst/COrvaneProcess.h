@@ -11,8 +11,6 @@ public:
 
     COrvaneProcess();
 
-    void buildControls() override;
-
 protected:
     CShellCustomUI* newCustomUI() override;
     const char* viewName() const override { return "OrvaneView"; }
