@@ -199,16 +199,7 @@ inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
 // NaN stays NaN; -0 gives -0), but without its branches: audio changes sign every few samples,
 // and each mispredicted sign would cost as much as the arithmetic.
 inline __m128d arctan2(__m128d x) {
-    // atan(k/8), padded so that a NaN's index stays inside.
-    alignas(16) static constexpr double kAtanEighths[16] = {0.0,
-                                                            0.12435499454676144,
-                                                            0.24497866312686414,
-                                                            0.35877067027057225,
-                                                            0.4636476090008061,
-                                                            0.5585993153435624,
-                                                            0.6435011087932844,
-                                                            0.7188299996216245,
-                                                            0.7853981633974483};
+    using delaydsp::kAtanEighths;
     const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d one = _mm_set1_pd(1.0);
     __m128d a = _mm_andnot_pd(sign, x);

@@ -137,19 +137,21 @@ struct DCBlocker {
     void clear() { zPrev = vPrev = 0; }
 };
 
+// atan(k/8) for k = 0..8, padded to 16 so that a two-lane form may read the index a NaN gives.
+alignas(16) inline constexpr double kAtanEighths[16] = {0.0,
+                                                        0.12435499454676144,
+                                                        0.24497866312686414,
+                                                        0.35877067027057225,
+                                                        0.4636476090008061,
+                                                        0.5585993153435624,
+                                                        0.6435011087932844,
+                                                        0.7188299996216245,
+                                                        0.7853981633974483};
+
 // The arctangent in double, to within 1e-14: atan(k/8) from a table plus
 // a short odd series around it (|t| <= 1/16), and pi/2 - atan(1/x) above 1. Two of these run per
 // stereo frame, where the C library's would cost as much as the rest of a plain delay.
 inline double arctan(double x) {
-    static constexpr double kAtanEighths[9] = {0.0,
-                                               0.12435499454676144,
-                                               0.24497866312686414,
-                                               0.35877067027057225,
-                                               0.4636476090008061,
-                                               0.5585993153435624,
-                                               0.6435011087932844,
-                                               0.7188299996216245,
-                                               0.7853981633974483};
     if (std::isnan(x)) return x;
     const bool negative = x < 0;
     double a = negative ? -x : x;
