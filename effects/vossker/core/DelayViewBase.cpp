@@ -1,5 +1,6 @@
 #include "DelayViewBase.h"
 
+#include <TBPaneDraw.h>
 #include <TBTargetButton.h>
 
 #include <cstdlib>
@@ -71,36 +72,7 @@ void DelayViewBase::handleControlValueChange(TBControl* control, long value) {
 }
 
 bool DelayViewBase::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
-    if (GetEventClass(event) == kEventClassControl && GetEventKind(event) == kEventControlDraw) {
-        ControlRef control = nullptr;
-        if (GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr, sizeof control, nullptr,
-                              &control) == noErr &&
-            control && control == GetCarbonPane()) {
-            // The pane paints nothing of its own: its controls cover it.
-            CGrafPtr port = nullptr;
-            GrafPtr saved = nullptr;
-            const bool given = GetEventParameter(event, kEventParamGrafPort, typeGrafPtr, nullptr, sizeof port, nullptr,
-                                                 &port) == noErr &&
-                               port;
-            if (given) {
-                GetPort(&saved);
-                SetPort(reinterpret_cast<GrafPtr>(port));
-            } else {
-                GrafPtr current = nullptr;
-                GetPort(&current);
-                port = reinterpret_cast<CGrafPtr>(current);
-            }
-            CGContextRef context = nullptr;
-            if (QDBeginCGContext(port, &context) == noErr && context) {
-                CGContextSaveGState(context);
-                CGContextSetRGBFillColor(context, 1, 1, 1, 1);
-                CGContextRestoreGState(context);
-                CGContextFlush(context);
-                QDEndCGContext(port, &context);
-            }
-            if (given) SetPort(saved);
-            return true;
-        }
-    }
+    // The pane paints nothing of its own: its controls cover it.
+    if (tbAnswerPaneDraw(*this, event)) return true;
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
 }
