@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "HostThreads.h"
+
 using matrix_params::kParams;
 using matrix_params::kVstEmptySlot;
 using matrix_params::ParamDef;
+using tamblor::hostthreads::load;
+using tamblor::hostthreads::store;
 
 namespace {
 
@@ -32,35 +36,40 @@ matrix::matrix(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNum
     setUniqueID(('+' << 24) | ('m' << 16) | ('t' << 8) | 'x');
 }
 
+// A host may set the parameters from its interface thread while this runs on its audio thread: each setting
+// is read once, at the start of the block, so a change plays from the next block on.
 void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (stereoFlag != 1 || sampleFrames <= 0) return;
+    const bool bypassed = load(bypass);
+    const float gm = load(midGain), gs = load(sideGain);
+    const bool decoding = load(encode) != 0;
     const uint32_t n = static_cast<uint32_t>(sampleFrames);
-    if (bypass) {
+    if (bypassed) {
         // The host may hand the same buffers in and out.
         for (int c = 0; c < 2; ++c)
             if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], n * sizeof(float));
         return;
     }
-    if (encode != 0)
-        matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
+    if (decoding)
+        matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, gm, gs);
     else
-        matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
+        matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, gm, gs);
 }
 
 void matrix::setParameter(VstInt32 index, float value) {
     switch (index) {
-    case kMidGain: midGain = gainFromValue(kParams[matrix_params::kMidGain], value); break;
-    case kSideGain: sideGain = gainFromValue(kParams[matrix_params::kSideGain], value); break;
-    case kEncode: encode = matrix_params::vstOn(value) ? 1 : 0; break;
+    case kMidGain: store(midGain, gainFromValue(kParams[matrix_params::kMidGain], value)); break;
+    case kSideGain: store(sideGain, gainFromValue(kParams[matrix_params::kSideGain], value)); break;
+    case kEncode: store(encode, matrix_params::vstOn(value) ? 1 : 0); break;
     default: break;
     }
 }
 
 float matrix::getParameter(VstInt32 index) {
     switch (index) {
-    case kMidGain: return valueFromGain(kParams[matrix_params::kMidGain], midGain);
-    case kSideGain: return valueFromGain(kParams[matrix_params::kSideGain], sideGain);
-    case kEncode: return encode == 1 ? 1.0f : 0.0f;
+    case kMidGain: return valueFromGain(kParams[matrix_params::kMidGain], load(midGain));
+    case kSideGain: return valueFromGain(kParams[matrix_params::kSideGain], load(sideGain));
+    case kEncode: return load(encode) == 1 ? 1.0f : 0.0f;
     default: return kVstEmptySlot.value;
     }
 }
@@ -87,8 +96,8 @@ void matrix::getParameterDisplay(VstInt32 index, char* text) {
         vst_strncpy(text, kVstEmptySlot.text, kTextChars);
         return;
     }
-    const float shown =
-        index == kEncode ? float(encode) : matrix_dsp::vstDecibelsFromGain(index == kMidGain ? midGain : sideGain);
+    const float shown = index == kEncode ? float(load(encode))
+                                         : matrix_dsp::vstDecibelsFromGain(load(index == kMidGain ? midGain : sideGain));
     if (p->vst.display == matrix_params::VstDisplay::whole)
         int2string(VstInt32(shown), text, kTextChars);
     else
@@ -96,7 +105,7 @@ void matrix::getParameterDisplay(VstInt32 index, char* text) {
 }
 
 bool matrix::setBypass(bool onOff) {
-    bypass = onOff;
+    store(bypass, onOff);
     return onOff;
 }
 
