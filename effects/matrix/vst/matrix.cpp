@@ -12,10 +12,28 @@ using tamblor::hostthreads::store;
 
 namespace {
 
-// The parameter in a slot, or null for an empty one.
-const ParamDef* paramAt(VstInt32 index) {
+using matrix_params::VstScale;
+
+// Where the effect keeps each parameter's state, in table order: a gain's linear gain, a switch's 1 or 0.
+struct State {
+    float matrix::*gain = nullptr;
+    int32_t matrix::*on = nullptr;
+};
+constexpr State kState[matrix_params::kNumParams] = {
+    {.gain = &matrix::midGain}, {.gain = &matrix::sideGain}, {.on = &matrix::encode}};
+constexpr bool statesFitScales() {
+    for (int id = 0; id < matrix_params::kNumParams; ++id)
+        if ((kParams[id].vst.scale == VstScale::gain) != (kState[id].gain != nullptr) ||
+            (kParams[id].vst.scale == VstScale::onOff) != (kState[id].on != nullptr))
+            return false;
+    return true;
+}
+static_assert(statesFitScales(), "each parameter's state is of the kind its scale reads");
+
+// The table row of a parameter index, or -1 for an empty slot.
+int rowAt(VstInt32 index) {
     const VstInt32 id = index - matrix_params::kVstFirstSlot;
-    return id >= 0 && id < matrix_params::kNumParams ? &kParams[id] : nullptr;
+    return id >= 0 && id < matrix_params::kNumParams ? int(id) : -1;
 }
 
 // The gain of a host value, and the host value of a gain, for a gain parameter.
@@ -57,21 +75,21 @@ void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
 }
 
 void matrix::setParameter(VstInt32 index, float value) {
-    switch (index) {
-    case kMidGain: store(midGain, gainFromValue(kParams[matrix_params::kMidGain], value)); break;
-    case kSideGain: store(sideGain, gainFromValue(kParams[matrix_params::kSideGain], value)); break;
-    case kEncode: store(encode, matrix_params::vstOn(value) ? 1 : 0); break;
-    default: break;
-    }
+    const int row = rowAt(index);
+    if (row < 0) return;
+    const State& state = kState[row];
+    if (kParams[row].vst.scale == VstScale::gain)
+        store(this->*state.gain, gainFromValue(kParams[row], value));
+    else
+        store(this->*state.on, matrix_params::vstOn(value) ? 1 : 0);
 }
 
 float matrix::getParameter(VstInt32 index) {
-    switch (index) {
-    case kMidGain: return valueFromGain(kParams[matrix_params::kMidGain], load(midGain));
-    case kSideGain: return valueFromGain(kParams[matrix_params::kSideGain], load(sideGain));
-    case kEncode: return load(encode) == 1 ? 1.0f : 0.0f;
-    default: return kVstEmptySlot.value;
-    }
+    const int row = rowAt(index);
+    if (row < 0) return kVstEmptySlot.value;
+    const State& state = kState[row];
+    if (kParams[row].vst.scale == VstScale::gain) return valueFromGain(kParams[row], load(this->*state.gain));
+    return load(this->*state.on) == 1 ? 1.0f : 0.0f;
 }
 
 void matrix::setProgramName(char* name) {
@@ -81,24 +99,27 @@ void matrix::setProgramName(char* name) {
 void matrix::getProgramName(char* name) { vst_strncpy(name, programName, kVstMaxProgNameLen - 1); }
 
 void matrix::getParameterLabel(VstInt32 index, char* label) {
-    const ParamDef* p = paramAt(index);
-    vst_strncpy(label, p ? p->vst.label : kVstEmptySlot.text, kTextChars);
+    const int row = rowAt(index);
+    vst_strncpy(label, row < 0 ? kVstEmptySlot.text : kParams[row].vst.label, kTextChars);
 }
 
 void matrix::getParameterName(VstInt32 index, char* text) {
-    const ParamDef* p = paramAt(index);
-    vst_strncpy(text, p ? p->name : kVstEmptySlot.text, kTextChars);
+    const int row = rowAt(index);
+    vst_strncpy(text, row < 0 ? kVstEmptySlot.text : kParams[row].name, kTextChars);
 }
 
+// A gain shows its level in dB, a switch its state.
 void matrix::getParameterDisplay(VstInt32 index, char* text) {
-    const ParamDef* p = paramAt(index);
-    if (!p) {
+    const int row = rowAt(index);
+    if (row < 0) {
         vst_strncpy(text, kVstEmptySlot.text, kTextChars);
         return;
     }
-    const float shown = index == kEncode ? float(load(encode))
-                                         : matrix_dsp::vstDecibelsFromGain(load(index == kMidGain ? midGain : sideGain));
-    if (p->vst.display == matrix_params::VstDisplay::whole)
+    const ParamDef& p = kParams[row];
+    const State& state = kState[row];
+    const float shown = p.vst.scale == VstScale::gain ? matrix_dsp::vstDecibelsFromGain(load(this->*state.gain))
+                                                      : float(load(this->*state.on));
+    if (p.vst.display == matrix_params::VstDisplay::whole)
         int2string(VstInt32(shown), text, kTextChars);
     else
         float2string(shown, text, kTextChars);

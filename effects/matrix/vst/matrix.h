@@ -17,6 +17,8 @@ public:
         kSideGain = matrix_params::kVstFirstSlot + matrix_params::kSideGain,
         kEncode = matrix_params::kVstFirstSlot + matrix_params::kEncode,
     };
+    // The parameters an RTAS host gets a control for, which its process and custom UI serve: all of them.
+    static constexpr int kFirstControl = matrix_params::kVstFirstSlot, kLastControl = kNumParams - 1;
 
     explicit matrix(audioMasterCallback audioMaster);
 
