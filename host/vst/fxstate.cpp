@@ -167,7 +167,10 @@ bool chunkTaken(Vst2Plugin& p, const std::string& data, bool preset) {
     return after != before || after == data;
 }
 
-// Applies a checked record to the current program. A chunk the plug-in refuses leaves the name as it was.
+// Applies a checked record to the current program. A chunk is offered before the name goes in: a refused one
+// then leaves the plug-in untouched, where putting back the name it shows would not restore the name it
+// keeps (ours show "Init 3" for a program they keep as "Init"). Once taken, the name goes in and the chunk
+// again, so that a plug-in whose chunk carries the name has the last word, as it had when the name went first.
 bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
     if (!r.chunk) {
         p.setProgramName(r.name);
@@ -178,14 +181,12 @@ bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
         p.dispatch(effEndSetProgram);
         return true;
     }
-    // The name goes first, as it always has: a plug-in whose chunk carries the name has the last word.
-    const std::string before = p.programName();
-    p.setProgramName(r.name);
     if (!chunkTaken(p, r.data, true)) {
-        p.setProgramName(before);
         error = "the plug-in refused the state";
         return false;
     }
+    p.setProgramName(r.name);
+    p.setChunk(r.data, true);
     return true;
 }
 
