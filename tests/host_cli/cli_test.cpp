@@ -24,9 +24,11 @@ struct Result {
     std::string out;  // stdout and stderr
 };
 
-Result run(const std::string& args) {
+// Runs the command in `cwd` when one is given, where a relative file it wrongly writes would land.
+Result run(const std::string& args, const std::string& cwd = "") {
     const std::string log = testing::TempDir() + "/tamblor_cli_" + std::to_string(getpid()) + ".log";
-    const int rc = std::system((std::string(TAMBLOR_EXE) + " " + args + " > " + log + " 2>&1").c_str());
+    const std::string in = cwd.empty() ? "" : "cd '" + cwd + "' && ";
+    const int rc = std::system((in + std::string(TAMBLOR_EXE) + " " + args + " > " + log + " 2>&1").c_str());
     std::ifstream f(log);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -212,6 +214,43 @@ TEST(TamblorMessages, CarelessCommandLinesAreRefusedInOneLine) {
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.front();
+    std::filesystem::remove_all(dir);
+}
+
+// In every command an argument that begins with '-' is an option: one the command does not take is refused by
+// its name and nothing is written (`process B -x` wrote nothing and ended "cannot write '-x': unknown sound
+// file type"; `demo -x` made a folder "-x"). A file named so is given as ./-x.
+TEST(TamblorMessages, UnknownOptionsAreRefusedByName) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_options_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string vst = tamblor::test::bundlePath("matrix-vst"), au = tamblor::test::bundlePath("matrix-au");
+    const std::string unknown = "unknown option '-x' (a file whose name begins with '-' is given as ./-x)";
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"process " + vst + " -x", "tamblor process: " + unknown},
+        {"process " + vst + " o.wav -x --format rtas", "tamblor process: " + unknown},
+        {"process " + au + " -x o.wav", "tamblor process: " + unknown},
+        {"process " + vst + " o.wav -", "tamblor process: unknown option '-'"},
+        {"editor " + vst + " o.png --format rtas -x", "tamblor editor: " + unknown},
+        {"editor " + au + " -x o.png", "tamblor editor: " + unknown},
+        {"info " + vst + " -x", "tamblor info: unknown argument '-x'"},
+        {"info " + vst + " -x --format rtas", "tamblor info: unknown argument '-x'"},
+        {"info " + au + " -x", "tamblor info: unknown argument '-x'"},
+        {"demo -x", "tamblor demo: " + unknown},
+        {"process -x " + vst + " o.wav", "tamblor process: expected the bundle before any option, got '-x'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+    }
+    const Result r = run("process " + vst + " ./-x.wav --seconds 0.1", dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/-x.wav"));
     std::filesystem::remove_all(dir);
 }
 
