@@ -332,6 +332,37 @@ TEST(TamblorMidi, FloodsInOneBlockReachTheRtasPlugIn) {
 
 // A view that draws text through the font library: the editor ends with status 0 and only its own
 // lines, under the leak checker too.
+// The RTAS editor plays what --seconds asks, as `process` and the AudioUnit editor do: of the test signal,
+// which is made longer when more is asked (it played 264600 frames, its 6 s, whatever was asked), and of a
+// file as far as it goes. Without --seconds: 2.5 s of the signal, or the whole file.
+TEST(TamblorEditor, RtasEditorPlaysTheSecondsAsked) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_seconds_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string b = tamblor::test::bundlePath("orvane-vst"), in = dir + "/in.wav";
+    ASSERT_EQ(run("process " + b + " " + in + " --seconds 1").status, 0);
+    const struct {
+        std::string input, options;
+        long frames;
+    } cases[] = {
+        {"", "", 110250},
+        {"", "--seconds 3", 132300},
+        {"", "--seconds 6", 264600},
+        {"", "--seconds 10", 441000},
+        {"", "--seconds 2.5 --rate 48000", 120000},
+        {"", "--seconds 7 --rate 48000", 336000},
+        {in, "--seconds 0.5", 22050},
+        {in, "--seconds 10", 44100},
+        {in, "", 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.options);
+        const Result r = run("editor " + b + " " + c.input + " " + dir + "/e.png --format rtas " + c.options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(" " + std::to_string(c.frames) + " frames played"), std::string::npos) << r.out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TamblorEditor, AudioUnitViewRunEndsCleanly) {
     const std::string out = testing::TempDir() + "/tamblor_cli_view_" + std::to_string(getpid()) + ".png";
     const Result r = run("editor " + tamblor::test::bundlePath("halvorn-au") + " " + out + " --format au");
