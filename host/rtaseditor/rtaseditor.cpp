@@ -150,6 +150,7 @@ int rtasEditor(const CommandLine& cl) {
         frames += n;
         if (idleTimer.due(frames)) w->idle();
     }
+    if (std::string cut = source->shortfall(); !cut.empty()) note(cl, cut);
 
     w->play(script);
     std::this_thread::sleep_for(kRefreshWait);

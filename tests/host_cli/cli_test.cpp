@@ -254,6 +254,41 @@ TEST(TamblorMessages, UnknownOptionsAreRefusedByName) {
     std::filesystem::remove_all(dir);
 }
 
+// A sound file cut off short of what its header gives is processed as far as it goes, in every format, and
+// one line says how much was read (it was processed without a word).
+TEST(TamblorMessages, ACutOffInputIsProcessedAndReported) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_cut_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string vst = tamblor::test::bundlePath("matrix-vst"), au = tamblor::test::bundlePath("matrix-au");
+    ASSERT_EQ(run("process " + vst + " " + dir + "/whole.wav --seconds 1").status, 0);
+    {
+        std::ifstream in(dir + "/whole.wav", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 44100u * 8);
+        std::ofstream(dir + "/cut.wav", std::ios::binary) << bytes.substr(0, bytes.size() / 4);
+    }
+    const std::string said = "'" + dir + "/cut.wav' holds less audio than its header says: read ";
+    for (const std::string& args : {"process " + vst + " " + dir + "/cut.wav " + dir + "/o.wav",
+                                    "process " + vst + " " + dir + "/cut.wav " + dir + "/o.wav --format rtas",
+                                    "process " + au + " " + dir + "/cut.wav " + dir + "/o.wav",
+                                    "editor " + vst + " " + dir + "/cut.wav " + dir + "/o.png --format rtas"}) {
+        SCOPED_TRACE(args);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const size_t at = r.out.find(said);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" of 44100 frames (0.", at), std::string::npos) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir + (args.rfind("editor", 0) == 0 ? "/o.png" : "/o.wav")));
+        std::filesystem::remove(dir + "/o.wav");
+        std::filesystem::remove(dir + "/o.png");
+    }
+    // The whole file says nothing of the kind.
+    const Result r = run("process " + vst + " " + dir + "/whole.wav " + dir + "/o.wav");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    std::filesystem::remove_all(dir);
+}
+
 // In every format: the output may not be the input (by any path to it), and a command that fails leaves
 // no state file behind, however late it fails.
 TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
