@@ -172,7 +172,12 @@ void selectFont(cairo_t* cr, const FontChoice& f, double size, double xScale, bo
 
 void clipCairo(cairo_t* cr, const Region& region, int originX, int originY) {
     cairo_new_path(cr);
-    region.forEachSpan([&](int y, int x0, int x1) { cairo_rectangle(cr, x0 - originX, y - originY, x1 - x0, 1); });
+    // A rectangle in one piece: a port's clip is often the whole coordinate plane, and a path of a
+    // rectangle a row would make every text and shape drawn in it pay for 65534 rows.
+    if (region.rect && !region.empty())
+        cairo_rectangle(cr, region.bounds.left - originX, region.bounds.top - originY, region.width(), region.height());
+    else
+        region.forEachSpan([&](int y, int x0, int x1) { cairo_rectangle(cr, x0 - originX, y - originY, x1 - x0, 1); });
     cairo_clip(cr);
 }
 
