@@ -101,6 +101,17 @@ void drawText(const unsigned char* text, size_t n) {
     cairo_t* cr = cairoForPort(p, true);
     selectPortFont(cr, p);
     Measured m = measure(cr, text, n);
+    {
+        double advance = 0;
+        for (double a : m.advances) advance += a;
+        advance += double(faceSpacing(p->txFace)) * double(n);
+        // What the port shows: its bounds, within its clip.
+        const Rect& b = p->bounds;
+        const Rect& c = p->clip.region.bounds;
+        const double roomLeft = std::max(b.left, c.left), roomRight = std::min(b.right, c.right);
+        tellHostOfText(macRomanToUtf8(text, n), p->pnLoc.h, p->pnLoc.h + advance, roomLeft,
+                       std::max(roomLeft, roomRight));
+    }
     RGBColor c = inkForMode(p->txMode) == Ink::Back ? p->bg : p->fg;
     cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
     double x = p->pnLoc.h, y = p->pnLoc.v;
