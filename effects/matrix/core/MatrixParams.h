@@ -18,6 +18,11 @@ enum Unit : uint32_t { kBoolean = 2, kDecibels = 13 };
 // How the VST effect writes a value: the SDK's decimals, or a whole number (its integer text).
 enum class VstDisplay { decimal, whole };
 
+// How the VST effect reads a host value x, and what it keeps of it: a gain, the level vstLevel(x) in dB,
+// kept as its linear gain; or a switch, on above one half (vstOn), kept as 1 or 0. Its RTAS control is a
+// linear one or an on/off one.
+enum class VstScale { gain, onOff };
+
 // The AudioUnit build: the unit, and whether the view's slider shows whole numbers (two decimals
 // otherwise).
 struct AuParam {
@@ -25,10 +30,11 @@ struct AuParam {
     bool viewWhole;
 };
 
-// The VST build: the effect's label and how it writes the value.
+// The VST build: the effect's label, how it writes the value and how it reads one.
 struct VstParam {
     const char* label;
     VstDisplay display;
+    VstScale scale;
 };
 
 // An RTAS control: id, names (long and short, a line each) and the step the host is given (0:
@@ -58,14 +64,17 @@ struct ParamDef {
 // The gains' step of 240 makes the RTAS library count a single step; values are never rounded to it.
 // clang-format off
 inline constexpr ParamDef kParams[kNumParams] = {
-    // name, range, default; AudioUnit: unit, view; VST: label, display; RTAS: id, names, step; windows
+    // name, range, default; AudioUnit: unit, view; VST: label, display, scale; RTAS: id, names, step; windows
     {"mid gain", -12, 12, 0,
-     {kDecibels, false}, {" dB", VstDisplay::decimal}, {"knb1", "Mid Gain\nMid", 240}, {"dB", nullptr, nullptr}},
+     {kDecibels, false}, {" dB", VstDisplay::decimal, VstScale::gain}, {"knb1", "Mid Gain\nMid", 240},
+     {"dB", nullptr, nullptr}},
     {"side gain", -12, 12, 0,
-     {kDecibels, false}, {" dB", VstDisplay::decimal}, {"knb2", "Side Gain\nSide", 240}, {"dB", nullptr, nullptr}},
+     {kDecibels, false}, {" dB", VstDisplay::decimal, VstScale::gain}, {"knb2", "Side Gain\nSide", 240},
+     {"dB", nullptr, nullptr}},
     // 0 converts left/right to mid/side, anything else back (in the VST build, anything above one half).
     {"encode", 0, 1, 0,
-     {kBoolean, false}, {"", VstDisplay::whole}, {"dire", "Encode-Decode\nE-D", 0}, {nullptr, "lr to ms", "ms to lr"}},
+     {kBoolean, false}, {"", VstDisplay::whole, VstScale::onOff}, {"dire", "Encode-Decode\nE-D", 0},
+     {nullptr, "lr to ms", "ms to lr"}},
 };
 // clang-format on
 

@@ -5,4 +5,5 @@
 #include "matrix.h"
 
 CMatrixCustomUI::CMatrixCustomUI(IMatrixProcess* process)
-    : CShellCustomUIOf(process, matrix::kMidGain, matrix::kEncode, matrix::kMidGain, matrix::kEncode) {}
+    : CShellCustomUIOf(process, matrix::kFirstControl, matrix::kLastControl, matrix::kFirstControl,
+                       matrix::kLastControl) {}

@@ -1,6 +1,7 @@
 #include "CMatrixProcess.h"
 
-#include <iterator>
+#include <array>
+#include <cstddef>
 
 #include "CMatrixCustomUI.h"
 #include "ShellControls.h"
@@ -12,19 +13,23 @@ namespace {
 using K = ShellControlSpec;
 using matrix_params::kParams;
 using matrix_params::kVstBypass;
-constexpr int kFirstEffectControl = matrix::kMidGain, kLastEffectControl = matrix::kEncode;
+constexpr int kFirstEffectControl = matrix::kFirstControl, kLastEffectControl = matrix::kLastControl;
 
-// A parameter's control: its RTAS id, names and step, its range and default.
-ShellControlSpec control(const matrix_params::ParamDef& p, K::Kind kind) {
-    return {FourCC(p.rtas.id), p.rtas.name, kind, p.minValue, p.maxValue, p.rtas.step, p.defaultValue, true};
+// A parameter's control: its RTAS id, names and step, its range and default; a switch turns on and off.
+constexpr ShellControlSpec control(const matrix_params::ParamDef& p) {
+    return {FourCC(p.rtas.id), p.rtas.name, p.vst.scale == matrix_params::VstScale::onOff ? K::onOff : K::linear,
+            p.minValue,        p.maxValue,  p.rtas.step,
+            p.defaultValue,    true};
 }
 
-const ShellControlSpec kControls[] = {
-    {FourCC(kVstBypass.id), kVstBypass.name, K::onOff, 0, 1, 0, 0, true},
-    control(kParams[matrix_params::kMidGain], K::linear),
-    control(kParams[matrix_params::kSideGain], K::linear),
-    control(kParams[matrix_params::kEncode], K::onOff),
-};
+// The bypass, then control k for the effect's parameter k.
+constexpr auto kControls = [] {
+    std::array<ShellControlSpec, kLastEffectControl> c{};
+    c[0] = {FourCC(kVstBypass.id), kVstBypass.name, K::onOff, 0, 1, 0, 0, true};
+    for (int k = kFirstEffectControl; k <= kLastEffectControl; ++k)
+        c[size_t(k - 1)] = control(kParams[k - matrix_params::kVstFirstSlot]);
+    return c;
+}();
 
 }  // namespace
 

@@ -2,16 +2,38 @@
 
 #include <cstring>
 
+#include "HostThreads.h"
+
 using matrix_params::kParams;
 using matrix_params::kVstEmptySlot;
 using matrix_params::ParamDef;
+using tamblor::hostthreads::load;
+using tamblor::hostthreads::store;
 
 namespace {
 
-// The parameter in a slot, or null for an empty one.
-const ParamDef* paramAt(VstInt32 index) {
+using matrix_params::VstScale;
+
+// Where the effect keeps each parameter's state, in table order: a gain's linear gain, a switch's 1 or 0.
+struct State {
+    float matrix::*gain = nullptr;
+    int32_t matrix::*on = nullptr;
+};
+constexpr State kState[matrix_params::kNumParams] = {
+    {.gain = &matrix::midGain}, {.gain = &matrix::sideGain}, {.on = &matrix::encode}};
+constexpr bool statesFitScales() {
+    for (int id = 0; id < matrix_params::kNumParams; ++id)
+        if ((kParams[id].vst.scale == VstScale::gain) != (kState[id].gain != nullptr) ||
+            (kParams[id].vst.scale == VstScale::onOff) != (kState[id].on != nullptr))
+            return false;
+    return true;
+}
+static_assert(statesFitScales(), "each parameter's state is of the kind its scale reads");
+
+// The table row of a parameter index, or -1 for an empty slot.
+int rowAt(VstInt32 index) {
     const VstInt32 id = index - matrix_params::kVstFirstSlot;
-    return id >= 0 && id < matrix_params::kNumParams ? &kParams[id] : nullptr;
+    return id >= 0 && id < matrix_params::kNumParams ? int(id) : -1;
 }
 
 // The gain of a host value, and the host value of a gain, for a gain parameter.
@@ -32,37 +54,42 @@ matrix::matrix(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNum
     setUniqueID(('+' << 24) | ('m' << 16) | ('t' << 8) | 'x');
 }
 
+// A host may set the parameters from its interface thread while this runs on its audio thread: each setting
+// is read once, at the start of the block, so a change plays from the next block on.
 void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (stereoFlag != 1 || sampleFrames <= 0) return;
+    const bool bypassed = load(bypass);
+    const float gm = load(midGain), gs = load(sideGain);
+    const bool decoding = load(encode) != 0;
     const uint32_t n = static_cast<uint32_t>(sampleFrames);
-    if (bypass) {
+    if (bypassed) {
         // The host may hand the same buffers in and out.
         for (int c = 0; c < 2; ++c)
             if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], n * sizeof(float));
         return;
     }
-    if (encode != 0)
-        matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
+    if (decoding)
+        matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, gm, gs);
     else
-        matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, midGain, sideGain);
+        matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, gm, gs);
 }
 
 void matrix::setParameter(VstInt32 index, float value) {
-    switch (index) {
-    case kMidGain: midGain = gainFromValue(kParams[matrix_params::kMidGain], value); break;
-    case kSideGain: sideGain = gainFromValue(kParams[matrix_params::kSideGain], value); break;
-    case kEncode: encode = matrix_params::vstOn(value) ? 1 : 0; break;
-    default: break;
-    }
+    const int row = rowAt(index);
+    if (row < 0) return;
+    const State& state = kState[row];
+    if (kParams[row].vst.scale == VstScale::gain)
+        store(this->*state.gain, gainFromValue(kParams[row], value));
+    else
+        store(this->*state.on, matrix_params::vstOn(value) ? 1 : 0);
 }
 
 float matrix::getParameter(VstInt32 index) {
-    switch (index) {
-    case kMidGain: return valueFromGain(kParams[matrix_params::kMidGain], midGain);
-    case kSideGain: return valueFromGain(kParams[matrix_params::kSideGain], sideGain);
-    case kEncode: return encode == 1 ? 1.0f : 0.0f;
-    default: return kVstEmptySlot.value;
-    }
+    const int row = rowAt(index);
+    if (row < 0) return kVstEmptySlot.value;
+    const State& state = kState[row];
+    if (kParams[row].vst.scale == VstScale::gain) return valueFromGain(kParams[row], load(this->*state.gain));
+    return load(this->*state.on) == 1 ? 1.0f : 0.0f;
 }
 
 void matrix::setProgramName(char* name) {
@@ -72,31 +99,34 @@ void matrix::setProgramName(char* name) {
 void matrix::getProgramName(char* name) { vst_strncpy(name, programName, kVstMaxProgNameLen - 1); }
 
 void matrix::getParameterLabel(VstInt32 index, char* label) {
-    const ParamDef* p = paramAt(index);
-    vst_strncpy(label, p ? p->vst.label : kVstEmptySlot.text, kTextChars);
+    const int row = rowAt(index);
+    vst_strncpy(label, row < 0 ? kVstEmptySlot.text : kParams[row].vst.label, kTextChars);
 }
 
 void matrix::getParameterName(VstInt32 index, char* text) {
-    const ParamDef* p = paramAt(index);
-    vst_strncpy(text, p ? p->name : kVstEmptySlot.text, kTextChars);
+    const int row = rowAt(index);
+    vst_strncpy(text, row < 0 ? kVstEmptySlot.text : kParams[row].name, kTextChars);
 }
 
+// A gain shows its level in dB, a switch its state.
 void matrix::getParameterDisplay(VstInt32 index, char* text) {
-    const ParamDef* p = paramAt(index);
-    if (!p) {
+    const int row = rowAt(index);
+    if (row < 0) {
         vst_strncpy(text, kVstEmptySlot.text, kTextChars);
         return;
     }
-    const float shown =
-        index == kEncode ? float(encode) : matrix_dsp::vstDecibelsFromGain(index == kMidGain ? midGain : sideGain);
-    if (p->vst.display == matrix_params::VstDisplay::whole)
+    const ParamDef& p = kParams[row];
+    const State& state = kState[row];
+    const float shown = p.vst.scale == VstScale::gain ? matrix_dsp::vstDecibelsFromGain(load(this->*state.gain))
+                                                      : float(load(this->*state.on));
+    if (p.vst.display == matrix_params::VstDisplay::whole)
         int2string(VstInt32(shown), text, kTextChars);
     else
         float2string(shown, text, kTextChars);
 }
 
 bool matrix::setBypass(bool onOff) {
-    bypass = onOff;
+    store(bypass, onOff);
     return onOff;
 }
 

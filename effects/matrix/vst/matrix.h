@@ -17,6 +17,8 @@ public:
         kSideGain = matrix_params::kVstFirstSlot + matrix_params::kSideGain,
         kEncode = matrix_params::kVstFirstSlot + matrix_params::kEncode,
     };
+    // The parameters an RTAS host gets a control for, which its process and custom UI serve: all of them.
+    static constexpr int kFirstControl = matrix_params::kVstFirstSlot, kLastControl = kNumParams - 1;
 
     explicit matrix(audioMasterCallback audioMaster);
 
@@ -36,6 +38,9 @@ public:
     VstInt32 getVendorVersion() override { return 24578; }
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
+    // bypass and the parameters are set from any of a host's threads while the audio thread plays: the effect
+    // writes and reads them with tamblor::hostthreads' store and load. stereoFlag is the RTAS shell's, on its
+    // one thread.
     int32_t stereoFlag = 1;
     bool bypass = false;
     float midGain = matrix_dsp::vstGainFromDecibels(matrix_params::kParams[matrix_params::kMidGain].defaultValue);

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HostThreads.h"
+
 using namespace orvane_params;
+using tamblor::hostthreads::load;
+using tamblor::hostthreads::store;
 
 namespace {
 
@@ -40,12 +44,12 @@ void orvane::setParameter(VstInt32 index, float value) {
     double x = double(value);
     if (!(x > 0.0)) x = 0.0;
     if (x > 1.0) x = 1.0;
-    displaySamples = vstSamples(x);
+    store(displaySamples, vstSamples(x));
 }
 
 float orvane::getParameter(VstInt32 index) {
     if (index != kDisplay) return kVstEmptySlot.value;
-    return vstValue(displaySamples);
+    return vstValue(load(displaySamples));
 }
 
 void orvane::getParameterName(VstInt32 index, char* text) {
@@ -60,9 +64,9 @@ void orvane::getParameterDisplay(VstInt32 index, char* text) {
     if (index != kDisplay)
         std::strcpy(text, kVstEmptySlot.text);
     else if (kSamples.vst.display == VstDisplay::whole)
-        int2string(displaySamples, text, kNameChars);
+        int2string(load(displaySamples), text, kNameChars);
     else
-        float2string(float(displaySamples), text, kNameChars);
+        float2string(float(load(displaySamples)), text, kNameChars);
 }
 
 void orvane::setProgramName(char* name) { copyText(programName, name ? name : "", sizeof programName - 1); }

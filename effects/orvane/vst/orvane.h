@@ -2,6 +2,7 @@
 // The phase scope as a VST effect: stereo passes through unchanged while the analysis keeps what the
 // editor shows (histories, peaks, bit activity). Parameter 2 is how many history samples the scope
 // draws; parameters 0 and 1 are placeholders that read -1 and "ERROR".
+#include "HostThreads.h"
 #include "OrvaneAnalysis.h"
 #include "OrvaneParams.h"
 #include "audioeffectx.h"
@@ -33,7 +34,7 @@ public:
     // The editor's reads, on its own thread while the audio thread writes.
     void getBitLevels(float* left, float* right) const;
     float getPeak(int channel) const;
-    int32_t getDisplaySamples() const { return displaySamples; }
+    int32_t getDisplaySamples() const { return tamblor::hostthreads::load(displaySamples); }
     const OrvaneAnalysis& getAnalysis() const {
         analysis.settleLevels();
         return analysis;
@@ -49,6 +50,7 @@ public:
     float* const& historyR = analysis.historyR;
 
 private:
+    // Set by a host from any thread at once (automation and its interface): stored and read atomically.
     int32_t displaySamples = orvane_params::kSamples.defaultValue;
     char programName[32];
 };
