@@ -80,7 +80,7 @@ void Skelwing::handOver(int row) {
 void Skelwing::takeChanges() {
     if (H::load(clearPending) && H::exchange(clearPending, false)) engine.clearAudio();
     // Half a program is never taken: the rest of it follows at a later block.
-    if (std::atomic_ref<int32_t>(programsChanging).load(std::memory_order_acquire) != 0) return;
+    if (!changed.any() || std::atomic_ref<int32_t>(programsChanging).load(std::memory_order_acquire) != 0) return;
     const uint64_t rows = changed.take();
     for (int row = 0; row < int(skw::kNumParameters); ++row) {
         if (!(rows & (uint64_t(1) << row))) continue;
