@@ -42,8 +42,7 @@ ComponentResult Compand::Initialize() {
     record_ = std::make_unique<DisplayRecord>();
     channels_ = channels;
     stereo_ = channels == 2;
-    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
-    meterCounter_ = 0;
+    meters_.clear();
     lastRatio_ = lastAttack_ = lastRelease_ = lastMakeup_ = lastThreshold_ = lastKnee_ = kUnseen;
     return noErr;
 }
@@ -58,9 +57,8 @@ void Compand::Cleanup() {
 
 ComponentResult Compand::Reset(AudioUnitScope, AudioUnitElement) {
     if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
-    meterCounter_ = 0;
     core_.clearRMS();
-    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
+    meters_.clear();
     PropertyChanged(kDisplayProperty, kAudioUnitScope_Global, 0);
     return noErr;
 }
@@ -129,12 +127,12 @@ ComponentResult Compand::GetProperty(AudioUnitPropertyID inID, AudioUnitScope in
         if (!outData) return kAudioUnitErr_InvalidPropertyValue;
         if (!IsInitialized() || !record_) return kAudioUnitErr_Uninitialized;
         DisplayRecord& r = *record_;
-        r.inPeakL = inPeakL_;
-        r.inPeakR = inPeakR_;
+        r.inPeakL = meters_.peaks[0];
+        r.inPeakR = meters_.peaks[1];
         r.gainL = core_.gain[0];
         r.gainR = core_.gain[1];
-        r.outPeakL = outPeakL_;
-        r.outPeakR = outPeakR_;
+        r.outPeakL = meters_.peaks[2];
+        r.outPeakR = meters_.peaks[3];
         r.channels = static_cast<SInt32>(channels_);
         r.sampleRate = static_cast<Float32>(GetSampleRate());
         r.newData = 1;
@@ -221,33 +219,16 @@ ComponentResult Compand::ProcessBufferLists(AudioUnitRenderActionFlags&, const A
         auto* out1 = static_cast<float*>(outBuffer.mBuffers[1].mData);
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
         outBuffer.mBuffers[1].mDataByteSize = frames * sizeof(float);
-        float peaks[4] = {inPeakL_, inPeakR_, outPeakL_, outPeakR_};
-        core_.processStereoWithPeaks(in0, in1, out0, out1, static_cast<long>(frames), peaks);
-        inPeakL_ = peaks[0];
-        inPeakR_ = peaks[1];
-        outPeakL_ = peaks[2];
-        outPeakR_ = peaks[3];
+        core_.processStereoWithPeaks(in0, in1, out0, out1, static_cast<long>(frames), meters_.peaks);
     } else {
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
-        const float inPeak = CompandCore::raisePeak(0.0f, in0, frames);
-        if (inPeak > inPeakL_) inPeakL_ = inPeak;
-        if (inPeak > inPeakR_) inPeakR_ = inPeak;
-        core_.CompProcess(in0, nullptr, out0, nullptr, static_cast<long>(frames), 1);
-        const float outPeak = CompandCore::raisePeak(0.0f, out0, frames);
-        if (outPeak > outPeakL_) outPeakL_ = outPeak;
-        if (outPeak > outPeakR_) outPeakR_ = outPeak;
+        core_.processMonoWithPeaks(in0, out0, static_cast<long>(frames), meters_.peaks);
     }
-    meterCounter_ += frames;
-    double window = std::trunc(static_cast<double>(Globals()->GetParameter(kAnalysisWindow)) * GetSampleRate() * 0.001);
-    if (!(window >= 0.0)) window = 0.0;
-    if (window > 4294967295.0) window = 4294967295.0;
-    if (meterCounter_ > static_cast<UInt32>(window)) {
+    // The view hears of the meters once a window, before they fall.
+    const double window = static_cast<double>(Globals()->GetParameter(kAnalysisWindow)) * GetSampleRate() * 0.001;
+    if (meters_.windowPassed(frames, std::trunc(window))) {
         PropertyChanged(kDisplayProperty, kAudioUnitScope_Global, 0);
-        meterCounter_ = 0;
-        inPeakL_ *= 0.7f;
-        inPeakR_ *= 0.7f;
-        outPeakL_ *= 0.7f;
-        outPeakR_ *= 0.7f;
+        meters_.fall();
     }
     return noErr;
 }

@@ -267,6 +267,18 @@ float CompandCore::releaseCoefficient(double seconds, double sampleRate) {
 
 float CompandCore::makeupFromDb(double db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 
+bool CompandMeters::windowPassed(std::uint32_t frames, double window) {
+    framesSinceFall += frames;
+    if (!(window >= 0.0)) window = 0.0;
+    if (window > 4294967295.0) window = 4294967295.0;
+    return framesSinceFall > static_cast<std::uint32_t>(window);
+}
+
+void CompandMeters::fall() {
+    framesSinceFall = 0;
+    for (float& p : peaks) p *= 0.7f;
+}
+
 template <bool Rms>
 void CompandCore::processMono(const float* in, float* out, long frames) {
     const float* table = gainTable.get();
@@ -547,6 +559,22 @@ void CompandCore::CompProcessPlain(const float* inLeft, const float* inRight, fl
     process(inLeft, inRight, outLeft, outRight, frames, mode, true);
 }
 
+void CompandCore::processRaisingPeaks(const float* inL, const float* inR, float* outL, float* outR, long frames,
+                                      long mode, float peaks[4]) {
+    // The input's peaks first: the output may overwrite it.
+    const auto n = static_cast<std::size_t>(frames);
+    peaks[0] = raisePeak(peaks[0], inL, n);
+    peaks[1] = raisePeak(peaks[1], inR, n);
+    CompProcess(inL, inR, outL, outR, frames, mode);
+    peaks[2] = raisePeak(peaks[2], outL, n);
+    peaks[3] = raisePeak(peaks[3], outR, n);
+}
+
+void CompandCore::processMonoWithPeaks(const float* in, float* out, long frames, float peaks[4]) {
+    // Both holds of each pair follow the one channel.
+    if (frames > 0) processRaisingPeaks(in, in, out, out, frames, 1, peaks);
+}
+
 void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                          long frames, float peaks[4]) {
     if (frames <= 0) return;
@@ -560,11 +588,5 @@ void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRig
         return;
     }
 #endif
-    // The input's peaks first: the output may overwrite it.
-    const auto n = static_cast<std::size_t>(frames);
-    peaks[0] = raisePeak(peaks[0], inLeft, n);
-    peaks[1] = raisePeak(peaks[1], inRight, n);
-    CompProcess(inLeft, inRight, outLeft, outRight, frames, 2);
-    peaks[2] = raisePeak(peaks[2], outLeft, n);
-    peaks[3] = raisePeak(peaks[3], outRight, n);
+    processRaisingPeaks(inLeft, inRight, outLeft, outRight, frames, 2, peaks);
 }

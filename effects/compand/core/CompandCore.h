@@ -14,6 +14,21 @@ struct CompandOptions {
     float stereoLookupScale = 8191;  // the stereo paths' table lookup scale (the mono path uses 8191)
 };
 
+// The meters' peak holds, {input left, input right, output left, output right}: each block raises them,
+// and they fall by 0.7 each time more frames than the meters' window have passed since they last fell.
+struct CompandMeters {
+    float peaks[4] = {0, 0, 0, 0};
+    std::uint32_t framesSinceFall = 0;
+
+    // Counts a block of `frames`: true once more frames than `window` have passed since the holds last fell
+    // (a window below 0 or no number counts as 0, one beyond the count's range as its top); the owner then
+    // lets them fall.
+    bool windowPassed(std::uint32_t frames, double window);
+    // Lowers the holds by 0.7 and counts afresh.
+    void fall();
+    void clear() { *this = CompandMeters(); }
+};
+
 class CompandCore {
 public:
     static constexpr int kWindowLength = 64;
@@ -64,6 +79,9 @@ public:
     // right, output left, output right}, as raisePeak over the block's input and output would.
     void processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
                                 float peaks[4]);
+    // CompProcess in mono (mode 1) that also raises the meters' peak holds, both input holds from the
+    // input and both output holds from the output.
+    void processMonoWithPeaks(const float* in, float* out, long frames, float peaks[4]);
     // CompProcess by the plain per-sample loops only, one channel sample at a time, whatever the
     // processor offers: the form every faster path must match bit for bit.
     void CompProcessPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
@@ -134,6 +152,9 @@ private:
     template <bool Rms, bool Metered>
     void processUnlinkedLanes(const float* inL, const float* inR, float* outL, float* outR, long frames, float* peaks);
     void fillGainSteps();
+    // CompProcess between raising the input's and the output's peak holds.
+    void processRaisingPeaks(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode,
+                             float peaks[4]);
     // CompProcess; `plain` keeps to the per-sample loops.
     void process(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode, bool plain);
 

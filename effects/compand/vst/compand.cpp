@@ -300,28 +300,13 @@ void compand::processReplacing(float** inputs, float** outputs, VstInt32 frames)
     }
     takeChanges();
     core.rebuildIfPending();
-    if (stereo == 1) {
-        float peaks[4] = {inPeakL, inPeakR, outPeakL, outPeakR};
-        core.processStereoWithPeaks(inputs[0], inputs[1], outputs[0], outputs[1], frames, peaks);
-        inPeakL = peaks[0];
-        inPeakR = peaks[1];
-        outPeakL = peaks[2];
-        outPeakR = peaks[3];
-    } else {
-        inPeakL = CompandCore::raisePeak(inPeakL, inputs[0], frames);
-        inPeakR = CompandCore::raisePeak(inPeakR, inputs[0], frames);
-        core.CompProcess(inputs[0], nullptr, outputs[0], nullptr, frames, 1);
-        outPeakL = CompandCore::raisePeak(outPeakL, outputs[0], frames);
-        outPeakR = CompandCore::raisePeak(outPeakR, outputs[0], frames);
-    }
-    meterCounter += frames;
-    if (meterCounter > static_cast<std::int32_t>(H::load(sampleRate) * 0.1f)) {
-        meterCounter = 0;
-        inPeakL *= 0.7f;
-        inPeakR *= 0.7f;
-        outPeakL *= 0.7f;
-        outPeakR *= 0.7f;
-    }
-    const float shown[6] = {inPeakL, inPeakR, outPeakL, outPeakR, core.gain[0], core.gain[1]};
+    if (stereo == 1)
+        core.processStereoWithPeaks(inputs[0], inputs[1], outputs[0], outputs[1], frames, meters.peaks);
+    else
+        core.processMonoWithPeaks(inputs[0], outputs[0], frames, meters.peaks);
+    // A fixed window of a tenth of a second.
+    if (meters.windowPassed(std::uint32_t(frames), double(H::load(sampleRate) * 0.1f))) meters.fall();
+    const float* peaks = meters.peaks;
+    const float shown[6] = {peaks[0], peaks[1], peaks[2], peaks[3], core.gain[0], core.gain[1]};
     for (int k = 0; k < 6; ++k) H::store(shownMeters[k], shown[k]);
 }

@@ -112,7 +112,6 @@ private:
     // Program switches under way on threads other than the blocks': the core waits for the whole program.
     std::int32_t programsChanging = 0;
     // The engine's meters, and what getMeter reads: input, output, gain, as getMeter numbers them.
-    float inPeakL = 0, inPeakR = 0, outPeakL = 0, outPeakR = 0;
-    std::int32_t meterCounter = 0;
+    CompandMeters meters;
     float shownMeters[6] = {0, 0, 0, 0, 1, 1};
 };

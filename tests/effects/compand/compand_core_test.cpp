@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -368,6 +369,40 @@ TEST(CompandRebuildLimit, WithoutTheLimitEveryRebuildRuns) {
     core.rebuildIfPending();
     EXPECT_FALSE(core.thresholdPending);
     EXPECT_NEAR(core.thresholdLevel, 0.31622776f, 1e-7);
+}
+
+// ---- the meters
+
+// The meters fall by 0.7 once more frames than the window have passed, then count afresh; a window that is
+// no number or below 0 lets them fall at every block that has frames.
+TEST(CompandMeters, FallOncePastTheWindow) {
+    struct Case {
+        double window;
+        std::uint32_t blocks[3];
+        bool fell[3];
+    };
+    const Case cases[] = {
+        {4410, {4410, 1, 4411}, {false, true, true}},
+        {4410.9, {4410, 1, 1}, {false, true, false}},
+        {-5, {1, 0, 1}, {true, false, true}},
+        {std::numeric_limits<double>::quiet_NaN(), {2, 0, 2}, {true, false, true}},
+        {1e12, {4000000000u, 290000000u, 4000000u}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        CompandMeters m;
+        for (int k = 0; k < 4; ++k) m.peaks[k] = 1.0f;
+        float expected = 1.0f;
+        for (int b = 0; b < 3; ++b) {
+            const bool passed = m.windowPassed(c.blocks[b], c.window);
+            EXPECT_EQ(passed, c.fell[b]) << b;
+            if (passed) {
+                m.fall();
+                expected *= 0.7f;
+            }
+            EXPECT_EQ(m.peaks[3], expected) << b;
+        }
+    }
 }
 
 // ---- input that is no number, and settings out of range -------------------------------------
