@@ -1,7 +1,9 @@
 #include "Compand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace compand;
 
@@ -12,21 +14,15 @@ constexpr OSType code(const char (&s)[5]) {
            (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
 }
 
-// A switch parameter as the core's integer setting; values that are no number read as 0.
-std::int32_t setting(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<std::int32_t>(v) : 0; }
+namespace P = compandparams;
 
 }  // namespace
 
 Compand::Compand(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
     DeclareChannelCountProperty(kChannelCountProperty, &channels_);
-    static const AudioUnitParameterID order[] = {kAnalysisWindow, kRatio,         kThreshold, kRelease,
-                                                 kAttack,         kMakeupGain,    kSoftKnee,  kStereoLinked,
-                                                 kRmsOrPeak,      kAnalysisWindow};
-    for (AudioUnitParameterID id : order) {
-        AudioUnitParameterInfo info{};
-        GetParameterInfo(kAudioUnitScope_Global, id, info);
-        Globals()->SetParameter(id, info.defaultValue);
-    }
+    for (const P::ParamDef& p : P::kParams)
+        if (p.auId >= 0) Globals()->SetParameter(AudioUnitParameterID(p.auId), AudioUnitParameterValue(p.defaultValue));
+    std::fill(std::begin(last_), std::end(last_), kUnseen);
 }
 
 Compand::~Compand() = default;
@@ -43,7 +39,7 @@ ComponentResult Compand::Initialize() {
     channels_ = channels;
     stereo_ = channels == 2;
     meters_.clear();
-    lastRatio_ = lastAttack_ = lastRelease_ = lastMakeup_ = lastThreshold_ = lastKnee_ = kUnseen;
+    std::fill(std::begin(last_), std::end(last_), kUnseen);
     return noErr;
 }
 
@@ -160,47 +156,18 @@ ComponentResult Compand::SetProperty(AudioUnitPropertyID inID, AudioUnitScope in
 
 void Compand::readParameters() {
     const AUElement* g = Globals();
-    core_.detectorMode = setting(g->GetParameter(kRmsOrPeak));
-    core_.linked = setting(g->GetParameter(kStereoLinked));
     const double rate = GetSampleRate();
-    // Values that are no number are passed over: stored in the table, the gain or the envelope they
-    // would stay there for good.
-    const float makeup = g->GetParameter(kMakeupGain);
-    if (std::isfinite(makeup) && makeup != lastMakeup_) {
-        lastMakeup_ = makeup;
-        core_.makeup = CompandCore::makeupFromDb(makeup);
-    }
-    const float threshold = g->GetParameter(kThreshold), knee = g->GetParameter(kSoftKnee);
-    bool thresholdChanged = false;
-    if (std::isfinite(threshold) && threshold != lastThreshold_) {
-        lastThreshold_ = threshold;
-        thresholdChanged = true;
-    }
-    if (std::isfinite(knee) && knee != lastKnee_) {
-        lastKnee_ = knee;
-        thresholdChanged = true;
-    }
-    if (thresholdChanged) {
-        // The rebuild starts from the parameter, not from the core's rewritten threshold.
-        if (lastThreshold_ != kUnseen) core_.threshold = lastThreshold_;
-        if (lastKnee_ != kUnseen) core_.softKnee = lastKnee_;
-        core_.thresholdPending = true;
-    }
-    const float ratio = g->GetParameter(kRatio);
-    if (std::isfinite(ratio) && ratio != lastRatio_) {
-        lastRatio_ = ratio;
-        core_.ratio = CompandCore::ratioFromParameter(ratio);
-        core_.tablePending = true;
-    }
-    const float attack = g->GetParameter(kAttack);
-    if (std::isfinite(attack) && attack != lastAttack_) {
-        lastAttack_ = attack;
-        core_.attackCoef = CompandCore::attackCoefficient(attack, rate);
-    }
-    const float release = g->GetParameter(kRelease);
-    if (std::isfinite(release) && release != lastRelease_) {
-        lastRelease_ = release;
-        core_.releaseCoef = CompandCore::releaseCoefficient(release, rate);
+    for (const P::ParamDef& p : P::kParams) {
+        if (p.auId < 0) continue;
+        const auto row = static_cast<P::Param>(&p - P::kParams);
+        const float v = g->GetParameter(AudioUnitParameterID(p.auId));
+        // The switches are read at every block. Other values that are no number are passed over: stored
+        // in the table, the gain or the envelope they would stay there for good.
+        if (!P::isSwitch(p)) {
+            if (!std::isfinite(v) || v == last_[row]) continue;
+            last_[row] = v;
+        }
+        core_.take(row, CompandCore::settingFor(row, v, rate));
     }
 }
 

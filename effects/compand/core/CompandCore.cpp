@@ -136,6 +136,7 @@ void CompandCore::CompInit() {
     gain[0] = gain[1] = 1.0f;
     thresholdRebuilt = tableRebuilt = false;
     lastThresholdRebuild = lastTableRebuild = 0;
+    thresholdTaken_ = false;
 }
 
 void CompandCore::CompTerm() {
@@ -266,6 +267,46 @@ float CompandCore::releaseCoefficient(double seconds, double sampleRate) {
 }
 
 float CompandCore::makeupFromDb(double db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
+
+float CompandCore::settingFor(compandparams::Param row, double value, double sampleRate) {
+    namespace P = compandparams;
+    const auto unit = static_cast<float>(value);
+    switch (row) {
+    case P::kRatio: return ratioFromParameter(value);
+    case P::kAttack: return attackCoefficient(unit, sampleRate);
+    case P::kRelease: return releaseCoefficient(unit, sampleRate);
+    case P::kMakeupGain: return makeupFromDb(unit);
+    case P::kStereoLinked:
+    case P::kRmsOrPeak: return unit >= -2147483648.0f && unit < 2147483648.0f ? std::trunc(unit) : 0.0f;
+    default: return unit;
+    }
+}
+
+void CompandCore::take(compandparams::Param row, float setting) {
+    namespace P = compandparams;
+    switch (row) {
+    case P::kRatio:
+        ratio = setting;
+        tablePending = true;
+        break;
+    case P::kThreshold:
+        threshold = thresholdAsSet_ = setting;
+        thresholdTaken_ = true;
+        thresholdPending = true;
+        break;
+    case P::kSoftKnee:
+        softKnee = setting;
+        if (options_.kneeTakesThresholdAsSet && thresholdTaken_) threshold = thresholdAsSet_;
+        thresholdPending = true;
+        break;
+    case P::kAttack: attackCoef = setting; break;
+    case P::kRelease: releaseCoef = setting; break;
+    case P::kMakeupGain: makeup = setting; break;
+    case P::kStereoLinked: linked = static_cast<std::int32_t>(setting); break;
+    case P::kRmsOrPeak: detectorMode = static_cast<std::int32_t>(setting); break;
+    default: break;
+    }
+}
 
 bool CompandMeters::windowPassed(std::uint32_t frames, double window) {
     framesSinceFall += frames;

@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "CompandParams.h"
+
 // What differs between the two builds that carry the core.
 struct CompandOptions {
     bool rebuildLimit = true;        // at most one rebuild of each kind per 100 ms
     float stereoLookupScale = 8191;  // the stereo paths' table lookup scale (the mono path uses 8191)
+    // A knee change rebuilds from the threshold as last set; without this, from the threshold the last
+    // rebuild rewrote.
+    bool kneeTakesThresholdAsSet = true;
 };
 
 // The meters' peak holds, {input left, input right, output left, output right}: each block raises them,
@@ -100,6 +105,17 @@ public:
     static float releaseCoefficient(double seconds, double sampleRate);
     static float makeupFromDb(double db);
 
+    // ---- what each parameter does to the core, for its value in its own unit
+    // The setting the core keeps for `row` at `value`: the ratio, the threshold and knee in dB, the attack
+    // and release factors at `sampleRate`, the makeup as a gain, a switch as its whole number (0 for a
+    // value that is no number or out of range).
+    static float settingFor(compandparams::Param row, double value, double sampleRate);
+    static bool followsSampleRate(compandparams::Param row) {
+        return row == compandparams::kAttack || row == compandparams::kRelease;
+    }
+    // Takes a setting from settingFor, marking the rebuild it calls for.
+    void take(compandparams::Param row, float setting);
+
     // ---- settings
     float threshold = -40.0f;  // dB; rewritten by CompSetThreshold
     float softKnee = 0.0f;
@@ -143,6 +159,9 @@ public:
     std::uint64_t lastTableRebuild = 0;
 
 private:
+    float thresholdAsSet_ = 0.0f;
+    bool thresholdTaken_ = false;
+
     // True when a rebuild of this kind may run now (and records the time).
     bool mayRebuild(bool& rebuilt, std::uint64_t& last);
     template <bool Rms>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -21,21 +22,24 @@ CompandCore::Options vstOptions() {
     CompandCore::Options o;
     o.rebuildLimit = false;
     o.stereoLookupScale = 8190;
+    o.kneeTakesThresholdAsSet = false;
     return o;
 }
 
 // Every parameter at its default.
-constexpr CompandProgram kDefaultProgram = {
-    P::normalisedDefault(P::kParams[P::kStereoLinked]),
-    P::normalisedDefault(P::kParams[P::kRmsOrPeak]),
-    P::normalisedDefault(P::kParams[P::kRatio]),
-    P::normalisedDefault(P::kParams[P::kThreshold]),
-    P::normalisedDefault(P::kParams[P::kAttack]),
-    P::normalisedDefault(P::kParams[P::kRelease]),
-    P::normalisedDefault(P::kParams[P::kMakeupGain]),
-    P::normalisedDefault(P::kParams[P::kSoftKnee]),
-    "empty",
-};
+constexpr CompandProgram kDefaultProgram = [] {
+    CompandProgram p{};
+    for (const P::ParamDef& d : P::kParams)
+        if (d.vstIndex >= 0) p.values[P::programSlot(d)] = P::normalisedDefault(d);
+    const char name[] = "empty";
+    for (std::size_t i = 0; i < sizeof name; ++i) p.name[i] = name[i];
+    return p;
+}();
+
+// A program's slot for a parameter index that carries one.
+float& programSlot(CompandProgram& program, VstInt32 index) {
+    return program.values[P::programSlot(*P::vstParam(index))];
+}
 
 void copyText(char* out, const char* text) { std::snprintf(out, compand::kTextBytes, "%s", text); }
 
@@ -45,10 +49,8 @@ compand::compand(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams), core(vstOptions()) {
     programs = new CompandProgram[kNumPrograms];
     for (int i = 0; i < kNumPrograms; ++i) programs[i] = kDefaultProgram;
-    // Differ from every default, so the first program applies all of them.
-    settings[P::kThreshold].mapped = 1;
-    settings[P::kMakeupGain].mapped = 1;
-    settings[P::kRatio].mapped = 1;
+    // Differ from every value, so the first program applies all of them.
+    for (Setting& s : settings) s.mapped = std::numeric_limits<float>::quiet_NaN();
     try {
         core.CompInit();
     } catch (...) {
@@ -76,18 +78,19 @@ void compand::setSampleRate(float rate) {
     const float before = H::exchange(sampleRate, rate);
     // The RTAS process passes its rate before every block: recompute only on a change.
     if (!(rate > 0) || rate == before) return;
-    for (P::Param row : {P::kAttack, P::kRelease}) {
+    std::uint64_t rows = 0;
+    for (int r = 0; r < P::kNumParams; ++r) {
+        const auto row = static_cast<P::Param>(r);
+        if (P::kParams[row].vstIndex < 0 || !CompandCore::followsSampleRate(row)) continue;
         // Kept whole against a value set meanwhile on another thread.
         std::atomic_ref<Setting> setting(settings[row]);
         Setting was = setting.load(std::memory_order_relaxed);
-        while (!setting.compare_exchange_weak(
-            was,
-            {was.mapped, row == P::kAttack ? CompandCore::attackCoefficient(was.mapped, rate)
-                                           : CompandCore::releaseCoefficient(was.mapped, rate)},
-            std::memory_order_relaxed)) {
+        while (!setting.compare_exchange_weak(was, {was.mapped, CompandCore::settingFor(row, was.mapped, rate)},
+                                              std::memory_order_relaxed)) {
         }
+        rows |= rowBit(row);
     }
-    handOver(rowBit(P::kAttack) | rowBit(P::kRelease));
+    handOver(rows);
 }
 
 void compand::handOver(std::uint64_t rows) {
@@ -104,44 +107,8 @@ void compand::takeChanges() {
     if (!changed.any() || std::atomic_ref<std::int32_t>(programsChanging).load(std::memory_order_acquire) != 0)
         return;
     const std::uint64_t rows = changed.take();
-    for (int row = 0; row < P::kNumParams; ++row) {
-        if (!(rows & (std::uint64_t(1) << row))) continue;
-        const float v = H::load(settings[row]).core;
-        switch (row) {
-        case P::kRmsOrPeak: core.detectorMode = v != 0.0f ? 1 : 0; break;
-        case P::kStereoLinked: core.linked = v != 0.0f ? 1 : 0; break;
-        case P::kRatio:
-            core.ratio = v;
-            core.tablePending = true;
-            break;
-        case P::kThreshold:
-            core.threshold = v;
-            core.thresholdPending = true;
-            break;
-        case P::kAttack: core.attackCoef = v; break;
-        case P::kRelease: core.releaseCoef = v; break;
-        case P::kMakeupGain: core.makeup = v; break;
-        case P::kSoftKnee:
-            core.softKnee = v;
-            core.thresholdPending = true;
-            break;
-        default: break;
-        }
-    }
-}
-
-float& compand::programSlot(VstInt32 program, VstInt32 index) {
-    CompandProgram& p = programs[program];
-    switch (index) {
-    case kRatio: return p.ratio;
-    case kThreshold: return p.threshold;
-    case kAttack: return p.attack;
-    case kRelease: return p.release;
-    case kMakeupGain: return p.makeup;
-    case kSoftKnee: return p.softKnee;
-    case kRmsOrPeak: return p.detector;
-    default: return p.linked;
-    }
+    for (int row = 0; row < P::kNumParams; ++row)
+        if (rows & (std::uint64_t(1) << row)) core.take(static_cast<P::Param>(row), H::load(settings[row]).core);
 }
 
 void compand::setParameter(VstInt32 index, float x) {
@@ -153,27 +120,19 @@ void compand::setParameter(VstInt32 index, float x) {
     if (std::isnan(x)) return;
     x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
     const auto row = static_cast<P::Param>(p - P::kParams);
-    if (p->display == P::Display::onOff) {
-        H::store(programSlot(program, index), x);
-        const float setting = x >= 0.5f ? 1.0f : 0.0f;
-        H::store(settings[row], Setting{setting, setting});
+    if (P::isSwitch(*p)) {
+        H::store(programSlot(programs[program], index), x);
+        const float on = x >= 0.5f ? 1.0f : 0.0f;
+        H::store(settings[row], Setting{on, CompandCore::settingFor(row, on, H::load(sampleRate))});
         handOver(rowBit(row));
         return;
     }
-    if (index == kAttack || index == kRelease) ensureSampleRate();
+    if (CompandCore::followsSampleRate(row)) ensureSampleRate();
     const double value = P::valueAt(*p, x);
     const float mapped = static_cast<float>(value);
     if (mapped == H::load(settings[row]).mapped) return;
-    H::store(programSlot(program, index), x);
-    float taken = mapped;  // threshold and knee as they are
-    switch (index) {
-    case kRatio: taken = CompandCore::ratioFromParameter(value); break;
-    case kAttack: taken = CompandCore::attackCoefficient(mapped, H::load(sampleRate)); break;
-    case kRelease: taken = CompandCore::releaseCoefficient(mapped, H::load(sampleRate)); break;
-    case kMakeupGain: taken = CompandCore::makeupFromDb(mapped); break;
-    default: break;
-    }
-    H::store(settings[row], Setting{mapped, taken});
+    H::store(programSlot(programs[program], index), x);
+    H::store(settings[row], Setting{mapped, CompandCore::settingFor(row, value, H::load(sampleRate))});
     handOver(rowBit(row));
 }
 
@@ -181,7 +140,7 @@ float compand::getParameter(VstInt32 index) {
     const int row = rowOf(index);
     if (row < 0) return 0.0f;
     const float mapped = H::load(settings[row]).mapped;
-    return P::kParams[row].display == P::Display::onOff ? mapped : P::normalised(P::kParams[row], mapped);
+    return P::isSwitch(P::kParams[row]) ? mapped : P::normalised(P::kParams[row], mapped);
 }
 
 void compand::setProgram(VstInt32 program) {
@@ -193,20 +152,13 @@ void compand::setProgram(VstInt32 program) {
     if (!direct) changing.fetch_add(1, std::memory_order_acq_rel);
     H::store(curProgram, program);
     // Each value whole: automation may be writing the record.
-    const CompandProgram& record = programs[program];
     CompandProgram p;
-    for (float CompandProgram::*field :
-         {&CompandProgram::linked, &CompandProgram::detector, &CompandProgram::ratio, &CompandProgram::threshold,
-          &CompandProgram::attack, &CompandProgram::release, &CompandProgram::makeup, &CompandProgram::softKnee})
-        p.*field = H::load(record.*field);
-    setParameter(kRmsOrPeak, p.detector);
-    setParameter(kStereoLinked, p.linked);
-    setParameter(kRatio, p.ratio);
-    setParameter(kThreshold, p.threshold);
-    setParameter(kAttack, p.attack);
-    setParameter(kRelease, p.release);
-    setParameter(kMakeupGain, p.makeup);
-    setParameter(kSoftKnee, p.softKnee);
+    for (int k = 0; k < P::vstParamCount(); ++k) p.values[k] = H::load(programs[program].values[k]);
+    // The switches first, then the rest, each in index order.
+    for (bool switches : {true, false})
+        for (VstInt32 index = P::firstVstIndex(); index <= P::lastVstIndex(); ++index)
+            if (const P::ParamDef* d = P::vstParam(index); d && P::isSwitch(*d) == switches)
+                setParameter(index, programSlot(p, index));
     if (direct)
         owner.leave();
     else
@@ -242,7 +194,7 @@ void compand::getParameterDisplay(VstInt32 index, char* text) {
     if (!p) return;
     switch (p->display) {
     case P::Display::ratio: {
-        const float ratio = H::load(settings[P::kRatio]).core;
+        const float ratio = H::load(settings[p - P::kParams]).core;
         if (ratio >= 1.0f)
             std::snprintf(text, kTextBytes, "%1.*f : 1", p->places, double(ratio));
         else

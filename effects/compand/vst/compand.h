@@ -16,24 +16,17 @@
 #include "HostThreads.h"
 #include "audioeffectx.h"
 
-// One program: the normalised parameter values and a name.
+// One program: the normalised parameter values, each in its slot (compandparams::programSlot), and a name.
 struct CompandProgram {
-    float linked;     // parameter 9
-    float detector;   // parameter 8
-    float ratio;      // parameter 2
-    float threshold;  // parameter 3
-    float attack;     // parameter 4
-    float release;    // parameter 5
-    float makeup;     // parameter 6
-    float softKnee;   // parameter 7
+    float values[compandparams::vstParamCount()];
     char name[24];
 };
-static_assert(sizeof(CompandProgram) == 56);
+static_assert(sizeof(CompandProgram) == sizeof(float) * compandparams::vstParamCount() + 24);
 
 class compand : public AudioEffectX {
 public:
     static constexpr int kNumPrograms = 10;
-    static constexpr int kNumParams = 10;
+    static constexpr int kNumParams = compandparams::lastVstIndex() + 1;
     static constexpr int kTextBytes = 24;
 
     // Parameter indices (0 and 1 carry no control: the RTAS shell's control 1 is the bypass), as the
@@ -95,7 +88,6 @@ private:
     };
     static_assert(std::atomic_ref<Setting>::is_always_lock_free);
 
-    float& programSlot(VstInt32 program, VstInt32 index);
     void ensureSampleRate();
     // Marks the parameter rows in `rows` changed, and brings the core up to date at once when the
     // calling thread may write it.
