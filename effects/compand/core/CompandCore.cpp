@@ -268,58 +268,6 @@ float CompandCore::releaseCoefficient(double seconds, double sampleRate) {
 
 float CompandCore::makeupFromDb(double db) { return static_cast<float>(std::pow(10.0, db * 0.05)); }
 
-float CompandCore::settingFor(compandparams::Param row, double value, double sampleRate) {
-    namespace P = compandparams;
-    const auto unit = static_cast<float>(value);
-    switch (row) {
-    case P::kRatio: return ratioFromParameter(value);
-    case P::kAttack: return attackCoefficient(unit, sampleRate);
-    case P::kRelease: return releaseCoefficient(unit, sampleRate);
-    case P::kMakeupGain: return makeupFromDb(unit);
-    case P::kStereoLinked:
-    case P::kRmsOrPeak: return unit >= -2147483648.0f && unit < 2147483648.0f ? std::trunc(unit) : 0.0f;
-    default: return unit;
-    }
-}
-
-void CompandCore::take(compandparams::Param row, float setting) {
-    namespace P = compandparams;
-    switch (row) {
-    case P::kRatio:
-        ratio = setting;
-        tablePending = true;
-        break;
-    case P::kThreshold:
-        threshold = thresholdAsSet_ = setting;
-        thresholdTaken_ = true;
-        thresholdPending = true;
-        break;
-    case P::kSoftKnee:
-        softKnee = setting;
-        if (options_.kneeTakesThresholdAsSet && thresholdTaken_) threshold = thresholdAsSet_;
-        thresholdPending = true;
-        break;
-    case P::kAttack: attackCoef = setting; break;
-    case P::kRelease: releaseCoef = setting; break;
-    case P::kMakeupGain: makeup = setting; break;
-    case P::kStereoLinked: linked = static_cast<std::int32_t>(setting); break;
-    case P::kRmsOrPeak: detectorMode = static_cast<std::int32_t>(setting); break;
-    default: break;
-    }
-}
-
-bool CompandMeters::windowPassed(std::uint32_t frames, double window) {
-    framesSinceFall += frames;
-    if (!(window >= 0.0)) window = 0.0;
-    if (window > 4294967295.0) window = 4294967295.0;
-    return framesSinceFall > static_cast<std::uint32_t>(window);
-}
-
-void CompandMeters::fall() {
-    framesSinceFall = 0;
-    for (float& p : peaks) p *= 0.7f;
-}
-
 template <bool Rms>
 void CompandCore::processMono(const float* in, float* out, long frames) {
     const float* table = gainTable.get();
@@ -630,4 +578,56 @@ void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRig
     }
 #endif
     processRaisingPeaks(inLeft, inRight, outLeft, outRight, frames, 2, peaks);
+}
+
+float CompandCore::settingFor(compandparams::Param row, double value, double sampleRate) {
+    namespace P = compandparams;
+    const auto unit = static_cast<float>(value);
+    switch (row) {
+    case P::kRatio: return ratioFromParameter(value);
+    case P::kAttack: return attackCoefficient(unit, sampleRate);
+    case P::kRelease: return releaseCoefficient(unit, sampleRate);
+    case P::kMakeupGain: return makeupFromDb(unit);
+    case P::kStereoLinked:
+    case P::kRmsOrPeak: return unit >= -2147483648.0f && unit < 2147483648.0f ? std::trunc(unit) : 0.0f;
+    default: return unit;
+    }
+}
+
+void CompandCore::take(compandparams::Param row, float setting) {
+    namespace P = compandparams;
+    switch (row) {
+    case P::kRatio:
+        ratio = setting;
+        tablePending = true;
+        break;
+    case P::kThreshold:
+        threshold = thresholdAsSet_ = setting;
+        thresholdTaken_ = true;
+        thresholdPending = true;
+        break;
+    case P::kSoftKnee:
+        softKnee = setting;
+        if (options_.kneeTakesThresholdAsSet && thresholdTaken_) threshold = thresholdAsSet_;
+        thresholdPending = true;
+        break;
+    case P::kAttack: attackCoef = setting; break;
+    case P::kRelease: releaseCoef = setting; break;
+    case P::kMakeupGain: makeup = setting; break;
+    case P::kStereoLinked: linked = static_cast<std::int32_t>(setting); break;
+    case P::kRmsOrPeak: detectorMode = static_cast<std::int32_t>(setting); break;
+    default: break;
+    }
+}
+
+bool CompandMeters::windowPassed(std::uint32_t frames, double window) {
+    framesSinceFall += frames;
+    if (!(window >= 0.0)) window = 0.0;
+    if (window > 4294967295.0) window = 4294967295.0;
+    return framesSinceFall > static_cast<std::uint32_t>(window);
+}
+
+void CompandMeters::fall() {
+    framesSinceFall = 0;
+    for (float& p : peaks) p *= 0.7f;
 }
