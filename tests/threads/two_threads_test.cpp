@@ -39,12 +39,12 @@ struct Subject {
 // clang-format off
 const Subject kSubjects[] = {
     {"binaural-vst", "angle and LFO rates rewritten on the calling thread while updatePosition reads them; meters"},
-    {"compand-vst", "threshold, knee and pending flag written by setParameter while the audio thread rebuilds"},
+    {"compand-vst", nullptr},
     {"halvorn-vst", "gain table, steps and tilt curve rebuilt on the calling thread while binPass reads them"},
     {"matrix-vst", nullptr},
     {"orvane-vst", nullptr},
     {"quenmire-vst", "target gains rebuilt on both threads while smoothGains reads them; curves overwritten"},
-    {"skelwing-vst", "delay settings written by setParameter and setProgram while Engine::process reads them"},
+    {"skelwing-vst", nullptr},
 };
 // clang-format on
 

@@ -77,6 +77,44 @@ private:
     std::atomic<uint64_t> bits_{0};
 };
 
+// Which thread may write an effect's engine at once. The thread that runs the blocks owns it (before the
+// first block, the thread that built the effect): a call made on that thread applies to the engine straight
+// away, exactly as under a host with one thread, while a call from any other thread hands its change over for
+// the next block. The audio side never waits: a block that begins while the previous owner is still inside
+// (only possible as ownership moves, at the first block or when the host moves the effect to another thread)
+// is refused and leaves the engine alone; a later block takes over once that owner has left.
+class EngineOwner {
+public:
+    EngineOwner() noexcept : owner_(std::this_thread::get_id()) {}
+
+    // Interface side: true when the calling thread may write the engine now, and must then call leave().
+    // Calls nest.
+    bool enter() noexcept {
+        inside_.fetch_add(1);
+        if (owner_.load() == std::this_thread::get_id()) return true;
+        inside_.fetch_sub(1, std::memory_order_release);
+        return false;
+    }
+    void leave() noexcept { inside_.fetch_sub(1, std::memory_order_release); }
+
+    // Audio side, at the start of each block: true when this block may run the engine.
+    bool claim() noexcept {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) != self) {
+            owner_.store(self);
+            settled_ = false;
+        }
+        if (!settled_) settled_ = inside_.load() == 0;
+        return settled_;
+    }
+
+private:
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    std::atomic<std::thread::id> owner_;
+    std::atomic<int> inside_{0};
+    bool settled_ = true;  // the block threads' own: a host runs one block of an effect at a time
+};
+
 // A bounded queue of small events that any thread may push and one thread pops, in the order they were
 // pushed (per producer, and a single order overall). Lock-free; never allocates after construction. A push
 // into a full queue fails and raises overflowed(): the consumer then knows that events were lost and can

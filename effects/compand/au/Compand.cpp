@@ -1,7 +1,9 @@
 #include "Compand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace compand;
 
@@ -12,21 +14,15 @@ constexpr OSType code(const char (&s)[5]) {
            (OSType(static_cast<unsigned char>(s[2])) << 8) | OSType(static_cast<unsigned char>(s[3]));
 }
 
-// A switch parameter as the core's integer setting; values that are no number read as 0.
-std::int32_t setting(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<std::int32_t>(v) : 0; }
+namespace P = compandparams;
 
 }  // namespace
 
 Compand::Compand(ComponentInstance inInstance) : AUInlineEffectBase(inInstance, true) {
     DeclareChannelCountProperty(kChannelCountProperty, &channels_);
-    static const AudioUnitParameterID order[] = {kAnalysisWindow, kRatio,         kThreshold, kRelease,
-                                                 kAttack,         kMakeupGain,    kSoftKnee,  kStereoLinked,
-                                                 kRmsOrPeak,      kAnalysisWindow};
-    for (AudioUnitParameterID id : order) {
-        AudioUnitParameterInfo info{};
-        GetParameterInfo(kAudioUnitScope_Global, id, info);
-        Globals()->SetParameter(id, info.defaultValue);
-    }
+    for (const P::ParamDef& p : P::kParams)
+        if (p.auId >= 0) Globals()->SetParameter(AudioUnitParameterID(p.auId), AudioUnitParameterValue(p.defaultValue));
+    std::fill(std::begin(last_), std::end(last_), kUnseen);
 }
 
 Compand::~Compand() = default;
@@ -42,9 +38,8 @@ ComponentResult Compand::Initialize() {
     record_ = std::make_unique<DisplayRecord>();
     channels_ = channels;
     stereo_ = channels == 2;
-    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
-    meterCounter_ = 0;
-    lastRatio_ = lastAttack_ = lastRelease_ = lastMakeup_ = lastThreshold_ = lastKnee_ = kUnseen;
+    meters_.clear();
+    std::fill(std::begin(last_), std::end(last_), kUnseen);
     return noErr;
 }
 
@@ -58,9 +53,8 @@ void Compand::Cleanup() {
 
 ComponentResult Compand::Reset(AudioUnitScope, AudioUnitElement) {
     if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
-    meterCounter_ = 0;
     core_.clearRMS();
-    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
+    meters_.clear();
     PropertyChanged(kDisplayProperty, kAudioUnitScope_Global, 0);
     return noErr;
 }
@@ -129,12 +123,12 @@ ComponentResult Compand::GetProperty(AudioUnitPropertyID inID, AudioUnitScope in
         if (!outData) return kAudioUnitErr_InvalidPropertyValue;
         if (!IsInitialized() || !record_) return kAudioUnitErr_Uninitialized;
         DisplayRecord& r = *record_;
-        r.inPeakL = inPeakL_;
-        r.inPeakR = inPeakR_;
+        r.inPeakL = meters_.peaks[0];
+        r.inPeakR = meters_.peaks[1];
         r.gainL = core_.gain[0];
         r.gainR = core_.gain[1];
-        r.outPeakL = outPeakL_;
-        r.outPeakR = outPeakR_;
+        r.outPeakL = meters_.peaks[2];
+        r.outPeakR = meters_.peaks[3];
         r.channels = static_cast<SInt32>(channels_);
         r.sampleRate = static_cast<Float32>(GetSampleRate());
         r.newData = 1;
@@ -162,47 +156,18 @@ ComponentResult Compand::SetProperty(AudioUnitPropertyID inID, AudioUnitScope in
 
 void Compand::readParameters() {
     const AUElement* g = Globals();
-    core_.detectorMode = setting(g->GetParameter(kRmsOrPeak));
-    core_.linked = setting(g->GetParameter(kStereoLinked));
     const double rate = GetSampleRate();
-    // Values that are no number are passed over: stored in the table, the gain or the envelope they
-    // would stay there for good.
-    const float makeup = g->GetParameter(kMakeupGain);
-    if (std::isfinite(makeup) && makeup != lastMakeup_) {
-        lastMakeup_ = makeup;
-        core_.makeup = CompandCore::makeupFromDb(makeup);
-    }
-    const float threshold = g->GetParameter(kThreshold), knee = g->GetParameter(kSoftKnee);
-    bool thresholdChanged = false;
-    if (std::isfinite(threshold) && threshold != lastThreshold_) {
-        lastThreshold_ = threshold;
-        thresholdChanged = true;
-    }
-    if (std::isfinite(knee) && knee != lastKnee_) {
-        lastKnee_ = knee;
-        thresholdChanged = true;
-    }
-    if (thresholdChanged) {
-        // The rebuild starts from the parameter, not from the core's rewritten threshold.
-        if (lastThreshold_ != kUnseen) core_.threshold = lastThreshold_;
-        if (lastKnee_ != kUnseen) core_.softKnee = lastKnee_;
-        core_.thresholdPending = true;
-    }
-    const float ratio = g->GetParameter(kRatio);
-    if (std::isfinite(ratio) && ratio != lastRatio_) {
-        lastRatio_ = ratio;
-        core_.ratio = CompandCore::ratioFromParameter(ratio);
-        core_.tablePending = true;
-    }
-    const float attack = g->GetParameter(kAttack);
-    if (std::isfinite(attack) && attack != lastAttack_) {
-        lastAttack_ = attack;
-        core_.attackCoef = CompandCore::attackCoefficient(attack, rate);
-    }
-    const float release = g->GetParameter(kRelease);
-    if (std::isfinite(release) && release != lastRelease_) {
-        lastRelease_ = release;
-        core_.releaseCoef = CompandCore::releaseCoefficient(release, rate);
+    for (const P::ParamDef& p : P::kParams) {
+        if (p.auId < 0) continue;
+        const auto row = static_cast<P::Param>(&p - P::kParams);
+        const float v = g->GetParameter(AudioUnitParameterID(p.auId));
+        // The switches are read at every block. Other values that are no number are passed over: stored
+        // in the table, the gain or the envelope they would stay there for good.
+        if (!P::isSwitch(p)) {
+            if (!std::isfinite(v) || v == last_[row]) continue;
+            last_[row] = v;
+        }
+        core_.take(row, CompandCore::settingFor(row, v, rate));
     }
 }
 
@@ -221,33 +186,16 @@ ComponentResult Compand::ProcessBufferLists(AudioUnitRenderActionFlags&, const A
         auto* out1 = static_cast<float*>(outBuffer.mBuffers[1].mData);
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
         outBuffer.mBuffers[1].mDataByteSize = frames * sizeof(float);
-        float peaks[4] = {inPeakL_, inPeakR_, outPeakL_, outPeakR_};
-        core_.processStereoWithPeaks(in0, in1, out0, out1, static_cast<long>(frames), peaks);
-        inPeakL_ = peaks[0];
-        inPeakR_ = peaks[1];
-        outPeakL_ = peaks[2];
-        outPeakR_ = peaks[3];
+        core_.processStereoWithPeaks(in0, in1, out0, out1, static_cast<long>(frames), meters_.peaks);
     } else {
         outBuffer.mBuffers[0].mDataByteSize = frames * sizeof(float);
-        const float inPeak = CompandCore::raisePeak(0.0f, in0, frames);
-        if (inPeak > inPeakL_) inPeakL_ = inPeak;
-        if (inPeak > inPeakR_) inPeakR_ = inPeak;
-        core_.CompProcess(in0, nullptr, out0, nullptr, static_cast<long>(frames), 1);
-        const float outPeak = CompandCore::raisePeak(0.0f, out0, frames);
-        if (outPeak > outPeakL_) outPeakL_ = outPeak;
-        if (outPeak > outPeakR_) outPeakR_ = outPeak;
+        core_.processMonoWithPeaks(in0, out0, static_cast<long>(frames), meters_.peaks);
     }
-    meterCounter_ += frames;
-    double window = std::trunc(static_cast<double>(Globals()->GetParameter(kAnalysisWindow)) * GetSampleRate() * 0.001);
-    if (!(window >= 0.0)) window = 0.0;
-    if (window > 4294967295.0) window = 4294967295.0;
-    if (meterCounter_ > static_cast<UInt32>(window)) {
+    // The view hears of the meters once a window, before they fall.
+    const double window = static_cast<double>(Globals()->GetParameter(kAnalysisWindow)) * GetSampleRate() * 0.001;
+    if (meters_.windowPassed(frames, std::trunc(window))) {
         PropertyChanged(kDisplayProperty, kAudioUnitScope_Global, 0);
-        meterCounter_ = 0;
-        inPeakL_ *= 0.7f;
-        inPeakR_ *= 0.7f;
-        outPeakL_ *= 0.7f;
-        outPeakR_ *= 0.7f;
+        meters_.fall();
     }
     return noErr;
 }

@@ -45,11 +45,8 @@ private:
     CompandCore core_;
     UInt32 channels_ = 0;
     bool stereo_ = false;
-    float inPeakL_ = 0, inPeakR_ = 0, outPeakL_ = 0, outPeakR_ = 0;
-    UInt32 meterCounter_ = 0;
-    // Last values seen of the parameters the core reads; threshold and knee have their own, as the
-    // core rewrites its threshold in every rebuild.
-    float lastRatio_ = kUnseen, lastAttack_ = kUnseen, lastRelease_ = kUnseen, lastMakeup_ = kUnseen;
-    float lastThreshold_ = kUnseen, lastKnee_ = kUnseen;
+    CompandMeters meters_;
+    // The last value seen of each parameter, by the table's rows: the core takes a value when it changes.
+    float last_[compandparams::kNumParams];
     std::unique_ptr<compand::DisplayRecord> record_;
 };

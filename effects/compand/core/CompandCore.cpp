@@ -136,6 +136,7 @@ void CompandCore::CompInit() {
     gain[0] = gain[1] = 1.0f;
     thresholdRebuilt = tableRebuilt = false;
     lastThresholdRebuild = lastTableRebuild = 0;
+    thresholdTaken_ = false;
 }
 
 void CompandCore::CompTerm() {
@@ -547,6 +548,22 @@ void CompandCore::CompProcessPlain(const float* inLeft, const float* inRight, fl
     process(inLeft, inRight, outLeft, outRight, frames, mode, true);
 }
 
+void CompandCore::processRaisingPeaks(const float* inL, const float* inR, float* outL, float* outR, long frames,
+                                      long mode, float peaks[4]) {
+    // The input's peaks first: the output may overwrite it.
+    const auto n = static_cast<std::size_t>(frames);
+    peaks[0] = raisePeak(peaks[0], inL, n);
+    peaks[1] = raisePeak(peaks[1], inR, n);
+    CompProcess(inL, inR, outL, outR, frames, mode);
+    peaks[2] = raisePeak(peaks[2], outL, n);
+    peaks[3] = raisePeak(peaks[3], outR, n);
+}
+
+void CompandCore::processMonoWithPeaks(const float* in, float* out, long frames, float peaks[4]) {
+    // Both holds of each pair follow the one channel.
+    if (frames > 0) processRaisingPeaks(in, in, out, out, frames, 1, peaks);
+}
+
 void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                          long frames, float peaks[4]) {
     if (frames <= 0) return;
@@ -560,11 +577,57 @@ void CompandCore::processStereoWithPeaks(const float* inLeft, const float* inRig
         return;
     }
 #endif
-    // The input's peaks first: the output may overwrite it.
-    const auto n = static_cast<std::size_t>(frames);
-    peaks[0] = raisePeak(peaks[0], inLeft, n);
-    peaks[1] = raisePeak(peaks[1], inRight, n);
-    CompProcess(inLeft, inRight, outLeft, outRight, frames, 2);
-    peaks[2] = raisePeak(peaks[2], outLeft, n);
-    peaks[3] = raisePeak(peaks[3], outRight, n);
+    processRaisingPeaks(inLeft, inRight, outLeft, outRight, frames, 2, peaks);
+}
+
+float CompandCore::settingFor(compandparams::Param row, double value, double sampleRate) {
+    namespace P = compandparams;
+    const auto unit = static_cast<float>(value);
+    switch (row) {
+    case P::kRatio: return ratioFromParameter(value);
+    case P::kAttack: return attackCoefficient(unit, sampleRate);
+    case P::kRelease: return releaseCoefficient(unit, sampleRate);
+    case P::kMakeupGain: return makeupFromDb(unit);
+    case P::kStereoLinked:
+    case P::kRmsOrPeak: return unit >= -2147483648.0f && unit < 2147483648.0f ? std::trunc(unit) : 0.0f;
+    default: return unit;
+    }
+}
+
+void CompandCore::take(compandparams::Param row, float setting) {
+    namespace P = compandparams;
+    switch (row) {
+    case P::kRatio:
+        ratio = setting;
+        tablePending = true;
+        break;
+    case P::kThreshold:
+        threshold = thresholdAsSet_ = setting;
+        thresholdTaken_ = true;
+        thresholdPending = true;
+        break;
+    case P::kSoftKnee:
+        softKnee = setting;
+        if (options_.kneeTakesThresholdAsSet && thresholdTaken_) threshold = thresholdAsSet_;
+        thresholdPending = true;
+        break;
+    case P::kAttack: attackCoef = setting; break;
+    case P::kRelease: releaseCoef = setting; break;
+    case P::kMakeupGain: makeup = setting; break;
+    case P::kStereoLinked: linked = static_cast<std::int32_t>(setting); break;
+    case P::kRmsOrPeak: detectorMode = static_cast<std::int32_t>(setting); break;
+    default: break;
+    }
+}
+
+bool CompandMeters::windowPassed(std::uint32_t frames, double window) {
+    framesSinceFall += frames;
+    if (!(window >= 0.0)) window = 0.0;
+    if (window > 4294967295.0) window = 4294967295.0;
+    return framesSinceFall > static_cast<std::uint32_t>(window);
+}
+
+void CompandMeters::fall() {
+    framesSinceFall = 0;
+    for (float& p : peaks) p *= 0.7f;
 }

@@ -8,10 +8,30 @@
 #include <cstdint>
 #include <memory>
 
+#include "CompandParams.h"
+
 // What differs between the two builds that carry the core.
 struct CompandOptions {
     bool rebuildLimit = true;        // at most one rebuild of each kind per 100 ms
     float stereoLookupScale = 8191;  // the stereo paths' table lookup scale (the mono path uses 8191)
+    // A knee change rebuilds from the threshold as last set; without this, from the threshold the last
+    // rebuild rewrote.
+    bool kneeTakesThresholdAsSet = true;
+};
+
+// The meters' peak holds, {input left, input right, output left, output right}: each block raises them,
+// and they fall by 0.7 each time more frames than the meters' window have passed since they last fell.
+struct CompandMeters {
+    float peaks[4] = {0, 0, 0, 0};
+    std::uint32_t framesSinceFall = 0;
+
+    // Counts a block of `frames`: true once more frames than `window` have passed since the holds last fell
+    // (a window below 0 or no number counts as 0, one beyond the count's range as its top); the owner then
+    // lets them fall.
+    bool windowPassed(std::uint32_t frames, double window);
+    // Lowers the holds by 0.7 and counts afresh.
+    void fall();
+    void clear() { *this = CompandMeters(); }
 };
 
 class CompandCore {
@@ -64,6 +84,9 @@ public:
     // right, output left, output right}, as raisePeak over the block's input and output would.
     void processStereoWithPeaks(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
                                 float peaks[4]);
+    // CompProcess in mono (mode 1) that also raises the meters' peak holds, both input holds from the
+    // input and both output holds from the output.
+    void processMonoWithPeaks(const float* in, float* out, long frames, float peaks[4]);
     // CompProcess by the plain per-sample loops only, one channel sample at a time, whatever the
     // processor offers: the form every faster path must match bit for bit.
     void CompProcessPlain(const float* inLeft, const float* inRight, float* outLeft, float* outRight, long frames,
@@ -81,6 +104,17 @@ public:
     static float attackCoefficient(double ms, double sampleRate);
     static float releaseCoefficient(double seconds, double sampleRate);
     static float makeupFromDb(double db);
+
+    // ---- what each parameter does to the core, for its value in its own unit
+    // The setting the core keeps for `row` at `value`: the ratio, the threshold and knee in dB, the attack
+    // and release factors at `sampleRate`, the makeup as a gain, a switch as its whole number (0 for a
+    // value that is no number or out of range).
+    static float settingFor(compandparams::Param row, double value, double sampleRate);
+    static bool followsSampleRate(compandparams::Param row) {
+        return row == compandparams::kAttack || row == compandparams::kRelease;
+    }
+    // Takes a setting from settingFor, marking the rebuild it calls for.
+    void take(compandparams::Param row, float setting);
 
     // ---- settings
     float threshold = -40.0f;  // dB; rewritten by CompSetThreshold
@@ -125,6 +159,9 @@ public:
     std::uint64_t lastTableRebuild = 0;
 
 private:
+    float thresholdAsSet_ = 0.0f;
+    bool thresholdTaken_ = false;
+
     // True when a rebuild of this kind may run now (and records the time).
     bool mayRebuild(bool& rebuilt, std::uint64_t& last);
     template <bool Rms>
@@ -134,6 +171,9 @@ private:
     template <bool Rms, bool Metered>
     void processUnlinkedLanes(const float* inL, const float* inR, float* outL, float* outR, long frames, float* peaks);
     void fillGainSteps();
+    // CompProcess between raising the input's and the output's peak holds.
+    void processRaisingPeaks(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode,
+                             float peaks[4]);
     // CompProcess; `plain` keeps to the per-sample loops.
     void process(const float* inL, const float* inR, float* outL, float* outR, long frames, long mode, bool plain);
 

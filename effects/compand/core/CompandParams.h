@@ -120,4 +120,37 @@ constexpr int auParamCount() {
     return n;
 }
 
+// The VST effect's first and last parameter index, and how many of its indices carry a parameter.
+constexpr int firstVstIndex() {
+    int first = kNumParams;
+    for (const ParamDef& p : kParams)
+        if (p.vstIndex >= 0 && (first == kNumParams || p.vstIndex < first)) first = p.vstIndex;
+    return first;
+}
+constexpr int lastVstIndex() {
+    int last = -1;
+    for (const ParamDef& p : kParams) last = p.vstIndex > last ? p.vstIndex : last;
+    return last;
+}
+constexpr int vstParamCount() {
+    int n = 0;
+    for (const ParamDef& p : kParams) n += p.vstIndex >= 0;
+    return n;
+}
+
+constexpr bool isSwitch(const ParamDef& p) { return p.display == Display::onOff; }
+
+// Where the VST effect's program record keeps a parameter's value: the switches first, then the rest, each
+// in the rows' order.
+constexpr int programSlot(const ParamDef& of) {
+    int slot = 0;
+    for (bool switches : {true, false})
+        for (const ParamDef& p : kParams) {
+            if (p.vstIndex < 0 || isSwitch(p) != switches) continue;
+            if (&p == &of) return slot;
+            ++slot;
+        }
+    return -1;
+}
+
 }  // namespace compandparams

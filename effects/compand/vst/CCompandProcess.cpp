@@ -12,7 +12,7 @@
 namespace {
 
 using K = ShellControlSpec;
-constexpr int kFirstEffectControl = compand::kRatio, kLastEffectControl = compand::kStereoLinked;
+constexpr int kFirstEffectControl = compandparams::firstVstIndex(), kLastEffectControl = compandparams::lastVstIndex();
 
 // The control of a parameter, from the parameter table. The step arguments are passed as they
 // stand; the library derives its step counts from them.

@@ -2,30 +2,31 @@
 // The compander as a VST 2 effect: the compander core with this build's options (no rebuild limit,
 // bypass inside the core, the 8190 stereo lookup scale), ten programs, parameters 2 to 9, peak
 // meters with a fixed decay and the meter getter its editor polls.
+//
+// A host calls it from two threads at once. What it reads back (parameter values, texts, programs,
+// meters) is answered from values any thread may read and write whole; the core is the engine, which
+// only the thread running the blocks writes. A change made on that thread (automation, the RTAS
+// process) reaches the core at once; one made on another thread reaches it at the start of the next
+// block.
+#include <atomic>
 #include <cstdint>
 
 #include "CompandCore.h"
 #include "CompandParams.h"
+#include "HostThreads.h"
 #include "audioeffectx.h"
 
-// One program: the normalised parameter values and a name.
+// One program: the normalised parameter values, each in its slot (compandparams::programSlot), and a name.
 struct CompandProgram {
-    float linked;     // parameter 9
-    float detector;   // parameter 8
-    float ratio;      // parameter 2
-    float threshold;  // parameter 3
-    float attack;     // parameter 4
-    float release;    // parameter 5
-    float makeup;     // parameter 6
-    float softKnee;   // parameter 7
+    float values[compandparams::vstParamCount()];
     char name[24];
 };
-static_assert(sizeof(CompandProgram) == 56);
+static_assert(sizeof(CompandProgram) == sizeof(float) * compandparams::vstParamCount() + 24);
 
 class compand : public AudioEffectX {
 public:
     static constexpr int kNumPrograms = 10;
-    static constexpr int kNumParams = 10;
+    static constexpr int kNumParams = compandparams::lastVstIndex() + 1;
     static constexpr int kTextBytes = 24;
 
     // Parameter indices (0 and 1 carry no control: the RTAS shell's control 1 is the bypass), as the
@@ -73,21 +74,36 @@ public:
     // the declared two inputs and two outputs.
     std::int32_t stereo = 1;
 
+    // The engine, for the thread that runs the blocks.
     const CompandCore& getCore() const { return core; }
     const CompandProgram& getProgramRecord(int index) const { return programs[index]; }
 
 private:
-    float& programSlot(VstInt32 index);
-    // The last mapped value of parameters 2 to 7, null for others.
-    float* mappedSlot(VstInt32 index);
+    // One parameter as the host reads it back (the switches as 1.0 or 0.0) and as the core takes it
+    // (the ratio, the threshold and knee, the attack and release factors, the makeup as a gain), written
+    // together so that the two always belong to one setting.
+    struct alignas(8) Setting {
+        float mapped;
+        float core;
+    };
+    static_assert(std::atomic_ref<Setting>::is_always_lock_free);
+
     void ensureSampleRate();
+    // Marks the parameter rows in `rows` changed, and brings the core up to date at once when the
+    // calling thread may write it.
+    void handOver(std::uint64_t rows);
+    // On the thread that runs the blocks: the core takes every change handed over since it last looked.
+    void takeChanges();
 
     CompandProgram* programs = nullptr;
     CompandCore core;
-    // Last mapped values.
-    float ratioParam, thresholdDb, makeupDb, attackMs, releaseS, softKnee;
-    float detectorSetting = 0.0f, linkedSetting = 0.0f;
+    Setting settings[compandparams::kNumParams] = {};
     bool bypass = false;
-    float inPeakL = 0, inPeakR = 0, outPeakL = 0, outPeakR = 0;
-    std::int32_t meterCounter = 0;
+    tamblor::hostthreads::ChangedSet changed;
+    tamblor::hostthreads::EngineOwner owner;
+    // Program switches under way on threads other than the blocks': the core waits for the whole program.
+    std::int32_t programsChanging = 0;
+    // The engine's meters, and what getMeter reads: input, output, gain, as getMeter numbers them.
+    CompandMeters meters;
+    float shownMeters[6] = {0, 0, 0, 0, 1, 1};
 };

@@ -99,7 +99,7 @@ void CSkelwingProcessRTAS::applyNoteOns(int32_t frames) {
     if (!node) return;
     int32_t count = 0;
     const BufferedMIDIEvent* events = node->GetBufferedEvents(&count);
-    const float tuning = effect->midiTuning;
+    const float tuning = effect->getParameter(Skelwing::kMidiTuning);
     for (int32_t i = 0; i < count && events[i].frame <= frames; ++i) {
         const BufferedMIDIEvent& e = events[i];
         if ((e.status & 0xF0) != 0x90 || (e.data2 & 0x7F) == 0) continue;

@@ -21,6 +21,22 @@ static_assert(Skelwing::kMidiTuning - Skelwing::kTime + 1 == skw::kNumParameters
 
 bool carriesValue(VstInt32 index) { return index >= Skelwing::kTime && index <= Skelwing::kMidiTuning; }
 
+namespace H = tamblor::hostthreads;
+
+// A program's field for a parameter index from kTime to kMidiTuning.
+float& programField(SkelwingProgram& p, VstInt32 index) {
+    switch (index) {
+    case Skelwing::kTime: return p.time;
+    case Skelwing::kPitchFactor: return p.pitchFactor;
+    case Skelwing::kFeedback: return p.feedback;
+    case Skelwing::kOctave: return p.octave;
+    case Skelwing::kLoopDepth: return p.loopDepth;
+    case Skelwing::kMix: return p.mix;
+    case Skelwing::kTimeLock: return p.timeLock;
+    default: return p.midiTuning;
+    }
+}
+
 }  // namespace
 
 Skelwing::Skelwing(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
@@ -47,16 +63,57 @@ Skelwing::Skelwing(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
 Skelwing::~Skelwing() { delete[] programs; }
 
 void Skelwing::resume() {
-    if (!(processingRate >= 44100.0f && processingRate <= 192000.0f)) processingRate = 44100.0f;
-    engine.clearAudio();
+    const float rate = H::load(processingRate);
+    if (!(rate >= 44100.0f && rate <= 192000.0f)) H::store(processingRate, 44100.0f);
+    H::store(clearPending, true);
+    handOver(-1);
     AudioEffectX::resume();
+}
+
+void Skelwing::handOver(int row) {
+    changed.mark(row);
+    if (!owner.enter()) return;
+    takeChanges();
+    owner.leave();
+}
+
+void Skelwing::takeChanges() {
+    if (H::load(clearPending) && H::exchange(clearPending, false)) engine.clearAudio();
+    // Half a program is never taken: the rest of it follows at a later block.
+    if (!changed.any() || std::atomic_ref<int32_t>(programsChanging).load(std::memory_order_acquire) != 0) return;
+    const uint64_t rows = changed.take();
+    for (int row = 0; row < int(skw::kNumParameters); ++row) {
+        if (!(rows & (uint64_t(1) << row))) continue;
+        const float value = H::load(values[row]);
+        switch (kTime + row) {
+        case kTime:
+            engine.timeTarget = value;
+            // A glide towards the new time over half a second, kept until it arrives.
+            engine.timeStep = float((double(value) - engine.timeCurrent) / (0.5 * double(H::load(processingRate))));
+            break;
+        case kPitchFactor: engine.pitch = value; break;
+        case kFeedback: engine.feedbackTarget = value; break;
+        case kOctave: engine.octave = value; break;
+        case kLoopDepth: engine.depthTarget = value; break;
+        case kMix: engine.mixTarget = value; break;
+        case kTimeLock: engine.timeLock = value; break;
+        default: break;  // the MIDI tuning is the note-ons', not the engine's
+        }
+    }
 }
 
 void Skelwing::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     const int32_t frames = std::max<VstInt32>(sampleFrames, 0);
     const bool both = stereo == 1;
+    if (!owner.claim()) {
+        // Another thread is still writing the engine as it hands it over to this one: silence, once.
+        for (float* out : {outputs[0], outputs[1]})
+            if (out) std::memset(out, 0, size_t(frames) * sizeof(float));
+        return;
+    }
+    takeChanges();
     engine.process(inputs[0], outputs[0], both ? inputs[1] : nullptr, both ? outputs[1] : nullptr, frames,
-                   processingRate, skw::kPerMinute * tempo);
+                   H::load(processingRate), skw::kPerMinute * tempo);
     // A mono instance still owes the host its second output: the same sound on both sides.
     if (!both && frames > 0 && outputs[1] && outputs[1] != outputs[0])
         std::memmove(outputs[1], outputs[0], size_t(frames) * sizeof(float));
@@ -64,43 +121,29 @@ void Skelwing::processReplacing(float** inputs, float** outputs, VstInt32 sample
 
 void Skelwing::setParameter(VstInt32 index, float value) {
     if (!carriesValue(index)) return;
-    SkelwingProgram& p = programs[curProgram];
-    switch (index) {
-    case kTime:
-        p.time = value;
-        engine.timeTarget = value;
-        // A glide towards the new time over half a second, kept until it arrives.
-        engine.timeStep = float((double(value) - engine.timeCurrent) / (0.5 * double(processingRate)));
-        break;
-    case kPitchFactor: p.pitchFactor = engine.pitch = value; break;
-    case kFeedback: p.feedback = engine.feedbackTarget = value; break;
-    case kOctave: p.octave = engine.octave = value; break;
-    case kLoopDepth: p.loopDepth = engine.depthTarget = value; break;
-    case kMix: p.mix = engine.mixTarget = value; break;
-    case kTimeLock: p.timeLock = engine.timeLock = value; break;
-    case kMidiTuning: p.midiTuning = midiTuning = value; break;
-    default: break;
-    }
+    H::store(programField(programs[H::load(curProgram)], index), value);
+    H::store(values[index - kTime], value);
+    if (index == kMidiTuning) H::store(midiTuning, value);
+    handOver(index - kTime);
 }
 
 float Skelwing::getParameter(VstInt32 index) {
-    switch (index) {
-    case kTime: return engine.timeTarget;
-    case kPitchFactor: return engine.pitch;
-    case kFeedback: return engine.feedbackTarget;
-    case kOctave: return engine.octave;
-    case kLoopDepth: return engine.depthTarget;
-    case kMix: return engine.mixTarget;
-    case kTimeLock: return engine.timeLock;
-    case kMidiTuning: return midiTuning;
-    default: return 0.0f;
-    }
+    if (index == kMidiTuning) return H::load(midiTuning);
+    return carriesValue(index) ? H::load(values[index - kTime]) : 0.0f;
 }
 
 void Skelwing::setProgram(VstInt32 program) {
     if (program < 0 || program >= kNumPrograms) return;
-    curProgram = program;
-    const SkelwingProgram p = programs[program];  // setParameter writes into the record as it goes
+    // On the blocks' thread each value reaches the engine as it is set; elsewhere the engine waits until
+    // the whole program is set.
+    const bool direct = owner.enter();
+    std::atomic_ref<int32_t> changing(programsChanging);
+    if (!direct) changing.fetch_add(1, std::memory_order_acq_rel);
+    H::store(curProgram, program);
+    // setParameter writes into the record as it goes; automation may be writing it too: each value whole.
+    SkelwingProgram p = {};
+    for (VstInt32 index = kTime; index <= kMidiTuning; ++index)
+        programField(p, index) = H::load(programField(programs[program], index));
     setParameter(kTime, p.time);
     setParameter(kFeedback, p.feedback);
     setParameter(kMix, p.mix);
@@ -109,15 +152,20 @@ void Skelwing::setProgram(VstInt32 program) {
     setParameter(kPitchFactor, p.pitchFactor);
     setParameter(kTimeLock, p.timeLock);
     setParameter(kMidiTuning, p.midiTuning);
+    if (direct)
+        owner.leave();
+    else
+        changing.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void Skelwing::setProgramName(char* name) {
-    char* to = programs[curProgram].name;
+    char* to = programs[H::load(curProgram)].name;
     std::strncpy(to, name, 23);
     to[23] = 0;
 }
 
 void Skelwing::getProgramName(char* name) {
+    const VstInt32 curProgram = H::load(this->curProgram);
     const SkelwingProgram& p = programs[curProgram];
     if (std::strcmp(p.name, "Init") == 0)
         std::snprintf(name, 24, "Init %d", int(curProgram) + 1);
@@ -171,7 +219,7 @@ VstInt32 Skelwing::processEvents(VstEvents* events) {
         const int status = m->midiData[0] & 0xF0;
         const int velocity = m->midiData[2] & 0x7F;
         if (status != 0x90 || velocity == 0) continue;
-        const skw::NoteChoice note = skw::chooseNote(m->midiData[1] & 0x7F, midiTuning);
+        const skw::NoteChoice note = skw::chooseNote(m->midiData[1] & 0x7F, H::load(midiTuning));
         // Both just off the whole number, on the side truncation toward zero keeps.
         setParameter(kPitchFactor, float(skw::normalisedStep(skw::offWhole<double>(note.step))));
         const double octave = skw::offWhole<double>(note.octave);

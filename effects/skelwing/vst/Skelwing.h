@@ -2,8 +2,14 @@
 // The pitch-shifting delay as a VST 2 effect: the shared engine driven by 0..1 parameters, ten programs
 // kept as parameter values, and note-ons that pick the ratio step and octave. The RTAS shell writes the
 // stereo flag, the processing rate and the tempo; a plain VST host leaves them at mono, 44100 and 0.
+//
+// A host calls it from two threads at once. The parameter values and programs are answered from values
+// any thread may read and write whole; the engine is written only by the thread running the blocks. A
+// change made on that thread (automation, note-ons, the RTAS process) reaches the engine at once; one
+// made on another thread reaches it at the start of the next block.
 #include <cstdint>
 
+#include "HostThreads.h"
 #include "SkelwingEngine.h"
 #include "SkelwingParams.h"
 #include "audioeffectx.h"
@@ -64,5 +70,21 @@ public:
 
     SkelwingProgram* programs = nullptr;
     char ratioNames[skw::kNumRatios][6] = {};
+    // Written only by the thread that runs the blocks.
     skw::Engine engine{skw::Scaling::normalised};
+
+private:
+    // Marks `row` changed (-1: nothing) and brings the engine up to date at once when the calling
+    // thread may write it.
+    void handOver(int row);
+    // On the thread that runs the blocks: the engine takes every change handed over since it last looked.
+    void takeChanges();
+
+    // The parameters' values as last set, by row: what getParameter reads and the engine takes.
+    float values[skw::kNumParameters] = {};
+    tamblor::hostthreads::ChangedSet changed;
+    tamblor::hostthreads::EngineOwner owner;
+    // Program switches under way on threads other than the blocks': the engine waits for the whole program.
+    int32_t programsChanging = 0;
+    bool clearPending = false;  // resume asked for silent lines
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -368,6 +369,106 @@ TEST(CompandRebuildLimit, WithoutTheLimitEveryRebuildRuns) {
     core.rebuildIfPending();
     EXPECT_FALSE(core.thresholdPending);
     EXPECT_NEAR(core.thresholdLevel, 0.31622776f, 1e-7);
+}
+
+// ---- parameters taken in their own units, and the meters
+
+// What each parameter does to the core, as both builds set it: the setting, and the rebuild it marks.
+TEST(CompandParameters, EachSettingReachesItsFieldAndMarksItsRebuild) {
+    namespace P = compandparams;
+    struct Case {
+        P::Param row;
+        double value;
+        float setting;
+        bool thresholdPending, tablePending;
+    };
+    const Case cases[] = {
+        {P::kRatio, -39, 1.0f / 40, false, true},
+        {P::kRatio, 3, 4, false, true},
+        {P::kThreshold, -30.5, -30.5f, true, false},
+        {P::kSoftKnee, 0.25, 0.25f, true, false},
+        {P::kAttack, 20, CompandCore::attackCoefficient(20, kRate), false, false},
+        {P::kRelease, 0.5, CompandCore::releaseCoefficient(0.5, kRate), false, false},
+        {P::kMakeupGain, 6, CompandCore::makeupFromDb(6), false, false},
+        {P::kStereoLinked, 1.9, 1, false, false},
+        {P::kRmsOrPeak, std::numeric_limits<double>::quiet_NaN(), 0, false, false},
+        {P::kRmsOrPeak, 3e9, 0, false, false},
+        {P::kAnalysisWindow, 250, 250, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << P::kParams[c.row].name << " " << c.value);
+        const float setting = CompandCore::settingFor(c.row, c.value, kRate);
+        EXPECT_FLOAT_EQ(setting, c.setting);
+        CompandCore core;
+        core.thresholdPending = core.tablePending = false;
+        core.take(c.row, setting);
+        EXPECT_EQ(core.thresholdPending, c.thresholdPending);
+        EXPECT_EQ(core.tablePending, c.tablePending);
+        const float field[] = {core.ratio,  core.threshold, core.attackCoef,    core.releaseCoef,
+                               core.makeup, core.softKnee,  float(core.linked), float(core.detectorMode),
+                               setting};
+        EXPECT_FLOAT_EQ(field[c.row], c.setting);
+    }
+    EXPECT_TRUE(CompandCore::followsSampleRate(P::kAttack));
+    EXPECT_TRUE(CompandCore::followsSampleRate(P::kRelease));
+    EXPECT_FALSE(CompandCore::followsSampleRate(P::kRatio));
+}
+
+// A knee change rebuilds from the threshold as last set in the AudioUnit's core, and from the threshold
+// the last rebuild rewrote in the VST effect's.
+TEST(CompandParameters, AKneeChangeStartsFromTheThresholdItsBuildKeeps) {
+    namespace P = compandparams;
+    for (bool asSet : {true, false}) {
+        SCOPED_TRACE(asSet);
+        CompandCore::Options o;
+        o.rebuildLimit = false;
+        o.kneeTakesThresholdAsSet = asSet;
+        CompandCore core(o);
+        core.CompInit();
+        float set = -33.3f, rewritten = set;
+        // A threshold the rebuild does not give back to the bit.
+        for (; rewritten == set; set -= 0.01f) {
+            core.take(P::kThreshold, set);
+            core.rebuildIfPending();
+            rewritten = core.threshold;
+        }
+        set += 0.01f;
+        core.take(P::kSoftKnee, 0.5f);
+        EXPECT_EQ(core.threshold, asSet ? set : rewritten);
+        EXPECT_TRUE(core.thresholdPending);
+    }
+}
+
+// The meters fall by 0.7 once more frames than the window have passed, then count afresh; a window that is
+// no number or below 0 lets them fall at every block that has frames.
+TEST(CompandMeters, FallOncePastTheWindow) {
+    struct Case {
+        double window;
+        std::uint32_t blocks[3];
+        bool fell[3];
+    };
+    const Case cases[] = {
+        {4410, {4410, 1, 4411}, {false, true, true}},
+        {4410.9, {4410, 1, 1}, {false, true, false}},
+        {-5, {1, 0, 1}, {true, false, true}},
+        {std::numeric_limits<double>::quiet_NaN(), {2, 0, 2}, {true, false, true}},
+        {1e12, {4000000000u, 290000000u, 4000000u}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        CompandMeters m;
+        for (int k = 0; k < 4; ++k) m.peaks[k] = 1.0f;
+        float expected = 1.0f;
+        for (int b = 0; b < 3; ++b) {
+            const bool passed = m.windowPassed(c.blocks[b], c.window);
+            EXPECT_EQ(passed, c.fell[b]) << b;
+            if (passed) {
+                m.fall();
+                expected *= 0.7f;
+            }
+            EXPECT_EQ(m.peaks[3], expected) << b;
+        }
+    }
 }
 
 // ---- input that is no number, and settings out of range -------------------------------------

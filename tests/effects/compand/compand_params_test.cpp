@@ -71,4 +71,16 @@ TEST(CompandParams, ControlsAndSwitchesAreComplete) {
     }
 }
 
+// The VST effect's program record keeps the switches first, then the levels, each in the rows' order:
+// linked, detector, ratio, threshold, attack, release, makeup, knee. Every VST parameter has one slot.
+TEST(CompandParams, ProgramSlotsFollowTheRecord) {
+    const P::Param record[] = {P::kStereoLinked, P::kRmsOrPeak, P::kRatio,      P::kThreshold,
+                               P::kAttack,       P::kRelease,   P::kMakeupGain, P::kSoftKnee};
+    ASSERT_EQ(P::vstParamCount(), 8);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(P::programSlot(P::kParams[record[slot]]), slot) << slot;
+    EXPECT_EQ(P::programSlot(P::kParams[P::kAnalysisWindow]), -1);
+    EXPECT_EQ(P::firstVstIndex(), 2);
+    EXPECT_EQ(P::lastVstIndex(), 9);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CompandCore.h"
@@ -218,6 +219,92 @@ TEST(CompandVst, SampleRateChangeRecomputesTimes) {
     fx.setSampleRate(96000);
     EXPECT_FLOAT_EQ(fx.getCore().attackCoef, float(std::pow(10.0, 1.0 / (20 * 0.001 * 96000))));
     EXPECT_FLOAT_EQ(fx.getCore().releaseCoef, float(std::pow(double(0.1f), 1.0 / (0.5 * 96000))));
+}
+
+// ---- a host's two threads ---------------------------------------------------------------------
+
+// A host's audio thread: each block runs on it, so the core is that thread's from the first block on.
+struct AudioThread {
+    compand& fx;
+    std::vector<float> l = std::vector<float>(256, 0.25f), r = std::vector<float>(256, -0.25f);
+    void block() {
+        std::thread([this] {
+            float* io[2] = {l.data(), r.data()};
+            fx.processReplacing(io, io, 256);
+        }).join();
+    }
+};
+
+// A value set on another thread reads back at once and reaches the core at the next block, not before;
+// a setting made after it wins over it.
+TEST(CompandVstThreads, ChangesFromAnotherThreadReachTheCoreAtTheNextBlock) {
+    compand fx(&silentHost);
+    AudioThread audio{fx};
+    audio.block();
+    const CompandCore& core = fx.getCore();
+    const float thresholdBefore = core.threshold, ratioBefore = core.ratio;
+    fx.setParameter(compand::kThreshold, 0.5f);
+    fx.setParameter(compand::kRatio, 0.0f);
+    fx.setParameter(compand::kRmsOrPeak, 1.0f);
+    EXPECT_FLOAT_EQ(fx.getParameter(compand::kThreshold), 0.5f);
+    EXPECT_EQ(fx.getParameter(compand::kRmsOrPeak), 1.0f);
+    char text[64] = {};
+    fx.getParameterDisplay(compand::kRatio, text);
+    EXPECT_STREQ(text, "1 : 40.0");
+    EXPECT_EQ(core.threshold, thresholdBefore);
+    EXPECT_EQ(core.ratio, ratioBefore);
+    EXPECT_FALSE(core.thresholdPending);
+    EXPECT_EQ(core.detectorMode, 0);
+    fx.setParameter(compand::kThreshold, 0.75f);
+    audio.block();
+    EXPECT_NEAR(core.thresholdLevel, std::pow(10.0f, -15.0f / 20), 1e-6f);  // 0.75: -15 dB
+    EXPECT_FLOAT_EQ(core.ratio, 1.0f / 40);
+    EXPECT_EQ(core.detectorMode, 1);
+    EXPECT_FALSE(core.thresholdPending);
+    EXPECT_FALSE(core.tablePending);
+}
+
+// A program chosen on another thread reaches the core whole: a block that runs while it is being set
+// keeps the old settings.
+TEST(CompandVstThreads, AProgramReachesTheCoreWhole) {
+    struct Midway : compand {
+        using compand::compand;
+        void setParameter(VstInt32 index, float value) override {
+            compand::setParameter(index, value);
+            if (audio && index == kThreshold) {
+                audio->block();
+                seenMidway = getCore().ratio;
+            }
+        }
+        AudioThread* audio = nullptr;
+        float seenMidway = 0;
+    } fx(&silentHost);
+    AudioThread audio{fx};
+    audio.block();
+    fx.setProgram(1);
+    fx.setParameter(compand::kRatio, 1.0f);  // 4 : 1 in program 1
+    fx.setParameter(compand::kThreshold, 0.0f);
+    audio.block();
+    const float ratio1 = fx.getCore().ratio;
+    fx.audio = &audio;
+    fx.setProgram(0);  // back to 1 : 1
+    EXPECT_EQ(fx.seenMidway, ratio1);
+    fx.audio = nullptr;
+    audio.block();
+    EXPECT_FLOAT_EQ(fx.getCore().ratio, CompandCore::ratioFromParameter(42.0 * double(39.0f / 42) - 39.0));
+}
+
+// The meters the editor polls are the ones the last block left.
+TEST(CompandVstThreads, MetersAreTheLastBlocks) {
+    compand fx(&silentHost);
+    AudioThread audio{fx};
+    fx.setParameter(compand::kRatio, 0.0f);
+    EXPECT_EQ(fx.getMeter(compand::kGainL), 1.0f);
+    audio.block();
+    EXPECT_EQ(fx.getMeter(compand::kInPeakL), 0.25f);
+    EXPECT_EQ(fx.getMeter(compand::kInPeakR), 0.25f);
+    EXPECT_EQ(fx.getMeter(compand::kGainL), fx.getCore().gain[0]);
+    EXPECT_LT(fx.getMeter(compand::kGainR), 1.0f);
 }
 
 // ---- the RTAS process --------------------------------------------------------------------------

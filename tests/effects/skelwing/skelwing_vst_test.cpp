@@ -2,10 +2,12 @@
 // through setParameter, the time lock in a host without tempo, and both outputs of a mono instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Skelwing.h"
@@ -228,6 +230,86 @@ TEST(SkelwingVst, BothOutputsAreWritten) {
             EXPECT_NE(outR, outL);
         }
     }
+}
+
+// ---- a host's two threads: blocks on one, the interface's calls on another
+
+// A host's audio thread: each block runs on it, so the engine is that thread's from the first block on.
+struct AudioThread {
+    Skelwing& fx;
+    std::vector<float> in = std::vector<float>(256, 0.25f), outL = std::vector<float>(256),
+                       outR = std::vector<float>(256);
+    void block() {
+        std::thread([this] {
+            float* ins[2] = {in.data(), in.data()};
+            float* outs[2] = {outL.data(), outR.data()};
+            fx.processReplacing(ins, outs, 256);
+        }).join();
+    }
+};
+
+// A value set on another thread reads back at once and reaches the engine at the next block; the time's
+// glide then starts from where the time stands at that block. A later setting wins over an earlier one.
+TEST(SkelwingVstThreads, ChangesFromAnotherThreadReachTheEngineAtTheNextBlock) {
+    auto fx = make();
+    fx->processingRate = 32768.0f;
+    AudioThread audio{*fx};
+    audio.block();
+    fx->setParameter(Skelwing::kFeedback, 0.5f);
+    fx->setParameter(Skelwing::kFeedback, 0.75f);
+    fx->setParameter(Skelwing::kOctave, 1.0f);
+    fx->setParameter(Skelwing::kTime, 0.8f);
+    EXPECT_EQ(fx->getParameter(Skelwing::kFeedback), 0.75f);
+    char text[64];
+    fx->getParameterDisplay(Skelwing::kOctave, text);
+    EXPECT_STREQ(text, "3");
+    EXPECT_EQ(fx->engine.feedbackTarget, 0.0f);
+    EXPECT_EQ(fx->engine.octave, 0.5f);
+    EXPECT_EQ(fx->engine.timeTarget, 0.3f);
+    const float timeThen = fx->engine.timeCurrent;
+    audio.block();
+    EXPECT_EQ(fx->engine.feedbackCurrent, 0.75f);
+    EXPECT_EQ(fx->engine.octave, 1.0f);
+    EXPECT_EQ(fx->engine.timeTarget, 0.8f);
+    EXPECT_EQ(fx->engine.timeStep, float((0.8 - double(timeThen)) / (0.5 * 32768)));
+    EXPECT_EQ(fx->engine.timeCurrent, timeThen + 256 * fx->engine.timeStep);
+}
+
+// A program chosen on another thread reaches the engine whole, and resume's silence waits for the block.
+TEST(SkelwingVstThreads, ProgramsAndResumeReachTheEngineWhole) {
+    struct Midway : Skelwing {
+        using Skelwing::Skelwing;
+        void setParameter(VstInt32 index, float value) override {
+            Skelwing::setParameter(index, value);
+            if (audio && index == kOctave) {
+                audio->block();
+                seenMidway = engine.feedbackTarget;
+            }
+        }
+        AudioThread* audio = nullptr;
+        float seenMidway = -1;
+    } fx(nullptr);
+    AudioThread audio{fx};
+    audio.block();
+    fx.setProgram(1);
+    fx.setParameter(Skelwing::kFeedback, 0.9f);
+    audio.block();
+    ASSERT_EQ(fx.engine.feedbackTarget, 0.9f);
+    fx.audio = &audio;
+    fx.setProgram(0);  // feedback 0, set before the octave
+    EXPECT_EQ(fx.seenMidway, 0.9f);
+    fx.audio = nullptr;
+    audio.block();
+    EXPECT_EQ(fx.engine.feedbackTarget, 0.0f);
+
+    fx.setParameter(Skelwing::kMix, 1.0f);
+    for (int i = 0; i < 8; ++i) audio.block();
+    fx.resume();
+    const float* line = fx.engine.line1;
+    EXPECT_TRUE(std::any_of(line, line + 2048, [](float x) { return x != 0.0f; }));  // not yet
+    audio.in.assign(audio.in.size(), 0.0f);
+    audio.block();
+    EXPECT_EQ(audio.outL, std::vector<float>(256, 0.0f));
 }
 
 TEST(SkelwingVst, Identity) {

@@ -124,3 +124,63 @@ TEST(HostThreadsSpinLock, TryFailsWhileHeldAndOrdersWrites) {
     b.join();
     EXPECT_EQ(total, 200000);
 }
+
+// The building thread owns the engine until a block runs elsewhere; from then on only the block's thread
+// writes it at once, and a block that begins while the previous owner is still inside is refused until it
+// has left.
+TEST(HostThreadsEngineOwner, TheBlockThreadTakesOverOnceThePreviousOwnerHasLeft) {
+    EngineOwner owner;
+    ASSERT_TRUE(owner.enter());  // the building thread, as a one-thread host uses it
+    ASSERT_TRUE(owner.enter());  // calls nest
+    owner.leave();
+    auto claimElsewhere = [&] {
+        bool claimed = false;
+        std::thread([&] { claimed = owner.claim(); }).join();
+        return claimed;
+    };
+    EXPECT_FALSE(claimElsewhere());  // still inside
+    owner.leave();
+    EXPECT_FALSE(owner.enter());    // a block ran elsewhere: hand over
+    EXPECT_TRUE(claimElsewhere());  // the previous owner has left
+    EXPECT_FALSE(owner.enter());
+    EXPECT_TRUE(owner.claim());  // a block here takes it back
+    EXPECT_TRUE(owner.enter());
+    owner.leave();
+}
+
+// The building thread keeps calling while the first blocks arrive on another thread and a third thread calls
+// too: whoever writes the engine is alone there, and the blocks end up owning it.
+TEST(HostThreadsEngineOwner, NeverTwoWritersAtOnce) {
+    std::atomic<int> writers{0};
+    std::atomic<bool> overlap{false};
+    auto write = [&] {
+        if (writers.fetch_add(1) != 0) overlap = true;
+        for (int spin = 0; spin < 20; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+        writers.fetch_sub(1);
+    };
+    int claimedLast = 0;
+    for (int round = 0; round < 200; ++round) {
+        EngineOwner owner;
+        std::atomic<bool> done{false};
+        auto call = [&] {
+            while (!done)
+                if (owner.enter()) {
+                    write();
+                    owner.leave();
+                }
+        };
+        bool lastClaim = false;
+        std::thread audio([&] {
+            for (int i = 0; i < 100; ++i)
+                if ((lastClaim = owner.claim())) write();
+            done = true;
+        });
+        std::thread gui(call);
+        call();
+        audio.join();
+        gui.join();
+        claimedLast += lastClaim;
+    }
+    EXPECT_FALSE(overlap);
+    EXPECT_GT(claimedLast, 0);
+}
