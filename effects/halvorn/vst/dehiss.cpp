@@ -234,12 +234,13 @@ VstInt32 dehiss::processEvents(VstEvents* events) {
 
 VstInt32 dehiss::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
 
-// Chunks shorter than their records are refused; so is a record with a value that is not a number or a curve
-// point that is not finite. Slot values outside 0..1 are held to it. Nothing changes unless all is read. A bank
-// selects the program its trailer names (spect::chunkOfPrograms), or program 0 when it names none.
+// A chunk that is not whole records (a bank: and the trailer) is refused; so is a record with a value that is
+// not a number or a curve point that is not finite. Slot values outside 0..1 are held to it. Nothing changes
+// unless all is read. A bank selects the program its trailer names (spect::chunkOfPrograms), or program 0
+// when it names none. Answers the bytes read.
 VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     const int32_t count = isPreset ? 1 : numPrograms;
-    if (!data || byteSize < kRecordSize * count) return 0;
+    if (!data || chunkRecordBytes(byteSize, isPreset, [](int64_t s) { return s == kRecordSize; }) < 0) return 0;
     std::vector<DehissProgram> read(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n) {
         DehissProgram& p = read[size_t(n)];
@@ -256,12 +257,12 @@ VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (isPreset) {
         programs[curProgram] = read[0];
         setProgram(curProgram);
-        return kRecordSize;
+        return byteSize;
     }
     const int32_t named = bankProgram(data, byteSize, kRecordSize);
     std::copy(read.begin(), read.end(), programs);
     setProgram(named >= 0 ? named : 0);
-    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
+    return byteSize;
 }
 
 void dehiss::processSpect() {

@@ -113,10 +113,22 @@ protected:
     // earlier build's, or one without a valid trailer) names no program: loading it selects program 0.
     static constexpr int32_t kBankTrailerBytes = 4;
     bool bankHasTrailer() const { return numPrograms > kBankTrailerBytes && numPrograms <= 256; }
+    // The bytes of each record of a chunk of `size` bytes, when it is whole records of a size `isRecord`
+    // accepts: one for a preset; one per program for a bank, then the trailer when this effect's banks have
+    // one. Otherwise -1: a chunk cut short or run on is refused, not read at shifted offsets.
+    template <class IsRecord>
+    int64_t chunkRecordBytes(int64_t size, bool isPreset, IsRecord isRecord) const {
+        const int64_t count = isPreset ? 1 : numPrograms;
+        if (count <= 0) return -1;
+        const int64_t withTrailer = isPreset || !bankHasTrailer() ? -1 : size - kBankTrailerBytes;
+        for (const int64_t records : {size, withTrailer})
+            if (records > 0 && records % count == 0 && isRecord(records / count)) return records / count;
+        return -1;
+    }
     // The program a bank of `size` bytes names: the index in its trailer when it has one that is whole and
     // in range, else -1 (the bank names none).
-    int32_t bankProgram(const void* bank, int64_t size, int32_t recordSize) const {
-        const int64_t records = int64_t(recordSize) * numPrograms;
+    int32_t bankProgram(const void* bank, int64_t size, int64_t recordSize) const {
+        const int64_t records = recordSize * numPrograms;
         if (!bank || !bankHasTrailer() || size != records + kBankTrailerBytes) return -1;
         const auto* t = static_cast<const uint8_t*>(bank) + records;
         if (t[0] != 'c' || t[1] != 'u' || t[2] != 'r' || t[3] >= numPrograms) return -1;

@@ -16,8 +16,18 @@ namespace {
 constexpr int kBins = quenmire::kBins;
 constexpr int kN = spect::kFrameSize;
 constexpr int32_t kRecordSize = int32_t(sizeof(QuenmireProgram));
-// A chunk block needs its 12 values, 8 curves of at least 2 points and the name.
-constexpr int32_t kMinBlock = 72 + 64;
+// A chunk record is its 12 values, 8 curves of one length and the name: 72 bytes and 32 per curve point.
+constexpr int64_t kRecordFixedBytes = 72, kBytesPerPoint = 32;
+
+// The points per curve of a chunk record of `size` bytes, or 0 when no record has that size or its curves
+// have no rule onto 513 points (at least 2 points; 512 a multiple of one less, or one less a multiple of 512).
+int32_t recordPoints(int64_t size) {
+    if (size < kRecordFixedBytes + 2 * kBytesPerPoint || (size - kRecordFixedBytes) % kBytesPerPoint != 0) return 0;
+    const int64_t points = (size - kRecordFixedBytes) / kBytesPerPoint, last = kBins - 1;
+    if (points < kBins && last % (points - 1) != 0) return 0;
+    if (points > kBins && (points - 1) % last != 0) return 0;
+    return int32_t(points);
+}
 
 // Parameter index to record slot.
 constexpr int kSlot[quenmire::kNumParams] = {-1, -1, 4, 5, 0, 1, 2, 3, 6, 7, 8, 9, 10, 11};
@@ -453,11 +463,9 @@ VstInt32 quenmire::getChunk(void** data, bool isPreset) { return chunkOfPrograms
 // One program block of `size` bytes: its values, its curves resampled to 513 points, its name. Refuses the
 // block when its curve length has no resampling rule or a value is not finite.
 bool quenmire::readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgram& out) const {
-    if (size < kMinBlock) return false;
-    const int32_t points = (size - 72) / 32;
+    const int32_t points = recordPoints(size);
     const int32_t last = kBins - 1;
-    if (points < kBins && last % (points - 1) != 0) return false;
-    if (points > kBins && (points - 1) % last != 0) return false;
+    if (points == 0) return false;
     float r[12];
     std::memcpy(r, block, sizeof r);
     for (float& v : r) {
@@ -494,26 +502,28 @@ bool quenmire::readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgra
     return true;
 }
 
-// A bank is divided evenly among the programs; the bytes left over are the trailer that names the program to
-// select (spect::chunkOfPrograms), or nothing, and then program 0 is selected.
+// A chunk is whole records of one size (its curve length), a bank one per program and the trailer that names
+// the program to select (spect::chunkOfPrograms) or nothing, and then program 0 is selected. Anything else is
+// refused; so is a record with a value that is not finite. Answers the bytes read.
 VstInt32 quenmire::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (!data || byteSize <= 0) return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     const int32_t count = isPreset ? 1 : numPrograms;
-    const int32_t size = byteSize / count;
+    const int64_t size = chunkRecordBytes(byteSize, isPreset, [](int64_t s) { return recordPoints(s) > 0; });
+    if (size < 0) return 0;
     // Everything is read and checked before any program changes: a refused chunk changes nothing.
     std::vector<QuenmireProgram> blocks(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n)
-        if (!readChunkBlock(bytes + size_t(n) * size_t(size), size, blocks[size_t(n)])) return 0;
+        if (!readChunkBlock(bytes + size_t(n) * size_t(size), int32_t(size), blocks[size_t(n)])) return 0;
     if (isPreset) {
         programs[curProgram] = blocks[0];
         setProgram(curProgram);
-        return kRecordSize;
+        return byteSize;
     }
-    const int32_t named = bankProgram(bytes, byteSize, kRecordSize);
+    const int32_t named = bankProgram(bytes, byteSize, size);
     std::copy(blocks.begin(), blocks.end(), programs);
     setProgram(named >= 0 ? named : 0);
-    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
+    return byteSize;
 }
 
 void quenmire::processSpect() {

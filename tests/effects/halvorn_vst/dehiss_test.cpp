@@ -286,7 +286,8 @@ TEST(Dehiss, BankLayout) {
 
 // A bank as earlier builds saved it (the eight records alone, written field by field where the layout puts
 // them) still loads, every record as saved, and selects program 0 as it always did. So does one whose trailer
-// is damaged or names a program the effect does not have; a whole trailer selects its program.
+// is damaged or names a program the effect does not have; a whole trailer selects its program. (A tail that is
+// no trailer's length is refused: the sizes table in spectral_chunks_test.)
 TEST(Dehiss, EarlierBanksStillLoad) {
     std::vector<uint8_t> earlier(8 * 4176, 0);
     for (int n = 0; n < 8; ++n) {
@@ -307,7 +308,7 @@ TEST(Dehiss, EarlierBanksStillLoad) {
         int program;
     };
     for (const Case& c : {Case{{}, 0}, Case{{'c', 'u', 'r', 5}, 5}, Case{{'c', 'u', 'r', 8}, 0},
-                          Case{{'c', 'u', 'r', 200}, 0}, Case{{'x', 'u', 'r', 5}, 0}, Case{{'c', 'u', 'r', 5, 0}, 0}}) {
+                          Case{{'c', 'u', 'r', 200}, 0}, Case{{'x', 'u', 'r', 5}, 0}}) {
         SCOPED_TRACE(c.trailer.size());
         std::vector<uint8_t> bank = earlier;
         bank.insert(bank.end(), c.trailer.begin(), c.trailer.end());

@@ -516,7 +516,7 @@ TEST(Quenmire, ChunkResampling) {
             }
         std::memcpy(chunk.data() + c.size - 24, "resampled", 10);
         Quenmire fx;
-        ASSERT_EQ(fx.setChunk(chunk.data(), c.size, true), 16488);
+        ASSERT_EQ(fx.setChunk(chunk.data(), c.size, true), c.size);
         const QuenmireProgram& p = fx.programs[0];
         for (int k = 0; k < 8; ++k) {
             for (int j = 0; j < 512; ++j) {
@@ -541,15 +541,15 @@ TEST(Quenmire, ChunkResampling) {
         EXPECT_EQ(fx.setChunk(chunk.data(), size, true), 0);
         EXPECT_STREQ(fx.programs[0].name, "Init");
     }
-    // A bank whose size does not divide evenly, by bytes that are no trailer: each block is the integer share,
-    // the rest is left over, and program 0 is selected.
+    // A bank that is not whole records, by bytes that are no trailer, is refused: nothing is read at shifted
+    // offsets and the program stays.
     Quenmire fx;
     fx.setProgram(4);
     std::vector<uint8_t> bank = fx.bank();
     bank.resize(8 * 16488);
     bank.resize(bank.size() + 5, 0xFF);
-    EXPECT_EQ(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 8 * 16488);
-    EXPECT_EQ(fx.getProgram(), 0);
+    EXPECT_EQ(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 0);
+    EXPECT_EQ(fx.getProgram(), 4);
 }
 
 // Values a chunk must not bring in: not-a-number or infinite values are refused, values outside 0..1 are
@@ -680,7 +680,7 @@ std::vector<uint8_t> earlierBank(int programs) {
 
 // An earlier build's bank still loads, every record as saved, and selects program 0 as it always did. So does
 // one whose trailer is damaged or names a program the effect does not have; a whole trailer selects its
-// program.
+// program. (A tail that is no trailer's length is refused: the sizes table in spectral_chunks_test.)
 TEST(Quenmire, EarlierBanksStillLoad) {
     const std::vector<uint8_t> earlier = earlierBank(8);
     struct Case {
@@ -688,7 +688,7 @@ TEST(Quenmire, EarlierBanksStillLoad) {
         int program;
     };
     for (const Case& c : {Case{{}, 0}, Case{{'c', 'u', 'r', 5}, 5}, Case{{'c', 'u', 'r', 8}, 0},
-                          Case{{'c', 'u', 'r', 255}, 0}, Case{{'c', 'u', 'x', 5}, 0}, Case{{'c', 'u', 'r'}, 0}}) {
+                          Case{{'c', 'u', 'r', 255}, 0}, Case{{'c', 'u', 'x', 5}, 0}}) {
         SCOPED_TRACE(c.trailer.size());
         std::vector<uint8_t> bank = earlier;
         bank.insert(bank.end(), c.trailer.begin(), c.trailer.end());
