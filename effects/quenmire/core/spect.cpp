@@ -181,7 +181,8 @@ void spect::allocateCurveStamps(int32_t curvesPerProgram) {
 }
 
 void spect::takeChanges() {
-    if (suspendPending.exchange(false, std::memory_order_acquire)) clearSignal();
+    if (suspendPending.load(std::memory_order_relaxed) && suspendPending.exchange(false, std::memory_order_acquire))
+        clearSignal();
     HostEvent e{};
     bool have = carrying;
     if (have)

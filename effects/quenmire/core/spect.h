@@ -173,9 +173,11 @@ protected:
         void set(float v, uint64_t stamp) { cell.store(pack(uint32_t(stamp), v), std::memory_order_relaxed); }
         void publish(float v, uint64_t applied) {
             uint64_t now = cell.load(std::memory_order_relaxed);
-            // Stamps compare by their low words, which the engine renews at each publish.
-            while (int32_t(uint32_t(now >> 32) - uint32_t(applied)) <= 0 &&
-                   !cell.compare_exchange_weak(now, pack(uint32_t(applied), v), std::memory_order_relaxed)) {
+            // Stamps compare by their low words, which the engine renews long before they could wrap.
+            for (;;) {
+                const int32_t ahead = int32_t(uint32_t(now >> 32) - uint32_t(applied));
+                if (ahead > 0 || (uint32_t(now) == uint32_t(pack(0, v)) && ahead > -(1 << 30))) return;
+                if (cell.compare_exchange_weak(now, pack(uint32_t(applied), v), std::memory_order_relaxed)) return;
             }
         }
 
