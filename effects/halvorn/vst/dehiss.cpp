@@ -45,9 +45,9 @@ void copyRecord(DehissProgram& to, const DehissProgram& from) {
 }
 
 // The order in which a program's values are applied, and the engine rebuilt from the model.
-constexpr VstInt32 kProgramOrder[] = {dehiss::kThreshold, dehiss::kAttack,  dehiss::kRelease,
-                                      dehiss::kRatio,     dehiss::kTilt,    dehiss::kLogScale,
-                                      dehiss::kInvert,    dehiss::kGain,    dehiss::kStereoLink};
+constexpr VstInt32 kProgramOrder[] = {dehiss::kThreshold, dehiss::kAttack, dehiss::kRelease,
+                                      dehiss::kRatio,     dehiss::kTilt,   dehiss::kLogScale,
+                                      dehiss::kInvert,    dehiss::kGain,   dehiss::kStereoLink};
 
 }  // namespace
 

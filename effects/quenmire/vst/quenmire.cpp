@@ -174,10 +174,10 @@ struct Applied {
     VstInt32 index;
     int slot;
 };
-constexpr Applied kProgramOrder[] = {
-    {quenmire::kLearn, -1},      {quenmire::kReset, -1},      {quenmire::kStereoLink, 8},  {quenmire::kLogScale, 3},
-    {quenmire::kAutoGain, 7},    {quenmire::kFilterNumber, 0}, {quenmire::kTilt, 5},       {quenmire::kDepth, 4},
-    {quenmire::kMakeup, 6},      {quenmire::kLfoSync, 9},     {quenmire::kLfoDivide, 10}, {quenmire::kLfoRate, 11}};
+constexpr Applied kProgramOrder[] = {{quenmire::kLearn, -1},   {quenmire::kReset, -1},     {quenmire::kStereoLink, 8},
+                                     {quenmire::kLogScale, 3}, {quenmire::kAutoGain, 7},   {quenmire::kFilterNumber, 0},
+                                     {quenmire::kTilt, 5},     {quenmire::kDepth, 4},      {quenmire::kMakeup, 6},
+                                     {quenmire::kLfoSync, 9},  {quenmire::kLfoDivide, 10}, {quenmire::kLfoRate, 11}};
 
 }  // namespace
 

@@ -79,7 +79,7 @@ public:
     // The model: what the host reads back, on any thread.
     QuenmireProgram* programs = nullptr;
     QuenmireProgram* chunkCopy = nullptr;
-    float* curves = nullptr;          // the current program's first curve
+    float* curves = nullptr;            // the current program's first curve
     float paramValue[kNumParams] = {};  // the last value of each parameter, as set or read back (read whole)
     // Set by an edit of the current page's linear curves in place (the editor); the engine then takes them and
     // refreshes the dB curves at its next hop.

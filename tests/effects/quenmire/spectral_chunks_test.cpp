@@ -149,8 +149,8 @@ void checkSizes(const char* effectName, bool Case::*accepted) {
             char name[64];
             fx.getProgramName(name);
             const int record = c.preset ? 0 : c.program;
-            const std::string expected = c.records == Records::Own ? "own " + std::to_string(record)
-                                                                   : "resampled " + std::to_string(record);
+            const std::string expected =
+                c.records == Records::Own ? "own " + std::to_string(record) : "resampled " + std::to_string(record);
             EXPECT_EQ(name, expected);
             EXPECT_NE(fx.bank(), bankBefore);
         } else {

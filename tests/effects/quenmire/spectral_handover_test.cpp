@@ -182,7 +182,8 @@ void hostWritesHaveTheLastWord(const char* effect, int curves, int learn, int re
         {"a learn finished, then a curve written", {learnOn, gather, learnOff, write}, kinds(kWritten, kLearned)},
     };
     // The morphing filter flattens the page it learns into as the learn starts.
-    if (curves == 8) cases.push_back({"a learn started, then a preset chunk", {learnOn, load}, kinds(kLoaded, kLoaded)});
+    if (curves == 8)
+        cases.push_back({"a learn started, then a preset chunk", {learnOn, load}, kinds(kLoaded, kLoaded)});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(effect) + ": " + c.what);
