@@ -54,6 +54,7 @@ constexpr VstInt32 kProgramOrder[] = {dehiss::kThreshold, dehiss::kAttack, dehis
 dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : spect(audioMaster, numPrograms, numParams, 2, 0) {
     const int count = numPrograms > 0 ? numPrograms : 1;
+    allocateCurveStamps(2);  // first: the raw arrays below are freed by hand
     programs = new DehissProgram[size_t(count)];
     // One record more for the bank's trailer (see spect::chunkOfPrograms).
     chunkCopy = new (std::nothrow) DehissProgram[size_t(count) + 1];
@@ -63,7 +64,6 @@ dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 n
     }
     for (int p = 0; p < count; ++p) defaultProgram(programs[p]);
     for (int p = 0; p <= count; ++p) defaultProgram(chunkCopy[p]);
-    allocateCurveStamps(2);
     std::fill_n(gainL, kBins, 1.0f);
     std::fill_n(gainR, kBins, 1.0f);
     std::copy_n(programs[0].curves[0], kBins, curveL);

@@ -184,6 +184,7 @@ constexpr Applied kProgramOrder[] = {{quenmire::kLearn, -1},   {quenmire::kReset
 quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : spect(audioMaster, numPrograms, numParams, 2, 0) {
     const int programCount = numPrograms > 0 ? numPrograms : 1;
+    allocateCurveStamps(8);  // first: the raw arrays below are freed by hand
     programs = new QuenmireProgram[size_t(programCount)];
     // One record more for the bank's trailer (see spect::chunkOfPrograms).
     chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount) + 1];
@@ -206,7 +207,6 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     for (float* a : {gainL, gainR, targetL, targetR, accL, accR, tiltCurve}) std::fill_n(a, kBins, 1.0f);
     std::fill_n(stepL, kBins, 0.4f);
     std::fill_n(stepR, kBins, 0.4f);
-    allocateCurveStamps(8);
     scaleL = scaleR = 1.0f;
     lfoDirection = 1.0f;
     depth = 1.0f;
