@@ -32,6 +32,9 @@ struct SpectVstEffect : Effect {
         this->getParameterName(index, t);
         return t;
     }
+    // A block of no frames: the engine takes what the host set since the last block, as it does at the start
+    // of every block.
+    void settle() { this->processReplacing(nullptr, nullptr, 0); }
     // Runs n hops (128 frames each) of stereo noise of the given level through the effect.
     void hops(int n, float level = 0.0f, uint32_t seed = 1) { played(n, level, seed); }
     // The same, answering what it played: each hop's left frames, then its right ones.

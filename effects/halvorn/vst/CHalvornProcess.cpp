@@ -75,6 +75,22 @@ CShellCustomUI* CHalvornProcess::newCustomUI() { return new CHalvornCustomUI(thi
 void CHalvornProcess::setUpEffect() {
     effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
     effect->setSampleRate(float(GetSampleRate()));
+    effect->takeChanges();
+}
+
+void CHalvornProcess::updateControlValueInAlgorithm(int32_t index) {
+    if (forwardControl(index)) effect->takeChanges();
+}
+
+int32_t CHalvornProcess::updateControlGraphic(int32_t index, int32_t value) {
+    const int32_t result = CShellProcess::updateControlGraphic(index, value);
+    if (effect) effect->takeChanges();
+    return result;
+}
+
+void CHalvornProcess::doIdle() {
+    CShellProcess::doIdle();
+    if (effect) effect->takeChanges();
 }
 
 // ---- the real-time process
@@ -94,7 +110,9 @@ int32_t CHalvornProcessRTAS::getChunk(OSType chunkID, uint8_t* data, int32_t dat
     const int c = curveOfItem(chunkID);
     if (c < 0) return CHalvornProcess::getChunk(chunkID, data, dataSize);
     if (!data || dataSize != kCurveItemBytes) return kRTASErrBufferTooSmall;
-    writeCurveItem(c == 0 ? effect->tweakL : effect->tweakR, data);
+    float curve[kCurveItemPoints];
+    effect->readCurve(c, curve);
+    writeCurveItem(curve, data);
     return kRTASNoErr;
 }
 
@@ -103,8 +121,11 @@ int32_t CHalvornProcessRTAS::getChunk(OSType chunkID, uint8_t* data, int32_t dat
 int32_t CHalvornProcessRTAS::setChunk(OSType chunkID, const uint8_t* data, int32_t dataSize) {
     const int c = curveOfItem(chunkID);
     if (c < 0) return CHalvornProcess::setChunk(chunkID, data, dataSize);
-    return readCurveItem(data, dataSize, true, c == 0 ? effect->tweakL : effect->tweakR) ? kRTASNoErr
-                                                                                         : kRTASErrBadChunk;
+    float curve[kCurveItemPoints];
+    if (!readCurveItem(data, dataSize, true, curve)) return kRTASErrBadChunk;
+    effect->writeCurve(c, curve);
+    effect->takeChanges();
+    return kRTASNoErr;
 }
 
 CProcess* createHalvornProcessRTAS() { return new CHalvornProcessRTAS; }

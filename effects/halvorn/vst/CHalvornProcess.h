@@ -11,6 +11,12 @@ class CHalvornProcess : public CShellProcessOf<dehiss, IHalvornProcess> {
 public:
     CHalvornProcess();
 
+    // The process drives its effect on one thread: what the host and the window change reaches the effect's
+    // engine at once, as it would between two blocks.
+    void updateControlValueInAlgorithm(int32_t index) override;
+    int32_t updateControlGraphic(int32_t index, int32_t value) override;
+    void doIdle() override;
+
 protected:
     CShellCustomUI* newCustomUI() override;
     void setUpEffect() override;

@@ -56,7 +56,9 @@ bool CVSTEditor::open(void* window) {
     beginOpen(window, CColor{255, 255, 255, 255}, CRect(5, 5, 440, 31), CRect(5, 5, 440, 30), halvik::kTitle);
 
     const bool two = fx->stereoMode == 1;
-    fillSpectRecord(spectData, *fx, halvik::kDisplayTopDb, halvik::kDisplayBottomDb, &editedWord);
+    // A stroke edits the current program's curves in place and tells the effect, whose engine takes them at
+    // its next block.
+    fillSpectRecord(spectData, *fx, halvik::kDisplayTopDb, halvik::kDisplayBottomDb, &fx->curvesEdited);
     spectData.curve1 = fx->tweakL;
     spectData.curve2 = two ? fx->tweakR : fx->tweakL;
     spectData.overlay1 = spectData.overlay2 = nullptr;
@@ -91,7 +93,7 @@ void CVSTEditor::refresh() {
 
     // A reset, and a learn switch left on after its pass ended, go back to off here and at the host, so
     // each press acts once (turning a learn switch off finishes the pass into the curves).
-    const bool idleLearn = fx->rule.learning == 0;
+    const bool idleLearn = !fx->isLearning();
     const struct {
         VstInt32 index;
         bool due;

@@ -21,6 +21,4 @@ public:
 
 private:
     void refresh() override;
-
-    int32_t editedWord = 0;
 };

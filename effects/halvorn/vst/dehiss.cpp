@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -35,11 +36,25 @@ void writeText(char* text, const char* s) {
     if (text) std::strcpy(text, s);
 }
 
+// A record copied into one the host side may be setting a slot of at the same time: the slots word by word.
+void copyRecord(DehissProgram& to, const DehissProgram& from) {
+    using namespace tamblor::hostthreads;
+    for (size_t i = 0; i < std::size(to.slot); ++i) store(to.slot[i], load(from.slot[i]));
+    std::memcpy(to.curves, from.curves, sizeof to.curves);
+    std::memcpy(to.name, from.name, sizeof to.name);
+}
+
+// The order in which a program's values are applied, and the engine rebuilt from the model.
+constexpr VstInt32 kProgramOrder[] = {dehiss::kThreshold, dehiss::kAttack, dehiss::kRelease,
+                                      dehiss::kRatio,     dehiss::kTilt,   dehiss::kLogScale,
+                                      dehiss::kInvert,    dehiss::kGain,   dehiss::kStereoLink};
+
 }  // namespace
 
 dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : spect(audioMaster, numPrograms, numParams, 2, 0) {
     const int count = numPrograms > 0 ? numPrograms : 1;
+    allocateCurveStamps(2);  // first: the raw arrays below are freed by hand
     programs = new DehissProgram[size_t(count)];
     // One record more for the bank's trailer (see spect::chunkOfPrograms).
     chunkCopy = new (std::nothrow) DehissProgram[size_t(count) + 1];
@@ -51,7 +66,11 @@ dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 n
     for (int p = 0; p <= count; ++p) defaultProgram(chunkCopy[p]);
     std::fill_n(gainL, kBins, 1.0f);
     std::fill_n(gainR, kBins, 1.0f);
+    std::copy_n(programs[0].curves[0], kBins, curveL);
+    std::copy_n(programs[0].curves[1], kBins, curveR);
     // Every coefficient has its value before the first program is applied.
+    engineRate = getSampleRate();
+    modelRate.store(engineRate, std::memory_order_relaxed);
     rule.ratioSlope = 1.0f;
     rule.setThreshold(thresholdDb);
     updateFactors();
@@ -66,6 +85,8 @@ dehiss::dehiss(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 n
     }
     curProgram = 0;
     setProgram(std::min(3, count - 1));
+    takeChanges();
+    publish();
     constructed += 1;
 }
 
@@ -92,28 +113,49 @@ bool dehiss::getProductString(char* text) {
 
 // The attack and release factors follow the rate the effect runs at.
 void dehiss::updateFactors() {
-    if (!(getSampleRate() > 0.0f)) AudioEffect::setSampleRate(44100.0f);
-    rule.riseFactor = rule.attackFactor(attack, hop, getSampleRate());
-    rule.fallFactor = rule.releaseFactor(release, hop, getSampleRate());
+    rule.riseFactor = rule.attackFactor(attack, hop, engineRate);
+    rule.fallFactor = rule.releaseFactor(release, hop, engineRate);
 }
 
+// A rate that is not positive runs as 44.1 kHz.
 void dehiss::setSampleRate(float rate) {
     const float before = getSampleRate();
     spect::setSampleRate(rate);
-    if (getSampleRate() != before) updateFactors();
+    if (getSampleRate() == before) return;
+    if (!(getSampleRate() > 0.0f)) AudioEffect::setSampleRate(44100.0f);
+    modelRate.store(getSampleRate(), std::memory_order_relaxed);
+    post(kEventRate, 0, getSampleRate());
 }
 
 void dehiss::learningSwitch(float v) {
-    float* const tweak[2] = {tweakL, tweakR};
+    float* const tweak[2] = {curveL, curveR};
     float* const learned[2] = {learnedL, learnedR};
     rule.learningSwitch(v, tweak, learned);
 }
 
+// The model's side: the value, its slot in the current program and what the host reads of it at once; the
+// engine's side follows at the next block.
 void dehiss::setParameter(VstInt32 index, float v) {
+    using namespace tamblor::hostthreads;
     if (!isControl(index) || std::isnan(v)) return;
     v = clamp01(v);
-    value[index] = v;
-    if (kSlot[index] >= 0) currentProgram().slot[kSlot[index]] = v;
+    const uint64_t stamp = nextStamp();
+    store(value[index], v);
+    if (kSlot[index] >= 0) store(currentProgram().slot[kSlot[index]], v);
+    if (index == kLogScale) store(logScale, int32_t(v >= 0.5f ? 1 : 0));
+    if (index == kLearnPeak || index == kLearnAverage) {
+        // As the pass will switch: on when none runs, off below the middle.
+        if (v > 0.5f && !isLearning())
+            learningShown.set(1.0f, stamp);
+        else if (v < 0.5f)
+            learningShown.set(0.0f, stamp);
+    }
+    post(stamp, kEventSet, index, v);
+}
+
+// The engine's side of a set, as a set once ran it directly.
+void dehiss::apply(VstInt32 index, float v, uint64_t stamp) {
+    engineValue[index] = v;
     switch (index) {
     case kThreshold:
         thresholdDb = halvik::thresholdDb(v);
@@ -133,18 +175,25 @@ void dehiss::setParameter(VstInt32 index, float v) {
         updateFactors();
         break;
     case kLearnPeak:
-    case kLearnAverage: learningSwitch(v); break;
+    case kLearnAverage: {
+        // A pass that gathered frames finishes into the curves.
+        const bool finishes = v < 0.5f && rule.learnCount > 0;
+        learningSwitch(v);
+        if (finishes) writeBackCurves(stamp);
+        break;
+    }
     case kReset:
         if (v > 0.5f) {
-            std::fill_n(tweakL, kBins, 1.0f);
-            std::fill_n(tweakR, kBins, 1.0f);
+            std::fill_n(curveL, kBins, 1.0f);
+            std::fill_n(curveR, kBins, 1.0f);
             std::fill_n(learnedL, kBins, 0.0f);
             std::fill_n(learnedR, kBins, 0.0f);
+            writeBackCurves(stamp);
         }
         break;
     case kInvert: invert = v > 0.5f ? 1 : 0; break;
     case kGain: gain = rule.amplitude(halvik::gainDb(v)); break;
-    case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
+    case kLogScale: break;  // shown only
     case kStereoLink: break;
     case kTilt:
         tiltDb = halvik::tiltDb(v);
@@ -154,60 +203,139 @@ void dehiss::setParameter(VstInt32 index, float v) {
     }
 }
 
-float dehiss::getParameter(VstInt32 index) { return isControl(index) ? value[index] : 0.0f; }
+void dehiss::takeCurves() {
+    const DehissProgram& p = programs[engineProgram];
+    std::copy_n(p.curves[0], kBins, curveL);
+    std::copy_n(p.curves[1], kBins, curveR);
+}
 
+void dehiss::writeBackCurves(uint64_t stamp) {
+    const float* const curve[2] = {curveL, curveR};
+    for (int c = 0; c < 2; ++c) {
+        if (curveWritable(engineProgram, c, stamp))
+            std::copy_n(curve[c], kBins, programs[engineProgram].curves[c]);
+        else
+            curvesBehind = true;
+    }
+}
+
+// An edit of the curves in place (the editor) has no event of its own.
+bool dehiss::changesWaiting() { return tamblor::hostthreads::load(curvesEdited) != 0; }
+
+void dehiss::beginChanges() {
+    // The curves in use afresh, with any edit made in place.
+    tamblor::hostthreads::store(curvesEdited, int32_t(0));
+    takeCurves();
+    curvesBehind = false;
+}
+
+void dehiss::applyEvent(const HostEvent& e) {
+    switch (e.kind) {
+    case kEventSet: apply(e.index, e.value, e.stamp); break;
+    case kEventProgram:
+        engineProgram = e.index;
+        takeCurves();
+        break;
+    case kEventCurves:
+        if (e.index == engineProgram) takeCurves();
+        break;
+    case kEventRate:
+        engineRate = e.value;
+        updateFactors();
+        break;
+    default: break;
+    }
+}
+
+// The current program and every value the model holds; the switches are edges and keep what they did.
+void dehiss::rebuildFromModel() {
+    engineProgram = getProgram();
+    takeCurves();
+    engineRate = modelRate.load(std::memory_order_relaxed);
+    updateFactors();
+    for (VstInt32 index : kProgramOrder) apply(index, tamblor::hostthreads::load(value[index]), appliedStamp);
+}
+
+void dehiss::endChanges() {
+    // A later write of the host took the place of a write-back: the curves in use follow the model.
+    if (curvesBehind) takeCurves();
+}
+
+void dehiss::publish() { learningShown.publish(rule.learning ? 1.0f : 0.0f, appliedStamp); }
+
+float dehiss::getParameter(VstInt32 index) {
+    return isControl(index) ? tamblor::hostthreads::load(value[index]) : 0.0f;
+}
+
+// The values in their order, the curves of the new program, then the switches: a pass that gathered frames
+// finishes into the new program's curves.
 void dehiss::setProgram(VstInt32 program) {
+    using namespace tamblor::hostthreads;
     if (program < 0 || program >= numPrograms) return;
-    curProgram = program;
-    const DehissProgram& p = programs[program];
-    const float s[12] = {p.slot[0], p.slot[1], p.slot[2], p.slot[3], p.slot[4],  p.slot[5],
-                         p.slot[6], p.slot[7], p.slot[8], p.slot[9], p.slot[10], p.slot[11]};
-    setParameter(kThreshold, s[8]);
-    setParameter(kAttack, s[0]);
-    setParameter(kRelease, s[4]);
-    setParameter(kRatio, s[3]);
-    setParameter(kTilt, s[10]);
-    setParameter(kLogScale, s[11]);
-    setParameter(kInvert, s[1]);
-    setParameter(kGain, s[2]);
-    setParameter(kStereoLink, s[9]);
-    // A pass that gathered frames finishes into the new program's curves.
+    store(curProgram, program);
+    float s[12];
+    loadEach(programs[program].slot, s, 12);
+    static_assert(std::size(kProgramOrder) == 9);
+    const int slotOf[] = {8, 0, 4, 3, 10, 11, 1, 2, 9};
+    for (size_t i = 0; i < std::size(kProgramOrder); ++i) setParameter(kProgramOrder[i], s[slotOf[i]]);
     tweakL = programs[program].curves[0];
     tweakR = programs[program].curves[1];
+    post(kEventProgram, program, 0.0f);
     setParameter(kReset, 0);
     setParameter(kLearnAverage, 0);
     setParameter(kLearnPeak, 0);
 }
 
 void dehiss::setProgramName(char* name) {
-    if (name) std::snprintf(currentProgram().name, sizeof currentProgram().name, "%s", name);
+    if (!name) return;
+    std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+    std::snprintf(currentProgram().name, sizeof currentProgram().name, "%s", name);
 }
 
 void dehiss::getProgramName(char* name) {
     if (!name) return;
-    const DehissProgram& p = currentProgram();
-    char field[sizeof p.name + 1] = {};
-    std::memcpy(field, p.name, sizeof p.name);  // the field may come from a chunk without its terminator
+    const VstInt32 program = getProgram();
+    char field[sizeof DehissProgram::name + 1] = {};
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        std::memcpy(field, programs[program].name, sizeof DehissProgram::name);  // maybe without its terminator
+    }
     if (std::strcmp(field, "Init") == 0)
-        std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
+        std::snprintf(name, 32, "%s %d", field, int(program + 1));
     else
         std::snprintf(name, 32, "%s", field);
+}
+
+void dehiss::readCurve(int c, float* curve) {
+    std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+    std::copy_n(currentProgram().curves[c & 1], kBins, curve);
+}
+
+void dehiss::writeCurve(int c, const float* curve) {
+    const VstInt32 program = getProgram();
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        std::copy_n(curve, kBins, programs[program].curves[c & 1]);
+        stampCurve(program, c & 1);
+    }
+    post(kEventCurves, program, 0.0f);
 }
 
 void dehiss::getParameterLabel(VstInt32 index, char* label) {
     if (label) writeText(label, isControl(index) ? halvik::label(param(index).unit) : "");
 }
 
+// From the model's values, by the functions the engine maps them with.
 void dehiss::getParameterDisplay(VstInt32 index, char* text) {
     if (!text || !isControl(index)) return;
-    const float v = value[index];
+    const float v = tamblor::hostthreads::load(value[index]);
     const int digits = param(index).digits;
     switch (index) {
-    case kThreshold: std::snprintf(text, 24, "%3.*f", digits, thresholdDb); break;
-    case kAttack: std::snprintf(text, 24, "%3.*f", digits, attack); break;
-    case kRelease: std::snprintf(text, 24, "%3.*f", digits, release); break;
+    case kThreshold: std::snprintf(text, 24, "%3.*f", digits, halvik::thresholdDb(v)); break;
+    case kAttack: std::snprintf(text, 24, "%3.*f", digits, halvik::attackSeconds(v)); break;
+    case kRelease: std::snprintf(text, 24, "%3.*f", digits, halvik::releaseSeconds(v)); break;
     case kRatio: {
-        const float s = rule.ratioSlope;
+        const float s = halvik::ratioSlopeAt(v);
         if (s >= 1.0f)
             std::snprintf(text, 24, "1 : %3.*f", digits, s);
         else
@@ -215,9 +343,9 @@ void dehiss::getParameterDisplay(VstInt32 index, char* text) {
         break;
     }
     case kGain: std::snprintf(text, 24, "%3.*f", digits, halvik::gainDb(v)); break;
-    case kLogScale: writeText(text, logScale ? "on" : "off"); break;
+    case kLogScale: writeText(text, tamblor::hostthreads::load(logScale) ? "on" : "off"); break;
     case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
-    case kTilt: std::snprintf(text, 24, "%3.*f", digits, tiltDb); break;
+    case kTilt: std::snprintf(text, 24, "%3.*f", digits, halvik::tiltDb(v)); break;
     default: float2string(v, text, 24); break;
     }
 }
@@ -232,14 +360,18 @@ VstInt32 dehiss::processEvents(VstEvents* events) {
     return controllersToParameters(events, kMap, 6);
 }
 
-VstInt32 dehiss::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
+VstInt32 dehiss::getChunk(void** data, bool isPreset) {
+    std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+    return chunkOfPrograms(programs, chunkCopy, data, isPreset, copyRecord);
+}
 
-// Chunks shorter than their records are refused; so is a record with a value that is not a number or a curve
-// point that is not finite. Slot values outside 0..1 are held to it. Nothing changes unless all is read. A bank
-// selects the program its trailer names (spect::chunkOfPrograms), or program 0 when it names none.
+// A chunk that is not whole records (a bank: and the trailer) is refused; so is a record with a value that is
+// not a number or a curve point that is not finite. Slot values outside 0..1 are held to it. Nothing changes
+// unless all is read. A bank selects the program its trailer names (spect::chunkOfPrograms), or program 0
+// when it names none. Answers the bytes read.
 VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     const int32_t count = isPreset ? 1 : numPrograms;
-    if (!data || byteSize < kRecordSize * count) return 0;
+    if (!data || chunkRecordBytes(byteSize, isPreset, [](int64_t s) { return s == kRecordSize; }) < 0) return 0;
     std::vector<DehissProgram> read(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n) {
         DehissProgram& p = read[size_t(n)];
@@ -253,22 +385,31 @@ VstInt32 dehiss::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
                 if (!std::isfinite(v)) return 0;
         p.name[sizeof p.name - 1] = 0;
     }
+    // The records are built in full above; here they replace the model's, and the program switch hands them
+    // to the engine at its next block.
+    const int32_t first = isPreset ? getProgram() : 0;
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        for (int32_t n = 0; n < count; ++n) {
+            copyRecord(programs[first + n], read[size_t(n)]);
+            for (int c = 0; c < 2; ++c) stampCurve(first + n, c);
+        }
+    }
     if (isPreset) {
-        programs[curProgram] = read[0];
-        setProgram(curProgram);
-        return kRecordSize;
+        setProgram(first);
+        return byteSize;
     }
     const int32_t named = bankProgram(data, byteSize, kRecordSize);
-    std::copy(read.begin(), read.end(), programs);
     setProgram(named >= 0 ? named : 0);
-    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
+    return byteSize;
 }
 
 void dehiss::processSpect() {
-    const bool peak = value[kLearnPeak] == 1.0f;
-    rule.channel(inSpectrum[0], outSpectrum[0], fftSize, powerL, learnedL, tweakL, gainL, rule.lastTargetL, true, peak,
+    const bool peak = engineValue[kLearnPeak] == 1.0f;
+    rule.channel(inSpectrum[0], outSpectrum[0], fftSize, powerL, learnedL, curveL, gainL, rule.lastTargetL, true, peak,
                  invert != 0);
     if (stereoMode == 1)
-        rule.channel(inSpectrum[1], outSpectrum[1], fftSize, powerR, learnedR, linked() ? tweakL : tweakR, gainR,
-                     rule.lastTargetR, false, peak, invert != 0);
+        rule.channel(inSpectrum[1], outSpectrum[1], fftSize, powerR, learnedR,
+                     engineValue[kStereoLink] > 0.5f ? curveL : curveR, gainR, rule.lastTargetR, false, peak,
+                     invert != 0);
 }

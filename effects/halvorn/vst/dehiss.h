@@ -66,25 +66,59 @@ public:
     bool getProductString(char* text) override;
     void processSpect() override;
 
-    DehissProgram& currentProgram() { return programs[curProgram]; }
-    bool linked() const { return value[kStereoLink] > 0.5f; }
+    DehissProgram& currentProgram() { return programs[getProgram()]; }
+    bool linked() const { return tamblor::hostthreads::load(value[kStereoLink]) > 0.5f; }
+    // A learning pass runs, as the host last switched it or the pass ended by itself.
+    bool isLearning() const { return learningShown.get() != 0.0f; }
 
-    // State the editor and the RTAS shell read and write directly.
+    // The current program's curve of channel c (0, 1) copied out, and replaced by `curve`: taken by the engine
+    // at its next block.
+    void readCurve(int c, float* curve);
+    void writeCurve(int c, const float* curve);
+
+    // The model: what the host reads back, on any thread.
     DehissProgram* programs = nullptr;
     DehissProgram* chunkCopy = nullptr;
-    float value[kNumParams] = {};         // the last value set, per parameter
+    float value[kNumParams] = {};  // the last value set, per parameter (read and written whole)
+    // The current program's curves, which the editor draws and edits in place; an edit sets curvesEdited.
+    float* tweakL = nullptr;
+    float* tweakR = nullptr;
+    int32_t curvesEdited = 0;
+
+    // The engine, which the audio thread brings up to date at each block.
     float attack = 0.5f, release = 0.5f;  // seconds
     float thresholdDb = -60.0f;
     float tiltDb = 0.0f;
     int32_t invert = 0;
-    float* tweakL = nullptr;
-    float* tweakR = nullptr;
     float gainL[kBins], gainR[kBins];
     float powerL[kBins] = {}, powerR[kBins] = {};
     float learnedL[kBins] = {}, learnedR[kBins] = {};
     halvik::HalvikRule rule{halvik::kVst.precision, halvik::kVst.nanLevel};
 
+protected:
+    bool changesWaiting() override;
+    void beginChanges() override;
+    void applyEvent(const HostEvent& e) override;
+    void rebuildFromModel() override;
+    void endChanges() override;
+    void publish() override;
+
 private:
+    enum : int32_t { kEventSet, kEventProgram, kEventCurves, kEventRate };
+
+    // The engine's side of a parameter set and of the sample rate.
+    void apply(VstInt32 index, float v, uint64_t stamp);
     void updateFactors();
     void learningSwitch(float v);
+    // The curves in use taken from the engine's program in the model, and written back to it for an event.
+    void takeCurves();
+    void writeBackCurves(uint64_t stamp);
+
+    float engineValue[kNumParams] = {};  // the values as the engine has taken them
+    float engineRate = 44100.0f;
+    std::atomic<float> modelRate{44100.0f};  // the rate as the host last set it
+    int32_t engineProgram = 0;
+    float curveL[kBins], curveR[kBins];  // the curves in use
+    bool curvesBehind = false;           // a write-back was left to a later write of the host
+    Shown learningShown;
 };

@@ -148,19 +148,67 @@ spect::~spect() {
 }
 
 void spect::suspend() {
+    using namespace tamblor::hostthreads;
+    store(inPeak, 0.0f);
+    store(outPeak, 0.0f);
+    suspendPending.store(true, std::memory_order_release);
+}
+
+void spect::clearSignal() {
     for (int c = 0; c < 2; ++c)
         for (float* a : {inSpectrum[c], outSpectrum[c], history[c], olaOut[c]}) std::fill_n(a, kN, 0.0f);
-    inPeak = outPeak = 0;
 }
 
 void spect::resume() { wantEvents(1); }
 
 void spect::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (constructed > 1) processSamples(inputs, outputs, sampleFrames, true);
+    if (constructed <= 1) return;
+    takeChanges();
+    processSamples(inputs, outputs, sampleFrames, true);
+    publish();
 }
 
 void spect::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (constructed > 1) processSamples(inputs, outputs, sampleFrames, false);
+    if (constructed <= 1) return;
+    takeChanges();
+    processSamples(inputs, outputs, sampleFrames, false);
+    publish();
+}
+
+void spect::allocateCurveStamps(int32_t curvesPerProgram) {
+    stampedCurves = curvesPerProgram;
+    curveStamps.reset(new uint64_t[size_t(numPrograms > 0 ? numPrograms : 1) * size_t(curvesPerProgram)]());
+}
+
+void spect::takeChanges() {
+    if (suspendPending.load(std::memory_order_relaxed) && suspendPending.exchange(false, std::memory_order_acquire))
+        clearSignal();
+    HostEvent e{};
+    bool have = carrying;
+    if (have)
+        e = carried;
+    else
+        have = events.pop(e);
+    if (!have && !changesWaiting()) return;
+    if (!programLock.try_lock()) {
+        carried = e;
+        carrying = have;
+        return;
+    }
+    carrying = false;
+    beginChanges();
+    while (have) {
+        applyEvent(e);
+        if (e.stamp > appliedStamp) appliedStamp = e.stamp;
+        have = events.pop(e);
+    }
+    if (events.takeOverflow()) {
+        // Events were lost: everything stamped so far is in the model, which the engine takes whole.
+        appliedStamp = lastStamp();
+        rebuildFromModel();
+    }
+    endChanges();
+    programLock.unlock();
 }
 
 void spect::setProgramName(char* name) {
@@ -185,7 +233,7 @@ bool spect::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
 }
 
 bool spect::setBypass(bool onOff) {
-    bypass = onOff ? 1 : 0;
+    tamblor::hostthreads::store(bypass, int8_t(onOff ? 1 : 0));
     return true;
 }
 
@@ -244,9 +292,14 @@ void spect::refreshShownSpectrum() {
     }
 }
 
-float spect::getPeak(int index) const { return index == 0 ? inPeak : index == 1 ? outPeak : 0.0f; }
+float spect::getPeak(int index) const {
+    using tamblor::hostthreads::load;
+    return index == 0 ? load(inPeak) : index == 1 ? load(outPeak) : 0.0f;
+}
 
 void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, bool replacing) {
+    using tamblor::hostthreads::load;
+    using tamblor::hostthreads::store;
     if (frames <= 0 || !inputs || !outputs) return;
     const int channels = stereoMode == 1 ? 2 : 1;
     const bool copyLeft = stereoMode == 2;
@@ -262,7 +315,7 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
             // The input is taken first: a host may hand the same buffer for both. A not-a-number never wins
             // a peak (max keeps its second operand when either is one).
             const __m128 sign = _mm_set1_ps(-0.0f);
-            __m128 ip = _mm_set1_ps(inPeak), op = _mm_set1_ps(outPeak);
+            __m128 ip = _mm_set1_ps(load(inPeak)), op = _mm_set1_ps(load(outPeak));
             int32_t j = 0;
             for (; j + 4 <= n; j += 4) {
                 const __m128 x = _mm_loadu_ps(in + j), y = _mm_loadu_ps(ola + j);
@@ -281,8 +334,8 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
             }
             if (c == 1 && autoGain)
                 for (int32_t i = 0; i < n; ++i) outRightSum += finiteAbs(ola[i]);
-            inPeak = ipeak;
-            outPeak = opeak;
+            store(inPeak, ipeak);
+            store(outPeak, opeak);
         }
         if (copyLeft) {
             const float* ola = olaOut[0] + olaStart + hopPos;
@@ -296,14 +349,14 @@ void spect::processSamples(float** inputs, float** outputs, VstInt32 frames, boo
         hopPos += n;
         if (hopPos >= hop) {
             hopPos = 0;
-            if (bypass) {
+            if (load(bypass)) {
                 bypassHop(channels);
             } else {
                 if (bypassed) leaveBypass(channels);
                 processBlock();
             }
-            inPeak *= kPeakDecay;
-            outPeak *= kPeakDecay;
+            store(inPeak, load(inPeak) * kPeakDecay);
+            store(outPeak, load(outPeak) * kPeakDecay);
         }
         done += n;
     }

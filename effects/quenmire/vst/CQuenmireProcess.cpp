@@ -62,6 +62,22 @@ CShellCustomUI* CQuenmireProcess::newCustomUI() { return new CQuenmireCustomUI(t
 void CQuenmireProcess::setUpEffect() {
     effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
     effect->setSampleRate(float(GetSampleRate()));
+    effect->takeChanges();
+}
+
+void CQuenmireProcess::updateControlValueInAlgorithm(int32_t index) {
+    if (forwardControl(index)) effect->takeChanges();
+}
+
+int32_t CQuenmireProcess::updateControlGraphic(int32_t index, int32_t value) {
+    const int32_t result = CShellProcess::updateControlGraphic(index, value);
+    if (effect) effect->takeChanges();
+    return result;
+}
+
+void CQuenmireProcess::doIdle() {
+    CShellProcess::doIdle();
+    if (effect) effect->takeChanges();
 }
 
 int32_t CQuenmireProcess::getChunkSize(OSType chunkID, int32_t* recordSize) {
@@ -75,14 +91,16 @@ int32_t CQuenmireProcess::getChunk(OSType chunkID, uint8_t* data, int32_t dataSi
     if (k < 0) return CEffectProcessMIDI::getChunk(chunkID, data, dataSize);
     if (!effect) return kRTASErrInternal;
     if (!data || dataSize != kCurveItemBytes) return kRTASErrBufferTooSmall;
-    writeCurveItem(effect->programCurve(k), data);
+    float curve[kCurveItemPoints];
+    effect->readProgramCurve(k, curve);
+    writeCurveItem(curve, data);
     return kRTASNoErr;
 }
 
 // A curve from a saved session, every point checked before any is used (a linear point must be positive,
-// every point finite), then copied into the current program. The targets are rebuilt at once, so the
-// session sounds as saved whichever order the host restores the items and the controls in; the dB curves
-// stay as saved rather than being recomputed from the linear ones.
+// every point finite), then copied into the current program. The targets are rebuilt from it before the next
+// block, so the session sounds as saved whichever order the host restores the items and the controls in; the
+// dB curves stay as saved rather than being recomputed from the linear ones.
 int32_t CQuenmireProcess::setChunk(OSType chunkID, const uint8_t* data, int32_t dataSize) {
     const int k = curveOfItem(chunkID);
     if (k < 0) return CEffectProcessMIDI::setChunk(chunkID, data, dataSize);
@@ -92,8 +110,8 @@ int32_t CQuenmireProcess::setChunk(OSType chunkID, const uint8_t* data, int32_t 
     if (!readCurveItem(data, dataSize, linear, curve)) return kRTASErrBadChunk;
     if (!linear)
         for (float& v : curve) v = std::clamp(v, -120.0f, 120.0f);  // as a VST chunk's dB points
-    std::memcpy(effect->programCurve(k), curve, sizeof curve);
-    effect->rebuildTargets();
+    effect->writeProgramCurve(k, curve);
+    effect->takeChanges();
     return kRTASNoErr;
 }
 

@@ -100,7 +100,7 @@ void CVSTEditor::refresh() {
         bool due;
     };
     const Release releases[] = {
-        {quenmire::kLearn, fx->getParameter(quenmire::kLearn) > 0.5f && !fx->learning},
+        {quenmire::kLearn, fx->getParameter(quenmire::kLearn) > 0.5f && !fx->isLearning()},
         {quenmire::kReset, fx->getParameter(quenmire::kReset) > 0.5f},
     };
     for (const Release& r : releases)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -16,8 +18,18 @@ namespace {
 constexpr int kBins = quenmire::kBins;
 constexpr int kN = spect::kFrameSize;
 constexpr int32_t kRecordSize = int32_t(sizeof(QuenmireProgram));
-// A chunk block needs its 12 values, 8 curves of at least 2 points and the name.
-constexpr int32_t kMinBlock = 72 + 64;
+// A chunk record is its 12 values, 8 curves of one length and the name: 72 bytes and 32 per curve point.
+constexpr int64_t kRecordFixedBytes = 72, kBytesPerPoint = 32;
+
+// The points per curve of a chunk record of `size` bytes, or 0 when no record has that size or its curves
+// have no rule onto 513 points (at least 2 points; 512 a multiple of one less, or one less a multiple of 512).
+int32_t recordPoints(int64_t size) {
+    if (size < kRecordFixedBytes + 2 * kBytesPerPoint || (size - kRecordFixedBytes) % kBytesPerPoint != 0) return 0;
+    const int64_t points = (size - kRecordFixedBytes) / kBytesPerPoint, last = kBins - 1;
+    if (points < kBins && last % (points - 1) != 0) return 0;
+    if (points > kBins && (points - 1) % last != 0) return 0;
+    return int32_t(points);
+}
 
 // Parameter index to record slot.
 constexpr int kSlot[quenmire::kNumParams] = {-1, -1, 4, 5, 0, 1, 2, 3, 6, 7, 8, 9, 10, 11};
@@ -146,15 +158,37 @@ void writeText(char* text, const char* s) {
     if (text) std::strcpy(text, s);
 }
 
+// The makeup gain of a value: -60..+60 dB.
+float makeupGain(float v) { return float(std::pow(10.0, double(v - 0.5f) * 120.0 / 20.0)); }
+
+// A record copied into one the host side may be setting a value of at the same time: the values word by word.
+void copyRecord(QuenmireProgram& to, const QuenmireProgram& from) {
+    using namespace tamblor::hostthreads;
+    for (size_t i = 0; i < std::size(to.r); ++i) store(to.r[i], load(from.r[i]));
+    std::memcpy(to.curves, from.curves, sizeof to.curves);
+    std::memcpy(to.name, from.name, sizeof to.name);
+}
+
+// A program's values in the order they are applied, with their record slots.
+struct Applied {
+    VstInt32 index;
+    int slot;
+};
+constexpr Applied kProgramOrder[] = {{quenmire::kLearn, -1},   {quenmire::kReset, -1},     {quenmire::kStereoLink, 8},
+                                     {quenmire::kLogScale, 3}, {quenmire::kAutoGain, 7},   {quenmire::kFilterNumber, 0},
+                                     {quenmire::kTilt, 5},     {quenmire::kDepth, 4},      {quenmire::kMakeup, 6},
+                                     {quenmire::kLfoSync, 9},  {quenmire::kLfoDivide, 10}, {quenmire::kLfoRate, 11}};
+
 }  // namespace
 
 quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : spect(audioMaster, numPrograms, numParams, 2, 0) {
     const int programCount = numPrograms > 0 ? numPrograms : 1;
+    allocateCurveStamps(8);  // first: the raw arrays below are freed by hand
     programs = new QuenmireProgram[size_t(programCount)];
     // One record more for the bank's trailer (see spect::chunkOfPrograms).
     chunkCopy = new (std::nothrow) QuenmireProgram[size_t(programCount) + 1];
-    binStorage = new (std::nothrow) float[size_t(13 * kBins)]();
+    binStorage = new (std::nothrow) float[size_t(21 * kBins)]();
     if (!chunkCopy || !binStorage) {
         delete[] programs;
         delete[] chunkCopy;
@@ -169,6 +203,7 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
         *a = b;
         b += kBins;
     }
+    engineCurves = b;
     for (float* a : {gainL, gainR, targetL, targetR, accL, accR, tiltCurve}) std::fill_n(a, kBins, 1.0f);
     std::fill_n(stepL, kBins, 0.4f);
     std::fill_n(stepR, kBins, 0.4f);
@@ -183,8 +218,11 @@ quenmire::quenmire(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt
     setUniqueID(CCONST('+', 'q', 'r', 'n'));
     curProgram = 0;
     curves = programs[0].curves[0];
+    takeCurves();
     movePage();
     setProgram(0);
+    takeChanges();
+    publish();
     constructed = 2;
 }
 
@@ -212,8 +250,27 @@ bool quenmire::getProductString(char* text) {
 
 void quenmire::movePage() {
     page = morph >= 0.5f ? 1 : 0;
-    pageCurveL = currentProgram().curves[4 * page];
-    pageCurveR = currentProgram().curves[4 * page + 1];
+    enginePageL = engineCurves + 4 * page * kBins;
+    enginePageR = enginePageL + kBins;
+    pageCurveL = programs[engineProgram].curves[4 * page];
+    pageCurveR = programs[engineProgram].curves[4 * page + 1];
+}
+
+bool quenmire::takeCurves() {
+    const float* model = programs[engineProgram].curves[0];
+    const size_t bytes = sizeof(float) * 8 * kBins;
+    if (std::memcmp(engineCurves, model, bytes) == 0) return false;
+    std::memcpy(engineCurves, model, bytes);
+    return true;
+}
+
+void quenmire::writeBackPage(uint64_t stamp) {
+    for (int k = 4 * page; k < 4 * page + 4; ++k) {
+        if (curveWritable(engineProgram, k, stamp))
+            std::copy_n(engineCurves + k * kBins, kBins, programs[engineProgram].curves[k]);
+        else
+            curvesBehind = true;
+    }
 }
 
 const float* quenmire::target(int channel) {
@@ -239,53 +296,76 @@ void quenmire::rebuildTiltCurve() {
     }
 }
 
-void quenmire::rebuildTargets() {
-    QuenmireProgram& p = currentProgram();
-    const bool linked = paramValue[kStereoLink] > 0.5f;
-    if (dbDirty) {
-        const int base = 4 * page;
-        for (int i = 0; i < kBins; ++i) p.curves[base + 2][i] = curveDb(p.curves[base][i]);
-        if (!linked)
-            for (int i = 0; i < kBins; ++i) p.curves[base + 3][i] = curveDb(p.curves[base + 1][i]);
-        dbDirty = 0;
+// The edited linear curves of the current page, from the model, and their dB curves, into both.
+void quenmire::refreshDb(bool locked) {
+    using namespace tamblor::hostthreads;
+    if (!load(dbDirty) || (!locked && !programLock.try_lock())) return;
+    QuenmireProgram& p = programs[engineProgram];
+    const bool linked = engineValue[kStereoLink] > 0.5f;
+    const int base = 4 * page;
+    for (int c = 0; c < (linked ? 1 : 2); ++c) {
+        float* linear = engineCurves + (base + c) * kBins;
+        float* db = engineCurves + (base + 2 + c) * kBins;
+        std::copy_n(p.curves[base + c], kBins, linear);
+        for (int i = 0; i < kBins; ++i) db[i] = curveDb(linear[i]);
+        std::copy_n(db, kBins, p.curves[base + 2 + c]);
     }
+    store(dbDirty, int32_t(0));
+    if (!locked) programLock.unlock();
+}
+
+void quenmire::rebuildTargets() {
+    const VstInt32 program = getProgram();
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        for (int k = 0; k < 8; ++k) stampCurve(program, k);
+    }
+    post(kEventCurves, program, 0.0f);
+}
+
+void quenmire::rebuildTargetsNow(bool locked) {
+    const bool linked = engineValue[kStereoLink] > 0.5f;
+    refreshDb(locked);
     lfoRatiosStep = 0;  // the targets moved by something other than the LFO
     targetHops = 0;
     gainsSettled[0] = gainsSettled[1] = false;
     const float k = depth * 0.05f;
-    morphGains(p.curves[2], p.curves[6], morph, k, tiltCurve, targetL, stepL);
+    const float* c = engineCurves;
+    morphGains(c + 2 * kBins, c + 6 * kBins, morph, k, tiltCurve, targetL, stepL);
     if (linked) {
         std::copy_n(targetL, kBins, targetR);
         std::copy_n(stepL, kBins, stepR);
     } else {
-        morphGains(p.curves[3], p.curves[7], morph, k, tiltCurve, targetR, stepR);
+        morphGains(c + 3 * kBins, c + 7 * kBins, morph, k, tiltCurve, targetR, stepR);
     }
 }
 
-void quenmire::learnStart() {
+void quenmire::learnStart(uint64_t stamp) {
     for (int i = 0; i < kBins; ++i) {
-        pageCurveL[i] = pageCurveR[i] = 1.0f;
-        pageCurveL[i + 2 * kBins] = pageCurveR[i + 2 * kBins] = 0.0f;  // the page's dB curves follow
+        enginePageL[i] = enginePageR[i] = 1.0f;
+        enginePageL[i + 2 * kBins] = enginePageR[i + 2 * kBins] = 0.0f;  // the page's dB curves follow
         accL[i] = accR[i] = 0.0f;
     }
+    writeBackPage(stamp);
     learnFrames = 0;
     learning = 1;
 }
 
-void quenmire::resetPage() {
+void quenmire::resetPage(uint64_t stamp) {
     for (int i = 0; i < kBins; ++i) {
-        pageCurveL[i] = pageCurveR[i] = 1.0f;
-        pageCurveL[i + 2 * kBins] = pageCurveR[i + 2 * kBins] = 0.0f;
+        enginePageL[i] = enginePageR[i] = 1.0f;
+        enginePageL[i + 2 * kBins] = enginePageR[i + 2 * kBins] = 0.0f;
         accL[i] = accR[i] = 0.0f;
     }
-    rebuildTargets();
+    writeBackPage(stamp);
+    rebuildTargetsNow(true);
 }
 
-void quenmire::learnFinish() {
+void quenmire::learnFinish(uint64_t stamp) {
     if (learnFrames > 0) {
         for (int c = 0; c < 2; ++c) {
             const float* acc = c == 0 ? accL : accR;
-            float* linear = c == 0 ? pageCurveL : pageCurveR;
+            float* linear = c == 0 ? enginePageL : enginePageR;
             float* db = linear + 2 * kBins;
             double a[kBins];
             double top = -4.8, bottom = 0.0;
@@ -302,21 +382,54 @@ void quenmire::learnFinish() {
                 linear[i] = float(std::pow(10.0, p));
             }
         }
+        writeBackPage(stamp);
     }
     learning = 0;
     learnFrames = 0;
-    rebuildTargets();
+    rebuildTargetsNow(true);
 }
 
+// The model's side: the value, its slot in the current program and what the host reads of it at once, by the
+// formulas the engine maps it with; the engine's side follows at the next block.
 void quenmire::setParameter(VstInt32 index, float value) {
+    using namespace tamblor::hostthreads;
     if (!isControl(index) || std::isnan(value)) return;
     const float v = clamp01(value);
-    currentProgram().r[kSlot[index]] = v;
-    paramValue[index] = v;
+    const uint64_t stamp = nextStamp();
+    store(currentProgram().r[kSlot[index]], v);
+    store(paramValue[index], v);
+    switch (index) {
+    case kDepth: store(shownDepth, (v - 0.5f) * 4.0f); break;
+    case kTilt: store(shownTiltDb, 6.0f * v - 3.0f); break;
+    case kFilterNumber:
+        morphShown.set(v, stamp);
+        rateShown.set(0.0f, stamp);
+        break;
+    case kLearn:
+        learnShown.set(v, stamp);
+        if (v > 0.5f && !isLearning())
+            learningShown.set(1.0f, stamp);
+        else if (v < 0.5f && isLearning())
+            learningShown.set(0.0f, stamp);
+        break;
+    case kLogScale: store(logScale, int32_t(v >= 0.5f ? 1 : 0)); break;
+    case kMakeup: gainShown.set(makeupGain(v), stamp); break;
+    case kLfoSync:
+        if (v < 0.5f) rateShown.set(0.0f, stamp);
+        break;
+    case kLfoDivide: store(shownDivisor, int32_t(10.0f * v) + 1); break;
+    case kLfoRate: rateShown.set(10.0f * v, stamp); break;
+    default: break;
+    }
+    post(stamp, kEventSet, index, v);
+}
+
+void quenmire::apply(VstInt32 index, float v, uint64_t stamp) {
+    engineValue[index] = v;
     switch (index) {
     case kDepth:
         depth = (v - 0.5f) * 4.0f;
-        rebuildTargets();
+        rebuildTargetsNow(true);
         break;
     case kTilt:
         tiltDb = 6.0f * v - 3.0f;
@@ -326,21 +439,21 @@ void quenmire::setParameter(VstInt32 index, float value) {
         morph = v;
         movePage();
         lfoRate = 0;
-        rebuildTargets();
+        rebuildTargetsNow(true);
         break;
     case kLearn:
         if (v > 0.5f && !learning)
-            learnStart();
+            learnStart(stamp);
         else if (v < 0.5f && learning)
-            learnFinish();
+            learnFinish(stamp);
         break;
     case kReset:
-        if (v > 0.5f) resetPage();
+        if (v > 0.5f) resetPage(stamp);
         break;
-    case kLogScale: logScale = v >= 0.5f ? 1 : 0; break;
-    case kMakeup: gain = float(std::pow(10.0, double(v - 0.5f) * 120.0 / 20.0)); break;
+    case kLogScale: break;  // shown only
+    case kMakeup: gain = makeupGain(v); break;
     case kAutoGain: autoGain = v >= 0.5f ? 1 : 0; break;
-    case kStereoLink: rebuildTargets(); break;
+    case kStereoLink: rebuildTargetsNow(true); break;
     case kLfoSync:
         syncValue = v;
         if (v < 0.5f) lfoRate = 0;
@@ -351,66 +464,123 @@ void quenmire::setParameter(VstInt32 index, float value) {
     }
 }
 
+// The values of 2, 4, 8, 12 and 13 are read back from what the engine maps or moves, and kept as the value.
 float quenmire::getParameter(VstInt32 index) {
+    using namespace tamblor::hostthreads;
     if (!isControl(index)) return 0.0f;
-    float v = paramValue[index];
+    float v;
     switch (index) {
-    case kDepth: v = 0.25f * depth + 0.5f; break;
-    case kFilterNumber: v = morph; break;
+    case kDepth: v = 0.25f * load(shownDepth) + 0.5f; break;
+    case kFilterNumber: v = morphShown.get(); break;
+    case kLearn: return learnShown.get();  // 0 once the frame limit has ended the pass
     case kMakeup:
         // The live gain (the auto-gain moves it) goes into the program, held to the range a set accepts.
-        v = clamp01(float(20.0 * std::log10(double(gain)) / 120.0 + 0.5));
-        currentProgram().r[kSlot[kMakeup]] = v;
+        v = clamp01(float(20.0 * std::log10(double(gainShown.get())) / 120.0 + 0.5));
+        store(currentProgram().r[kSlot[kMakeup]], v);
         break;
-    case kLfoDivide: v = float(lfoDivisor - 1) * 0.1f; break;
-    case kLfoRate: v = 0.1f * lfoRate; break;
-    default: return v;
+    case kLfoDivide: v = float(load(shownDivisor) - 1) * 0.1f; break;
+    case kLfoRate: v = 0.1f * rateShown.get(); break;
+    default: return load(paramValue[index]);
     }
-    paramValue[index] = v;
+    store(paramValue[index], v);
     return v;
 }
 
-void quenmire::applyProgram() {
-    const QuenmireProgram& p = currentProgram();
-    // A copy: each set below writes the record it reads from.
-    const float r[12] = {p.r[0], p.r[1], p.r[2], p.r[3], p.r[4],  p.r[5],
-                         p.r[6], p.r[7], p.r[8], p.r[9], p.r[10], p.r[11]};
-    setParameter(kLearn, 0);
-    setParameter(kReset, 0);
-    setParameter(kStereoLink, r[8]);
-    setParameter(kLogScale, r[3]);
-    setParameter(kAutoGain, r[7]);
-    setParameter(kFilterNumber, r[0]);
-    setParameter(kTilt, r[5]);
-    setParameter(kDepth, r[4]);
-    setParameter(kMakeup, r[6]);
-    setParameter(kLfoSync, r[9]);
-    setParameter(kLfoDivide, r[10]);
-    setParameter(kLfoRate, r[11]);
-}
-
+// Its curves, then its values in their order (learn and reset off first: a learn in progress ends into the new
+// program's page).
 void quenmire::setProgram(VstInt32 program) {
+    using namespace tamblor::hostthreads;
     if (program < 0 || program >= numPrograms) return;
-    curProgram = program;
+    store(curProgram, program);
     curves = programs[program].curves[0];
-    // A learn in progress ends into the new program's page.
-    movePage();
-    applyProgram();
+    post(kEventProgram, program, 0.0f);
+    float r[12];
+    loadEach(programs[program].r, r, 12);  // each set below writes the record it reads from
+    for (const Applied& a : kProgramOrder) setParameter(a.index, a.slot < 0 ? 0.0f : r[a.slot]);
 }
 
 void quenmire::setProgramName(char* name) {
-    if (name) std::snprintf(currentProgram().name, sizeof currentProgram().name, "%s", name);
+    if (!name) return;
+    std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+    std::snprintf(currentProgram().name, sizeof currentProgram().name, "%s", name);
 }
 
 void quenmire::getProgramName(char* name) {
     if (!name) return;
-    const QuenmireProgram& p = currentProgram();
-    char field[sizeof p.name + 1] = {};
-    std::memcpy(field, p.name, sizeof p.name);  // the field may come from a chunk without its terminator
+    const VstInt32 program = getProgram();
+    char field[sizeof QuenmireProgram::name + 1] = {};
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        std::memcpy(field, programs[program].name, sizeof QuenmireProgram::name);  // maybe without its terminator
+    }
     if (std::strcmp(field, "Init") == 0)
-        std::snprintf(name, 32, "%s %d", field, int(curProgram + 1));
+        std::snprintf(name, 32, "%s %d", field, int(program + 1));
     else
         std::snprintf(name, 32, "%s", field);
+}
+
+void quenmire::readProgramCurve(int k, float* curve) {
+    std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+    std::copy_n(currentProgram().curves[k & 7], kBins, curve);
+}
+
+void quenmire::writeProgramCurve(int k, const float* curve) {
+    const VstInt32 program = getProgram();
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        std::copy_n(curve, kBins, programs[program].curves[k & 7]);
+        stampCurve(program, k & 7);
+    }
+    post(kEventCurves, program, 0.0f);
+}
+
+void quenmire::beginChanges() {
+    // Curves written in place since the engine last took them (with no event of their own) come with it.
+    takeCurves();
+    curvesBehind = false;
+}
+
+void quenmire::applyEvent(const HostEvent& e) {
+    switch (e.kind) {
+    case kEventSet: apply(e.index, e.value, e.stamp); break;
+    case kEventProgram:
+        engineProgram = e.index;
+        takeCurves();
+        movePage();
+        break;
+    case kEventCurves:
+        if (e.index != engineProgram) break;
+        takeCurves();
+        rebuildTargetsNow(true);
+        break;
+    default: break;
+    }
+}
+
+// The current program and every value the model holds, in the program's order; a reset is an edge and is not
+// done again, a learn switch counts by its value.
+void quenmire::rebuildFromModel() {
+    engineProgram = getProgram();
+    takeCurves();
+    movePage();
+    for (const Applied& a : kProgramOrder) {
+        if (a.index == kReset) continue;
+        const float v = a.index == kLearn ? learnShown.get() : tamblor::hostthreads::load(paramValue[a.index]);
+        apply(a.index, v, appliedStamp);
+    }
+}
+
+void quenmire::endChanges() {
+    // A later write of the host took the place of a write-back: the curves in use follow the model.
+    if (curvesBehind && takeCurves()) rebuildTargetsNow(true);
+}
+
+void quenmire::publish() {
+    morphShown.publish(morph, appliedStamp);
+    gainShown.publish(gain, appliedStamp);
+    rateShown.publish(lfoRate, appliedStamp);
+    learningShown.publish(learning ? 1.0f : 0.0f, appliedStamp);
+    learnShown.publish(engineValue[kLearn], appliedStamp);
 }
 
 void quenmire::getParameterLabel(VstInt32 index, char* label) {
@@ -418,22 +588,24 @@ void quenmire::getParameterLabel(VstInt32 index, char* label) {
     writeText(label, index == kTilt || index == kMakeup ? "dB" : index == kLfoRate ? " Hz" : "");
 }
 
+// From the model's values, by the formulas the engine maps them with.
 void quenmire::getParameterDisplay(VstInt32 index, char* text) {
+    using namespace tamblor::hostthreads;
     if (!text || !isControl(index)) return;
-    const float v = paramValue[index];
+    const float v = load(paramValue[index]);
     switch (index) {
-    case kDepth: std::snprintf(text, 24, "%3.2f", depth); break;
-    case kTilt: std::snprintf(text, 24, "%3.2f", tiltDb); break;
-    case kFilterNumber: std::snprintf(text, 24, "%3.2f", morph); break;
-    case kLearn: writeText(text, learning ? "on" : "off"); break;
+    case kDepth: std::snprintf(text, 24, "%3.2f", load(shownDepth)); break;
+    case kTilt: std::snprintf(text, 24, "%3.2f", load(shownTiltDb)); break;
+    case kFilterNumber: std::snprintf(text, 24, "%3.2f", morphShown.get()); break;
+    case kLearn: writeText(text, isLearning() ? "on" : "off"); break;
     case kReset: break;
-    case kLogScale: writeText(text, logScale ? "on" : "off"); break;
+    case kLogScale: writeText(text, load(logScale) ? "on" : "off"); break;
     case kMakeup: std::snprintf(text, 24, "%3.1f", (v - 0.5f) * 120.0f); break;
     case kAutoGain: writeText(text, v >= 0.5f ? "On" : "Off"); break;
     case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
     case kLfoSync: std::snprintf(text, 24, "%3.2f", v); break;
-    case kLfoDivide: int2string(lfoDivisor, text, 24); break;
-    case kLfoRate: std::snprintf(text, 24, "%3.2f", lfoRate); break;
+    case kLfoDivide: int2string(load(shownDivisor), text, 24); break;
+    case kLfoRate: std::snprintf(text, 24, "%3.2f", rateShown.get()); break;
     default: break;
     }
 }
@@ -448,16 +620,17 @@ VstInt32 quenmire::processEvents(VstEvents* events) {
     return controllersToParameters(events, kMap, 5);
 }
 
-VstInt32 quenmire::getChunk(void** data, bool isPreset) { return chunkOfPrograms(programs, chunkCopy, data, isPreset); }
+VstInt32 quenmire::getChunk(void** data, bool isPreset) {
+    std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+    return chunkOfPrograms(programs, chunkCopy, data, isPreset, copyRecord);
+}
 
 // One program block of `size` bytes: its values, its curves resampled to 513 points, its name. Refuses the
 // block when its curve length has no resampling rule or a value is not finite.
 bool quenmire::readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgram& out) const {
-    if (size < kMinBlock) return false;
-    const int32_t points = (size - 72) / 32;
+    const int32_t points = recordPoints(size);
     const int32_t last = kBins - 1;
-    if (points < kBins && last % (points - 1) != 0) return false;
-    if (points > kBins && (points - 1) % last != 0) return false;
+    if (points == 0) return false;
     float r[12];
     std::memcpy(r, block, sizeof r);
     for (float& v : r) {
@@ -494,26 +667,36 @@ bool quenmire::readChunkBlock(const uint8_t* block, int32_t size, QuenmireProgra
     return true;
 }
 
-// A bank is divided evenly among the programs; the bytes left over are the trailer that names the program to
-// select (spect::chunkOfPrograms), or nothing, and then program 0 is selected.
+// A chunk is whole records of one size (its curve length), a bank one per program and the trailer that names
+// the program to select (spect::chunkOfPrograms) or nothing, and then program 0 is selected. Anything else is
+// refused; so is a record with a value that is not finite. Answers the bytes read.
 VstInt32 quenmire::setChunk(void* data, VstInt32 byteSize, bool isPreset) {
     if (!data || byteSize <= 0) return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     const int32_t count = isPreset ? 1 : numPrograms;
-    const int32_t size = byteSize / count;
+    const int64_t size = chunkRecordBytes(byteSize, isPreset, [](int64_t s) { return recordPoints(s) > 0; });
+    if (size < 0) return 0;
     // Everything is read and checked before any program changes: a refused chunk changes nothing.
     std::vector<QuenmireProgram> blocks(static_cast<size_t>(count));
     for (int32_t n = 0; n < count; ++n)
-        if (!readChunkBlock(bytes + size_t(n) * size_t(size), size, blocks[size_t(n)])) return 0;
-    if (isPreset) {
-        programs[curProgram] = blocks[0];
-        setProgram(curProgram);
-        return kRecordSize;
+        if (!readChunkBlock(bytes + size_t(n) * size_t(size), int32_t(size), blocks[size_t(n)])) return 0;
+    // Built in full above; here the records replace the model's, and the program switch hands them to the
+    // engine at its next block.
+    const int32_t first = isPreset ? getProgram() : 0;
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        for (int32_t n = 0; n < count; ++n) {
+            copyRecord(programs[first + n], blocks[size_t(n)]);
+            for (int k = 0; k < 8; ++k) stampCurve(first + n, k);
+        }
     }
-    const int32_t named = bankProgram(bytes, byteSize, kRecordSize);
-    std::copy(blocks.begin(), blocks.end(), programs);
+    if (isPreset) {
+        setProgram(first);
+        return byteSize;
+    }
+    const int32_t named = bankProgram(bytes, byteSize, size);
     setProgram(named >= 0 ? named : 0);
-    return kRecordSize * numPrograms + (named >= 0 ? kBankTrailerBytes : 0);
+    return byteSize;
 }
 
 void quenmire::processSpect() {
@@ -522,7 +705,7 @@ void quenmire::processSpect() {
     const float step = lfoDirection * lfoRate * (1.0f / float(lfoDivisor)) * 128.0f / 44100.0f;
     bool lfoAdvance = false;
     if (step != 0.0f) {
-        float position = paramValue[kFilterNumber] + step;
+        float position = engineValue[kFilterNumber] + step;
         if (position > 1.0f) {
             lfoDirection = -1.0f;
             position = 2.0f - position;
@@ -531,25 +714,25 @@ void quenmire::processSpect() {
             lfoDirection = 1.0f;
             position = -position;
         }
-        const bool straight = position == paramValue[kFilterNumber] + step;
+        const bool straight = position == engineValue[kFilterNumber] + step;
         position = clamp01(position);  // a step of more than a sweep per hop
-        paramValue[kFilterNumber] = position;
+        engineValue[kFilterNumber] = position;
         morph = position;
         // A straight hop moves every target by the same ratio as the hop before it; the targets are computed
         // afresh every kLfoExactHops hops, at the ends of a sweep and whenever anything else moved them.
-        if (straight && !dbDirty && step == lfoRatiosStep && lfoHops < kLfoExactHops) {
+        if (straight && !tamblor::hostthreads::load(dbDirty) && step == lfoRatiosStep && lfoHops < kLfoExactHops) {
             ++lfoHops;
             lfoAdvance = true;
         } else {
-            rebuildTargets();
+            rebuildTargetsNow(false);
             if (straight) {
-                const QuenmireProgram& p = currentProgram();
+                const float* c = engineCurves;
                 const float k = depth * 0.05f * step;
-                morphRatios(p.curves[2], p.curves[6], k, ratioL);
-                if (paramValue[kStereoLink] > 0.5f)
+                morphRatios(c + 2 * kBins, c + 6 * kBins, k, ratioL);
+                if (engineValue[kStereoLink] > 0.5f)
                     std::copy_n(ratioL, kBins, ratioR);
                 else
-                    morphRatios(p.curves[3], p.curves[7], k, ratioR);
+                    morphRatios(c + 3 * kBins, c + 7 * kBins, k, ratioR);
                 lfoRatiosStep = step;
                 lfoHops = 0;
             }
@@ -558,7 +741,7 @@ void quenmire::processSpect() {
     }
 
     const bool both = stereoMode == 1;
-    if (learning == 1 && paramValue[kLearn] != 0.0f) {
+    if (learning == 1 && engineValue[kLearn] != 0.0f) {
         for (int c = 0; c < (both ? 2 : 1); ++c) {
             const float* s = inSpectrum[c];
             float* acc = c == 0 ? accL : accR;
@@ -567,10 +750,10 @@ void quenmire::processSpect() {
             add(0, s[0] * s[0]);
             for (int k = 1; k < kBins - 1; ++k) add(k, s[k] * s[k] + s[kN - k] * s[kN - k]);
         }
-        if (++learnFrames > kLearnLimit) paramValue[kLearn] = 0.0f;
+        if (++learnFrames > kLearnLimit) engineValue[kLearn] = 0.0f;
     }
-    if (dbDirty) {
-        rebuildTargets();
+    if (tamblor::hostthreads::load(dbDirty)) {
+        rebuildTargetsNow(false);
         lfoAdvance = false;
     }
     if (lfoAdvance) {

@@ -66,12 +66,15 @@ TEST(Dehiss, FactorsFollowTheSampleRate) {
     fx.setSampleRate(44100);
     fx.setParameter(dehiss::kAttack, 0.5f);
     fx.setParameter(dehiss::kRelease, 0.5f);
+    fx.settle();
     EXPECT_NEAR(fx.rule.riseFactor, 1.013456f, 2e-6);
     EXPECT_NEAR(fx.rule.fallFactor, 0.9867225f, 2e-6);
     fx.setSampleRate(96000);
+    fx.settle();
     EXPECT_NEAR(fx.rule.riseFactor, std::pow(10.0, 128 / (0.5 * 96000)), 2e-6);
     EXPECT_NEAR(fx.rule.fallFactor, std::pow(0.1, 128 / (0.5 * 96000)), 2e-6);
     fx.setParameter(dehiss::kAttack, 0.0f);
+    fx.settle();
     EXPECT_EQ(fx.rule.riseFactor, 999.99994f);
 }
 
@@ -86,6 +89,7 @@ TEST(Dehiss, FactoryPrograms) {
          {Case{0, "Noise Reduction", -30, 2.2f, 0.2f, 0}, Case{1, "Spectral Flatten", -48, 1 / 2.2f, 0.1f, 12},
           Case{2, "Spectral Reshape", -48, 1 / 2.2f, 0.1f, 12}}) {
         fx.setProgram(c.program);
+        fx.settle();
         char name[64];
         fx.getProgramName(name);
         EXPECT_STREQ(name, c.name);
@@ -113,6 +117,7 @@ TEST(Dehiss, PerBinRuleMatchesTheReference) {
         fx.setParameter(dehiss::kRelease, 0.3f);
         Noise n(4, 1.0f);
         for (int i = 0; i < kBins; ++i) fx.tweakL[i] = 0.5f + 0.5f * std::fabs(n.next());
+        fx.settle();
         std::vector<float> gains(fx.gainL, fx.gainL + kBins);
         for (int i = 0; i < 1024; ++i) fx.inSpectrum[0][i] = 0.05f * n.next();
         fx.inSpectrum[0][100] = NAN;  // not a number: never active
@@ -151,12 +156,14 @@ TEST(Dehiss, PerBinRuleMatchesTheReference) {
 TEST(Dehiss, PeakLearnEndsAfter41Hops) {
     Dehiss fx;
     fx.setParameter(dehiss::kLearnPeak, 1.0f);
+    fx.settle();
     EXPECT_EQ(fx.rule.learning, 1);
     fx.hops(40, 0.3f);
     EXPECT_EQ(fx.rule.learning, 1);
     fx.hops(1, 0.3f);
     EXPECT_EQ(fx.rule.learning, 0);
     fx.setParameter(dehiss::kLearnPeak, 0.0f);
+    fx.settle();
     bool changed = false;
     for (int i = 0; i < kBins; ++i) {
         ASSERT_TRUE(std::isfinite(fx.tweakL[i]) && fx.tweakL[i] > 0) << i;
@@ -178,6 +185,7 @@ TEST(Dehiss, LearningKeepsCurvesUsable) {
             fx.processReplacing(in, out, 128);
         }
         fx.setParameter(dehiss::kLearnAverage, 0.0f);
+        fx.settle();
         for (int i = 0; i < kBins; ++i) {
             ASSERT_TRUE(std::isfinite(fx.tweakL[i]) && fx.tweakL[i] > 0) << i;
             ASSERT_TRUE(std::isfinite(fx.tweakR[i]) && fx.tweakR[i] > 0) << i;
@@ -286,7 +294,8 @@ TEST(Dehiss, BankLayout) {
 
 // A bank as earlier builds saved it (the eight records alone, written field by field where the layout puts
 // them) still loads, every record as saved, and selects program 0 as it always did. So does one whose trailer
-// is damaged or names a program the effect does not have; a whole trailer selects its program.
+// is damaged or names a program the effect does not have; a whole trailer selects its program. (A tail that is
+// no trailer's length is refused: the sizes table in spectral_chunks_test.)
 TEST(Dehiss, EarlierBanksStillLoad) {
     std::vector<uint8_t> earlier(8 * 4176, 0);
     for (int n = 0; n < 8; ++n) {
@@ -307,7 +316,7 @@ TEST(Dehiss, EarlierBanksStillLoad) {
         int program;
     };
     for (const Case& c : {Case{{}, 0}, Case{{'c', 'u', 'r', 5}, 5}, Case{{'c', 'u', 'r', 8}, 0},
-                          Case{{'c', 'u', 'r', 200}, 0}, Case{{'x', 'u', 'r', 5}, 0}, Case{{'c', 'u', 'r', 5, 0}, 0}}) {
+                          Case{{'c', 'u', 'r', 200}, 0}, Case{{'x', 'u', 'r', 5}, 0}}) {
         SCOPED_TRACE(c.trailer.size());
         std::vector<uint8_t> bank = earlier;
         bank.insert(bank.end(), c.trailer.begin(), c.trailer.end());
@@ -350,8 +359,10 @@ TEST(Dehiss, BrokenChunksAndValues) {
     }
     // Host values: NaN is ignored, out of range is held to 0..1.
     fx.setParameter(dehiss::kRelease, -2.0f);
+    fx.settle();
     EXPECT_EQ(fx.release, 0.0f);
     fx.setParameter(dehiss::kAttack, NAN);
+    fx.settle();
     EXPECT_EQ(fx.attack, 0.5f);
     fx.setParameter(dehiss::kGain, NAN);
     fx.hops(20, 0.3f);
@@ -379,6 +390,7 @@ TEST(Dehiss, MidiControllers) {
         EXPECT_EQ(fx.processEvents(&events), 1);
         EXPECT_EQ(fx.getParameter(m.index), 0.5f) << m.controller;
     }
+    fx.settle();
     EXPECT_NEAR(fx.gain, 1.0f, 1e-6);
 }
 

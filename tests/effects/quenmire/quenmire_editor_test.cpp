@@ -233,7 +233,8 @@ TEST_F(QuenmireEditor, LearnSwitchFollowsTheEffect) {
     idle();
     EXPECT_EQ(fx->learning, 1);
     EXPECT_EQ(control(quenmire::kLearn), controlFloatToLong(1.0f));  // still learning: left on
-    fx->learning = 0;                                                // as after the limit and a finish
+    fx->learning = 0;  // as after the limit and a finish, shown once a block has run
+    fx->processReplacing(nullptr, nullptr, 0);
     gFakeNow += 130000;
     idle();
     EXPECT_EQ(control(quenmire::kLearn), controlFloatToLong(0.0f));

@@ -81,10 +81,13 @@ TEST(Quenmire, ParameterTable) {
 TEST(Quenmire, HostValuesOutOfRange) {
     Quenmire fx;
     fx.setParameter(quenmire::kLfoDivide, -0.15f);
+    fx.settle();
     EXPECT_EQ(fx.lfoDivisor, 1);
     fx.setParameter(quenmire::kLfoDivide, 7.0f);
+    fx.settle();
     EXPECT_EQ(fx.lfoDivisor, 11);
     fx.setParameter(quenmire::kDepth, NAN);
+    fx.settle();
     EXPECT_FLOAT_EQ(fx.depth, 1.0f);
     fx.setParameter(quenmire::kFilterNumber, NAN);
     fx.setParameter(quenmire::kLfoRate, 1.0f);
@@ -121,6 +124,7 @@ TEST(Quenmire, SetProgramAppliesTheRecord) {
     p.r[11] = 0.2f;   // rate 2 Hz, although setting the position stops the LFO
     p.r[4] = 0.5f;    // depth 0
     fx.setProgram(1);
+    fx.settle();
     EXPECT_FLOAT_EQ(fx.morph, 0.7f);
     EXPECT_EQ(fx.page, 1);
     EXPECT_EQ(fx.pageCurveL, fx.programs[1].curves[4]);
@@ -146,6 +150,7 @@ TEST(Quenmire, TargetsAndTiltMatchTheReference) {
         fx.setParameter(quenmire::kFilterNumber, c.x);
         fx.setParameter(quenmire::kDepth, c.depthValue);
         fx.setParameter(quenmire::kTilt, c.tilt);
+        fx.settle();
         const double depth = (double(c.depthValue) - 0.5) * 4.0, tiltDb = 6.0 * c.tilt - 3.0;
         const double b = 10.0 * std::log10(512.0);
         for (int i = 0; i < kBins; ++i) {
@@ -158,6 +163,7 @@ TEST(Quenmire, TargetsAndTiltMatchTheReference) {
         }
     }
     fx.setParameter(quenmire::kStereoLink, 1.0f);
+    fx.settle();
     for (int i = 0; i < kBins; ++i) ASSERT_EQ(fx.target(1)[i], fx.target(0)[i]);
 }
 
@@ -370,6 +376,7 @@ TEST(Quenmire, MidiControllers) {
         EXPECT_EQ(fx.processEvents(&events), 1);
         EXPECT_NEAR(fx.paramValue[c.index], c.expected, 1e-6) << int(c.controller);
     }
+    fx.settle();
     EXPECT_EQ(fx.lfoRate, 10.0f * 13 / 128.0f);
     // Other controllers and notes change nothing.
     const float before = fx.paramValue[quenmire::kFilterNumber];
@@ -388,9 +395,11 @@ TEST(Quenmire, MidiControllers) {
 TEST(Quenmire, SilentLearnGivesMinus48Db) {
     Quenmire fx;
     fx.setParameter(quenmire::kLearn, 1.0f);
+    fx.settle();
     EXPECT_EQ(fx.learning, 1);
     fx.hops(20);
     fx.setParameter(quenmire::kLearn, 0.0f);
+    fx.settle();
     EXPECT_EQ(fx.learning, 0);
     for (int i = 0; i < kBins; ++i) {
         ASSERT_NEAR(fx.pageCurveL[i + 2 * kBins], -48.0f, 1e-4);
@@ -413,6 +422,7 @@ TEST(Quenmire, LearnedToneAndTheFrameLimit) {
     EXPECT_EQ(fx.getParameter(quenmire::kLearn), 0.0f);
     EXPECT_EQ(fx.learning, 1);
     fx.setParameter(quenmire::kLearn, 0.0f);
+    fx.settle();
     const float* db = fx.programs[0].curves[6];
     EXPECT_NEAR(db[64], 0.0f, 1e-4);
     EXPECT_NEAR(*std::min_element(db, db + kBins), -48.0f, 1e-3);
@@ -430,6 +440,7 @@ TEST(Quenmire, BrokenInputDuringALearnLeavesTheCurvesFinite) {
     fx.processReplacing(in, out, 1024);
     fx.processReplacing(in, out, 1024);
     fx.setParameter(quenmire::kLearn, 0.0f);
+    fx.settle();
     for (int k = 0; k < 8; ++k)
         for (int i = 0; i < kBins; ++i) ASSERT_TRUE(std::isfinite(fx.currentProgram().curves[k][i])) << k << " " << i;
 }
@@ -438,6 +449,7 @@ TEST(Quenmire, ResetFlattensTheCurrentPage) {
     Quenmire fx;
     for (int k = 0; k < 8; ++k) std::fill_n(fx.currentProgram().curves[k], kBins, 0.5f);
     fx.setParameter(quenmire::kReset, 1.0f);
+    fx.settle();
     for (int i = 0; i < kBins; ++i) {
         ASSERT_EQ(fx.currentProgram().curves[0][i], 1.0f);
         ASSERT_EQ(fx.currentProgram().curves[3][i], 0.0f);
@@ -516,7 +528,7 @@ TEST(Quenmire, ChunkResampling) {
             }
         std::memcpy(chunk.data() + c.size - 24, "resampled", 10);
         Quenmire fx;
-        ASSERT_EQ(fx.setChunk(chunk.data(), c.size, true), 16488);
+        ASSERT_EQ(fx.setChunk(chunk.data(), c.size, true), c.size);
         const QuenmireProgram& p = fx.programs[0];
         for (int k = 0; k < 8; ++k) {
             for (int j = 0; j < 512; ++j) {
@@ -532,6 +544,7 @@ TEST(Quenmire, ChunkResampling) {
             ASSERT_EQ(p.curves[k][512], float(k) + float(c.points - 1) / 16.0f);
         }
         EXPECT_STREQ(p.name, "resampled");
+        fx.settle();
         EXPECT_FLOAT_EQ(fx.morph, 0.1f);
     }
     for (int32_t size : {71, 104, 135, 72 + 32 * 100, 72 + 32 * 600, 0, -5}) {
@@ -541,15 +554,15 @@ TEST(Quenmire, ChunkResampling) {
         EXPECT_EQ(fx.setChunk(chunk.data(), size, true), 0);
         EXPECT_STREQ(fx.programs[0].name, "Init");
     }
-    // A bank whose size does not divide evenly, by bytes that are no trailer: each block is the integer share,
-    // the rest is left over, and program 0 is selected.
+    // A bank that is not whole records, by bytes that are no trailer, is refused: nothing is read at shifted
+    // offsets and the program stays.
     Quenmire fx;
     fx.setProgram(4);
     std::vector<uint8_t> bank = fx.bank();
     bank.resize(8 * 16488);
     bank.resize(bank.size() + 5, 0xFF);
-    EXPECT_EQ(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 8 * 16488);
-    EXPECT_EQ(fx.getProgram(), 0);
+    EXPECT_EQ(fx.setChunk(bank.data(), VstInt32(bank.size()), false), 0);
+    EXPECT_EQ(fx.getProgram(), 4);
 }
 
 // Values a chunk must not bring in: not-a-number or infinite values are refused, values outside 0..1 are
@@ -571,6 +584,7 @@ TEST(Quenmire, ChunkValuesAreChecked) {
         std::memcpy(chunk.data() + c.offset, &c.value, 4);
         Quenmire fx;
         EXPECT_EQ(fx.setChunk(chunk.data(), 16488, true), c.accepted ? 16488 : 0);
+        fx.settle();
         EXPECT_GE(fx.lfoDivisor, 1);
         fx.setParameter(quenmire::kLfoRate, 1.0f);
         fx.hops(4, 0.2f);
@@ -680,7 +694,7 @@ std::vector<uint8_t> earlierBank(int programs) {
 
 // An earlier build's bank still loads, every record as saved, and selects program 0 as it always did. So does
 // one whose trailer is damaged or names a program the effect does not have; a whole trailer selects its
-// program.
+// program. (A tail that is no trailer's length is refused: the sizes table in spectral_chunks_test.)
 TEST(Quenmire, EarlierBanksStillLoad) {
     const std::vector<uint8_t> earlier = earlierBank(8);
     struct Case {
@@ -688,7 +702,7 @@ TEST(Quenmire, EarlierBanksStillLoad) {
         int program;
     };
     for (const Case& c : {Case{{}, 0}, Case{{'c', 'u', 'r', 5}, 5}, Case{{'c', 'u', 'r', 8}, 0},
-                          Case{{'c', 'u', 'r', 255}, 0}, Case{{'c', 'u', 'x', 5}, 0}, Case{{'c', 'u', 'r'}, 0}}) {
+                          Case{{'c', 'u', 'r', 255}, 0}, Case{{'c', 'u', 'x', 5}, 0}}) {
         SCOPED_TRACE(c.trailer.size());
         std::vector<uint8_t> bank = earlier;
         bank.insert(bank.end(), c.trailer.begin(), c.trailer.end());
@@ -703,6 +717,7 @@ TEST(Quenmire, EarlierBanksStillLoad) {
             EXPECT_EQ(p.curves[5][512], 1.0f / float(6 + n)) << n;
             EXPECT_EQ(std::string(p.name), "earlier " + std::to_string(n));
         }
+        fx.settle();
         EXPECT_FLOAT_EQ(fx.depth, (float((c.program + 4) % 10) / 10.0f - 0.5f) * 4.0f);
     }
 }
