@@ -22,6 +22,27 @@ const char* const kParamNames[binaural::kNumParams] = {
 
 bool isControl(VstInt32 index) { return index >= binaural::kGain && index <= binaural::kPointTime8; }
 
+// The least time between two envelope points.
+constexpr float kPointGap = 0.001f;
+
+// Puts the times a program bracket gathered in order, first to last, as the parameters would take them: each
+// at least a gap after the one before, as it now stands, and at most a gap before the next one's new time,
+// tested in that order. Where the next time would put a point at or before the one before it (times equal or
+// falling), the point goes a gap after the one before instead, or an equal share of what is left before the
+// last point when that is less: the times always rise.
+void orderTimes(float (&time)[8]) {
+    time[0] = 0;
+    time[7] = 1;
+    for (int k = 1; k < 7; ++k) {
+        const float before = time[k - 1];
+        float t = time[k];
+        if (t < before + kPointGap) t = before + kPointGap;
+        if (t > time[k + 1] - kPointGap) t = time[k + 1] - kPointGap;
+        if (!(t > before)) t = before + std::min(kPointGap, (1.0f - before) / float(8 - k));
+        time[k] = t;
+    }
+}
+
 }  // namespace
 
 binaural::binaural(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
@@ -110,10 +131,14 @@ void binaural::setParameter(VstInt32 index, float value) {
         applyParameter(index, x);
         return;
     }
-    // Inside a program bracket: keep the value for the bracket's end, change nothing that plays yet.
+    // Inside a program bracket: keep the value for the bracket's end, change nothing that plays or is saved yet.
     if (!programs || curProgram < 0 || curProgram >= kNumPrograms) return;
-    BinauralProgram& p = programs[curProgram];
-    programWritten = true;
+    if (pendingProgram != curProgram) {
+        keepPending();
+        pending = programs[curProgram];
+        pendingProgram = curProgram;
+    }
+    BinauralProgram& p = pending;
     switch (index) {
     case kGain: p.gain = x; return;
     case kAngle:
@@ -152,7 +177,7 @@ void binaural::applyParameter(VstInt32 index, float x) {
         recomputeRates();
         // The LFO stands: the record says so, and where.
         p.lfoSpeed = 0.5f;
-        p.lfoPosition = lfoPosition;
+        p.lfoPosition = storedPosition();
         p.angle = azimuth;
         return;
     case kLfoTempo:
@@ -173,7 +198,7 @@ void binaural::applyParameter(VstInt32 index, float x) {
         recomputeRates();
         deriveAngle();
         keepAngle(p);
-        if (lfoSpeed == 0) p.lfoPosition = lfoPosition;
+        if (lfoSpeed == 0) p.lfoPosition = storedPosition();
         return;
     case kLfoPosition:
         p.lfoPosition = x;
@@ -198,8 +223,10 @@ void binaural::applyParameter(VstInt32 index, float x) {
         else if (k == 7)
             t = 1;
         else {
-            if (t < pointTime[k - 1] + 0.001f) t = pointTime[k - 1] + 0.001f;
-            if (t > pointTime[k + 1] - 0.001f) t = pointTime[k + 1] - 0.001f;
+            if (t < pointTime[k - 1] + kPointGap) t = pointTime[k - 1] + kPointGap;
+            if (t > pointTime[k + 1] - kPointGap) t = pointTime[k + 1] - kPointGap;
+            // Neighbours closer than that leave no room: the point stays where it is, between them.
+            if (!(t > pointTime[k - 1])) t = pointTime[k];
         }
         p.pointTime[k] = t;
         pointTime[k] = t;
@@ -210,6 +237,10 @@ void binaural::applyParameter(VstInt32 index, float x) {
         keepAngle(p);
     }
 }
+
+// The LFO runs up to a block past its last point before it wraps; a record keeps where it stands within the
+// time axis, as the position parameter reads it.
+float binaural::storedPosition() const { return std::clamp(lfoPosition, 0.0f, 1.0f); }
 
 // An angle the envelope gave: the record keeps it as the angle parameter reads it, and exactly.
 void binaural::keepAngle(BinauralProgram& p) const {
@@ -226,7 +257,7 @@ float binaural::getParameter(VstInt32 index) {
     case kLfoDivide: return float(lfoDivide - 1) * 0.1f;
     case kFilterNumber: return filterSet != 0 ? 1.0f : 0.0f;
     case kLfoSpeed: return std::clamp(lfoSpeed * 0.5f + 0.5f, 0.0f, 1.0f);  // the tempo lock may run faster
-    case kLfoPosition: return lfoPosition;
+    case kLfoPosition: return storedPosition();
     default: break;
     }
     if (index < kPointTime1) return pointValue[index - kPointValue1];
@@ -236,6 +267,7 @@ float binaural::getParameter(VstInt32 index) {
 void binaural::setProgram(VstInt32 program) {
     // The index may come from saved state or a host's own bookkeeping: only the bank's slots are taken.
     if (!programs || program < 0 || program >= kNumPrograms) return;
+    if (pendingProgram != program) keepPending();
     curProgram = program;
     const BinauralProgram saved = programs[program];
     applyProgram(saved);
@@ -278,8 +310,8 @@ void binaural::applyProgram(const BinauralProgram& saved) {
 }
 
 bool binaural::beginSetProgram() {
+    keepPending();
     settingProgram = true;
-    programWritten = false;
     return true;
 }
 
@@ -287,19 +319,22 @@ bool binaural::endSetProgram() {
     if (!settingProgram) return false;
     settingProgram = false;
     // A bracket round a program change alone has nothing more to apply.
-    if (!programWritten || !programs || curProgram < 0 || curProgram >= kNumPrograms) return false;
-    BinauralProgram saved = programs[curProgram];
-    // The times as the parameters would have taken them, one after another, between fixed ends.
-    saved.pointTime[0] = 0;
-    saved.pointTime[7] = 1;
-    for (int k = 1; k < 7; ++k) {
-        float t = saved.pointTime[k];
-        if (t < saved.pointTime[k - 1] + 0.001f) t = saved.pointTime[k - 1] + 0.001f;
-        if (t > saved.pointTime[k + 1] - 0.001f) t = saved.pointTime[k + 1] - 0.001f;
-        saved.pointTime[k] = t;
-    }
+    if (pendingProgram < 0) return false;
+    BinauralProgram saved = pending;
+    pendingProgram = -1;
+    orderTimes(saved.pointTime);
     applyProgram(saved);
     return true;
+}
+
+// Values a bracket gathered for a program that the host then left: its record keeps them, times in order.
+void binaural::keepPending() {
+    if (pendingProgram < 0 || pendingProgram >= kNumPrograms) return;
+    BinauralProgram& p = programs[pendingProgram];
+    orderTimes(pending.pointTime);
+    std::memcpy(pending.name, p.name, sizeof p.name);
+    p = pending;
+    pendingProgram = -1;
 }
 
 // ---- chunks
@@ -377,6 +412,7 @@ VstInt32 binaural::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
         BinauralProgram r;
         if (!readRecord(bytes, r)) return 0;
         settingProgram = false;
+        pendingProgram = -1;
         std::memcpy(programs[curProgram].name, r.name, sizeof r.name);
         applyProgram(r);
         return 1;
@@ -388,6 +424,7 @@ VstInt32 binaural::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
     const int32_t current = int32_t(getWord(bytes + size_t(kNumPrograms) * kProgramChunkBytes));
     if (current < 0 || current >= kNumPrograms) return 0;
     settingProgram = false;
+    pendingProgram = -1;
     for (int k = 0; k < kNumPrograms; ++k) programs[k] = bank[k];
     curProgram = current;
     applyProgram(bank[current]);

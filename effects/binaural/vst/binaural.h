@@ -139,6 +139,8 @@ private:
     void applyParameter(VstInt32 index, float x);
     void applyProgram(const BinauralProgram& saved);
     void keepAngle(BinauralProgram& p) const;
+    float storedPosition() const;
+    void keepPending();
     void freeDSP();
     void deriveAngle();
     void recomputeRates();
@@ -154,9 +156,10 @@ private:
     // transform is linear, so interpolating these gives the transform of the interpolated response.
     float* tableSpectra = nullptr;  // kHrirResponses rows of N floats
 
-    // Inside a host's program bracket, parameter writes only fill the current program's record; the
-    // bracket's end applies it in the program's own order.
+    // Inside a host's program bracket, parameter writes only fill a copy of the current program's record;
+    // the bracket's end applies it in the program's own order.
     bool settingProgram = false;
-    bool programWritten = false;
+    int pendingProgram = -1;  // the program the copy belongs to, -1 while nothing was written
+    BinauralProgram pending{};
     unsigned char chunkBuffer[kBankChunkBytes] = {};
 };
