@@ -13,6 +13,13 @@ set(CMAKE_EXE_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined")
 set(CMAKE_SHARED_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined")
 set(CMAKE_MODULE_LINKER_FLAGS_SANITIZE "-fsanitize=address,undefined")
 
+# "tsan" configuration: ThreadSanitizer, for the tests that call the bundles from two threads at once.
+set(CMAKE_CXX_FLAGS_TSAN "-O1 -g -fno-omit-frame-pointer -fsanitize=thread")
+set(CMAKE_C_FLAGS_TSAN "${CMAKE_CXX_FLAGS_TSAN}")
+set(CMAKE_EXE_LINKER_FLAGS_TSAN "-fsanitize=thread")
+set(CMAKE_SHARED_LINKER_FLAGS_TSAN "-fsanitize=thread")
+set(CMAKE_MODULE_LINKER_FLAGS_TSAN "-fsanitize=thread")
+
 add_compile_options(-Wall -Wextra)
 include_directories(${CMAKE_SOURCE_DIR}/platform/common)
 
@@ -52,12 +59,23 @@ function(tamblor_bundle)
   set_property(GLOBAL APPEND PROPERTY TAMBLOR_BUNDLE_TARGETS ${_t})
 endfunction()
 
-# tamblor_test(NAME name SOURCES ... LIBRARIES ...): a GoogleTest program, each case its own CTest test.
+# tamblor_test(NAME name SOURCES ... LIBRARIES ... [BUNDLES name...]): a GoogleTest program, each case its own
+# CTest test. It depends on every bundle of the build, or only on the BUNDLES named, so that a build of the
+# program alone builds no more than it loads.
 function(tamblor_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;BUNDLES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tamblor_testsupport ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
-  get_property(_bt GLOBAL PROPERTY TAMBLOR_BUNDLE_TARGETS)
+  if(T_BUNDLES)
+    set(_bt "")
+    foreach(_b IN LISTS T_BUNDLES)
+      if(TARGET bundle-${_b})
+        list(APPEND _bt bundle-${_b})
+      endif()
+    endforeach()
+  else()
+    get_property(_bt GLOBAL PROPERTY TAMBLOR_BUNDLE_TARGETS)
+  endif()
   if(_bt)
     add_dependencies(${T_NAME} ${_bt})
   endif()
