@@ -38,7 +38,7 @@ struct Subject {
 };
 // clang-format off
 const Subject kSubjects[] = {
-    {"binaural-vst", "angle and LFO rates rewritten on the calling thread while updatePosition reads them; meters"},
+    {"binaural-vst", nullptr},
     {"compand-vst", "threshold, knee and pending flag written by setParameter while the audio thread rebuilds"},
     {"halvorn-vst", "gain table, steps and tilt curve rebuilt on the calling thread while binPass reads them"},
     {"matrix-vst", "midGain, sideGain and encode written by setParameter while processReplacing reads them"},
