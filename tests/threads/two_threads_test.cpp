@@ -48,7 +48,7 @@ struct Subject {
 };
 // clang-format off
 const Subject kSubjects[] = {
-    {"binaural-vst", "angle and LFO rates rewritten on the calling thread while updatePosition reads them; meters"},
+    {"binaural-vst", nullptr},
     {"compand-vst", nullptr},
     {"halvorn-vst", nullptr},
     {"matrix-vst", nullptr},

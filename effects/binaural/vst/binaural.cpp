@@ -7,6 +7,9 @@
 #include <cstring>
 #include <new>
 
+using tamblor::hostthreads::load;
+using tamblor::hostthreads::store;
+
 namespace {
 
 // Texts written straight into caller buffers stay within the 24 bytes every caller provides.
@@ -21,6 +24,27 @@ const char* const kParamNames[binaural::kNumParams] = {
 };
 
 bool isControl(VstInt32 index) { return index >= binaural::kGain && index <= binaural::kPointTime8; }
+
+// The least time between two envelope points.
+constexpr float kPointGap = 0.001f;
+
+// Puts the times a program bracket gathered in order, first to last, as the parameters would take them: each
+// at least a gap after the one before, as it now stands, and at most a gap before the next one's new time,
+// tested in that order. Where the next time would put a point at or before the one before it (times equal or
+// falling), the point goes a gap after the one before instead, or an equal share of what is left before the
+// last point when that is less: the times always rise.
+void orderTimes(float (&time)[8]) {
+    time[0] = 0;
+    time[7] = 1;
+    for (int k = 1; k < 7; ++k) {
+        const float before = time[k - 1];
+        float t = time[k];
+        if (t < before + kPointGap) t = before + kPointGap;
+        if (t > time[k + 1] - kPointGap) t = time[k + 1] - kPointGap;
+        if (!(t > before)) t = before + std::min(kPointGap, (1.0f - before) / float(8 - k));
+        time[k] = t;
+    }
+}
 
 }  // namespace
 
@@ -80,7 +104,7 @@ void binaural::suspend() {
     std::fill_n(inputSpectrum, kFFTSize, 0.0f);
     std::fill_n(displayLeft, kFFTSize, 0.0f);
     std::fill_n(displayRight, kFFTSize, 0.0f);
-    inputPeak = leftPeak = rightPeak = vu = 0;
+    for (float* meter : {&inputPeak, &leftPeak, &rightPeak, &vu}) store(*meter, 0.0f);
 }
 
 void binaural::resume() { wantEvents(1); }
@@ -94,26 +118,112 @@ void binaural::queryHostTempo() {
 }
 
 void binaural::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (lfoSync > 0.5f) queryHostTempo();
+    if (load(lfoSync) > 0.5f) queryHostTempo();
     processSamples(inputs, outputs, sampleFrames, true);
 }
 
 void binaural::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (lfoSync > 0.5f) queryHostTempo();
+    if (load(lfoSync) > 0.5f) queryHostTempo();
     processSamples(inputs, outputs, sampleFrames, false);
+}
+
+// ---- requests from any thread
+//
+// A host may call from its interface thread while its audio thread plays and takes automation. Every call
+// that changes the parameters or the program goes through one queue, in the order made, and is carried out
+// by whichever thread finds the state free: at once by the caller, as a rule, or else by the thread holding
+// the state, which looks again once it has let go. The audio thread holds the state only for the start of a
+// block (and takes what waits then); it never waits for it, and no parameter set does. Chunks and program
+// names, which only the interface side touches, wait for the state. On one thread every call is carried out
+// as it is made, as if there were no queue.
+
+void binaural::request(const Request& r) {
+    if (!requests.push(r)) {
+        // A full queue keeps only the latest value of each parameter, and the latest program, for the holder.
+        if (r.kind == Request::kSet) {
+            store(overflowValue[r.index], r.value);
+            overflowed.mark(r.index);
+        } else if (r.kind == Request::kProgram) {
+            store(overflowProgram, r.index);
+            overflowed.mark(kOverflowProgram);
+        } else if (r.kind == Request::kEndProgram) {
+            overflowed.mark(kOverflowEnd);
+        }
+    }
+    requestsWaiting.store(true, std::memory_order_release);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    serveRequests();
+}
+
+// Carries out what waits, for as long as the state is free and requests keep coming.
+void binaural::serveRequests() {
+    while (stateLock.try_lock()) {
+        takeRequests();
+        stateLock.unlock();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!requestsWaiting.load(std::memory_order_relaxed)) return;
+    }
+}
+
+// With the state held: the requests in order (up to `limit`, the rest left waiting), then what a full queue
+// kept, in index order.
+void binaural::takeRequests(int limit) {
+    if (requestsWaiting.load(std::memory_order_relaxed)) requestsWaiting.exchange(false, std::memory_order_acq_rel);
+    Request r;
+    int taken = 0;
+    while (taken < limit && requests.pop(r)) {
+        carryOut(r);
+        ++taken;
+    }
+    if (taken == limit) requestsWaiting.store(true, std::memory_order_relaxed);
+    if (!overflowed.any()) return;
+    const uint64_t marked = overflowed.take();
+    if (marked & (uint64_t(1) << kOverflowProgram)) doSetProgram(load(overflowProgram));
+    for (int i = kGain; i < kNumParams; ++i)
+        if (marked & (uint64_t(1) << i)) doSetParameter(i, load(overflowValue[i]));
+    if (marked & (uint64_t(1) << kOverflowEnd)) doEndSetProgram();
+}
+
+void binaural::carryOut(const Request& r) {
+    switch (r.kind) {
+    case Request::kSet: doSetParameter(r.index, r.value); break;
+    case Request::kProgram: doSetProgram(r.index); break;
+    case Request::kBeginProgram: doBeginSetProgram(); break;
+    case Request::kEndProgram: store(programApplied, doEndSetProgram()); break;
+    }
+}
+
+// Holds the state for a call from the interface side, which may wait: requests made before it are carried out
+// first, and those made meanwhile once it lets go.
+void binaural::holdState() {
+    stateLock.lock();
+    takeRequests();
+}
+
+void binaural::releaseState() {
+    stateLock.unlock();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (requestsWaiting.load(std::memory_order_relaxed)) serveRequests();
 }
 
 void binaural::setParameter(VstInt32 index, float value) {
     if (!isControl(index) || std::isnan(value)) return;
-    const float x = std::clamp(value, 0.0f, 1.0f);
+    request({Request::kSet, index, std::clamp(value, 0.0f, 1.0f)});
+}
+
+void binaural::doSetParameter(VstInt32 index, float x) {
     if (!settingProgram) {
         applyParameter(index, x);
         return;
     }
-    // Inside a program bracket: keep the value for the bracket's end, change nothing that plays yet.
+    // Inside a program bracket: keep the value for the bracket's end, change nothing that plays or is saved yet.
     if (!programs || curProgram < 0 || curProgram >= kNumPrograms) return;
-    BinauralProgram& p = programs[curProgram];
-    programWritten = true;
+    if (pendingProgram != curProgram) {
+        keepPending();
+        pending = programs[curProgram];
+        pendingProgram = curProgram;
+    }
+    BinauralProgram& p = pending;
     switch (index) {
     case kGain: p.gain = x; return;
     case kAngle:
@@ -143,42 +253,42 @@ void binaural::applyParameter(VstInt32 index, float x) {
     switch (index) {
     case kGain:
         p.gain = x;
-        gain = std::pow(10.0f, (x - 0.5f) * 24.0f * 0.05f);
+        store(gain, std::pow(10.0f, (x - 0.5f) * 24.0f * 0.05f));
         return;
     case kAngle:
         p.azimuth = x;
-        azimuth = (x - 0.5f) * 360.0f;
-        lfoSpeed = 0;
+        store(azimuth, (x - 0.5f) * 360.0f);
+        store(lfoSpeed, 0.0f);
         recomputeRates();
         // The LFO stands: the record says so, and where.
         p.lfoSpeed = 0.5f;
-        p.lfoPosition = lfoPosition;
+        p.lfoPosition = storedPosition();
         p.angle = azimuth;
         return;
     case kLfoTempo:
         p.lfoSync = x;
-        lfoSync = x;
+        store(lfoSync, x);
         return;
     case kLfoDivide:
         p.lfoDivide = x;
-        lfoDivide = int32_t(x * 10.0f) + 1;
+        store(lfoDivide, int32_t(x * 10.0f) + 1);
         return;
     case kFilterNumber:
         p.filterSet = x;
-        filterSet = x >= 0.5f ? 1 : 0;
+        store(filterSet, int32_t(x >= 0.5f ? 1 : 0));
         return;
     case kLfoSpeed:
         p.lfoSpeed = x;
-        lfoSpeed = (x - 0.5f) * 2.0f;
+        store(lfoSpeed, (x - 0.5f) * 2.0f);
         recomputeRates();
         deriveAngle();
         keepAngle(p);
-        if (lfoSpeed == 0) p.lfoPosition = lfoPosition;
+        if (lfoSpeed == 0) p.lfoPosition = storedPosition();
         return;
     case kLfoPosition:
         p.lfoPosition = x;
-        lfoPosition = x;
-        lfoSpeed = 0;
+        store(lfoPosition, x);
+        store(lfoSpeed, 0.0f);
         recomputeRates();
         deriveAngle();
         p.lfoSpeed = 0.5f;
@@ -189,7 +299,7 @@ void binaural::applyParameter(VstInt32 index, float x) {
     if (index < kPointTime1) {
         const int k = index - kPointValue1;
         p.pointValue[k] = x;
-        pointValue[k] = x;
+        store(pointValue[k], x);
     } else {
         const int k = index - kPointTime1;
         float t = x;
@@ -198,11 +308,13 @@ void binaural::applyParameter(VstInt32 index, float x) {
         else if (k == 7)
             t = 1;
         else {
-            if (t < pointTime[k - 1] + 0.001f) t = pointTime[k - 1] + 0.001f;
-            if (t > pointTime[k + 1] - 0.001f) t = pointTime[k + 1] - 0.001f;
+            if (t < pointTime[k - 1] + kPointGap) t = pointTime[k - 1] + kPointGap;
+            if (t > pointTime[k + 1] - kPointGap) t = pointTime[k + 1] - kPointGap;
+            // Neighbours closer than that leave no room: the point stays where it is, between them.
+            if (!(t > pointTime[k - 1])) t = pointTime[k];
         }
         p.pointTime[k] = t;
-        pointTime[k] = t;
+        store(pointTime[k], t);
     }
     recomputeRates();
     if (lfoSpeed != 0) {
@@ -211,32 +323,44 @@ void binaural::applyParameter(VstInt32 index, float x) {
     }
 }
 
+// The LFO runs up to a block past its last point before it wraps; a record keeps where it stands within the
+// time axis, as the position parameter reads it.
+float binaural::storedPosition() const { return std::clamp(load(lfoPosition), 0.0f, 1.0f); }
+
 // An angle the envelope gave: the record keeps it as the angle parameter reads it, and exactly.
 void binaural::keepAngle(BinauralProgram& p) const {
     p.azimuth = (azimuth + 180.0f) / 360.0f;
     p.angle = azimuth;
 }
 
+// The values as they stand, each read whole: the LFO may be moving them on the audio thread.
 float binaural::getParameter(VstInt32 index) {
     if (!isControl(index)) return 0;
     switch (index) {
-    case kGain: return 20.0f * std::log10(gain) * 0.041666664f + 0.5f;
-    case kAngle: return (azimuth + 180.0f) / 360.0f;
-    case kLfoTempo: return lfoSync;
-    case kLfoDivide: return float(lfoDivide - 1) * 0.1f;
-    case kFilterNumber: return filterSet != 0 ? 1.0f : 0.0f;
-    case kLfoSpeed: return std::clamp(lfoSpeed * 0.5f + 0.5f, 0.0f, 1.0f);  // the tempo lock may run faster
-    case kLfoPosition: return lfoPosition;
+    case kGain: return 20.0f * std::log10(load(gain)) * 0.041666664f + 0.5f;
+    case kAngle: return (load(azimuth) + 180.0f) / 360.0f;
+    case kLfoTempo: return load(lfoSync);
+    case kLfoDivide: return float(load(lfoDivide) - 1) * 0.1f;
+    case kFilterNumber: return load(filterSet) != 0 ? 1.0f : 0.0f;
+    case kLfoSpeed: return std::clamp(load(lfoSpeed) * 0.5f + 0.5f, 0.0f, 1.0f);  // the tempo lock may run faster
+    case kLfoPosition: return storedPosition();
     default: break;
     }
-    if (index < kPointTime1) return pointValue[index - kPointValue1];
-    return pointTime[index - kPointTime1];
+    if (index < kPointTime1) return load(pointValue[index - kPointValue1]);
+    return load(pointTime[index - kPointTime1]);
 }
 
 void binaural::setProgram(VstInt32 program) {
     // The index may come from saved state or a host's own bookkeeping: only the bank's slots are taken.
     if (!programs || program < 0 || program >= kNumPrograms) return;
-    curProgram = program;
+    request({Request::kProgram, program, 0.0f});
+}
+
+VstInt32 binaural::getProgram() { return load(curProgram); }
+
+void binaural::doSetProgram(VstInt32 program) {
+    if (pendingProgram != program) keepPending();
+    store(curProgram, program);
     const BinauralProgram saved = programs[program];
     applyProgram(saved);
 }
@@ -246,14 +370,17 @@ void binaural::setProgram(VstInt32 program) {
 void binaural::applyProgram(const BinauralProgram& saved) {
     BinauralProgram& p = programs[curProgram];
     for (int k = 0; k < 8; ++k) {
-        pointValue[k] = saved.pointValue[k];
+        store(pointValue[k], saved.pointValue[k]);
         p.pointValue[k] = saved.pointValue[k];
     }
     p.pointTime[0] = 0;
-    pointTime[0] = 0;
-    for (int k = 1; k < 7; ++k) p.pointTime[k] = pointTime[k] = saved.pointTime[k];
+    store(pointTime[0], 0.0f);
+    for (int k = 1; k < 7; ++k) {
+        p.pointTime[k] = saved.pointTime[k];
+        store(pointTime[k], saved.pointTime[k]);
+    }
     p.pointTime[7] = 1;
-    pointTime[7] = 1;
+    store(pointTime[7], 1.0f);
     applyParameter(kGain, saved.gain);
     applyParameter(kLfoTempo, saved.lfoSync);
     applyParameter(kLfoDivide, saved.lfoDivide);
@@ -264,7 +391,7 @@ void binaural::applyProgram(const BinauralProgram& saved) {
         applyParameter(kAngle, saved.azimuth);
         // The exact angle where the LFO stood, which the angle word gives only to within a rounding; a record
         // whose two angles disagree was edited by its word, which then holds.
-        if (std::fabs(saved.angle - azimuth) <= 1e-3f) azimuth = saved.angle;
+        if (std::fabs(saved.angle - azimuth) <= 1e-3f) store(azimuth, saved.angle);
     } else {
         deriveAngle();
     }
@@ -278,28 +405,42 @@ void binaural::applyProgram(const BinauralProgram& saved) {
 }
 
 bool binaural::beginSetProgram() {
-    settingProgram = true;
-    programWritten = false;
+    request({Request::kBeginProgram, 0, 0.0f});
     return true;
 }
 
+// Whether the bracket's end applied values, as far as this thread can tell: when another thread carried it
+// out, what its last end gave.
 bool binaural::endSetProgram() {
+    request({Request::kEndProgram, 0, 0.0f});
+    return load(programApplied);
+}
+
+void binaural::doBeginSetProgram() {
+    keepPending();
+    settingProgram = true;
+}
+
+bool binaural::doEndSetProgram() {
     if (!settingProgram) return false;
     settingProgram = false;
     // A bracket round a program change alone has nothing more to apply.
-    if (!programWritten || !programs || curProgram < 0 || curProgram >= kNumPrograms) return false;
-    BinauralProgram saved = programs[curProgram];
-    // The times as the parameters would have taken them, one after another, between fixed ends.
-    saved.pointTime[0] = 0;
-    saved.pointTime[7] = 1;
-    for (int k = 1; k < 7; ++k) {
-        float t = saved.pointTime[k];
-        if (t < saved.pointTime[k - 1] + 0.001f) t = saved.pointTime[k - 1] + 0.001f;
-        if (t > saved.pointTime[k + 1] - 0.001f) t = saved.pointTime[k + 1] - 0.001f;
-        saved.pointTime[k] = t;
-    }
+    if (pendingProgram < 0) return false;
+    BinauralProgram saved = pending;
+    pendingProgram = -1;
+    orderTimes(saved.pointTime);
     applyProgram(saved);
     return true;
+}
+
+// Values a bracket gathered for a program that the host then left: its record keeps them, times in order.
+void binaural::keepPending() {
+    if (pendingProgram < 0 || pendingProgram >= kNumPrograms) return;
+    BinauralProgram& p = programs[pendingProgram];
+    orderTimes(pending.pointTime);
+    std::memcpy(pending.name, p.name, sizeof p.name);
+    p = pending;
+    pendingProgram = -1;
 }
 
 // ---- chunks
@@ -356,29 +497,33 @@ bool readRecord(const unsigned char* at, BinauralProgram& r) {
 }  // namespace
 
 VstInt32 binaural::getChunk(void** data, bool isPreset) {
-    if (!data || !programs || curProgram < 0 || curProgram >= kNumPrograms) return 0;
+    if (!data || !programs) return 0;
+    holdState();
     if (isPreset) {
         writeRecord(programs[curProgram], chunkBuffer);
-        *data = chunkBuffer;
-        return kProgramChunkBytes;
+    } else {
+        for (int k = 0; k < kNumPrograms; ++k) writeRecord(programs[k], chunkBuffer + size_t(k) * kProgramChunkBytes);
+        putWord(chunkBuffer + size_t(kNumPrograms) * kProgramChunkBytes, uint32_t(curProgram));
     }
-    for (int k = 0; k < kNumPrograms; ++k) writeRecord(programs[k], chunkBuffer + size_t(k) * kProgramChunkBytes);
-    putWord(chunkBuffer + size_t(kNumPrograms) * kProgramChunkBytes, uint32_t(curProgram));
+    releaseState();
     *data = chunkBuffer;
-    return kBankChunkBytes;
+    return isPreset ? kProgramChunkBytes : kBankChunkBytes;
 }
 
 VstInt32 binaural::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
     if (!data || !programs) return 0;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    // The size tells a program from a bank, whatever a host says the chunk is.
+    // The size tells a program from a bank, whatever a host says the chunk is. All of it is read and checked
+    // before the state is held.
     if (byteSize == kProgramChunkBytes) {
-        if (curProgram < 0 || curProgram >= kNumPrograms) return 0;
         BinauralProgram r;
         if (!readRecord(bytes, r)) return 0;
+        holdState();
         settingProgram = false;
+        pendingProgram = -1;
         std::memcpy(programs[curProgram].name, r.name, sizeof r.name);
         applyProgram(r);
+        releaseState();
         return 1;
     }
     if (byteSize != kBankChunkBytes) return 0;
@@ -387,15 +532,19 @@ VstInt32 binaural::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/) {
         if (!readRecord(bytes + size_t(k) * kProgramChunkBytes, bank[k])) return 0;
     const int32_t current = int32_t(getWord(bytes + size_t(kNumPrograms) * kProgramChunkBytes));
     if (current < 0 || current >= kNumPrograms) return 0;
+    holdState();
     settingProgram = false;
+    pendingProgram = -1;
     for (int k = 0; k < kNumPrograms; ++k) programs[k] = bank[k];
-    curProgram = current;
+    store(curProgram, current);
     applyProgram(bank[current]);
+    releaseState();
     return 1;
 }
 
 void binaural::setProgramName(char* name) {
-    if (!programs || !name || curProgram < 0 || curProgram >= kNumPrograms) return;
+    if (!programs || !name) return;
+    holdState();
     char* dst = programs[curProgram].name;
     size_t n = 0;
     while (n < sizeof programs[curProgram].name - 1 && name[n]) {
@@ -403,19 +552,22 @@ void binaural::setProgramName(char* name) {
         ++n;
     }
     dst[n] = 0;
+    releaseState();
 }
 
 void binaural::getProgramName(char* name) {
     if (!name) return;
-    if (!programs || curProgram < 0 || curProgram >= kNumPrograms) {
+    if (!programs) {
         *name = 0;
         return;
     }
+    holdState();
     const char* own = programs[curProgram].name;
     if (std::strcmp(own, "Init") == 0)
         std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
     else
         std::snprintf(name, kTextBytes, "%s", own);
+    releaseState();
 }
 
 void binaural::getParameterLabel(VstInt32 index, char* label) {
@@ -433,19 +585,19 @@ void binaural::getParameterLabel(VstInt32 index, char* label) {
 void binaural::getParameterDisplay(VstInt32 index, char* text) {
     if (!text || !isControl(index)) return;
     switch (index) {
-    case kGain: std::snprintf(text, kTextBytes, "%3.1f", double(20.0f * std::log10(gain))); return;
-    case kAngle: std::snprintf(text, kTextBytes, "%3.1f", double(azimuth)); return;
-    case kLfoTempo: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSync)); return;
-    case kLfoDivide: int2string(lfoDivide, text, kTextBytes - 1); return;
-    case kFilterNumber: int2string(filterSet, text, kTextBytes - 1); return;
-    case kLfoSpeed: std::snprintf(text, kTextBytes, "%3.2f", double(lfoSpeed)); return;
-    case kLfoPosition: std::snprintf(text, kTextBytes, "%3.2f", double(lfoPosition)); return;
+    case kGain: std::snprintf(text, kTextBytes, "%3.1f", double(20.0f * std::log10(load(gain)))); return;
+    case kAngle: std::snprintf(text, kTextBytes, "%3.1f", double(load(azimuth))); return;
+    case kLfoTempo: std::snprintf(text, kTextBytes, "%3.2f", double(load(lfoSync))); return;
+    case kLfoDivide: int2string(load(lfoDivide), text, kTextBytes - 1); return;
+    case kFilterNumber: int2string(load(filterSet), text, kTextBytes - 1); return;
+    case kLfoSpeed: std::snprintf(text, kTextBytes, "%3.2f", double(load(lfoSpeed))); return;
+    case kLfoPosition: std::snprintf(text, kTextBytes, "%3.2f", double(load(lfoPosition))); return;
     default: break;
     }
     if (index < kPointTime1)
-        float2string(pointValue[index - kPointValue1], text, kTextBytes - 1);
+        float2string(load(pointValue[index - kPointValue1]), text, kTextBytes - 1);
     else
-        float2string(pointTime[index - kPointTime1], text, kTextBytes - 1);
+        float2string(load(pointTime[index - kPointTime1]), text, kTextBytes - 1);
 }
 
 void binaural::getParameterName(VstInt32 index, char* text) {
@@ -453,10 +605,10 @@ void binaural::getParameterName(VstInt32 index, char* text) {
     std::snprintf(text, kTextBytes, "%s", kParamNames[index]);
 }
 
-float binaural::getVu() { return std::max(leftPeak, rightPeak); }
+float binaural::getVu() { return std::max(load(leftPeak), load(rightPeak)); }
 
 bool binaural::setBypass(bool onOff) {
-    bypass = onOff;
+    store(bypass, onOff);
     return onOff;
 }
 
@@ -506,9 +658,9 @@ VstInt32 binaural::canDo(char* text) {
 
 float binaural::getMeterLevel(int which) const {
     switch (which) {
-    case 0: return inputPeak;
-    case 1: return leftPeak;
-    case 2: return rightPeak;
+    case 0: return load(inputPeak);
+    case 1: return load(leftPeak);
+    case 2: return load(rightPeak);
     default: return 0;
     }
 }
@@ -541,7 +693,7 @@ void binaural::deriveAngle() {
         float angle = v * 360.0f - 180.0f;
         while (angle > 180.0f) angle -= 360.0f;
         while (angle < -180.0f) angle += 360.0f;
-        azimuth = angle;
+        store(azimuth, angle);
     }
 }
 

@@ -3,6 +3,7 @@
 // responses, at an angle set directly or run through an eight-point envelope by an LFO.
 #include <cstdint>
 
+#include "HostThreads.h"
 #include "HrirTable.h"
 #include "audioeffectx.h"
 #include "vdsp.h"
@@ -58,6 +59,7 @@ public:
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
     void setProgram(VstInt32 program) override;
+    VstInt32 getProgram() override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
     void getParameterLabel(VstInt32 index, char* label) override;
@@ -90,7 +92,9 @@ public:
     void processBlockCrossfade();
     void interpolateImpulseResponses(float angle, float* left, float* right);
 
-    // Parameter and envelope state. The editor and the RTAS shell read and write these directly.
+    // Parameter and envelope state. The editor and the RTAS shell read and write these directly. The parameter
+    // calls and each block's LFO step change them with the state held (see request), each word written
+    // whole, so that the values a host reads back and the meters can be read on any thread.
     float hostTempo = 0;  // beats per minute
     BinauralProgram* programs = nullptr;
     int32_t filterSet = 0;
@@ -136,9 +140,29 @@ public:
     int32_t fftSize = kFFTSize, fftLog2 = kFFTLog2, blockSize = kBlockSize;
 
 private:
+    // A call that changes the state, queued in the order the host made it.
+    struct Request {
+        enum Kind : uint8_t { kSet, kProgram, kBeginProgram, kEndProgram } kind;
+        VstInt32 index;
+        float value;
+    };
+    void request(const Request& r);
+    void serveRequests();
+    void takeRequests(int limit = kRequestQueue);
+    void carryOut(const Request& r);
+    void holdState();
+    void releaseState();
+    void doSetParameter(VstInt32 index, float x);
+    void doSetProgram(VstInt32 program);
+    void doBeginSetProgram();
+    bool doEndSetProgram();
+    void moveLfo();
+
     void applyParameter(VstInt32 index, float x);
     void applyProgram(const BinauralProgram& saved);
     void keepAngle(BinauralProgram& p) const;
+    float storedPosition() const;
+    void keepPending();
     void freeDSP();
     void deriveAngle();
     void recomputeRates();
@@ -154,9 +178,27 @@ private:
     // transform is linear, so interpolating these gives the transform of the interpolated response.
     float* tableSpectra = nullptr;  // kHrirResponses rows of N floats
 
-    // Inside a host's program bracket, parameter writes only fill the current program's record; the
-    // bracket's end applies it in the program's own order.
+    // Inside a host's program bracket, parameter writes only fill a copy of the current program's record;
+    // the bracket's end applies it in the program's own order.
     bool settingProgram = false;
-    bool programWritten = false;
+    int pendingProgram = -1;  // the program the copy belongs to, -1 while nothing was written
+    BinauralProgram pending{};
     unsigned char chunkBuffer[kBankChunkBytes] = {};
+
+    // What the host asks, from any thread; taken by whichever thread holds the state (see request).
+    tamblor::hostthreads::SpinLock stateLock;
+    static constexpr int kRequestQueue = 256, kRequestsPerBlock = kRequestQueue;
+    tamblor::hostthreads::EventQueue<Request, kRequestQueue> requests;
+    std::atomic<bool> requestsWaiting{false};
+    // Requests that found the queue full: each parameter's latest value, and marks for them, for the latest
+    // program and for a bracket's end.
+    static constexpr int kOverflowProgram = 0, kOverflowEnd = 1;
+    float overflowValue[kNumParams] = {};
+    VstInt32 overflowProgram = 0;
+    tamblor::hostthreads::ChangedSet overflowed;
+    bool programApplied = false;  // what the last bracket's end gave
+
+    // What the audio path plays from, taken from the state at the start of each block.
+    float playAzimuth = 0;
+    float playGain = 1;
 };

@@ -10,6 +10,9 @@
 
 #include "binaural.h"
 
+using tamblor::hostthreads::load;
+using tamblor::hostthreads::store;
+
 namespace {
 
 constexpr int N = binaural::kFFTSize;
@@ -149,7 +152,7 @@ void binaural::processSamples(float** inputs, float** outputs, int frames, bool 
         done += n;
         if (blockFill == kBlockSize) {
             blockFill = 0;
-            if (bypass) {
+            if (load(bypass)) {
                 std::memcpy(outputLeft, inputBlock, kBlockSize * sizeof(float));
                 std::memcpy(outputRight, inputBlock, kBlockSize * sizeof(float));
             } else {
@@ -160,27 +163,27 @@ void binaural::processSamples(float** inputs, float** outputs, int frames, bool 
             rPeak *= kPeakDecay;
         }
     }
-    inputPeak = inPeak;
-    leftPeak = lPeak;
-    rightPeak = rPeak;
-    vu = std::max(lPeak, rPeak);
+    store(inputPeak, inPeak);
+    store(leftPeak, lPeak);
+    store(rightPeak, rPeak);
+    store(vu, std::max(lPeak, rPeak));
 }
 
-void binaural::updatePosition() {
-    currentTable = filterSet != 0 ? &tableTwo : &tableOne;
-
+// The LFO's step along the envelope for one block, and the angle it gives, reduced to whole turns.
+void binaural::moveLfo() {
     if (lfoSync > 0.5f) {
         const float tempo = std::isfinite(hostTempo) ? hostTempo : 0.0f;
-        lfoSpeed = lfoSpeed < 0 ? -tempo / 60.0f : tempo / 60.0f;
+        store(lfoSpeed, lfoSpeed < 0 ? -tempo / 60.0f : tempo / 60.0f);
     }
     const float s = lfoSpeed;
     const float q = 1.0f / float(std::max<int32_t>(lfoDivide, 1));
     // The segment pair can come from a derivation made for the other direction (the tempo lock turns a
-    // speed of 0 positive) or be rewritten by the editor thread meanwhile: whatever arrives, the indices
-    // used here and stored back stay inside the eight points.
+    // speed of 0 positive): whatever arrives, the indices used here and stored back stay inside the eight
+    // points.
     int from = segmentFrom & 7, to = segmentTo & 7;
+    float angle = azimuth, position = lfoPosition;
     if (s > 0) {
-        if (lfoPosition > pointTime[to]) {
+        if (position > pointTime[to]) {
             ++from;
             ++to;
             if (from >= 7) {
@@ -188,14 +191,14 @@ void binaural::updatePosition() {
                 to = 1;
             }
             to &= 7;
-            azimuth = pointValue[from] * 360.0f - 180.0f;
-            lfoPosition = pointTime[from];
+            angle = pointValue[from] * 360.0f - 180.0f;
+            position = pointTime[from];
         } else {
-            azimuth += s * q * angleRate[from];
-            lfoPosition += q * s * positionStep[from];
+            angle += s * q * angleRate[from];
+            position += q * s * positionStep[from];
         }
     } else if (s < 0) {
-        if (lfoPosition < pointTime[to]) {
+        if (position < pointTime[to]) {
             --from;
             --to;
             if (from <= 0) {
@@ -203,22 +206,43 @@ void binaural::updatePosition() {
                 to = 6;
             }
             to &= 7;
-            azimuth = pointValue[from] * 360.0f - 180.0f;
-            lfoPosition = pointTime[from];
+            angle = pointValue[from] * 360.0f - 180.0f;
+            position = pointTime[from];
         } else {
-            azimuth += s * q * angleRate[to];
-            lfoPosition += q * s * positionStep[to];
+            angle += s * q * angleRate[to];
+            position += q * s * positionStep[to];
         }
     }
     segmentFrom = int16_t(from);
     segmentTo = int16_t(to);
 
     // Whole turns; far-off values (a degenerate envelope) are reduced in one step and non-numbers reset.
-    if (!std::isfinite(azimuth)) azimuth = 0;
-    if (std::fabs(azimuth) > 540.0f) azimuth = std::fmod(azimuth, 360.0f);
-    while (azimuth > 180.0f) azimuth -= 360.0f;
-    while (azimuth < -180.0f) azimuth += 360.0f;
-    const float a = azimuth < 0 ? azimuth + 360.0f : azimuth;
+    if (!std::isfinite(angle)) angle = 0;
+    if (std::fabs(angle) > 540.0f) angle = std::fmod(angle, 360.0f);
+    while (angle > 180.0f) angle -= 360.0f;
+    while (angle < -180.0f) angle += 360.0f;
+    store(azimuth, angle);
+    store(lfoPosition, position);
+}
+
+void binaural::updatePosition() {
+    // The host's settings are taken when no other thread holds them; otherwise this block plays as the last
+    // one did, and the LFO moves on at the next. A request that meets the block's own hold is carried out
+    // once it is let go; the audio thread takes no more than a block's share of them.
+    if (stateLock.try_lock()) {
+        takeRequests(kRequestsPerBlock);
+        currentTable = filterSet != 0 ? &tableTwo : &tableOne;
+        moveLfo();
+        playAzimuth = azimuth;
+        playGain = gain;
+        stateLock.unlock();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (requestsWaiting.load(std::memory_order_relaxed) && stateLock.try_lock()) {
+            takeRequests(kRequestsPerBlock);
+            stateLock.unlock();
+        }
+    }
+    const float a = playAzimuth < 0 ? playAzimuth + 360.0f : playAzimuth;
 
     // At most one degree per block, the short way round; within a degree of the target it lands on it.
     float r = renderAngle;
@@ -347,7 +371,7 @@ void binaural::processBlockCrossfade() {
     const float* __restrict yBR = convolved[kYBR];
     float* __restrict outL = outputLeft;
     float* __restrict outR = outputRight;
-    const float c0 = crossfade, step = crossfadeStep, g = gain;
+    const float c0 = crossfade, step = crossfadeStep, g = playGain;
     for (int h = 0; h < kBlockSize; ++h) {
         const float c = c0 + float(h) * step;
         outL[h] = (yAL[h] + (yBL[h] - yAL[h]) * c) * g;

@@ -198,4 +198,152 @@ TEST(BinauralState, AProgramRemembersThatItsLfoWasStopped) {
     EXPECT_EQ(fx.azimuth, -90.0f);
 }
 
+// ---- whatever the effect holds, its own chunk loads again
+
+// Envelope point times 1 to 8 as a host might hand them over.
+struct TimesCase {
+    const char* name;
+    float times[8];
+    bool inOrder;  // a rising envelope with room between its points, which every form keeps as given
+};
+const TimesCase kTimesCases[] = {
+    // clang-format off
+    {"points 3 to 5 equal",  {0, 1.0f / 7, 0.2f, 0.2f, 0.2f, 5.0f / 7, 6.0f / 7, 1}, false},
+    {"all equal",            {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, false},
+    {"descending",           {1, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0}, false},
+    {"all at 0",             {0, 0, 0, 0, 0, 0, 0, 0}, false},
+    {"all at 1",             {1, 1, 1, 1, 1, 1, 1, 1}, false},
+    {"closer than the gap",  {0, 0.5f, 0.5004f, 0.5008f, 0.5012f, 0.5016f, 0.502f, 1}, false},
+    {"each past the next",   {0, 0.9f, 0.91f, 0.92f, 0.93f, 0.94f, 0.95f, 1}, true},
+    {"rising",               {0, 0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.85f, 1}, true},
+    // clang-format on
+};
+
+std::vector<float> defaultsWithTimes(const float (&times)[8]) {
+    binaural fresh{nullptr};
+    std::vector<float> v = parameters(fresh);
+    for (int k = 0; k < 8; ++k) v[size_t(binaural::kPointTime1 + k)] = times[k];
+    return v;
+}
+
+// The ways a host gives a saved program back.
+enum class Restore { Chunk, Bracket, InIndexOrder, InReverse };
+const std::pair<Restore, const char*> kRestores[] = {{Restore::Chunk, "program chunk"},
+                                                     {Restore::Bracket, "parameters in a bracket"},
+                                                     {Restore::InIndexOrder, "parameters in index order"},
+                                                     {Restore::InReverse, "parameters in reverse order"}};
+
+void restore(binaural& fx, Restore how, const float (&times)[8]) {
+    const std::vector<float> values = defaultsWithTimes(times);
+    switch (how) {
+    case Restore::Chunk: {
+        binaural source{nullptr};
+        std::vector<unsigned char> chunk = chunkOf(source, true);
+        for (int k = 0; k < 8; ++k) setWord(chunk, size_t(7 + k), times[k]);
+        fx.setChunk(chunk.data(), VstInt32(chunk.size()), true);  // refused when the times do not rise
+        return;
+    }
+    case Restore::Bracket: restoreByParameters(fx, values, true); return;
+    case Restore::InIndexOrder: restoreByParameters(fx, values, false); return;
+    case Restore::InReverse:
+        for (VstInt32 i = VstInt32(values.size()) - 1; i >= 0; --i) fx.setParameter(i, values[size_t(i)]);
+        return;
+    }
+}
+
+// The effect's own program and bank chunks load into a new effect, which gives back the same bytes.
+void expectOwnChunksReload(binaural& fx) {
+    for (bool preset : {true, false}) {
+        SCOPED_TRACE(preset ? "program chunk" : "bank chunk");
+        const std::vector<unsigned char> saved = chunkOf(fx, preset);
+        binaural again{nullptr};
+        ASSERT_EQ(again.setChunk(const_cast<unsigned char*>(saved.data()), VstInt32(saved.size()), preset), 1);
+        EXPECT_EQ(chunkOf(again, preset), saved);
+    }
+}
+
+void expectTimesRise(const binaural& fx) {
+    EXPECT_EQ(fx.pointTime[0], 0.0f);
+    EXPECT_EQ(fx.pointTime[7], 1.0f);
+    for (int k = 1; k < 8; ++k) EXPECT_GT(fx.pointTime[k], fx.pointTime[k - 1]) << "point " << k + 1;
+}
+
+TEST(BinauralState, EveryRestoredEnvelopeSavesAChunkThatLoadsAgain) {
+    for (const TimesCase& c : kTimesCases)
+        for (const auto& [how, form] : kRestores) {
+            SCOPED_TRACE(std::string(c.name) + " through " + form);
+            binaural fx{nullptr};
+            restore(fx, how, c.times);
+            expectTimesRise(fx);
+            expectOwnChunksReload(fx);
+            if (c.inOrder && (how == Restore::Chunk || how == Restore::Bracket)) {
+                EXPECT_EQ(std::vector<float>(fx.pointTime, fx.pointTime + 8), std::vector<float>(c.times, c.times + 8));
+            }
+        }
+}
+
+TEST(BinauralState, TheBracketPutsEqualTimesInOrderAGapApart) {
+    binaural fx{nullptr};
+    restore(fx, Restore::Bracket, kTimesCases[0].times);
+    EXPECT_FLOAT_EQ(fx.pointTime[2], 0.199f);
+    EXPECT_FLOAT_EQ(fx.pointTime[3], 0.2f);
+    EXPECT_FLOAT_EQ(fx.pointTime[4], 0.201f);
+    EXPECT_FLOAT_EQ(fx.pointTime[5], 5.0f / 7.0f);
+}
+
+// A chunk may hold points closer together than a parameter set leaves them; moving one of them then keeps
+// the envelope rising.
+TEST(BinauralState, APointBetweenCloseNeighboursStaysBetweenThem) {
+    for (float x : {0.0f, 1.0f})
+        for (int k = 2; k < 6; ++k) {
+            SCOPED_TRACE("point " + std::to_string(k + 1) + " set to " + std::to_string(x));
+            binaural fx{nullptr};
+            restore(fx, Restore::Chunk, kTimesCases[5].times);
+            ASSERT_EQ(fx.pointTime[k], kTimesCases[5].times[k]);
+            fx.setParameter(binaural::kPointTime1 + k, x);
+            EXPECT_EQ(fx.pointTime[k], kTimesCases[5].times[k]);
+            expectTimesRise(fx);
+            expectOwnChunksReload(fx);
+        }
+}
+
+// What a bracket has gathered plays and is saved only at its end; a host that leaves the program in between
+// finds the values kept in that program's record.
+TEST(BinauralState, ABracketsValuesAreSavedOnlyOnceInOrder) {
+    binaural fx{nullptr};
+    const std::vector<unsigned char> before = chunkOf(fx, true);
+    fx.beginSetProgram();
+    for (int k = 0; k < 8; ++k) fx.setParameter(binaural::kPointTime1 + k, kTimesCases[0].times[k]);
+    EXPECT_EQ(chunkOf(fx, true), before);
+    fx.setProgram(3);
+    fx.endSetProgram();
+    fx.setProgram(0);
+    EXPECT_FLOAT_EQ(fx.pointTime[3], 0.2f);
+    expectTimesRise(fx);
+    expectOwnChunksReload(fx);
+}
+
+// The LFO runs up to a block past the end of its time axis before it wraps: stopped there, by the angle or
+// by the speed, the position parameter and the saved program stay within range.
+TEST(BinauralState, AnLfoStoppedPastItsEndSavesAChunkThatLoads) {
+    for (VstInt32 stop : {VstInt32(binaural::kAngle), VstInt32(binaural::kLfoSpeed)})
+        for (float speed : {1.0f, 0.0f}) {
+            SCOPED_TRACE(std::string(speed > 0.5f ? "forward" : "backward") + ", stopped by parameter " +
+                         std::to_string(stop));
+            binaural fx{nullptr};
+            fx.setParameter(binaural::kLfoPosition, 0.5f);
+            fx.setParameter(binaural::kLfoSpeed, speed);
+            int blocks = 0;
+            while (fx.lfoPosition >= 0.0f && fx.lfoPosition <= 1.0f && blocks < 1000) {
+                fx.updatePosition();
+                ++blocks;
+            }
+            ASSERT_LT(blocks, 1000) << "the LFO never went past an end";
+            const float position = fx.getParameter(binaural::kLfoPosition);
+            EXPECT_TRUE(position >= 0.0f && position <= 1.0f) << position;
+            fx.setParameter(stop, 0.5f);
+            expectOwnChunksReload(fx);
+        }
+}
+
 }  // namespace
