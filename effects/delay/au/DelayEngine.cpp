@@ -191,43 +191,7 @@ namespace {
 
 constexpr uint32_t kChunk = delaydsp::kControlBlock;
 
-inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
-
-// delaydsp::arctan on two lanes: the same operations in the same order, so the same doubles (a
-// NaN stays NaN; -0 gives -0), but without its branches: audio changes sign every few samples,
-// and each mispredicted sign would cost as much as the arithmetic.
-inline __m128d arctan2(__m128d x) {
-    using delaydsp::kAtanEighths;
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d one = _mm_set1_pd(1.0);
-    __m128d a = _mm_andnot_pd(sign, x);
-    const __m128d inverted = _mm_cmpgt_pd(a, one);
-    const bool anyInverted = _mm_movemask_pd(inverted) != 0;
-    if (anyInverted) a = pick(inverted, _mm_div_pd(one, a), a);
-    const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
-    const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
-    const __m128d t = _mm_div_pd(_mm_sub_pd(a, c), _mm_add_pd(one, _mm_mul_pd(a, c)));
-    const __m128d t2 = _mm_mul_pd(t, t);
-    __m128d s = _mm_mul_pd(t2, _mm_set1_pd(1.0 / 9));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 7), s));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 5), s));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 3), s));
-    s = _mm_mul_pd(t, _mm_sub_pd(one, s));
-    const int k0 = _mm_cvtsi128_si32(k) & 15, k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)) & 15;
-    __m128d r = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(&kAtanEighths[k0]), &kAtanEighths[k1]), s);
-    if (anyInverted) r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
-    // r is never below +0 here, so the negative's sign can be set rather than flipped.
-    return _mm_or_pd(r, _mm_and_pd(x, sign));
-}
-
-// What the feedback path writes into the line, two values at once: float(atan(v) + 1e-6).
-inline __m128 saturate2(__m128d v) { return _mm_cvtpd_ps(_mm_add_pd(arctan2(v), _mm_set1_pd(1e-6))); }
-
 }  // namespace
-
-float saturate(float v) { return _mm_cvtss_f32(saturate2(_mm_set1_pd(static_cast<double>(v)))); }
 
 // The values a stretch of one control block needs per sample, worked out before the lines are
 // touched, and what the lines give back.
@@ -586,7 +550,7 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                     if (fb > 1.0f) v[c] = blockers[c]->run(v[c], pole_);
                 }
                 alignas(16) float out[4];
-                _mm_store_ps(out, saturate2(_mm_setr_pd(v[0], v[1])));
+                _mm_store_ps(out, delaydsp::saturate2(_mm_setr_pd(v[0], v[1])));
                 for (int c = 0; c < channels; ++c) lines[c][w] = out[c];
             }
         }
@@ -659,7 +623,7 @@ void DelayEngine::feedbackStretch(const Chunk& ch, uint32_t n, int channels, flo
             zPrev = z;
             v = z;
         }
-        const __m128 s = saturate2(_mm_cvtps_pd(v));
+        const __m128 s = delaydsp::saturate2(_mm_cvtps_pd(v));
         const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
         _mm_store_ss(lineL + w, s);
         if (stereo) _mm_store_ss(lineR + w, _mm_shuffle_ps(s, s, 1));

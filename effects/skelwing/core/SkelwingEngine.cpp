@@ -158,6 +158,8 @@ namespace {
 
 // The input as the feedback path takes it: the delays' rule, so that every delay line treats a burst alike.
 using delaydsp::usableInput;
+// What the lines are written with.
+using delaydsp::saturatePolynomial2;
 
 // Catmull-Rom between y0 = line[r] and y1 = line[r + 1]; f = 1 gives y1.
 inline float readHead(const float* line, int32_t r, float f, int32_t mask) {
@@ -202,65 +204,6 @@ inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, 
 #else
     wet1 = 0.5f * (readHead(l1, r1, f1, mask) * g1 + readHead(l1, r2, f2, mask) * g2);
     if constexpr (Stereo) wet2 = 0.5f * (readHead(l2, r1, f1, mask) * g1 + readHead(l2, r2, f2, mask) * g2);
-#endif
-}
-
-// The arctangent of the line write, for two values at once (both channels): the reduction to
-// |t| <= tan(pi/8) and a polynomial good to 1e-12 relative, so the single-precision sum written to the line
-// is the double-precision arctangent's (at most one unit in the last place off, where the two round apart).
-constexpr double kAtanCoefficients[8] = {0.9999999999992447,   -0.33333333276922494, 0.19999993053555815,
-                                         -0.14285386553752139, 0.11103456908947464,  -0.08992552906150912,
-                                         0.06974197686595265,  -0.03765510601291402};
-constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
-constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.41421356237309503;
-
-#if defined(__SSE2__)
-inline __m128d atanLanes(__m128d x) {
-    const double* c = kAtanCoefficients;
-    const __m128d signMask = _mm_set1_pd(-0.0);
-    // Beyond 2^52 every arctangent rounds to the same float as at 2^52; the bound keeps a + 1 exact.
-    const __m128d a = _mm_min_pd(_mm_set1_pd(0x1p52), _mm_andnot_pd(signMask, x));
-    const __m128d one = _mm_set1_pd(1.0), quarter = _mm_set1_pd(kPiOver4);
-    const __m128d above = _mm_cmpgt_pd(a, _mm_set1_pd(kTanPiOver8));
-    const __m128d big = _mm_cmpgt_pd(a, _mm_set1_pd(kTan3PiOver8));
-    // big: -1/a around pi/2, as (a - (a + 1)) / a; mid: (a - 1)/(a + 1) around pi/4; else a / 1. Sums of
-    // masked terms in place of selects: every sum is exact, so each case gets its own quotient and base.
-    const __m128d num = _mm_sub_pd(a, _mm_add_pd(_mm_and_pd(above, one), _mm_and_pd(big, a)));
-    const __m128d den = _mm_add_pd(_mm_and_pd(above, a), _mm_andnot_pd(big, one));
-    const __m128d base = _mm_add_pd(_mm_and_pd(above, quarter), _mm_and_pd(big, quarter));
-    const __m128d t = _mm_div_pd(num, den);
-    const __m128d z = _mm_mul_pd(t, t);
-    // Estrin's scheme: a short chain of dependent steps, so neighbouring samples overlap.
-    auto pair = [&](int k) { return _mm_add_pd(_mm_set1_pd(c[k]), _mm_mul_pd(_mm_set1_pd(c[k + 1]), z)); };
-    const __m128d z2 = _mm_mul_pd(z, z);
-    const __m128d low = _mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2)));
-    const __m128d high = _mm_add_pd(pair(4), _mm_mul_pd(z2, pair(6)));
-    const __m128d p = _mm_add_pd(low, _mm_mul_pd(_mm_mul_pd(z2, z2), high));
-    return _mm_or_pd(_mm_add_pd(base, _mm_mul_pd(t, p)), _mm_and_pd(signMask, x));
-}
-#endif
-
-inline void atanPair(double x0, double x1, double& r0, double& r1) {
-#if defined(__SSE2__)
-    const __m128d r = atanLanes(_mm_set_pd(x1, x0));
-    r0 = _mm_cvtsd_f64(r);
-    r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
-#else
-    const double* c = kAtanCoefficients;
-    auto one = [&](double v) {
-        const double a = std::fabs(v);
-        double t = a, base = 0;
-        if (a > kTan3PiOver8)
-            t = -1.0 / a, base = kPiOver2;
-        else if (a > kTanPiOver8)
-            t = (a - 1.0) / (a + 1.0), base = kPiOver4;
-        const double z = t * t;
-        double p = c[7];
-        for (int k = 6; k >= 0; --k) p = p * z + c[k];
-        return std::copysign(base + t * p, v);
-    };
-    r0 = one(x0);
-    r1 = one(x1);
 #endif
 }
 
@@ -466,7 +409,7 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             // Both channels side by side: feedback into the DC blocker, the mix, and the saturated line write.
             // The mix takes the input as it came, the feedback only usable input.
             const __m128 pole = _mm_set1_ps(r);
-            const __m128d oneD = _mm_set1_pd(1.0), lift = _mm_set1_pd(0.000001);
+            const __m128d oneD = _mm_set1_pd(1.0);
             __m128 dIn = _mm_setr_ps(d1i, d2i, 0, 0), dOut = _mm_setr_ps(d1o, d2o, 0, 0);
             for (int32_t j = 0; j < m; ++j) {
                 const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + start + j), _mm_load_ss(in2 + start + j));
@@ -481,7 +424,7 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
                                                          _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(oneD, share))));
                 _mm_store_ss(out1 + start + j, o);
                 _mm_store_ss(out2 + start + j, _mm_shuffle_ps(o, o, 1));
-                const __m128 a = _mm_cvtpd_ps(_mm_add_pd(atanLanes(_mm_cvtps_pd(d)), lift));
+                const __m128 a = saturatePolynomial2(_mm_cvtps_pd(d));
                 const int32_t at = (w + j) & mask;
                 _mm_store_ss(l1 + at, a);
                 _mm_store_ss(l2 + at, _mm_shuffle_ps(a, a, 1));
@@ -522,25 +465,19 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
         // The saturated line writes: both channels side by side, or two samples of the one channel.
         if constexpr (Stereo) {
             for (int32_t j = 0; j < m; ++j) {
-                double a1, a2;
-                atanPair(double(dc1[j]), double(dc2[j]), a1, a2);
+                const __m128 a = saturatePolynomial2(_mm_setr_pd(double(dc1[j]), double(dc2[j])));
                 const int32_t at = (w + j) & mask;
-                l1[at] = float(a1 + 0.000001);
-                l2[at] = float(a2 + 0.000001);
+                _mm_store_ss(l1 + at, a);
+                _mm_store_ss(l2 + at, _mm_shuffle_ps(a, a, 1));
             }
         } else {
             int32_t j = 0;
             for (; j + 1 < m; j += 2) {
-                double a1, a2;
-                atanPair(double(dc1[j]), double(dc1[j + 1]), a1, a2);
-                l1[(w + j) & mask] = float(a1 + 0.000001);
-                l1[(w + j + 1) & mask] = float(a2 + 0.000001);
+                const __m128 a = saturatePolynomial2(_mm_setr_pd(double(dc1[j]), double(dc1[j + 1])));
+                _mm_store_ss(l1 + ((w + j) & mask), a);
+                _mm_store_ss(l1 + ((w + j + 1) & mask), _mm_shuffle_ps(a, a, 1));
             }
-            if (j < m) {
-                double a1, a2;
-                atanPair(double(dc1[j]), 0.0, a1, a2);
-                l1[(w + j) & mask] = float(a1 + 0.000001);
-            }
+            if (j < m) _mm_store_ss(l1 + ((w + j) & mask), saturatePolynomial2(_mm_setr_pd(double(dc1[j]), 0.0)));
         }
 
         w = (w + m) & mask;

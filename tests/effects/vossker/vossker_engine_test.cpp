@@ -2,6 +2,7 @@
 // the long-run and limit cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,88 @@ TEST(FeedbackChain, ArctanMatchesTheLibrary) {
     EXPECT_EQ(differ, 0);
 }
 
+// Four values through a two-lane saturation, two at a time.
+template <__m128 (*Saturate)(__m128d)>
+void inPairs(const float* in, float* out) {
+    const __m128 lo = Saturate(_mm_setr_pd(in[0], in[1]));
+    const __m128 hi = Saturate(_mm_setr_pd(in[2], in[3]));
+    _mm_storeu_ps(out, _mm_movelh_ps(lo, hi));
+}
+
+// Each lane form against the scalar saturation. The two-lane form of the same arctangent gives the
+// same doubles and so the same float, bit for bit; the pitch-shifting delay's form stays within one
+// unit in the last place and the granular delay's single-precision form within three (a unit of 2^-20
+// at least, where the arctangent all but cancels the lift). Every float from 2^-5 to 2^5 in size, of
+// both signs, is tried: every case the forms choose between begins in there (the table's steps at odd
+// sixteenths and its turn at 1, the octants at tan(pi/8) and tan(3 pi/8)), with a stretch of each.
+// Outside it each form stays in one case whose operations are the same for every input, so every
+// 509th bit pattern and the limits (zeros, infinities, NaN, the polynomial's bound at 2^52) stand for
+// the rest.
+TEST(FeedbackChain, LaneFormsHoldToTheScalarSaturation) {
+    struct Form {
+        const char* name;
+        void (*run)(const float* in, float* out);  // four values
+        double units;                              // 0: the same float, bit for bit
+    } forms[] = {
+        {"two-lane", inPairs<delaydsp::saturate2>, 0},
+        {"polynomial", inPairs<delaydsp::saturatePolynomial2>, 1},
+        {"single", [](const float* in, float* out) { _mm_storeu_ps(out, delaydsp::saturateSingle4(_mm_loadu_ps(in))); },
+         3},
+    };
+    constexpr int kForms = 3;
+    // How far got lies from want, in units in the last place of the larger of the two.
+    auto distance = [](float got, float want) -> double {
+        if (std::isnan(want) || std::isnan(got)) return std::isnan(want) && std::isnan(got) ? 0 : INFINITY;
+        if (std::memcmp(&got, &want, sizeof got) == 0) return 0;
+        const float size = std::max({std::fabs(got), std::fabs(want), 0x1p-20f});
+        return std::fabs(double(got) - double(want)) / std::ldexp(1.0, std::ilogb(size) - 23);
+    };
+    double worst[kForms] = {};
+    float worstAt[kForms] = {};
+    int64_t tried = 0, arctanDiffers = 0;
+    alignas(16) float in[4];
+    int filled = 0;
+    auto add = [&](uint32_t bits) {
+        std::memcpy(&in[filled++], &bits, sizeof bits);
+        if (filled < 4) return;
+        filled = 0;
+        tried += 4;
+        float want[4], got[4];
+        for (int k = 0; k < 4; ++k) want[k] = delaydsp::saturate(in[k]);
+        // The two-lane arctangent gives the very doubles of the scalar one (but for the sign of a zero).
+        for (int k = 0; k < 4; k += 2) {
+            alignas(16) double lanes[2];
+            _mm_store_pd(lanes, delaydsp::arctan(_mm_setr_pd(in[k], in[k + 1])));
+            for (int j = 0; j < 2; ++j) {
+                const double scalar = delaydsp::arctan(double(in[k + j]));
+                arctanDiffers += std::isnan(scalar) ? !std::isnan(lanes[j]) : scalar != lanes[j];
+            }
+        }
+        for (int f = 0; f < kForms; ++f) {
+            forms[f].run(in, got);
+            for (int k = 0; k < 4; ++k) {
+                const double d = distance(got[k], want[k]);
+                if (d > worst[f]) worst[f] = d, worstAt[f] = in[k];
+            }
+        }
+    };
+    auto bitsOf = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (uint32_t sign : {0u, 0x80000000u})
+        for (uint32_t b = bitsOf(0x1p-5f); b <= bitsOf(0x1p5f); ++b) add(sign | b);
+    for (uint64_t b = 0; b < (uint64_t(1) << 32); b += 509) add(uint32_t(b));
+    for (float x : {0.0f, -0.0f, INFINITY, -INFINITY, NAN, -NAN, 0x1p52f, -0x1p52f, std::nextafter(0x1p52f, 0.0f),
+                    std::nextafter(0x1p52f, INFINITY), 3.4e38f, -3.4e38f, 1e-45f, -1e-45f, -1e-6f, 1e-6f})
+        add(bitsOf(x));
+    while (filled) add(0);
+    EXPECT_GT(tried, int64_t(1) << 27);
+    EXPECT_EQ(arctanDiffers, 0);
+    for (int f = 0; f < kForms; ++f) EXPECT_LE(worst[f], forms[f].units) << forms[f].name << " at " << worstAt[f];
+}
+
 // The granular delay's own line write works on four floats at once: it stays within 3 units in
 // the last place of the double arctangent rounded, keeps NaN and limits infinities.
 TEST(VosskerEngine, FourWideLineWriteFollowsTheArctangent) {
@@ -97,14 +180,14 @@ TEST(VosskerEngine, FourWideLineWriteFollowsTheArctangent) {
     alignas(16) float in[4], out[4];
     for (double x = -50; x <= 50; x += 0.0001237) {
         for (int k = 0; k < 4; ++k) in[k] = static_cast<float>(x + k * 0.00003);
-        _mm_store_ps(out, saturate4(_mm_load_ps(in)));
+        _mm_store_ps(out, delaydsp::saturateSingle4(_mm_load_ps(in)));
         for (int k = 0; k < 4; ++k) worst = std::max(worst, ulps(out[k], delaydsp::saturate(in[k])));
     }
     EXPECT_LE(worst, 3);
     const float special[4] = {float(INFINITY), -float(INFINITY), 1e30f, 0.0f};
-    _mm_store_ps(out, saturate4(_mm_loadu_ps(special)));
+    _mm_store_ps(out, delaydsp::saturateSingle4(_mm_loadu_ps(special)));
     for (int k = 0; k < 4; ++k) EXPECT_LE(ulps(out[k], delaydsp::saturate(special[k])), 1) << special[k];
-    EXPECT_TRUE(std::isnan(_mm_cvtss_f32(saturate4(_mm_set1_ps(NAN)))));
+    EXPECT_TRUE(std::isnan(_mm_cvtss_f32(delaydsp::saturateSingle4(_mm_set1_ps(NAN)))));
 }
 
 TEST(VosskerEngine, GeneratorAndRatios) {
