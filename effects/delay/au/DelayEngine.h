@@ -74,7 +74,9 @@ public:
     struct Chunk;
 
 private:
+    struct Modulation;
     void control(Chunk& chunk, uint32_t n, bool stereo);
+    void headDelays(Chunk& chunk, uint32_t n, int heads);
     void feedbackStretch(const Chunk& chunk, uint32_t n, int channels, float* const* lines, int32_t w0);
 
     uint32_t channels_ = 0;
