@@ -212,10 +212,13 @@ void TBGrommetKnob::drawReadout(TBQDControl& c, const Rect& hub, const char* tex
     const short hh = hub.bottom - hub.top;
     c.fontSize = 128;
     c.adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0040123")), hw, hh);
+    // Sized for four digits; a longer read-out ("-60.000 dB") takes a smaller size where it would
+    // otherwise run past the knob's edges and lose its sign.
+    const short len = static_cast<short>(std::strlen(text));
+    c.shrinkFontToFit(text, len, c.offscreenRect.right - c.offscreenRect.left);
     TextMode(srcOr);
     RGBColor textColor = c.editor->getTextColor();
     RGBForeColor(&textColor);
-    const short len = static_cast<short>(std::strlen(text));
     MoveTo(static_cast<short>(hub.left + ((hw - TextWidth(text, 0, len)) >> 1)),
            static_cast<short>(hub.bottom - hh * 0.333));
     DrawText(text, 0, len);

@@ -87,10 +87,12 @@ void TBMagicEye::drawQD() {
     TextFont(21);
     fontSize = 128;
     adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0040123")), pw, ph);
+    // Sized for four digits; a longer read-out takes a smaller size rather than run past the eye.
+    const short len = static_cast<short>(std::strlen(text));
+    shrinkFontToFit(text, len, offscreenRect.right - offscreenRect.left);
     TextMode(srcOr);
     RGBColor back = editor->getBackColor();
     RGBForeColor(&back);
-    const short len = static_cast<short>(std::strlen(text));
     MoveTo(static_cast<short>(pupilRect.left + ((pw - TextWidth(text, 0, len)) >> 1)),
            static_cast<short>(pupilRect.bottom - ph * 0.333));
     DrawText(text, 0, len);

@@ -91,6 +91,27 @@ void TBQDControl::adjustFontSize(ConstStr255Param s, long w, long h) {
     TextSize(fontSize);
 }
 
+void TBQDControl::shrinkFontToFit(const char* text, short length, long w) {
+    TextSize(fontSize);
+    if (TextWidth(text, 0, length) <= w) return;
+    // A first guess from the width at 128, as adjustFontSize measures; then down until it fits.
+    TextSize(128);
+    const long textWidth = TextWidth(text, 0, length);
+    if (textWidth <= 0) {
+        TextSize(fontSize);
+        return;
+    }
+    SInt16 size = SInt16(std::clamp(std::trunc(double(w) / double(textWidth) * 128.0), 0.0, 32767.0));
+    if (size >= fontSize) size = SInt16(fontSize - 1);
+    for (; size > 1; --size) {
+        TextSize(size);
+        if (TextWidth(text, 0, length) <= w) break;
+    }
+    // Size 0 would be the port's default size, not the smallest.
+    fontSize = size < 1 ? 1 : size;
+    TextSize(fontSize);
+}
+
 void TBQDControl::drawBG() {
     PenSize(16, 16);
     RGBForeColor(&backColor);

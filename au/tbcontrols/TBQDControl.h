@@ -36,6 +36,9 @@ public:
     // Shrinks fontSize to the largest size at which the string fits the width and one line the
     // height (measured at size 128) and sets it as the text size.
     void adjustFontSize(ConstStr255Param s, long width, long height);
+    // Keeps fontSize unless the text is wider than `width` at it; then takes the largest smaller
+    // size at which it fits. Sets the text size either way.
+    void shrinkFontToFit(const char* text, short length, long width);
     // Paints the window behind the control: its background and the editor's stars.
     void drawBG();
 

@@ -21,6 +21,8 @@ short TBSimpleLabel::drawLabel(TBQDControl& c, RGBColor labelColor) {
     TextFont(21);
     c.fontSize = 1280;
     c.adjustFontSize(const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>("\0120123456789")), W, H);
+    // A caption wider than ten digits ("makeup gain") takes a smaller size rather than lose its ends.
+    c.shrinkFontToFit(reinterpret_cast<const char*>(c.nameStr + 1), c.nameStr[0], W);
     TextMode(srcOr);
     RGBColor text = c.editor->getTextColor();
     RGBForeColor(&text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "outputfile.h"
 
@@ -149,6 +150,17 @@ void HostWindow::play(const MouseScript& script, const Handlers& handlers) {
 
 void HostWindow::drawClient() {
     if (rec_.clientDraw) rec_.clientDraw(rec_.client);
+}
+
+void HostWindow::watchTexts(std::function<void(const TamblorDrawnText&)> watcher) {
+    textWatcher_ = std::move(watcher);
+    rec_.textDrawn = textWatcher_ ? &HostWindow::textThunk : nullptr;
+}
+
+void HostWindow::textThunk(TamblorHostWindow* w, const TamblorDrawnText* text) {
+    if (!w || !w->host || !text) return;
+    auto* self = static_cast<HostWindow*>(w->host);
+    if (self->textWatcher_) self->textWatcher_(*text);
 }
 
 bool writePng(const std::string& path, const unsigned char* pixels, int width, int height, int stride,

@@ -57,10 +57,14 @@ public:
 
     // Asks the attached client to draw everything now.
     void drawClient();
+
+    // Hears every text the client draws from now on (an empty function stops it).
+    void watchTexts(std::function<void(const TamblorDrawnText&)> watcher);
     bool hasClient() const { return rec_.client != nullptr; }
 
 private:
     static int advanceThunk(TamblorHostWindow* w);
+    static void textThunk(TamblorHostWindow* w, const TamblorDrawnText* text);
     void apply(const MouseEvent& ev);
 
     cairo_surface_t* surface_ = nullptr;
@@ -70,6 +74,7 @@ private:
     int idleLeft_ = 0;
     bool releaseMoved_ = false;
     long advanceCalls_ = 0;
+    std::function<void(const TamblorDrawnText&)> textWatcher_;
 };
 
 // Writes ARGB32 premultiplied pixels as a PNG file.

@@ -2,11 +2,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "cframe.h"
+#include "tamblor/hostwindow.h"
 
 namespace {
 
@@ -284,11 +286,7 @@ void CDrawContext::drawString(const char* string, const CRect& rect, short opaqu
     if (!string || !*string || fontSize <= 0 || rect.isEmpty()) return;
     CRect clip = rect;
     clip.bound(clipRect);
-    if (clip.isEmpty()) return;
-    clipTo(cr, clip);
     applyFont();
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
     cairo_text_extents_t te;
     cairo_text_extents(cr, string, &te);
     double x = rect.left;
@@ -296,6 +294,11 @@ void CDrawContext::drawString(const char* string, const CRect& rect, short opaqu
         x = rect.left + (rect.width() - te.x_advance) / 2;
     else if (hAlign == kRightText)
         x = rect.right - te.x_advance;
+    tellHost(string, x, x + te.x_advance, clip);
+    if (clip.isEmpty()) return;
+    clipTo(cr, clip);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
     double y = rect.top + (rect.height() - (fe.ascent + fe.descent)) / 2 + fe.ascent;
     // Text keeps its own smoothing whatever the shape mode.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -309,6 +312,33 @@ void CDrawContext::drawString(const char* string, const CRect& rect, short opaqu
         cairo_fill(cr);
     }
     applyAntialias();
+}
+
+void CDrawContext::tellHost(const char* string, double left, double right, const CRect& clip) {
+    TamblorHostWindow* host = pFrame ? pFrame->getHostWindow() : nullptr;
+    if (!host || !host->textDrawn) return;
+    // The room is what the clip leaves of the surface, in this context's coordinates.
+    double ox = 0, oy = 0;
+    cairo_user_to_device(cr, &ox, &oy);
+    CRect room = clip;
+    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+        room.bound(CRect(static_cast<long>(-ox), static_cast<long>(-oy),
+                         static_cast<long>(cairo_image_surface_get_width(surface) - ox),
+                         static_cast<long>(cairo_image_surface_get_height(surface) - oy)));
+    TamblorDrawnText t{};
+    t.text = string;
+    t.left = left;
+    t.right = right;
+    t.roomLeft = room.left;
+    t.roomRight = std::max(room.left, room.right);
+    if (const CView* v = pFrame->getViewBeingDrawn()) {
+        const CRect &f = pFrame->size, &c = v->size;
+        t.controlLeft = static_cast<int32_t>(f.left + c.left);
+        t.controlTop = static_cast<int32_t>(f.top + c.top);
+        t.controlRight = static_cast<int32_t>(f.left + c.right);
+        t.controlBottom = static_cast<int32_t>(f.top + c.bottom);
+    }
+    host->textDrawn(host, &t);
 }
 
 void CDrawContext::getMouseLocation(CPoint& point) {

@@ -105,6 +105,8 @@ protected:
     void applyFont();
     void applyAntialias();
     bool strokeSetup();
+    // Tells the host of the frame's window, when it asks, where a text went and what room it had.
+    void tellHost(const char* string, double left, double right, const CRect& clip);
 
     CFrame* pFrame = nullptr;
     cairo_surface_t* surface = nullptr;

@@ -140,7 +140,11 @@ CDrawContext* CFrame::createDrawContext() {
 }
 
 void CFrame::drawView(CDrawContext* context, CView* view) {
-    if (view && view->isVisible()) view->draw(context);
+    if (!view || !view->isVisible()) return;
+    const CView* outer = drawing;
+    drawing = view;
+    view->draw(context);
+    drawing = outer;
 }
 
 void CFrame::draw(CDrawContext* context) { drawRect(context, CRect(0, 0, size.width(), size.height())); }

@@ -53,6 +53,8 @@ public:
     AEffGUIEditor* getEditor() const { return pEditor; }
     void* getSystemWindow() const { return systemWindow; }
     TamblorHostWindow* getHostWindow() const { return hostWindow; }
+    // The view whose draw is running, null between draws.
+    const CView* getViewBeingDrawn() const { return drawing; }
     // A context on the window surface, for the caller to delete.
     CDrawContext* createDrawContext();
     cairo_surface_t* getSurface() const { return surface; }
@@ -68,6 +70,7 @@ private:
     bool ownSurface = false;
     CColor backgroundColor = kWhiteCColor;
     CView* modalView = nullptr;
+    const CView* drawing = nullptr;
     CRect pending;  // area to repaint at the next idle
     bool inMouse = false;
 };

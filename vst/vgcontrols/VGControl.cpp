@@ -66,6 +66,24 @@ void VGControl::fitFontSize(CDrawContext* context, const char* sample, int boxWi
     context->setFont(fontId, fontSize, fontStyle);
 }
 
+void VGControl::shrinkFontToFit(CDrawContext* context, const char* text, int roomWidth) {
+    if (!context) return;
+    context->setFont(fontId, fontSize, fontStyle);
+    if (context->getStringWidth(text) <= roomWidth) return;
+    // A first guess from the width at 128, as fitFontSize measures; then down until it fits.
+    context->setFont(fontId, 128, fontStyle);
+    const long w = context->getStringWidth(text);
+    if (w <= 0) return;
+    int32_t size = vgTrunc(static_cast<float>(roomWidth) / static_cast<float>(w) * 128.f);
+    if (size >= fontSize) size = fontSize - 1;
+    for (; size > 1; --size) {
+        context->setFont(fontId, size, fontStyle);
+        if (context->getStringWidth(text) <= roomWidth) break;
+    }
+    fontSize = size < 1 ? 1 : size;
+    context->setFont(fontId, fontSize, fontStyle);
+}
+
 KTLDrawContext* VGControl::beginDraw(CDrawContext* context, bool antialias) {
     auto* oc = new KTLDrawContext(context ? context->getFrame() : nullptr, width, height, kBlackCColor);
     if (antialias) {

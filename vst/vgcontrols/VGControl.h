@@ -24,6 +24,9 @@ public:
 
     // Picks the font size at which `sample` fills the box and selects it on `context`.
     void fitFontSize(CDrawContext* context, const char* sample, int boxWidth, int boxHeight);
+    // Keeps the font size unless `text` is wider than `roomWidth` at it; then takes the largest
+    // smaller size at which it fits. Selects the size on `context`.
+    void shrinkFontToFit(CDrawContext* context, const char* text, int roomWidth);
     int32_t getFontSize() const { return fontSize; }
     const CRect& getTextRect() const { return textRect; }
 

@@ -74,7 +74,9 @@ void VGMagicEye::draw(CDrawContext* context) {
     composeText(text, sizeof text);
     fitFontSize(oc, "0.00", pupilRect.width(), pupilRect.height());
     fontSize -= 2;
-    oc->setFont(fontId, fontSize, fontStyle);
+    // Sized for four digits; a longer read-out (a level of -10 dB or less) takes a smaller size
+    // rather than lose its sign to the pupil's edge.
+    shrinkFontToFit(oc, text, pupilRect.width());
     oc->setFontColor(palette[0]);
     oc->drawString(text, pupilRect, 0, kCenterText);
     endDraw(context, oc);

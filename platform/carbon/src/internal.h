@@ -138,6 +138,10 @@ FontChoice fontForName(const char* name);
 void selectFont(cairo_t* cr, const FontChoice& f, double size, double xScale, bool flipY);
 std::string macRomanToUtf8(const unsigned char* text, size_t length);
 
+// Tells the host of the window whose control is drawing, when it asks, of a text that went across
+// left..right of a surface that showed roomLeft..roomRight of it.
+void tellHostOfText(const std::string& utf8, double left, double right, double roomLeft, double roomRight);
+
 // The mouse as the last event left it, in global coordinates.
 extern Point gMouse;
 

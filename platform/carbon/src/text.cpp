@@ -101,6 +101,17 @@ void drawText(const unsigned char* text, size_t n) {
     cairo_t* cr = cairoForPort(p, true);
     selectPortFont(cr, p);
     Measured m = measure(cr, text, n);
+    {
+        double advance = 0;
+        for (double a : m.advances) advance += a;
+        advance += double(faceSpacing(p->txFace)) * double(n);
+        // What the port shows: its bounds, within its clip.
+        const Rect& b = p->bounds;
+        const Rect& c = p->clip.region.bounds;
+        const double roomLeft = std::max(b.left, c.left), roomRight = std::min(b.right, c.right);
+        tellHostOfText(macRomanToUtf8(text, n), p->pnLoc.h, p->pnLoc.h + advance, roomLeft,
+                       std::max(roomLeft, roomRight));
+    }
     RGBColor c = inkForMode(p->txMode) == Ink::Back ? p->bg : p->fg;
     cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
     double x = p->pnLoc.h, y = p->pnLoc.v;
@@ -172,7 +183,12 @@ void selectFont(cairo_t* cr, const FontChoice& f, double size, double xScale, bo
 
 void clipCairo(cairo_t* cr, const Region& region, int originX, int originY) {
     cairo_new_path(cr);
-    region.forEachSpan([&](int y, int x0, int x1) { cairo_rectangle(cr, x0 - originX, y - originY, x1 - x0, 1); });
+    // A rectangle in one piece: a port's clip is often the whole coordinate plane, and a path of a
+    // rectangle a row would make every text and shape drawn in it pay for 65534 rows.
+    if (region.rect && !region.empty())
+        cairo_rectangle(cr, region.bounds.left - originX, region.bounds.top - originY, region.width(), region.height());
+    else
+        region.forEachSpan([&](int y, int x0, int x1) { cairo_rectangle(cr, x0 - originX, y - originY, x1 - x0, 1); });
     cairo_clip(cr);
 }
 

@@ -81,11 +81,19 @@ OSStatus sendControlEvent(OpaqueControlRef* c, UInt32 kind, CGrafPtr port = null
     return r;
 }
 
+// The control whose draw event is being handled: the texts drawn meanwhile are its own.
+OpaqueControlRef* drawing = nullptr;
+
 // Draws a control and what it embeds; with an area, only the controls that reach into it.
 void drawTree(OpaqueControlRef* c, const Region* area = nullptr) {
     if (!c || !c->visible) return;
     Rect hitBox;
-    if (!area || SectRect(&c->bounds, &area->bounds, &hitBox)) sendControlEvent(c, kEventControlDraw, &c->window->port);
+    if (!area || SectRect(&c->bounds, &area->bounds, &hitBox)) {
+        OpaqueControlRef* outer = drawing;
+        drawing = c;
+        sendControlEvent(c, kEventControlDraw, &c->window->port);
+        drawing = outer;
+    }
     // a handler may dispose controls while drawing: walk a copy and skip what went away
     std::vector<OpaqueControlRef*> kids = c->children;
     for (OpaqueControlRef* k : kids)
@@ -131,6 +139,24 @@ UInt32 carbonModifiers(uint32_t mods) {
 }
 
 }  // namespace
+
+// The host's window record: the texts drawn for it.
+void tellHostOfText(const std::string& utf8, double left, double right, double roomLeft, double roomRight) {
+    TamblorHostWindow* host = drawing && drawing->window ? drawing->window->host : nullptr;
+    if (!host || !host->textDrawn) return;
+    TamblorDrawnText t{};
+    t.text = utf8.c_str();
+    t.left = left;
+    t.right = right;
+    t.roomLeft = roomLeft;
+    t.roomRight = roomRight;
+    // The window's port has its origin at the window's top-left corner.
+    t.controlLeft = drawing->bounds.left;
+    t.controlTop = drawing->bounds.top;
+    t.controlRight = drawing->bounds.right;
+    t.controlBottom = drawing->bounds.bottom;
+    host->textDrawn(host, &t);
+}
 
 }  // namespace carbon
 

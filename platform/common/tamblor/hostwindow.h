@@ -7,7 +7,8 @@
    bundle draws into the pixels, reads the mouse fields during its polling drag loops and calls
    advanceMouse from its idle hook so that a scripted mouse moves on. A GUI layer that attaches
    to the window puts itself into the client fields so the host can deliver clicks and ask for a
-   full redraw. */
+   full redraw. A host may also ask to be told of every text the client draws (textDrawn), to check
+   that none is cut. */
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -15,7 +16,7 @@ extern "C" {
 #endif
 
 #define TAMBLOR_HOSTWINDOW_MAGIC 0x54574e44u /* 'TWND' */
-#define TAMBLOR_HOSTWINDOW_VERSION 1u
+#define TAMBLOR_HOSTWINDOW_VERSION 2u
 
 /* buttons */
 #define TAMBLOR_MOUSE_LEFT 1u
@@ -27,6 +28,16 @@ extern "C" {
 #define TAMBLOR_MOD_CONTROL 8u
 
 typedef struct TamblorHostWindow TamblorHostWindow;
+
+/* One text as the GUI layer drew it, across only, in the pixels of the surface it went to (a
+   control's own picture, which may be larger than the control, or the window). */
+typedef struct TamblorDrawnText {
+    const char* text;           /* UTF-8 */
+    double left, right;         /* where the text starts and where its advance ends */
+    double roomLeft, roomRight; /* what the surface, its clip and the text's own box show of it */
+    /* the window rectangle of the control being drawn; all 0 when the layer cannot tell */
+    int32_t controlLeft, controlTop, controlRight, controlBottom;
+} TamblorDrawnText;
 
 struct TamblorHostWindow {
     uint32_t magic;   /* TAMBLOR_HOSTWINDOW_MAGIC */
@@ -54,6 +65,9 @@ struct TamblorHostWindow {
     void (*clientMouseDown)(void* client, int32_t x, int32_t y);
     void (*clientDraw)(void* client);
     void (*clientIdle)(void* client);
+
+    /* host side, optional: called for every text the client draws for this window. Null: not told. */
+    void (*textDrawn)(TamblorHostWindow* window, const TamblorDrawnText* text);
 };
 
 /* True when p looks like a host window record of this version. */

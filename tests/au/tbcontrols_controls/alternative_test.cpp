@@ -2,6 +2,8 @@
 // and behaves as the control it stands in for.
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "TBButtonOne.h"
 #include "TBButtonTwo.h"
@@ -137,6 +139,25 @@ TEST_F(TBAlternativeControls, KnobOneRingAndReadout) {
     EXPECT_EQ(tbRawValue(*one), 16384);
     press(one, 30, 30, {{30, 30 + 60}});
     EXPECT_EQ(tbRawValue(*one), 16384 - 4096);
+}
+
+// As in the library with log mapping: the knob's read-out and the label's caption keep the size
+// fitted to their sample while they fit, and shrink to the control's width when they would not.
+TEST_F(TBAlternativeControls, ReadOutsFitTheirControls) {
+    auto* knob = make<TBKnobOne>(5, 170, 60, 60, 0);
+    knob->setValueMin(-120);
+    knob->setValueMax(0);
+    tbSetRawValue(*knob, 0);
+    auto* label = make<TBLabel>(75, 230, 60, 15);
+    expectReadOutsFit({
+        {knob,
+         [&](bool wide) {
+             knob->setLabelStr(wide ? " dB of gain" : " dB");
+             draw(knob);
+             return std::string(knob->valueText);
+         }},
+        captionCase(label, "soft knee", "makeup gain"),
+    });
 }
 
 TEST_F(TBAlternativeControls, StartValueIsLinear) {

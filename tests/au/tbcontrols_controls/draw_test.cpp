@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -236,6 +237,35 @@ TEST_F(TBControlsDraw, MagicEyeLevelText) {
         draw(eye);
         EXPECT_STREQ(eye->valueText, c.text);
     }
+}
+
+// The read-outs are sized for a sample ("0123", ten digits for a caption) and keep that size while
+// they fit the control; a wider one ("-60.000 dB" in a 60-pixel knob) shrinks rather than lose its
+// sign to the control's edge.
+TEST_F(TBControlsDraw, ReadOutsFitTheirControls) {
+    auto* knob = make<TBGrommetKnob>(5, 5, 60, 60, 0, 0);
+    knob->setIndexText(1);
+    ASSERT_EQ(AudioUnitSetParameter(unit.unit(), 0, kAudioUnitScope_Global, 0, 0.0f, 0), noErr);
+    auto* eye = make<TBMagicEye>(75, 5, 130, 130, 0);
+    eye->setLeft(1.0f);
+    eye->setRight(1.0f);
+    auto* label = make<TBSimpleLabel>(5, 335, 60, 15);
+    expectReadOutsFit({
+        {knob,
+         [&](bool wide) {
+             // The read-out of the knob at 0 is the text of slot 0.
+             knob->setIndexString(wide ? "-60.000 dB" : "-6.0 dB", 0);
+             draw(knob);
+             return std::string(knob->valueText);
+         }},
+        {eye,
+         [&](bool wide) {
+             eye->setLabelStr(wide ? " dB of headroom" : " dB");
+             draw(eye);
+             return std::string(eye->valueText);
+         }},
+        captionCase(label, "threshold", "makeup gain"),
+    });
 }
 
 TEST_F(TBControlsDraw, TextButtonLampAndMouse) {

@@ -6,7 +6,9 @@
 #include <Carbon/Carbon.h>
 #include <carbon/CarbonHost.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TBDrawing.h"
@@ -66,6 +68,53 @@ protected:
 
     // Draws the control through its Carbon draw event, as the window does.
     static void draw(TBControl* c) { Draw1Control(c->controlRef); }
+
+    // The advance of `text` in the library's font at `size`, measured where the control draws it.
+    static short textWidth(TBQDControl* c, const std::string& text, short size) {
+        CGrafPtr port;
+        GDHandle device;
+        GetGWorld(&port, &device);
+        SetGWorld(c->offscreen, nullptr);
+        TextFont(21);
+        TextSize(size);
+        const short w = TextWidth(text.data(), 0, short(text.size()));
+        SetGWorld(port, device);
+        return w;
+    }
+
+    // A control, and how to make it draw a read-out that fits it (false) or one too wide for it at the
+    // size the first was drawn at (true); answers the text drawn.
+    struct ReadOutCase {
+        TBQDControl* control;
+        std::function<std::string(bool wide)> drawWith;
+    };
+    // The case of a control whose read-out is its caption.
+    static ReadOutCase captionCase(TBQDControl* c, const char* fits, const char* wide) {
+        return {c, [=](bool w) {
+                    c->setNameStr(w ? wide : fits);
+                    draw(c);
+                    return std::string(reinterpret_cast<const char*>(c->nameStr + 1), c->nameStr[0]);
+                }};
+    }
+    // Each control draws its fitting read-out, which keeps its size, then its wide one, which takes the
+    // largest smaller size at which it fits the control's width, then the first again.
+    static void expectReadOutsFit(std::initializer_list<ReadOutCase> cases) {
+        for (const ReadOutCase& k : cases) {
+            TBQDControl* c = k.control;
+            SCOPED_TRACE(testing::Message() << "the control at " << c->originX << "," << c->originY);
+            const short room = short(c->offscreenRect.right - c->offscreenRect.left);
+            const std::string fits = k.drawWith(false);
+            const short size = c->fontSize;
+            EXPECT_LE(textWidth(c, fits, size), room) << fits << " at size " << size;
+            const std::string wide = k.drawWith(true);
+            ASSERT_GT(textWidth(c, wide, size), room) << wide << " is meant to be too wide at size " << size;
+            EXPECT_LT(c->fontSize, size) << wide;
+            EXPECT_LE(textWidth(c, wide, c->fontSize), room) << wide << " at size " << c->fontSize;
+            EXPECT_GT(textWidth(c, wide, short(c->fontSize + 1)), room) << wide << " fits at a larger size";
+            EXPECT_EQ(k.drawWith(false), fits);
+            EXPECT_EQ(c->fontSize, size) << fits << " takes its size back";
+        }
+    }
 
     static uint32_t rgb(RGBColor c) {
         auto ch = [](unsigned v) { return uint32_t((v + 128u) / 257u); };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "vgtestkit.h"
 
@@ -31,6 +32,48 @@ TEST(VGMagicEye, TableGeometryAndText) {
     char text[64];
     eye->composeText(text, sizeof text);
     EXPECT_STREQ(text, "0.0 ");
+}
+
+// The advance of `text` in the controls' font at `size`.
+long textWidth(const char* text, int32_t size) {
+    COffscreenContext oc(nullptr, 8, 8, kBlackCColor);
+    oc.setFont(kNormalFont, size, 0);
+    return oc.getStringWidth(text);
+}
+
+// The read-out keeps the size fitted to "0.00" while it fits the pupil; a longer one (a level of -10 dB
+// or less, "-90.3 " at silence) takes the largest smaller size that fits rather than lose its sign.
+TEST(VGMagicEye, ReadOutFitsThePupil) {
+    Kit kit;
+    auto* eye = kit.add(new VGMagicEye(CRect(10, 10, 144, 144), &kit.listener, -99, kit.palette));
+    eye->setUnitText("");
+    auto show = [&](float level) {
+        eye->setLeft(level);
+        eye->setRight(level);
+        eye->setDirty(true);
+        kit.drawAll();
+        char text[64];
+        eye->composeText(text, sizeof text);
+        return std::string(text);
+    };
+    ASSERT_EQ(show(1.0f), "0.0 ");
+    const long room = eye->getPupilRect().width();
+    const int32_t size = eye->getFontSize();
+    const struct {
+        float level;
+        const char* text;
+        bool shrinks;
+    } cases[] = {{0.5f, "-6.0 ", false}, {0.25f, "-12.0 ", true}, {0.0f, "-90.3 ", true}, {1.0f, "0.0 ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(show(c.level), c.text);
+        EXPECT_EQ(textWidth(c.text, size) > room, c.shrinks) << "at the size of \"0.0 \"";
+        EXPECT_LE(textWidth(c.text, eye->getFontSize()), room) << "at size " << eye->getFontSize();
+        if (c.shrinks)
+            EXPECT_GT(textWidth(c.text, eye->getFontSize() + 1), room) << "fits at a larger size";
+        else
+            EXPECT_EQ(eye->getFontSize(), size);
+    }
 }
 
 // Levels a meter may be handed: none reads outside the table or overflows the conversion.

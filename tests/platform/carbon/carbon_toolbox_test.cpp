@@ -287,6 +287,98 @@ TEST(CarbonHostWindow, APressEndsWithAMouseUpWhereverTheButtonComesUp) {
     EXPECT_EQ(carbon::CreateWindowForHost(&bad, &w), paramErr);
 }
 
+// While a control draws, each text it draws (into its own offscreen world or the window) is told to the
+// host with where it ran and what the port and its clip showed; a text drawn outside a control's draw is not.
+TEST(CarbonHostWindow, TextsAControlDrawsAreToldToTheHost) {
+    ScriptedHost host(100, 60);
+    struct Told {
+        std::string text;
+        double left, right, roomLeft, roomRight;
+        int32_t control[4];
+    };
+    static std::vector<Told> told;
+    told.clear();
+    host.rec.textDrawn = [](TamblorHostWindow*, const TamblorDrawnText* t) {
+        told.push_back({t->text,
+                        t->left,
+                        t->right,
+                        t->roomLeft,
+                        t->roomRight,
+                        {t->controlLeft, t->controlTop, t->controlRight, t->controlBottom}});
+    };
+    WindowRef w = nullptr;
+    ASSERT_EQ(carbon::CreateWindowForHost(&host.rec, &w), noErr);
+    static short width = 0;  // of "a wide caption" at size 12
+    auto draw = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        ControlRef c = nullptr;
+        GetEventParameter(e, kEventParamDirectObject, typeControlRef, nullptr, sizeof c, nullptr, &c);
+        CGrafPtr port;
+        GDHandle device;
+        GetGWorld(&port, &device);
+        // Into a 40 x 20 world of its own, from x 30: cut at 40.
+        GWorldPtr world = nullptr;
+        Rect r{0, 0, 20, 40};
+        NewGWorld(&world, 32, &r, nullptr, nullptr, 0);
+        SetGWorld(world, nullptr);
+        TextFont(21);
+        TextSize(12);
+        width = TextWidth("a wide caption", 0, 14);
+        MoveTo(30, 15);
+        DrawText("a wide caption", 0, 14);
+        // Into the window, clipped to the control.
+        SetGWorld(port, device);
+        Rect bounds;
+        GetControlBounds(c, &bounds);
+        ClipRect(&bounds);
+        TextFont(21);
+        TextSize(12);
+        MoveTo(bounds.left + 2, bounds.bottom - 4);
+        DrawText("ok", 0, 2);
+        DisposeGWorld(world);
+        return noErr;
+    };
+    const EventTypeSpec drawEvent[] = {{kEventClassControl, kEventControlDraw}};
+    ToolboxObjectClassRef cls = nullptr;
+    CFStringRef name = CFStringCreateWithCString(nullptr, "TextsAControlDraws", kCFStringEncodingUTF8);
+    ASSERT_EQ(RegisterToolboxObjectClass(name, nullptr, 1, drawEvent, NewEventHandlerUPP(draw), nullptr, &cls), noErr);
+    CFRelease(name);
+    ControlDefSpec def{};
+    def.defType = kControlDefObjectClass;
+    def.u.classRef = cls;
+    Rect bounds{10, 20, 40, 80};
+    ControlRef c = nullptr;
+    ASSERT_EQ(CreateCustomControl(w, &bounds, &def, nullptr, &c), noErr);
+
+    host.rec.clientDraw(host.rec.client);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].text, "a wide caption");
+    EXPECT_EQ(told[0].left, 30.0);
+    EXPECT_NEAR(told[0].right, 30.0 + width, 0.5);
+    EXPECT_EQ(told[0].roomLeft, 0.0);
+    EXPECT_EQ(told[0].roomRight, 40.0);
+    EXPECT_EQ(told[1].text, "ok");
+    EXPECT_EQ(told[1].left, 22.0);
+    EXPECT_EQ(told[1].roomLeft, 20.0);
+    EXPECT_EQ(told[1].roomRight, 80.0);
+    for (const Told& t : told) {
+        EXPECT_EQ(t.control[0], 20);
+        EXPECT_EQ(t.control[1], 10);
+        EXPECT_EQ(t.control[2], 80);
+        EXPECT_EQ(t.control[3], 40);
+    }
+    // Outside a control's draw nobody is told.
+    SetPort(GetWindowPort(w));
+    MoveTo(0, 50);
+    DrawText("loose", 0, 5);
+    EXPECT_EQ(told.size(), 2u);
+    host.rec.textDrawn = nullptr;
+    host.rec.clientDraw(host.rec.client);
+    EXPECT_EQ(told.size(), 2u);
+    DisposeControl(c);
+    DisposeWindow(w);
+    EXPECT_EQ(UnregisterToolboxObjectClass(cls), noErr);
+}
+
 TEST(CarbonSystem, GestaltAnswersTheSystemVersion) {
     SInt32 v = 0;
     carbon::testing::SetSystemVersion(0x1022);

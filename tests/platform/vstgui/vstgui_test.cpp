@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "mousescript.h"
 #include "vstgui.h"
@@ -412,4 +414,81 @@ TEST(VstguiBitmap, SplashWithNothingToShowDoesNotTakeOverClicks) {
     win.play(s);
     EXPECT_EQ(frame.getModalView(), nullptr);
     EXPECT_EQ(probe->clicks, 1);
+}
+
+namespace {
+
+// Draws a caption the way the VG controls do: into an offscreen picture of its own size, centred in a box.
+struct CaptionView : CView {
+    const char* text;
+    CRect box;
+    CaptionView(const CRect& r, const char* t, const CRect& b) : CView(r), text(t), box(b) {}
+    void draw(CDrawContext* ctx) override {
+        COffscreenContext oc(ctx->getFrame(), size.width(), size.height(), kWhiteCColor);
+        oc.setFont(kNormalFont, 12, 0);
+        oc.drawString(text, box, 0, kCenterText);
+        oc.copyFrom(ctx, size);
+        // And a text straight into the window, left-aligned in the view.
+        ctx->setFont(kNormalFont, 12, 0);
+        ctx->drawString("w", size, 0, kLeftText);
+        setDirty(false);
+    }
+};
+
+}  // namespace
+
+// Every text drawn for a frame in a host window is told to the host: where it ran, the room its box, the
+// clip and the surface left it, and the view being drawn.
+TEST(VstguiFrame, TextsDrawnAreToldToTheHost) {
+    HostWindow win(120, 60);
+    struct Told {
+        std::string text;
+        double left, right, roomLeft, roomRight;
+        int32_t control[4];
+    };
+    std::vector<Told> told;
+    win.watchTexts([&](const TamblorDrawnText& t) {
+        told.push_back({t.text,
+                        t.left,
+                        t.right,
+                        t.roomLeft,
+                        t.roomRight,
+                        {t.controlLeft, t.controlTop, t.controlRight, t.controlBottom}});
+    });
+    CFrame frame(CRect(0, 0, 120, 60), win.record(), nullptr);
+    frame.addView(new CaptionView(CRect(10, 5, 50, 25), "a wide caption", CRect(5, 0, 35, 20)));
+    COffscreenContext measure(nullptr, 8, 8);
+    measure.setFont(kNormalFont, 12, 0);
+    const long width = measure.getStringWidth("a wide caption");
+    ASSERT_GT(width, 30) << "the caption is meant to be wider than its box";
+
+    frame.draw();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].text, "a wide caption");
+    EXPECT_NEAR(told[0].left, 20.0 - width / 2.0, 0.5);  // centred in 5..35
+    EXPECT_NEAR(told[0].right, 20.0 + width / 2.0, 0.5);
+    EXPECT_EQ(told[0].roomLeft, 5.0);
+    EXPECT_EQ(told[0].roomRight, 35.0);
+    EXPECT_EQ(told[1].text, "w");
+    EXPECT_EQ(told[1].left, 10.0);
+    EXPECT_EQ(told[1].roomLeft, 10.0);
+    EXPECT_EQ(told[1].roomRight, 50.0);
+    for (const Told& t : told) {
+        EXPECT_EQ(t.control[0], 10);
+        EXPECT_EQ(t.control[1], 5);
+        EXPECT_EQ(t.control[2], 50);
+        EXPECT_EQ(t.control[3], 25);
+    }
+    // A text outside any view's draw has no view to name; without a listener nothing is told.
+    CDrawContext* ctx = frame.createDrawContext();
+    ctx->setFont(kNormalFont, 12, 0);
+    ctx->drawString("loose", CRect(100, 0, 110, 20), 0, kLeftText);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2].roomLeft, 100.0);
+    EXPECT_EQ(told[2].roomRight, 110.0);
+    EXPECT_EQ(told[2].control[2], 0);
+    win.watchTexts(nullptr);
+    ctx->drawString("loose", CRect(100, 0, 110, 20), 0, kLeftText);
+    delete ctx;
+    EXPECT_EQ(told.size(), 3u);
 }
