@@ -1,4 +1,4 @@
-// The four bundles with delay lines, in every format, given a burst of samples that are not numbers, infinite, or
+// The bundles with delay lines, in every format, given a burst of samples that are not numbers, infinite, or
 // far beyond any audio level: the burst enters neither a line nor the feedback path nor a filter's memory (it
 // counts as silence there), so the output is finite after it, and once the line has played it out the output is
 // what it would have been without the burst. And finite input at the extreme settings and sample rates keeps

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#ifdef __SSE2__
 #include <emmintrin.h>
-#endif
 
 #include "binaural.h"
 
@@ -28,13 +26,11 @@ float* allocate(int n) { return new (std::nothrow) float[size_t(n)](); }
 // maximum: a non-number never wins either way).
 float peakOf(const float* __restrict v, int n, float peak) {
     int i = 0;
-#ifdef __SSE2__
     __m128 m = _mm_set1_ps(peak);
     for (; i + 4 <= n; i += 4) m = _mm_max_ps(_mm_loadu_ps(v + i), m);  // (x > m) ? x : m
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, m);
     for (float l : lanes) peak = std::max(peak, l);
-#endif
     for (; i < n; ++i) peak = std::max(peak, v[i]);
     return peak;
 }

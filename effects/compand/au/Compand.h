@@ -1,5 +1,5 @@
 #pragma once
-// The compander AudioUnit: the compander core driven from the render call, nine parameters, peak
+// The compander AudioUnit: the compander core driven from the render call, its parameters, peak
 // meters, and the display record its view reads through property 64000.
 #include <AUInlineEffectBase.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The compander as a VST 2 effect: the compander core with this build's options (no rebuild limit,
-// bypass inside the core, the 8190 stereo lookup scale), ten programs, parameters 2 to 9, peak
+// bypass inside the core, the 8190 stereo lookup scale), programs, parameters from index 2 on, peak
 // meters with a fixed decay and the meter getter its editor polls.
 //
 // A host calls it from two threads at once. What it reads back (parameter values, texts, programs,

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace decimator {
 
@@ -95,7 +93,6 @@ float DecimateEngine::quantise(const Steps& s, float average) {
     return static_cast<float>(toInt32(mixed)) * kScaleDown;
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // Four values quantised as quantise() does when there is no bit to mix in: the kept bits, converted
@@ -132,16 +129,13 @@ inline __m128 mix4(__m128 x, __m128i low, __m128i bit, __m128 frac) {
 }
 
 }  // namespace
-#endif
 
 void DecimateEngine::quantiseAll(const Steps& s, const float* in, float* out, int n) {
     int i = 0;
-#if defined(__SSE2__)
     // Exact in every lane (out may be in, so nothing can be redone).
     const __m128i low = _mm_set1_epi32(s.maskLow), bit = _mm_set1_epi32(s.maskHigh ^ s.maskLow);
     const __m128 frac = _mm_set1_ps(s.fraction);
     for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, mix4(_mm_loadu_ps(in + i), low, bit, frac));
-#endif
     for (; i < n; ++i) out[i] = quantise(s, in[i]);
 }
 
@@ -154,7 +148,6 @@ void DecimateEngine::quantiseAll(const Steps& s, const float* in, float* out, in
         return;
     }
     const Steps& s = playing_;
-#if defined(__SSE2__)
     const __m128i low = _mm_set1_epi32(s.maskLow);
     if (s.maskHigh == s.maskLow || s.fraction == 0.0f) {
         __m128 lowest = _mm_setzero_ps(), bad = _mm_setzero_ps();
@@ -194,7 +187,6 @@ void DecimateEngine::quantiseAll(const Steps& s, const float* in, float* out, in
             _mm_storeu_ps(in + i, x);
         }
     }
-#endif
     for (; i < n; ++i) {
         in[i] = host[i];
         host[i] = quantise(s, out[i]);
@@ -206,7 +198,6 @@ void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<fl
     const int groups = kBlockSize / F;
     const float* x = in.data();
     float* o = out.data();
-#if defined(__SSE2__)
     const __m128 scale = _mm_set1_ps(groupScale);
     if (F == 2) {
         // Four pairs at a time: the even samples plus the odd ones.
@@ -248,24 +239,6 @@ void DecimateEngine::processChannel(const std::vector<float>& in, std::vector<fl
             for (int i = 0; i < F; i += 4) _mm_storeu_ps(o + g * F + i, m);
         }
     }
-#else
-    for (int g = 0; g < groups; ++g) {
-        const float* s = x + g * F;
-        float sum;
-        if (F < 8) {
-            sum = s[0];
-            for (int i = 1; i < F; ++i) sum += s[i];
-        } else {
-            float a[4] = {s[0], s[1], s[2], s[3]};
-            for (int i = 4; i < F; i += 4)
-                for (int k = 0; k < 4; ++k) a[k] += s[i + k];
-            sum = (a[0] + a[1]) + (a[2] + a[3]);
-        }
-        means_[g] = sum * groupScale;
-    }
-    quantiseAll(means_, means_, groups);
-    for (int g = 0; g < groups; ++g) std::fill_n(o + g * F, F, means_[g]);
-#endif
 }
 
 void DecimateEngine::processBlock() {

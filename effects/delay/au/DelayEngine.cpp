@@ -191,43 +191,7 @@ namespace {
 
 constexpr uint32_t kChunk = delaydsp::kControlBlock;
 
-inline __m128d pick(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
-
-// delaydsp::arctan on two lanes: the same operations in the same order, so the same doubles (a
-// NaN stays NaN; -0 gives -0), but without its branches: audio changes sign every few samples,
-// and each mispredicted sign would cost as much as the arithmetic.
-inline __m128d arctan2(__m128d x) {
-    using delaydsp::kAtanEighths;
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d one = _mm_set1_pd(1.0);
-    __m128d a = _mm_andnot_pd(sign, x);
-    const __m128d inverted = _mm_cmpgt_pd(a, one);
-    const bool anyInverted = _mm_movemask_pd(inverted) != 0;
-    if (anyInverted) a = pick(inverted, _mm_div_pd(one, a), a);
-    const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
-    const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
-    const __m128d t = _mm_div_pd(_mm_sub_pd(a, c), _mm_add_pd(one, _mm_mul_pd(a, c)));
-    const __m128d t2 = _mm_mul_pd(t, t);
-    __m128d s = _mm_mul_pd(t2, _mm_set1_pd(1.0 / 9));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 7), s));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 5), s));
-    s = _mm_mul_pd(t2, _mm_sub_pd(_mm_set1_pd(1.0 / 3), s));
-    s = _mm_mul_pd(t, _mm_sub_pd(one, s));
-    const int k0 = _mm_cvtsi128_si32(k) & 15, k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)) & 15;
-    __m128d r = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(&kAtanEighths[k0]), &kAtanEighths[k1]), s);
-    if (anyInverted) r = pick(inverted, _mm_sub_pd(_mm_set1_pd(1.5707963267948966), r), r);
-    // r is never below +0 here, so the negative's sign can be set rather than flipped.
-    return _mm_or_pd(r, _mm_and_pd(x, sign));
-}
-
-// What the feedback path writes into the line, two values at once: float(atan(v) + 1e-6).
-inline __m128 saturate2(__m128d v) { return _mm_cvtpd_ps(_mm_add_pd(arctan2(v), _mm_set1_pd(1e-6))); }
-
 }  // namespace
-
-float saturate(float v) { return _mm_cvtss_f32(saturate2(_mm_set1_pd(static_cast<double>(v)))); }
 
 // The values a stretch of one control block needs per sample, worked out before the lines are
 // touched, and what the lines give back.
@@ -247,173 +211,250 @@ struct DelayEngine::Chunk {
     bool readsBehind = true;
 };
 
-// Envelope, LFO, second head and delays of n samples, advancing the running values as it goes.
-// The state lives in locals for the stretch, where the compiler can keep it in registers.
-void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
-    float* ring = ring_.get();
-    const bool twoHead = tgt_[kTwoHead] > 0.5f;
-    const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
-    const bool lfoLock = tgt_[kLfoLock] >= 0.5f && lfoQuantum_ > 0;
-    const float polarity = tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f;
-    const bool random = random_;
-    const Shape shape = shape_;
-    const float* sine = lfoTable(kSine);
-    const int heads = twoHead ? 4 : 2;
-    const float nearest = static_cast<float>(n + 2);
-    const double rate = rate_;
-    const float timeQuantum = timeQuantum_, lfoQuantum = lfoQuantum_, timeTarget = tgt_[kTime];
-    auto wrap = [](float phase) {
-        if (phase >= 0 && phase < kN) return phase;
-        return phase >= kN && phase < 2 * kN ? phase - kN : wrapPhase(phase);
-    };
-    auto value = [&](float phase) {
-        const int32_t i = static_cast<int32_t>(phase);
-        return shape == kSine ? sine[i] : straightShape(shape, i);
-    };
+namespace {
 
-    float ph[4] = {phase_[0], phase_[1], phase_[2], phase_[3]};
-    float lfo[4] = {lfo_[0], lfo_[1], lfo_[2], lfo_[3]};
-    float randomStep[2] = {randomStep_[0], randomStep_[1]};
-    float ringSum = ringSum_, env = env_;
-    int32_t ringIndex = ringIndex_;
-    float fb = run_[kFeedback], mix = run_[kMix], freq = run_[kLfoFreq], depthPc = run_[kLfoDepth],
-          autoTime = run_[kAutoTime], lfoPhase = run_[kLfoPhase], time = run_[kTime];
-    const float fbStep = step_[kFeedback], mixStep = step_[kMix], freqStep = step_[kLfoFreq],
-                depthStep = step_[kLfoDepth], autoStep = step_[kAutoTime], phaseStep = step_[kLfoPhase];
-    delaydsp::Glide glide = glide_;
-    bool behind = true;
+// A phase brought into [0, N): the usual cases here, the rest through wrapPhase.
+inline float wrapped(float phase) {
+    if (phase >= 0 && phase < kN) return phase;
+    return phase >= kN && phase < 2 * kN ? phase - kN : DelayEngine::wrapPhase(phase);
+}
+
+}  // namespace
+
+// What a stretch moves sample by sample: the envelope of the input, the LFO of both channels and of the
+// second head, and the ramps and glide of the running values. It lives for one stretch, a local of
+// control where the compiler can keep it in registers, taken from the engine and handed back after.
+struct DelayEngine::Modulation {
+    // Fixed for the stretch.
+    float* const ring;
+    const float* const sine;
+    const double rate;
+    const Shape shape;
+    const bool random, stereo, twoHead, lfoLock;
+    const int heads;
+    const float polarity, lfoQuantum, timeTarget;
+    // The values that ramp across a control block, by name: where they are, and their steps.
+    struct Ramped {
+        float fb, mix, freq, depthPc, autoTime, lfoPhase;
+        explicit Ramped(const Values& v)
+            : fb(v[kFeedback]),
+              mix(v[kMix]),
+              freq(v[kLfoFreq]),
+              depthPc(v[kLfoDepth]),
+              autoTime(v[kAutoTime]),
+              lfoPhase(v[kLfoPhase]) {}
+    };
+    const Ramped step;
+    // Carried from sample to sample.
+    Ramped now;
+    float time;
+    delaydsp::Glide glide;
+    float ph[4], lfo[4], randomStep[2];
+    float ringSum, env;
+    int32_t ringIndex;
     // What only changes while a value ramps or glides is worked out again only then; with nothing
     // moving (Steady) it is worked out once for the stretch.
     float incFreq = NAN, inc = 0, offsetPhase = NAN, offset = 0, spanTime = NAN, span = 0;
-    auto refresh = [&](float f) {
+
+    Modulation(DelayEngine& e, bool stereoStretch)
+        : ring(e.ring_.get()),
+          sine(lfoTable(kSine)),
+          rate(e.rate_),
+          shape(e.shape_),
+          random(e.random_),
+          stereo(stereoStretch),
+          twoHead(e.tgt_[kTwoHead] > 0.5f),
+          lfoLock(e.tgt_[kLfoLock] >= 0.5f && e.lfoQuantum_ > 0),
+          heads(twoHead ? 4 : 2),
+          polarity(e.tgt_[kPolarity] < 0.5f ? -0.01f : 0.01f),
+          lfoQuantum(e.lfoQuantum_),
+          timeTarget(e.tgt_[kTime]),
+          step(e.step_),
+          now(e.run_),
+          time(e.run_[kTime]),
+          glide(e.glide_),
+          ph{e.phase_[0], e.phase_[1], e.phase_[2], e.phase_[3]},
+          lfo{e.lfo_[0], e.lfo_[1], e.lfo_[2], e.lfo_[3]},
+          randomStep{e.randomStep_[0], e.randomStep_[1]},
+          ringSum(e.ringSum_),
+          env(e.env_),
+          ringIndex(e.ringIndex_) {}
+
+    void keep(DelayEngine& e) const {
+        for (int h = 0; h < 4; ++h) {
+            e.phase_[static_cast<size_t>(h)] = ph[h];
+            e.lfo_[static_cast<size_t>(h)] = lfo[h];
+        }
+        e.randomStep_ = {randomStep[0], randomStep[1]};
+        e.ringSum_ = ringSum;
+        e.ringIndex_ = ringIndex;
+        e.env_ = env;
+        e.run_[kFeedback] = now.fb;
+        e.run_[kMix] = now.mix;
+        e.run_[kLfoFreq] = now.freq;
+        e.run_[kLfoDepth] = now.depthPc;
+        e.run_[kAutoTime] = now.autoTime;
+        e.run_[kLfoPhase] = now.lfoPhase;
+        e.run_[kTime] = time;
+        e.glide_ = glide;
+    }
+
+    // Nothing ramps, glides or locks: a glide without a step lands on its target, which the time
+    // already is.
+    bool steady() const {
+        return step.fb == 0 && step.mix == 0 && step.freq == 0 && step.depthPc == 0 && step.autoTime == 0 &&
+               step.lfoPhase == 0 && glide.step == 0 && time == timeTarget && !lfoLock;
+    }
+
+    // The phase increment, the right channel's phase offset and the delay span for the values in force.
+    void refresh(float f) {
         if (!(f == incFreq)) {
             incFreq = f;
             inc = static_cast<float>(f / rate) * kN;
         }
-        if (!(lfoPhase == offsetPhase)) {
-            offsetPhase = lfoPhase;
+        if (!(now.lfoPhase == offsetPhase)) {
+            offsetPhase = now.lfoPhase;
             offset = kN * offsetPhase / 360.0f;
         }
         if (!(time == spanTime)) {
             spanTime = time;
             span = static_cast<float>(0.001 * spanTime * rate);
         }
-    };
-    auto stretch = [&]<bool Steady>() {
-        if constexpr (Steady) refresh(freq);
+    }
+
+    // The envelope of the last 16384 input magnitudes (a mono input counts twice).
+    void follow(float x) {
+        if (ringIndex >= kRingLength || ringIndex < 0) ringIndex = 0;
+        ringSum = ringSum - ring[ringIndex] + x;
+        ring[ringIndex] = x;
+        ++ringIndex;
+        env = std::min(1.0f, ringSum / static_cast<float>(kRingLength) * now.autoTime * 0.06f);
+    }
+
+    float value(float phase) const {
+        const int32_t i = static_cast<int32_t>(phase);
+        return shape == kSine ? sine[i] : straightShape(shape, i);
+    }
+
+    // At a few hertz every sample reads a new part of the 4 MiB sine table: ask for what the reads
+    // sixteen samples on will need. Forced inline: a call, which has no effect the compiler can see,
+    // would be dropped.
+    [[gnu::always_inline]] void prefetch() const {
+        const int32_t ahead = static_cast<int32_t>(ph[0] + 16 * inc);
+        const int32_t aheadRight = static_cast<int32_t>(ph[1] + 16 * inc);
+        __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
+        __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
+        if (twoHead) {
+            const int32_t half = kTableLength / 2;
+            __builtin_prefetch(sine + ((ahead + half) & (kTableLength - 1)));
+            __builtin_prefetch(sine + ((aheadRight + half) & (kTableLength - 1)));
+        }
+    }
+
+    // Head 1's LFO values of both channels, then their phases one sample on; the random shape draws a
+    // new target for a channel each time its phase wraps.
+    void firstHead(float f, float depth) {
+        if (!random) {
+            lfo[0] = value(ph[0]) * depth;
+            lfo[1] = value(ph[1]) * depth;
+        } else {
+            lfo[0] += randomStep[0];
+            lfo[1] += randomStep[1];
+        }
+        const float oldRight = ph[1];
+        float left = ph[0] + inc;
+        if (left >= kN) {
+            left = wrapPhase(left);
+            randomStep[0] = static_cast<float>((randomTarget(now.depthPc) - lfo[0]) * f / rate);
+        }
+        ph[0] = left;
+        ph[1] = wrapped(left + offset);
+        if (stereo && ph[1] < oldRight)
+            randomStep[1] = static_cast<float>((randomTarget(now.depthPc) - lfo[1]) * f / rate);
+    }
+
+    // Head 2, half a cycle from head 1 (the random shape slews it by the depth and folds it back), and
+    // the two heads' crossfade windows.
+    void secondHead(float depth, Chunk& ch, uint32_t i) {
+        if (!random) {
+            ph[2] = wrapped(ph[0] + kN / 2);
+            lfo[2] = value(ph[2]) * depth;
+            if (stereo) {
+                ph[3] = wrapped(ph[1] + kN / 2);
+                lfo[3] = value(ph[3]) * depth;
+            }
+        } else {
+            for (int h = 2; h < (stereo ? 4 : 3); ++h) {
+                lfo[h] += depth;
+                if (lfo[h] > depth) lfo[h] -= 2 * depth;
+                if (lfo[h] < -depth) lfo[h] += 2 * depth;
+            }
+        }
+        // Triangle windows half a cycle apart sum to 2.
+        for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
+    }
+
+    // The running values one sample on.
+    void ramp() {
+        now.fb += step.fb;
+        now.mix += step.mix;
+        now.freq += step.freq;
+        now.depthPc += step.depthPc;
+        now.autoTime += step.autoTime;
+        now.lfoPhase += step.lfoPhase;
+        time = glide.advance(time, timeTarget);
+    }
+
+    // The control values of n samples into the chunk.
+    template <bool Steady>
+    void stretch(Chunk& ch, uint32_t n) {
+        if constexpr (Steady) refresh(now.freq);
         for (uint32_t i = 0; i < n; ++i) {
-            // The envelope of the last 16384 input magnitudes (a mono input counts twice).
-            const float x = std::fabs(ch.x[0][i] + ch.x[1][i]);
-            if (ringIndex >= kRingLength || ringIndex < 0) ringIndex = 0;
-            ringSum = ringSum - ring[ringIndex] + x;
-            ring[ringIndex] = x;
-            ++ringIndex;
-            env = std::min(1.0f, ringSum / static_cast<float>(kRingLength) * autoTime * 0.06f);
-
-            if (!Steady && lfoLock) freq = lock(freq, lfoQuantum);
-            const float f = freq;
+            follow(std::fabs(ch.x[0][i] + ch.x[1][i]));
+            if (!Steady && lfoLock) now.freq = lock(now.freq, lfoQuantum);
+            const float f = now.freq;
             if constexpr (!Steady) refresh(f);
-            const float depth = depthPc * 0.01f;
-            if (shape == kSine) {
-                // At a few hertz every sample reads a new part of the 4 MiB table: ask for what
-                // the reads sixteen samples on will need.
-                const int32_t ahead = static_cast<int32_t>(ph[0] + 16 * inc);
-                const int32_t aheadRight = static_cast<int32_t>(ph[1] + 16 * inc);
-                __builtin_prefetch(sine + (ahead & (kTableLength - 1)));
-                __builtin_prefetch(sine + (aheadRight & (kTableLength - 1)));
-                if (twoHead) {
-                    const int32_t half = kTableLength / 2;
-                    __builtin_prefetch(sine + ((ahead + half) & (kTableLength - 1)));
-                    __builtin_prefetch(sine + ((aheadRight + half) & (kTableLength - 1)));
-                }
-            }
-
-            if (!random) {
-                lfo[0] = value(ph[0]) * depth;
-                lfo[1] = value(ph[1]) * depth;
-            } else {
-                lfo[0] += randomStep[0];
-                lfo[1] += randomStep[1];
-            }
-            const float oldRight = ph[1];
-            float left = ph[0] + inc;
-            if (left >= kN) {
-                left = wrapPhase(left);
-                randomStep[0] = static_cast<float>((randomTarget(depthPc) - lfo[0]) * f / rate);
-            }
-            ph[0] = left;
-            ph[1] = wrap(left + offset);
-            if (stereo && ph[1] < oldRight)
-                randomStep[1] = static_cast<float>((randomTarget(depthPc) - lfo[1]) * f / rate);
-
-            if (twoHead) {
-                if (!random) {
-                    ph[2] = wrap(ph[0] + kN / 2);
-                    lfo[2] = value(ph[2]) * depth;
-                    if (stereo) {
-                        ph[3] = wrap(ph[1] + kN / 2);
-                        lfo[3] = value(ph[3]) * depth;
-                    }
-                } else {
-                    for (int h = 2; h < (stereo ? 4 : 3); ++h) {
-                        lfo[h] += depth;
-                        if (lfo[h] > depth) lfo[h] -= 2 * depth;
-                        if (lfo[h] < -depth) lfo[h] += 2 * depth;
-                    }
-                }
-                // Triangle windows half a cycle apart sum to 2.
-                for (int h = 0; h < 4; ++h) ch.win[h][i] = 1 + straightShape(kTriangle, static_cast<int32_t>(ph[h]));
-            }
-
+            const float depth = now.depthPc * 0.01f;
+            if (shape == kSine) prefetch();
+            firstHead(f, depth);
+            if (twoHead) secondHead(depth, ch, i);
             ch.env[i] = env;
             for (int h = 0; h < heads; ++h) ch.lfo[h][i] = lfo[h];
             if constexpr (!Steady) {
                 ch.span[i] = span;
-                ch.fb[i] = polarity * fb;
-                ch.mix[i] = mix;
-                fb += fbStep;
-                mix += mixStep;
-                freq += freqStep;
-                depthPc += depthStep;
-                autoTime += autoStep;
-                lfoPhase += phaseStep;
-                time = glide.advance(time, timeTarget);
+                ch.fb[i] = polarity * now.fb;
+                ch.mix[i] = now.mix;
+                ramp();
             }
         }
         if constexpr (Steady) {
             std::fill(ch.span, ch.span + n, span);
-            std::fill(ch.fb, ch.fb + n, polarity * fb);
-            std::fill(ch.mix, ch.mix + n, mix);
+            std::fill(ch.fb, ch.fb + n, polarity * now.fb);
+            std::fill(ch.mix, ch.mix + n, now.mix);
         }
-    };
-    // Nothing ramps, glides or locks: a glide without a step lands on its target, which the time
-    // already is.
-    const bool steady = fbStep == 0 && mixStep == 0 && freqStep == 0 && depthStep == 0 && autoStep == 0 &&
-                        phaseStep == 0 && glide.step == 0 && time == timeTarget && !lfoLock;
-    if (steady)
-        stretch.template operator()<true>();
-    else
-        stretch.template operator()<false>();
-    for (int h = 0; h < 4; ++h) {
-        phase_[static_cast<size_t>(h)] = ph[h];
-        lfo_[static_cast<size_t>(h)] = lfo[h];
     }
-    randomStep_ = {randomStep[0], randomStep[1]};
-    ringSum_ = ringSum;
-    ringIndex_ = ringIndex;
-    env_ = env;
-    run_[kFeedback] = fb;
-    run_[kMix] = mix;
-    run_[kLfoFreq] = freq;
-    run_[kLfoDepth] = depthPc;
-    run_[kAutoTime] = autoTime;
-    run_[kLfoPhase] = lfoPhase;
-    run_[kTime] = time;
-    glide_ = glide;
+};
 
-    // Delays of the heads, shortened by the envelope towards 2 samples, four samples at a time:
-    // (moved + 2) - moved * env in double, moved = span * lfo + span in float.
+// Envelope, LFO, second head and delays of n samples, advancing the running values as it goes.
+void DelayEngine::control(Chunk& ch, uint32_t n, bool stereo) {
+    Modulation m(*this, stereo);
+    if (m.steady())
+        m.stretch<true>(ch, n);
+    else
+        m.stretch<false>(ch, n);
+    m.keep(*this);
+    headDelays(ch, n, m.heads);
+}
+
+// Delays of the heads, shortened by the envelope towards 2 samples, four samples at a time:
+// (moved + 2) - moved * env in double, moved = span * lfo + span in float; locked to the tempo where
+// the lock is on. Then whether every read of the stretch lies far enough back.
+void DelayEngine::headDelays(Chunk& ch, uint32_t n, int heads) {
+    const bool timeLock = tgt_[kTimeLock] >= 0.5f && timeQuantum_ > 0;
+    const float timeQuantum = timeQuantum_;
+    const float nearest = static_cast<float>(n + 2);
     const uint32_t whole = n & ~3u;
+    bool behind = true;
     __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (int h = 0; h < heads; ++h) {
         for (uint32_t i = 0; i < whole; i += 4) {
@@ -586,7 +627,7 @@ void DelayEngine::process(const float* inL, const float* inR, float* outL, float
                     if (fb > 1.0f) v[c] = blockers[c]->run(v[c], pole_);
                 }
                 alignas(16) float out[4];
-                _mm_store_ps(out, saturate2(_mm_setr_pd(v[0], v[1])));
+                _mm_store_ps(out, delaydsp::saturate2(_mm_setr_pd(v[0], v[1])));
                 for (int c = 0; c < channels; ++c) lines[c][w] = out[c];
             }
         }
@@ -659,7 +700,7 @@ void DelayEngine::feedbackStretch(const Chunk& ch, uint32_t n, int channels, flo
             zPrev = z;
             v = z;
         }
-        const __m128 s = saturate2(_mm_cvtps_pd(v));
+        const __m128 s = delaydsp::saturate2(_mm_cvtps_pd(v));
         const int32_t w = (w0 + static_cast<int32_t>(i)) & kLineMask;
         _mm_store_ss(lineL + w, s);
         if (stereo) _mm_store_ss(lineR + w, _mm_shuffle_ps(s, s, 1));

@@ -25,9 +25,6 @@ const float* lfoTable(Shape shape);
 // Entry i (0 .. N - 1) of a table, worked out where that gives the same value.
 float lfoValue(Shape shape, int32_t i);
 
-// What the feedback path writes into a line: float(atan(v) + 1e-6), the arctangent to within 1e-14.
-float saturate(float v);
-
 class DelayEngine {
 public:
     using Values = std::array<float, kNumParams>;
@@ -77,7 +74,9 @@ public:
     struct Chunk;
 
 private:
+    struct Modulation;
     void control(Chunk& chunk, uint32_t n, bool stereo);
+    void headDelays(Chunk& chunk, uint32_t n, int heads);
     void feedbackStretch(const Chunk& chunk, uint32_t n, int channels, float* const* lines, int32_t w0);
 
     uint32_t channels_ = 0;

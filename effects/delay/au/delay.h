@@ -1,5 +1,5 @@
 #pragma once
-// The modulated delay AudioUnit: parameters, channel configurations, ten factory presets and the
+// The modulated delay AudioUnit: parameters, channel configurations, factory presets and the
 // channel-count property its view reads.
 #include <AUEffectBase.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The spectral compander AudioUnit: the compander core on the Spect engine, its parameters,
-// custom properties for the view, the tweak curves in the saved state, and three factory presets.
+// custom properties for the view, the tweak curves in the saved state, and factory presets.
 #include "HalvikCore.h"
 #include "Spect.h"
 

@@ -39,11 +39,11 @@ struct Build {
     int hop;  // samples between the frames of the engine the build runs on
 };
 // The AudioUnit: parameters in the natural units of the table, attack and release in seconds (its view reads
-// them out in milliseconds), three factory presets.
+// them out in milliseconds), factory presets.
 inline constexpr Build kAudioUnit{Precision::Double, NaNLevel::Below, 256};
 // The VST build: every parameter a value v of 0..1 that the functions below map onto the VST range of its row
-// (attack and release v seconds), programs that hold the settings and both curves, the first three of them the
-// factory settings. Its engine is the VST spectral engine the build shares, whose hop this row states.
+// (attack and release v seconds), programs that hold the settings and both curves, the factory settings
+// first. Its engine is the VST spectral engine the build shares, whose hop this row states.
 inline constexpr Build kVst{Precision::Single, NaNLevel::Inactive, 128};
 
 // A figure of which each build has its own.

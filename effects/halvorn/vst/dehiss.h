@@ -1,6 +1,6 @@
 #pragma once
 // The spectral compander as a VST effect: the per-bin rule of the AudioUnit build on the VST spectral engine
-// (hop 128), twelve normalised parameters, programs that carry both per-bin curves, chunks and MIDI
+// (hop 128), normalised parameters, programs that carry both per-bin curves, chunks and MIDI
 // controllers. Names, ranges, texts and factory settings come from the compander's table (HalvikParams.h).
 #include <cstdint>
 

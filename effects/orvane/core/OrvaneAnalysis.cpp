@@ -4,13 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace {
 
-#if defined(__SSE2__)
 // Adds byte counters into 32-bit counts. Byte 4l + b of low[k] counts bit 8b + k of lane l, of
 // high[k] bit 8b + 4 + k; counts[m] holds bits 8 + 4m .. 11 + 4m. Lanes are summed in 16-bit words
 // (at most 4 x 255), which are then transposed into bit order.
@@ -75,7 +72,6 @@ inline void planesToBytes(const __m128i* planes, __m128i* low, __m128i* high) {
         }
     }
 }
-#endif
 
 constexpr double kDecaySeconds = 0.1666;
 
@@ -139,7 +135,6 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
                               float* out) {
     uint32_t i = 0;
     result.n = n;
-#if defined(__SSE2__)
     // Four samples at a time. Toggles are counted in nibbles first (nibble m of `nibbles[k]` counts
     // bit 4m + k, at most 15): sixteen vectors at a time through a tree of adders, what is left
     // after them through 2-bit fields (field j of `pairs0`/`pairs1` counts bit 2j or 2j + 1, at most
@@ -263,7 +258,6 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
     for (float v : lanes)
         if (v > peak) peak = v;
     prev = _mm_cvtsi128_si32(_mm_shuffle_epi32(previous, _MM_SHUFFLE(3, 3, 3, 3)));
-#endif
     uint32_t tail[kBits];
     if (i < n) std::memset(tail, 0, sizeof tail);
     for (; i < n; ++i) {
@@ -276,7 +270,6 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
         for (uint32_t t = static_cast<uint32_t>(s ^ prev) >> kLowestBit; t; t &= t - 1) ++tail[__builtin_ctz(t)];
         prev = s;
     }
-#if defined(__SSE2__)
     if (n & 3u) {
         for (int m = 0; m < 6; ++m) {
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + 4 * m));
@@ -296,16 +289,11 @@ float OrvaneAnalysis::measure(const float* in, uint32_t n, float peak, int32_t& 
             _mm_store_si128(bytes + 4 + k, high[k]);
         }
     }
-#else
-    std::memcpy(result.wide, tail, sizeof tail);  // n > 0 here, so the tail covers the block
-    result.wide_ = true;
-#endif
     return peak;
 }
 
 void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels) {
     const float perFrame = 1.f / static_cast<float>(counts.n);
-#if defined(__SSE2__)
     __m128i wide[6];
     for (int m = 0; m < 6; ++m)
         wide[m] =
@@ -326,9 +314,6 @@ void OrvaneAnalysis::levelsFrom(const Counts& counts, float* levels) {
     const __m128 two = _mm_set1_ps(2.f), one = _mm_set1_ps(1.f), per = _mm_set1_ps(perFrame);
     for (int m = 0; m < 6; ++m)
         _mm_storeu_ps(levels + 4 * m, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_cvtepi32_ps(wide[m])), per), one));
-#else
-    for (int k = 0; k < kBits; ++k) levels[k] = std::min(1.f, 2.f * static_cast<float>(counts.wide[k]) * perFrame);
-#endif
 }
 
 void OrvaneAnalysis::settleNow() const {

@@ -1,5 +1,5 @@
 #pragma once
-// The pitch-shifting delay as an AudioUnit with MIDI input: eight parameters in their own units, note-ons
+// The pitch-shifting delay as an AudioUnit with MIDI input: parameters in their own units, note-ons
 // that pick the ratio step and octave, and the delay time lockable to the host tempo.
 #include <AUMIDIEffectBase.h>
 

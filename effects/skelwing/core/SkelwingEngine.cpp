@@ -6,10 +6,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
-#endif
 
 #include "FeedbackChain.h"
 #include "SkelwingParams.h"
@@ -158,26 +156,16 @@ namespace {
 
 // The input as the feedback path takes it: the delays' rule, so that every delay line treats a burst alike.
 using delaydsp::usableInput;
-
-// Catmull-Rom between y0 = line[r] and y1 = line[r + 1]; f = 1 gives y1.
-inline float readHead(const float* line, int32_t r, float f, int32_t mask) {
-    const float ym1 = line[(r - 1) & mask];
-    const float y0 = line[r & mask];
-    const float y1 = line[(r + 1) & mask];
-    const float y2 = line[(r + 2) & mask];
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c3 = (y0 - y1) + 0.5f * (y2 - (ym1 - y0) - y1);
-    const float c2 = (ym1 - y0) + c1 - c3;
-    return ((c3 * f + c2) * f + c1) * f + y0;
-}
+// What the lines are written with.
+using delaydsp::saturatePolynomial2;
 
 // Both heads of both channels crossfaded: wet = 0.5 (h1 (1 + w1) + h2 (1 + w2)) per channel, with g = 1 + w.
-// The four Catmull-Rom reads run side by side, each lane with the same operations in the same order as
-// readHead, so the result is the same to the bit.
+// The four Catmull-Rom reads run side by side, each between y0 = line[r] and y1 = line[r + 1] (f = 1 gives
+// y1): c1 = (y1 - ym1) / 2, c3 = (y0 - y1) + (y2 - (ym1 - y0) - y1) / 2, c2 = (ym1 - y0) + c1 - c3, and
+// h = ((c3 f + c2) f + c1) f + y0.
 template <bool Stereo>
 inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, float f1, float f2, float g1, float g2,
                       int32_t mask, float& wet1, float& wet2) {
-#if defined(__SSE2__)
     auto taps = [mask](const float* line, int32_t r) {
         const int32_t start = (r - 1) & mask;
         if (start <= mask - 3) return _mm_loadu_ps(line + start);
@@ -199,72 +187,8 @@ inline void readHeads(const float* l1, const float* l2, int32_t r1, int32_t r2, 
     _mm_store_ps(weighted, _mm_mul_ps(h, _mm_setr_ps(g1, g2, g1, g2)));
     wet1 = 0.5f * (weighted[0] + weighted[1]);
     if constexpr (Stereo) wet2 = 0.5f * (weighted[2] + weighted[3]);
-#else
-    wet1 = 0.5f * (readHead(l1, r1, f1, mask) * g1 + readHead(l1, r2, f2, mask) * g2);
-    if constexpr (Stereo) wet2 = 0.5f * (readHead(l2, r1, f1, mask) * g1 + readHead(l2, r2, f2, mask) * g2);
-#endif
 }
 
-// The arctangent of the line write, for two values at once (both channels): the reduction to
-// |t| <= tan(pi/8) and a polynomial good to 1e-12 relative, so the single-precision sum written to the line
-// is the double-precision arctangent's (at most one unit in the last place off, where the two round apart).
-constexpr double kAtanCoefficients[8] = {0.9999999999992447,   -0.33333333276922494, 0.19999993053555815,
-                                         -0.14285386553752139, 0.11103456908947464,  -0.08992552906150912,
-                                         0.06974197686595265,  -0.03765510601291402};
-constexpr double kPiOver2 = 1.5707963267948966, kPiOver4 = 0.7853981633974483;
-constexpr double kTan3PiOver8 = 2.414213562373095, kTanPiOver8 = 0.41421356237309503;
-
-#if defined(__SSE2__)
-inline __m128d atanLanes(__m128d x) {
-    const double* c = kAtanCoefficients;
-    const __m128d signMask = _mm_set1_pd(-0.0);
-    // Beyond 2^52 every arctangent rounds to the same float as at 2^52; the bound keeps a + 1 exact.
-    const __m128d a = _mm_min_pd(_mm_set1_pd(0x1p52), _mm_andnot_pd(signMask, x));
-    const __m128d one = _mm_set1_pd(1.0), quarter = _mm_set1_pd(kPiOver4);
-    const __m128d above = _mm_cmpgt_pd(a, _mm_set1_pd(kTanPiOver8));
-    const __m128d big = _mm_cmpgt_pd(a, _mm_set1_pd(kTan3PiOver8));
-    // big: -1/a around pi/2, as (a - (a + 1)) / a; mid: (a - 1)/(a + 1) around pi/4; else a / 1. Sums of
-    // masked terms in place of selects: every sum is exact, so each case gets its own quotient and base.
-    const __m128d num = _mm_sub_pd(a, _mm_add_pd(_mm_and_pd(above, one), _mm_and_pd(big, a)));
-    const __m128d den = _mm_add_pd(_mm_and_pd(above, a), _mm_andnot_pd(big, one));
-    const __m128d base = _mm_add_pd(_mm_and_pd(above, quarter), _mm_and_pd(big, quarter));
-    const __m128d t = _mm_div_pd(num, den);
-    const __m128d z = _mm_mul_pd(t, t);
-    // Estrin's scheme: a short chain of dependent steps, so neighbouring samples overlap.
-    auto pair = [&](int k) { return _mm_add_pd(_mm_set1_pd(c[k]), _mm_mul_pd(_mm_set1_pd(c[k + 1]), z)); };
-    const __m128d z2 = _mm_mul_pd(z, z);
-    const __m128d low = _mm_add_pd(pair(0), _mm_mul_pd(z2, pair(2)));
-    const __m128d high = _mm_add_pd(pair(4), _mm_mul_pd(z2, pair(6)));
-    const __m128d p = _mm_add_pd(low, _mm_mul_pd(_mm_mul_pd(z2, z2), high));
-    return _mm_or_pd(_mm_add_pd(base, _mm_mul_pd(t, p)), _mm_and_pd(signMask, x));
-}
-#endif
-
-inline void atanPair(double x0, double x1, double& r0, double& r1) {
-#if defined(__SSE2__)
-    const __m128d r = atanLanes(_mm_set_pd(x1, x0));
-    r0 = _mm_cvtsd_f64(r);
-    r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
-#else
-    const double* c = kAtanCoefficients;
-    auto one = [&](double v) {
-        const double a = std::fabs(v);
-        double t = a, base = 0;
-        if (a > kTan3PiOver8)
-            t = -1.0 / a, base = kPiOver2;
-        else if (a > kTanPiOver8)
-            t = (a - 1.0) / (a + 1.0), base = kPiOver4;
-        const double z = t * t;
-        double p = c[7];
-        for (int k = 6; k >= 0; --k) p = p * z + c[k];
-        return std::copysign(base + t * p, v);
-    };
-    r0 = one(x0);
-    r1 = one(x1);
-#endif
-}
-
-#if defined(__SSE2__)
 // One head through a run at rest, four samples at a time, from its offsets (count of them, the array
 // padded to a multiple of four): the read slot, the fraction and the window gain, with the same operations
 // as the sample-by-sample form. Returns the last sample's window position.
@@ -305,51 +229,82 @@ inline float headAtRest(const float* offsets, int32_t count, float u, float c, f
     }
     return pos[(count - 1) & 3];
 }
-#endif
 
-}  // namespace
+// Samples are worked in runs of up to kRun, one stage at a time over the whole run (head positions,
+// head reads, feedback and DC blocker, line writes), so the long chain from a read to its write no
+// longer holds up the next sample. A run ends early where a head would read a slot written within it.
+constexpr int32_t kRun = 64;
 
-template <bool Stereo, Scaling S>
-void Engine::run(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
-                 float lockUnit, const float* steps) {
-    constexpr bool kNatural = S == Scaling::natural;
-    // Percentages as fractions: 0.01 a percent, or a 0..1 value times its range's top percentage.
-    constexpr auto fractionPerUnit = [](ParameterID id) { return kNatural ? 0.01f : kParams[id].maxValue * 0.01f; };
-    constexpr float kDepthScale = fractionPerUnit(kLoopDepth);
-    constexpr float kDepthFloor = 0.01f / kDepthScale;  // 1 percent
-    constexpr float kFeedbackScale = fractionPerUnit(kFeedback);
-    constexpr float kMixScale = fractionPerUnit(kMix);
-    // Samples are worked in runs of up to kRun, one stage at a time over the whole run (head positions,
-    // head reads, feedback and DC blocker, line writes), so the long chain from a read to its write no
-    // longer holds up the next sample. A run ends early where a head would read a slot written within it.
-    constexpr int32_t kRun = 64;
+// Percentages as fractions: 0.01 a percent, or a 0..1 value times its range's top percentage.
+constexpr float fractionPerUnit(Scaling s, ParameterID id) {
+    return s == Scaling::natural ? 0.01f : kParams[id].maxValue * 0.01f;
+}
 
-    const float feedbackStep = steps[0], mixStep = steps[1], depthStep = steps[2], timeGoal = steps[3];
-    const float n = float(windowLength);
-    const int32_t mask = lineMask;
-    const int32_t windowMask = windowLength - 1;
-    // The DC blocker's pole 1 - 126/S reaches -1 at 63 Hz; at such rates (an RTAS host may set any from
-    // 1 Hz) the blocker's memory would run away to infinity, so its pole is kept just inside.
-    const float r = std::max(float(1.0 - 126.0 / sampleRate), std::nextafter(-1.0f, 0.0f));
-    const float inc = headIncrement;
-    float* l1 = line1;
-    float* l2 = line2;
+// Where each sample of a run reads: both heads' offsets, line slots, fractions and window gains.
+struct HeadTaps {
+    alignas(16) float offsets1[kRun], offsets2[kRun];
+    alignas(16) int32_t read1[kRun], read2[kRun];
+    alignas(16) float frac1[kRun], frac2[kRun], gain1[kRun], gain2[kRun];
+};
 
-    float tc = timeCurrent, ts = timeStep;
-    float fb = feedbackCurrent, mix = mixCurrent, depth = depthCurrent;
-    float off1 = headOffset1, off2 = headOffset2, wp1 = windowPos1, wp2 = windowPos2;
-    int32_t w = writeIndex, r1 = readIndex1, r2 = readIndex2;
-    float d1o = dc1Out, d1i = dc1In, d2o = dc2Out, d2i = dc2In;
+// The heads' sweep through a block: the delay and its span for the time and loop depth in force, the
+// head offsets and window positions, and the time glide and depth move that change them.
+template <Scaling S>
+struct Sweep {
+    static constexpr float kDepthScale = fractionPerUnit(S, kLoopDepth);
+    static constexpr float kDepthFloor = 0.01f / kDepthScale;  // 1 percent
+
+    // Fixed for the block.
+    double sampleRate;
+    float lockUnit, inc, timeGoal, depthStep, n;
+    int32_t mask, windowMask, lineLength;
+    // Carried from sample to sample.
+    float tc, ts, depth, off1, off2, wp1, wp2;
+    int32_t r1, r2;
     // The delay in samples, and the sweep span from it, only change while the time glides or the loop
     // depth moves: both are worked out again only then.
     float uTime = std::nanf(""), u = 0;
     float spanU = std::nanf(""), spanDepth = std::nanf(""), c = 0, twoC = 0, toWindow = 0;
 
+    // steps: as Engine::run takes them.
+    Sweep(const Engine& e, double rate, float lock, const float* steps)
+        : sampleRate(rate),
+          lockUnit(lock),
+          inc(e.headIncrement),
+          timeGoal(steps[3]),
+          depthStep(steps[2]),
+          n(float(e.windowLength)),
+          mask(e.lineMask),
+          windowMask(e.windowLength - 1),
+          lineLength(e.lineLength),
+          tc(e.timeCurrent),
+          ts(e.timeStep),
+          depth(e.depthCurrent),
+          off1(e.headOffset1),
+          off2(e.headOffset2),
+          wp1(e.windowPos1),
+          wp2(e.windowPos2),
+          r1(e.readIndex1),
+          r2(e.readIndex2) {}
+
+    // Where the next block goes on from.
+    void keep(Engine& e) const {
+        e.timeCurrent = tc;
+        e.timeStep = ts;
+        e.depthCurrent = depth;
+        e.headOffset1 = off1;
+        e.headOffset2 = off2;
+        e.windowPos1 = wp1;
+        e.windowPos2 = wp2;
+        e.readIndex1 = r1;
+        e.readIndex2 = r2;
+    }
+
     // The delay and span for the time and depth in force.
-    auto follow = [&] {
+    void follow() {
         if (tc != uTime) {
             uTime = tc;
-            if constexpr (kNatural)
+            if constexpr (S == Scaling::natural)
                 u = float(double(tc) * sampleRate * 0.001);
             else
                 u = float(sampleRate * std::exp2(double(float(timeExponent(double(tc))))));
@@ -369,62 +324,57 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             twoC = 2.0f * c;
             toWindow = 1.0f / twoC;
         }
-    };
+    }
 
     // The head offsets one sample on, each kept within (-c, c]; the second half a sweep from the first.
-    auto stepOffsets = [&](float& o1, float& o2) {
+    void stepOffsets(float& o1, float& o2) const {
         o1 = off1 + inc;
         o2 = o1 + c;
         while (o1 > c) o1 -= twoC;
         while (o2 > c) o2 -= twoC;
         while (o1 <= -c) o1 += twoC;
         while (o2 <= -c) o2 += twoC;
-    };
+    }
 
-    alignas(16) float offsets1[kRun], offsets2[kRun];
-    alignas(16) int32_t read1[kRun], read2[kRun];
-    alignas(16) float frac1[kRun], frac2[kRun], gain1[kRun], gain2[kRun];
-    alignas(16) float wet1[kRun], wet2[kRun] = {}, dc1[kRun], dc2[kRun];
-
-    for (int32_t start = 0; start < frames;) {
-        const int32_t limit = std::min(kRun, frames - start);
-        int32_t m = 0;
-#if defined(__SSE2__)
-        // At rest (a glide too small to move the time, or none; no depth move) the delay and span hold
-        // through the run and the heads stay far enough behind the write: only the offsets step sample by
-        // sample, the rest goes four at a time.
+    // At rest (a glide too small to move the time, or none; no depth move) the delay and span hold
+    // through the run and the heads stay far enough behind the write: only the offsets step sample by
+    // sample, the rest goes four at a time. Returns how many samples of the run it placed (none when
+    // the heads are not at rest).
+    int32_t placeAtRest(int32_t w, int32_t limit, HeadTaps& t) {
         const float glided = tc + ts;
         const bool lands = (timeGoal - glided) * ts <= 0.0f;
-        if ((lands ? timeGoal : glided) == tc && depthStep == 0.0f) {
-            if (lands) {
-                tc = timeGoal;
-                ts = 0.0f;
-            }
-            follow();
-            // Offsets lie in (-c, c], so every distance lies between these two.
-            const int32_t nearest = int32_t((u - c) + 2.0f), farthest = int32_t((u + c) + 2.0f);
-            if (nearest >= kRun + 2 && farthest <= lineLength - kRun - 2) {
-                for (; m < limit; ++m) {
-                    float o1, o2;
-                    stepOffsets(o1, o2);
-                    offsets1[m] = off1 = o1;
-                    offsets2[m] = off2 = o2;
-                }
-                for (int32_t k = m; k % 4; ++k) offsets1[k] = off1, offsets2[k] = off2;
-                wp1 = headAtRest(offsets1, m, u, c, n, toWindow, w, mask, windowMask, read1, frac1, gain1);
-                wp2 = headAtRest(offsets2, m, u, c, n, toWindow, w, mask, windowMask, read2, frac2, gain2);
-                r1 = read1[m - 1];
-                r2 = read2[m - 1];
-            }
+        if ((lands ? timeGoal : glided) != tc || depthStep != 0.0f) return 0;
+        if (lands) {
+            tc = timeGoal;
+            ts = 0.0f;
         }
-#endif
-        // Head positions. Sample m may join the run only if no tap of its heads lies in the slots the
-        // run writes before it: a distance of at least m + 3, and short of the line length.
+        follow();
+        // Offsets lie in (-c, c], so every distance lies between these two.
+        const int32_t nearest = int32_t((u - c) + 2.0f), farthest = int32_t((u + c) + 2.0f);
+        if (nearest < kRun + 2 || farthest > lineLength - kRun - 2) return 0;
+        int32_t m = 0;
+        for (; m < limit; ++m) {
+            float o1, o2;
+            stepOffsets(o1, o2);
+            t.offsets1[m] = off1 = o1;
+            t.offsets2[m] = off2 = o2;
+        }
+        for (int32_t k = m; k % 4; ++k) t.offsets1[k] = off1, t.offsets2[k] = off2;
+        wp1 = headAtRest(t.offsets1, m, u, c, n, toWindow, w, mask, windowMask, t.read1, t.frac1, t.gain1);
+        wp2 = headAtRest(t.offsets2, m, u, c, n, toWindow, w, mask, windowMask, t.read2, t.frac2, t.gain2);
+        r1 = t.read1[m - 1];
+        r2 = t.read2[m - 1];
+        return m;
+    }
+
+    // The heads sample by sample from sample m of the run. Sample m may join the run only if no tap of its
+    // heads lies in the slots the run writes before it: a distance of at least m + 3, and short of the line
+    // length. Returns where the run ends.
+    int32_t placeBySample(int32_t w, int32_t m, int32_t limit, HeadTaps& t) {
         for (; m < limit; ++m) {
             follow();
             float o1, o2;
             stepOffsets(o1, o2);
-
             const float len1 = u - o1 + 2.0f, len2 = u - o2 + 2.0f;
             const int32_t i1 = int32_t(len1), i2 = int32_t(len2);
             if (m > 0 && (std::min(i1, i2) < m + 3 || std::max(i1, i2) > lineLength - kRun - 2)) break;
@@ -439,12 +389,12 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
             while (wp2 < 0) wp2 += n;
 
             const int32_t wm = (w + m) & mask;
-            read1[m] = r1 = (wm - i1) & mask;
-            read2[m] = r2 = (wm - i2) & mask;
-            frac1[m] = 1.0f - (len1 - float(i1));
-            frac2[m] = 1.0f - (len2 - float(i2));
-            gain1[m] = 1.0f + windowValue(int32_t(wp1) & windowMask);
-            gain2[m] = 1.0f + windowValue(int32_t(wp2) & windowMask);
+            t.read1[m] = r1 = (wm - i1) & mask;
+            t.read2[m] = r2 = (wm - i2) & mask;
+            t.frac1[m] = 1.0f - (len1 - float(i1));
+            t.frac2[m] = 1.0f - (len2 - float(i2));
+            t.gain1[m] = 1.0f + Engine::windowValue(int32_t(wp1) & windowMask);
+            t.gain2[m] = 1.0f + Engine::windowValue(int32_t(wp2) & windowMask);
 
             depth += depthStep;
             // The glide stops on reaching or passing its goal, and at once if the step points away from it.
@@ -456,113 +406,130 @@ void Engine::run(const float* in1, float* out1, const float* in2, float* out2, i
                 tc = next;
             }
         }
+        return m;
+    }
+};
 
-        for (int32_t j = 0; j < m; ++j)
-            readHeads<Stereo>(l1, l2, read1[j], read2[j], frac1[j], frac2[j], gain1[j], gain2[j], mask, wet1[j],
-                              wet2[j]);
+// What the heads read goes back into the lines: the input (only usable input) plus the feedback through
+// the DC blocker, saturated into the line, and the mix of the wet signal with the input as it came.
+template <Scaling S>
+struct FeedbackPath {
+    static constexpr float kFeedbackScale = fractionPerUnit(S, kFeedback);
+    static constexpr float kMixScale = fractionPerUnit(S, kMix);
 
-#if defined(__SSE2__)
-        if constexpr (Stereo) {
-            // Both channels side by side: feedback into the DC blocker, the mix, and the saturated line write.
-            // The mix takes the input as it came, the feedback only usable input.
-            const __m128 pole = _mm_set1_ps(r);
-            const __m128d oneD = _mm_set1_pd(1.0), lift = _mm_set1_pd(0.000001);
-            __m128 dIn = _mm_setr_ps(d1i, d2i, 0, 0), dOut = _mm_setr_ps(d1o, d2o, 0, 0);
-            for (int32_t j = 0; j < m; ++j) {
-                const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + start + j), _mm_load_ss(in2 + start + j));
-                const __m128 wet = _mm_unpacklo_ps(_mm_load_ss(wet1 + j), _mm_load_ss(wet2 + j));
-                const __m128 usable = usableInput(x);
-                const __m128 s = _mm_add_ps(usable, _mm_mul_ps(_mm_set1_ps(kFeedbackScale * fb), wet));
-                const __m128 d = _mm_add_ps(_mm_sub_ps(s, dIn), _mm_mul_ps(pole, dOut));
-                dIn = s;
-                dOut = d;
-                const __m128d share = _mm_set1_pd(double(mix * kMixScale));
-                const __m128 o = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(wet), share),
-                                                         _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(oneD, share))));
-                _mm_store_ss(out1 + start + j, o);
-                _mm_store_ss(out2 + start + j, _mm_shuffle_ps(o, o, 1));
-                const __m128 a = _mm_cvtpd_ps(_mm_add_pd(atanLanes(_mm_cvtps_pd(d)), lift));
-                const int32_t at = (w + j) & mask;
-                _mm_store_ss(l1 + at, a);
-                _mm_store_ss(l2 + at, _mm_shuffle_ps(a, a, 1));
-                fb += feedbackStep;
-                mix += mixStep;
-            }
-            d1i = _mm_cvtss_f32(dIn);
-            d2i = _mm_cvtss_f32(_mm_shuffle_ps(dIn, dIn, 1));
-            d1o = _mm_cvtss_f32(dOut);
-            d2o = _mm_cvtss_f32(_mm_shuffle_ps(dOut, dOut, 1));
-            w = (w + m) & mask;
-            start += m;
-            continue;
-        }
-#endif
-        // Each channel: feedback (of usable input) into the DC blocker, and the mix (of the input as it came).
+    float pole, feedbackStep, mixStep;
+    float fb, mix;             // ramp across the block
+    float d1i, d1o, d2i, d2o;  // DC blockers: last input and output of each channel
+
+    // The DC blocker's pole 1 - 126/S reaches -1 at 63 Hz; at such rates (an RTAS host may set any from
+    // 1 Hz) the blocker's memory would run away to infinity, so its pole is kept just inside.
+    FeedbackPath(const Engine& e, double sampleRate, const float* steps)
+        : pole(std::max(float(1.0 - 126.0 / sampleRate), std::nextafter(-1.0f, 0.0f))),
+          feedbackStep(steps[0]),
+          mixStep(steps[1]),
+          fb(e.feedbackCurrent),
+          mix(e.mixCurrent),
+          d1i(e.dc1In),
+          d1o(e.dc1Out),
+          d2i(e.dc2In),
+          d2o(e.dc2Out) {}
+
+    void keep(Engine& e) const {
+        e.feedbackCurrent = fb;
+        e.mixCurrent = mix;
+        e.dc1In = d1i;
+        e.dc1Out = d1o;
+        e.dc2In = d2i;
+        e.dc2Out = d2o;
+    }
+
+    // Both channels side by side, sample by sample.
+    void stereo(const float* in1, const float* in2, float* out1, float* out2, const float* wet1, const float* wet2,
+                int32_t m, float* l1, float* l2, int32_t w, int32_t mask) {
+        const __m128 r = _mm_set1_ps(pole);
+        const __m128d oneD = _mm_set1_pd(1.0);
+        __m128 dIn = _mm_setr_ps(d1i, d2i, 0, 0), dOut = _mm_setr_ps(d1o, d2o, 0, 0);
         for (int32_t j = 0; j < m; ++j) {
-            const float x1 = in1[start + j];
-            const float x2 = Stereo ? in2[start + j] : 0.0f;
-            const float feedbackGain = kFeedbackScale * fb;
-            const double mixShare = double(mix * kMixScale);
-            const float s1 = usableInput(x1) + feedbackGain * wet1[j];
-            const float d1 = s1 - d1i + r * d1o;
-            d1i = s1;
-            d1o = dc1[j] = d1;
-            out1[start + j] = float(double(wet1[j]) * mixShare + double(x1) * (1.0 - mixShare));
-            if constexpr (Stereo) {
-                const float s2 = usableInput(x2) + feedbackGain * wet2[j];
-                const float d2 = s2 - d2i + r * d2o;
-                d2i = s2;
-                d2o = dc2[j] = d2;
-                out2[start + j] = float(double(wet2[j]) * mixShare + double(x2) * (1.0 - mixShare));
-            }
+            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in1 + j), _mm_load_ss(in2 + j));
+            const __m128 wet = _mm_unpacklo_ps(_mm_load_ss(wet1 + j), _mm_load_ss(wet2 + j));
+            const __m128 usable = delaydsp::usableInput(x);
+            const __m128 s = _mm_add_ps(usable, _mm_mul_ps(_mm_set1_ps(kFeedbackScale * fb), wet));
+            const __m128 d = _mm_add_ps(_mm_sub_ps(s, dIn), _mm_mul_ps(r, dOut));
+            dIn = s;
+            dOut = d;
+            const __m128d share = _mm_set1_pd(double(mix * kMixScale));
+            const __m128 o = _mm_cvtpd_ps(
+                _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(wet), share), _mm_mul_pd(_mm_cvtps_pd(x), _mm_sub_pd(oneD, share))));
+            _mm_store_ss(out1 + j, o);
+            _mm_store_ss(out2 + j, _mm_shuffle_ps(o, o, 1));
+            const __m128 a = saturatePolynomial2(_mm_cvtps_pd(d));
+            const int32_t at = (w + j) & mask;
+            _mm_store_ss(l1 + at, a);
+            _mm_store_ss(l2 + at, _mm_shuffle_ps(a, a, 1));
             fb += feedbackStep;
             mix += mixStep;
         }
-
-        // The saturated line writes: both channels side by side, or two samples of the one channel.
-        if constexpr (Stereo) {
-            for (int32_t j = 0; j < m; ++j) {
-                double a1, a2;
-                atanPair(double(dc1[j]), double(dc2[j]), a1, a2);
-                const int32_t at = (w + j) & mask;
-                l1[at] = float(a1 + 0.000001);
-                l2[at] = float(a2 + 0.000001);
-            }
-        } else {
-            int32_t j = 0;
-            for (; j + 1 < m; j += 2) {
-                double a1, a2;
-                atanPair(double(dc1[j]), double(dc1[j + 1]), a1, a2);
-                l1[(w + j) & mask] = float(a1 + 0.000001);
-                l1[(w + j + 1) & mask] = float(a2 + 0.000001);
-            }
-            if (j < m) {
-                double a1, a2;
-                atanPair(double(dc1[j]), 0.0, a1, a2);
-                l1[(w + j) & mask] = float(a1 + 0.000001);
-            }
-        }
-
-        w = (w + m) & mask;
-        start += m;
+        d1i = _mm_cvtss_f32(dIn);
+        d2i = _mm_cvtss_f32(_mm_shuffle_ps(dIn, dIn, 1));
+        d1o = _mm_cvtss_f32(dOut);
+        d2o = _mm_cvtss_f32(_mm_shuffle_ps(dOut, dOut, 1));
     }
 
-    timeCurrent = tc;
-    timeStep = ts;
-    feedbackCurrent = fb;
-    mixCurrent = mix;
-    depthCurrent = depth;
-    headOffset1 = off1;
-    headOffset2 = off2;
-    windowPos1 = wp1;
-    windowPos2 = wp2;
+    // The one channel: feedback and mix sample by sample, then the line writes two samples at a time.
+    void mono(const float* in1, float* out1, const float* wet1, int32_t m, float* l1, int32_t w, int32_t mask) {
+        alignas(16) float dc[kRun];
+        float di = d1i, dout = d1o;
+        for (int32_t j = 0; j < m; ++j) {
+            const float x = in1[j];
+            const float s = usableInput(x) + kFeedbackScale * fb * wet1[j];
+            const float d = s - di + pole * dout;
+            di = s;
+            dout = dc[j] = d;
+            const double mixShare = double(mix * kMixScale);
+            out1[j] = float(double(wet1[j]) * mixShare + double(x) * (1.0 - mixShare));
+            fb += feedbackStep;
+            mix += mixStep;
+        }
+        d1i = di;
+        d1o = dout;
+        int32_t j = 0;
+        for (; j + 1 < m; j += 2) {
+            const __m128 a = saturatePolynomial2(_mm_setr_pd(double(dc[j]), double(dc[j + 1])));
+            _mm_store_ss(l1 + ((w + j) & mask), a);
+            _mm_store_ss(l1 + ((w + j + 1) & mask), _mm_shuffle_ps(a, a, 1));
+        }
+        if (j < m) _mm_store_ss(l1 + ((w + j) & mask), saturatePolynomial2(_mm_setr_pd(double(dc[j]), 0.0)));
+    }
+};
+
+}  // namespace
+
+// One block in runs: where the heads read, what they read, and what goes back into the lines. steps: the
+// feedback, mix and loop-depth steps per sample and the time goal.
+template <bool Stereo, Scaling S>
+void Engine::run(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,
+                 float lockUnit, const float* steps) {
+    Sweep<S> sweep(*this, sampleRate, lockUnit, steps);
+    FeedbackPath<S> path(*this, sampleRate, steps);
+    HeadTaps taps;
+    alignas(16) float wet1[kRun], wet2[kRun] = {};
+    int32_t w = writeIndex;
+    for (int32_t start = 0; start < frames;) {
+        const int32_t limit = std::min(kRun, frames - start);
+        const int32_t m = sweep.placeBySample(w, sweep.placeAtRest(w, limit, taps), limit, taps);
+        for (int32_t j = 0; j < m; ++j)
+            readHeads<Stereo>(line1, line2, taps.read1[j], taps.read2[j], taps.frac1[j], taps.frac2[j], taps.gain1[j],
+                              taps.gain2[j], lineMask, wet1[j], wet2[j]);
+        if constexpr (Stereo)
+            path.stereo(in1 + start, in2 + start, out1 + start, out2 + start, wet1, wet2, m, line1, line2, w, lineMask);
+        else
+            path.mono(in1 + start, out1 + start, wet1, m, line1, w, lineMask);
+        w = (w + m) & lineMask;
+        start += m;
+    }
     writeIndex = w;
-    readIndex1 = r1;
-    readIndex2 = r2;
-    dc1Out = d1o;
-    dc1In = d1i;
-    dc2Out = d2o;
-    dc2In = d2i;
+    sweep.keep(*this);
+    path.keep(*this);
 }
 
 void Engine::process(const float* in1, float* out1, const float* in2, float* out2, int32_t frames, double sampleRate,

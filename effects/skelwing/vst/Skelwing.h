@@ -1,5 +1,5 @@
 #pragma once
-// The pitch-shifting delay as a VST 2 effect: the shared engine driven by 0..1 parameters, ten programs
+// The pitch-shifting delay as a VST 2 effect: the shared engine driven by 0..1 parameters, programs
 // kept as parameter values, and note-ons that pick the ratio step and octave. The RTAS shell writes the
 // stereo flag, the processing rate and the tempo; a plain VST host leaves them at mono, 44100 and 0.
 //
@@ -14,7 +14,7 @@
 #include "SkelwingParams.h"
 #include "audioeffectx.h"
 
-// One program: the eight parameter values (0..1) and a name.
+// One program: the parameter values (0..1) and a name.
 struct SkelwingProgram {
     float time, feedback, pitchFactor, mix, loopDepth, octave, timeLock, midiTuning;
     char name[24];

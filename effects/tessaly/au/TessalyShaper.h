@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace tessaly_dsp {
 
@@ -68,7 +66,6 @@ private:
                                            uint32_t stride) {
     uint32_t i = 0;
     if (stride == 1) {
-#if defined(__SSE2__)
         // Four samples at a time, each lane doing what shape() does, in the same order: the
         // results are the same floats.
         const __m128 e0 = _mm_set1_ps(w.even[0]), e1 = _mm_set1_ps(w.even[1]), e2 = _mm_set1_ps(w.even[2]);
@@ -92,7 +89,6 @@ private:
             _mm_storeu_ps(dst + i, lanes(_mm_loadu_ps(src + i)));
             i += 4;
         }
-#endif
         for (; i < frames; ++i) dst[i] = shape(w, src[i]);
         return;
     }

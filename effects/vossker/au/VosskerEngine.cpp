@@ -111,35 +111,6 @@ VosskerEngine::Values initialValues() {
 
 }  // namespace
 
-namespace {
-
-// saturate4, inlined where the lines are written so its constants stay in registers.
-[[gnu::always_inline]] inline __m128 lineValues(__m128 v) {
-    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
-    const __m128 a = _mm_andnot_ps(sign, v);
-    // Above tan(3 pi / 8): pi/2 - atan(1/a); above tan(pi/8): pi/4 + atan((a - 1) / (a + 1)).
-    // Numerator and denominator from masks alone, each exactly what it stands for (no product
-    // with infinity).
-    const __m128 high = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
-    const __m128 above = _mm_cmpgt_ps(a, _mm_set1_ps(0.4142135623730950f));         // middle or high
-    const __m128 num = _mm_sub_ps(_mm_andnot_ps(high, a), _mm_and_ps(above, one));  // a, a - 1, -1
-    const __m128 den = _mm_add_ps(_mm_and_ps(above, a), _mm_andnot_ps(high, one));  // 1, a + 1, a
-    const __m128 x = _mm_div_ps(num, den);
-    const __m128 quarter = _mm_set1_ps(0.7853981633974483f);
-    const __m128 base = _mm_add_ps(_mm_and_ps(above, quarter), _mm_and_ps(high, quarter));  // 0, pi/4, pi/2
-    const __m128 z = _mm_mul_ps(x, x);
-    __m128 p = _mm_set1_ps(8.05374449538e-2f);
-    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(-1.38776856032e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(-3.33329491539e-1f));
-    const __m128 r = _mm_add_ps(base, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x));
-    return _mm_add_ps(_mm_xor_ps(r, _mm_and_ps(sign, v)), _mm_set1_ps(1e-6f));
-}
-
-}  // namespace
-
-__m128 saturate4(__m128 v) { return lineValues(v); }
-
 const std::array<float, kNumRatios>& ratioTable() {
     static const std::array<float, kNumRatios> table = [] {
         std::array<float, kNumRatios> t{};
@@ -785,7 +756,7 @@ void VosskerEngine::feedBack(uint32_t from, uint32_t to) {
     // The line writes, two frames at a time (the right line only with two channels).
     float* lines = lines_.get();
     for (uint32_t k = from; k < to; k += 2) {
-        const __m128 line = lineValues(_mm_loadu_ps(s.z + 2 * k));
+        const __m128 line = delaydsp::saturateSingle4(_mm_loadu_ps(s.z + 2 * k));
         const int32_t w = (writeFrom + static_cast<int32_t>(k - from)) & kLineMask;
         float* frame = lines + 2 * static_cast<size_t>(w);
         float* next = lines + 2 * static_cast<size_t>((w + 1) & kLineMask);

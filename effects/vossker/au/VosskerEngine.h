@@ -40,11 +40,6 @@ struct Slots {
     Grain grain(int i) const;
 };
 
-// What the feedback path writes into the line, on four values at once: atan(v) + 1e-6 in float
-// (a reduction to |v| <= tan(pi/8) and an odd series), within 3 units in the last place of the
-// double-precision arctangent rounded to float.
-__m128 saturate4(__m128 v);
-
 // The ratio table: 0..11 equal-tempered, 12 an octave, 13..24 just intonation, 25 an octave.
 const std::array<float, kNumRatios>& ratioTable();
 

@@ -1,11 +1,13 @@
 #pragma once
 // The pieces every delay line of these effects shares: the cubic read, the resonant low-pass of
-// the feedback path, the DC blocker, the arctangent write, the time glide, and the fixed control
-// blocks at which parameters are taken.
+// the feedback path, the DC blocker, the arctangent write (Saturation.h), the time glide, and the
+// fixed control blocks at which parameters are taken.
 #include <cmath>
 #include <cstdint>
 
 #include <emmintrin.h>
+
+#include "Saturation.h"
 
 namespace delaydsp {
 
@@ -136,39 +138,6 @@ struct DCBlocker {
     }
     void clear() { zPrev = vPrev = 0; }
 };
-
-// atan(k/8) for k = 0..8, padded to 16 so that a two-lane form may read the index a NaN gives.
-alignas(16) inline constexpr double kAtanEighths[16] = {0.0,
-                                                        0.12435499454676144,
-                                                        0.24497866312686414,
-                                                        0.35877067027057225,
-                                                        0.4636476090008061,
-                                                        0.5585993153435624,
-                                                        0.6435011087932844,
-                                                        0.7188299996216245,
-                                                        0.7853981633974483};
-
-// The arctangent in double, to within 1e-14: atan(k/8) from a table plus
-// a short odd series around it (|t| <= 1/16), and pi/2 - atan(1/x) above 1. Two of these run per
-// stereo frame, where the C library's would cost as much as the rest of a plain delay.
-inline double arctan(double x) {
-    if (std::isnan(x)) return x;
-    const bool negative = x < 0;
-    double a = negative ? -x : x;
-    const bool inverted = a > 1;
-    if (inverted) a = 1 / a;
-    const int k = static_cast<int>(a * 8 + 0.5);
-    const double c = k * 0.125;
-    const double t = (a - c) / (1 + a * c);
-    const double t2 = t * t;
-    const double series = t * (1 - t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7 - t2 * (1.0 / 9)))));
-    double r = kAtanEighths[k] + series;
-    if (inverted) r = 1.5707963267948966 - r;
-    return negative ? -r : r;
-}
-
-// What the feedback path writes into the line: a soft limit at +-pi/2.
-inline float saturate(float v) { return static_cast<float>(arctan(static_cast<double>(v)) + 1e-6); }
 
 // The running delay time moves towards its target by a step fixed per control block, and stops on
 // the target once a step reaches or passes it, or once the step is too small to move it at all

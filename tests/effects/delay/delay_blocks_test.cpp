@@ -138,7 +138,7 @@ private:
         }
         float v = filter.run(coef_, fb * wet + in);
         if (fb > 1.0f) v = dc.run(v, delaydsp::dcPole(rate_));
-        line[write_] = saturate(v);
+        line[write_] = delaydsp::saturate(v);
         return wet;
     }
 
@@ -262,9 +262,10 @@ TEST(DelayStages, LfoTablesAndValuesFollowTheirShapes) {
     }
 }
 
-// The line write: the float of the double arctangent plus 1e-6, over the values a feedback path
-// meets and its limits.
+// The line write, in the two-lane form the engine writes with: the float of the double arctangent
+// plus 1e-6, over the values a feedback path meets and its limits.
 TEST(DelayStages, SaturateIsTheArctangentsFloat) {
+    auto saturate = [](float v) { return _mm_cvtss_f32(delaydsp::saturate2(_mm_set1_pd(static_cast<double>(v)))); };
     tamblor::test::Noise noise(tamblor::test::seed(), 4.0f);
     int differ = 0;
     for (int i = 0; i < 200000; ++i) {

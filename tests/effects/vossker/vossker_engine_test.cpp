@@ -2,6 +2,7 @@
 // the long-run and limit cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,95 @@ TEST(FeedbackChain, ArctanMatchesTheLibrary) {
     EXPECT_EQ(differ, 0);
 }
 
+// A batch of values (a multiple of four) through a two-lane saturation, two at a time.
+template <__m128 (*Saturate)(__m128d)>
+void inPairs(const float* in, float* out, int n) {
+    for (int k = 0; k < n; k += 2)
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + k), Saturate(_mm_setr_pd(in[k], in[k + 1])));
+}
+
+// Each lane form against the scalar saturation. The two-lane form of the same arctangent gives the
+// same doubles and so the same float, bit for bit; the pitch-shifting delay's form stays within one
+// unit in the last place and the granular delay's single-precision form within three (a unit of 2^-20
+// at least, where the arctangent all but cancels the lift). Every float from 2^-5 to 2^5 in size, of
+// both signs, is tried: every case the forms choose between begins in there (the table's steps at odd
+// sixteenths and its turn at 1, the octants at tan(pi/8) and tan(3 pi/8)), with a stretch of each.
+// Outside it each form stays in one case whose operations are the same for every input, so every
+// 509th bit pattern and the limits (zeros, infinities, NaN, the polynomial's bound at 2^52) stand for
+// the rest.
+TEST(FeedbackChain, LaneFormsHoldToTheScalarSaturation) {
+    struct Form {
+        const char* name;
+        void (*run)(const float* in, float* out, int n);
+        double units;  // 0: the same float, bit for bit
+    } forms[] = {
+        {"two-lane", inPairs<delaydsp::saturate2>, 0},
+        {"polynomial", inPairs<delaydsp::saturatePolynomial2>, 1},
+        {"single",
+         [](const float* in, float* out, int n) {
+             for (int k = 0; k < n; k += 4) _mm_storeu_ps(out + k, delaydsp::saturateSingle4(_mm_loadu_ps(in + k)));
+         },
+         3},
+    };
+    constexpr int kForms = 3;
+    // How far got lies from want, in units in the last place of the larger of the two.
+    auto distance = [](float got, float want) -> double {
+        if (std::isnan(want) || std::isnan(got)) return std::isnan(want) && std::isnan(got) ? 0 : INFINITY;
+        const float size = std::max({std::fabs(got), std::fabs(want), 0x1p-20f});
+        return std::fabs(double(got) - double(want)) / std::ldexp(1.0, std::ilogb(size) - 23);
+    };
+    double worst[kForms] = {};
+    float worstAt[kForms] = {};
+    int64_t tried = 0, arctanDiffers = 0;
+    constexpr int kBatch = 4096;
+    alignas(16) uint32_t in[kBatch];
+    alignas(16) float x[kBatch], want[kBatch], got[kBatch];
+    int filled = 0;
+    auto check = [&] {
+        while (filled % 4) in[filled++] = 0;
+        std::memcpy(x, in, sizeof(float) * size_t(filled));
+        for (int k = 0; k < filled; ++k) want[k] = delaydsp::saturate(x[k]);
+        // The two-lane arctangent gives the very doubles of the scalar one (but for the sign of a zero).
+        for (int k = 0; k < filled; k += 2) {
+            alignas(16) double lanes[2];
+            _mm_store_pd(lanes, delaydsp::arctan(_mm_setr_pd(x[k], x[k + 1])));
+            for (int j = 0; j < 2; ++j) {
+                const double scalar = delaydsp::arctan(double(x[k + j]));
+                arctanDiffers += std::isnan(scalar) ? !std::isnan(lanes[j]) : scalar != lanes[j];
+            }
+        }
+        for (int f = 0; f < kForms; ++f) {
+            forms[f].run(x, got, filled);
+            for (int k = 0; k < filled; ++k) {
+                if (std::memcmp(&got[k], &want[k], sizeof(float)) == 0) continue;
+                const double d = distance(got[k], want[k]);
+                if (d > worst[f]) worst[f] = d, worstAt[f] = x[k];
+            }
+        }
+        tried += filled;
+        filled = 0;
+    };
+    auto add = [&](uint32_t bits) {
+        in[filled++] = bits;
+        if (filled == kBatch) check();
+    };
+    auto bitsOf = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (uint32_t sign : {0u, 0x80000000u})
+        for (uint32_t b = bitsOf(0x1p-5f); b <= bitsOf(0x1p5f); ++b) add(sign | b);
+    for (uint64_t b = 0; b < (uint64_t(1) << 32); b += 509) add(uint32_t(b));
+    for (float v : {0.0f, -0.0f, INFINITY, -INFINITY, NAN, -NAN, 0x1p52f, -0x1p52f, std::nextafter(0x1p52f, 0.0f),
+                    std::nextafter(0x1p52f, INFINITY), 3.4e38f, -3.4e38f, 1e-45f, -1e-45f, -1e-6f, 1e-6f})
+        add(bitsOf(v));
+    check();
+    EXPECT_GT(tried, int64_t(1) << 27);
+    EXPECT_EQ(arctanDiffers, 0);
+    for (int f = 0; f < kForms; ++f) EXPECT_LE(worst[f], forms[f].units) << forms[f].name << " at " << worstAt[f];
+}
+
 // The granular delay's own line write works on four floats at once: it stays within 3 units in
 // the last place of the double arctangent rounded, keeps NaN and limits infinities.
 TEST(VosskerEngine, FourWideLineWriteFollowsTheArctangent) {
@@ -97,14 +187,14 @@ TEST(VosskerEngine, FourWideLineWriteFollowsTheArctangent) {
     alignas(16) float in[4], out[4];
     for (double x = -50; x <= 50; x += 0.0001237) {
         for (int k = 0; k < 4; ++k) in[k] = static_cast<float>(x + k * 0.00003);
-        _mm_store_ps(out, saturate4(_mm_load_ps(in)));
+        _mm_store_ps(out, delaydsp::saturateSingle4(_mm_load_ps(in)));
         for (int k = 0; k < 4; ++k) worst = std::max(worst, ulps(out[k], delaydsp::saturate(in[k])));
     }
     EXPECT_LE(worst, 3);
     const float special[4] = {float(INFINITY), -float(INFINITY), 1e30f, 0.0f};
-    _mm_store_ps(out, saturate4(_mm_loadu_ps(special)));
+    _mm_store_ps(out, delaydsp::saturateSingle4(_mm_loadu_ps(special)));
     for (int k = 0; k < 4; ++k) EXPECT_LE(ulps(out[k], delaydsp::saturate(special[k])), 1) << special[k];
-    EXPECT_TRUE(std::isnan(_mm_cvtss_f32(saturate4(_mm_set1_ps(NAN)))));
+    EXPECT_TRUE(std::isnan(_mm_cvtss_f32(delaydsp::saturateSingle4(_mm_set1_ps(NAN)))));
 }
 
 TEST(VosskerEngine, GeneratorAndRatios) {
