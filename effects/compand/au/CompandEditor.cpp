@@ -48,10 +48,6 @@ CompandEditor::~CompandEditor() {
 
 TBControl* CompandEditor::schemeButton() const { return colourButton; }
 
-void CompandEditor::randomizePalette() {
-    for (int i : {0, 1, 3}) palette[i] = randomColor();
-}
-
 void CompandEditor::buildControls() {
     linkButton = new TBButtonOne(this, 5, 250, 85, 18, kStereoLinked);
     linkButton->setNameStr(param(kStereoLinked).offCaption);

@@ -48,6 +48,4 @@ public:
 protected:
     void buildControls() override;
     TBControl* schemeButton() const override;
-    // A random back, fore and hilite, in that order.
-    void randomizePalette() override;
 };

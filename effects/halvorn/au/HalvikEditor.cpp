@@ -42,9 +42,10 @@ public:
 
 }  // namespace
 
+// The scheme keeps a fourth colour that no control draws with; a random scheme draws it too.
 HalvikEditor::HalvikEditor(ComponentInstance inInstance)
     : TBDisplayEditor(inInstance, {kChannelCountProperty, kDisplayProperty, kResetDoneProperty, kLearnDoneProperty},
-                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite}) {
+                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite, true}) {
     updating = false;
     group.spectrumCount = 2;
     group.spectrumTopDb = kDisplayTopDb;

@@ -10,14 +10,11 @@
 #include <TBVUBitMeter.h>
 
 #include <cmath>
-#include <cstdlib>
 
 using namespace orvaneids;
 using orvane_params::kSamples;
 
 namespace {
-
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
 
 // A peak as the meter's fraction of full scale: a signal far over full scale, infinite or not a
 // number still gives the meter a value it can hold.
@@ -34,12 +31,6 @@ orvaneView::~orvaneView() {
     for (TBControl* c : controls_) delete c;
 }
 
-void orvaneView::applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite) {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
-}
-
 OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
     if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
@@ -48,7 +39,7 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     inputChannels = channels;
     if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
 
-    applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    takeColourScheme(kDefaultScheme);
     // Also makes the event listener and adds the property events.
     TBEditor::CreateUI(inXOffset, inYOffset);
     updateDisplays();
@@ -163,21 +154,8 @@ void orvaneView::handleControlValueChange(TBControl* control, long value) {
         return;
     }
     if (control == static_cast<TBControl*>(colourButton)) {
-        if (value < 1) {
-            applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-        } else {
-            RGBColor c[3];
-            for (RGBColor& x : c) {
-                x.red = randomComponent();
-                x.green = randomComponent();
-                x.blue = randomComponent();
-            }
-            applyColours(c[0], c[1], c[2]);
-        }
-        if (IsCompositWindow())
-            HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else
-            DrawControls(GetCarbonWindow());
+        RGBColor scheme[3];
+        switchColourScheme(value, scheme, kDefaultScheme);
         return;
     }
     // The slider's and the meters' own bindings: the base writes what the user's hand does.

@@ -24,9 +24,9 @@ public:
     // Bindings of the meters and the mode switch: the unit has no such parameters, so the
     // controls never write anything or open a gesture.
     enum : long { kLeftMeterId = 901, kRightMeterId = 902, kModeSwitchId = 903 };
-    static constexpr RGBColor kDefaultBack{0x0D00, 0x0000, 0x2700};
-    static constexpr RGBColor kDefaultFore{0x9000, 0x0800, 0x0000};
-    static constexpr RGBColor kDefaultHilite{0x5000, 0xBD00, 0xD800};
+    // Back, fore and hilite.
+    static constexpr RGBColor kDefaultScheme[3] = {{0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000},
+                                                   {0x5000, 0xBD00, 0xD800}};
 
     explicit orvaneView(ComponentInstance inInstance);
     ~orvaneView() override;
@@ -64,7 +64,6 @@ public:
     TBButtonTwo* colourButton = nullptr;
 
 private:
-    void applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite);
     // Parameter 0 as the unit holds it, to the scope.
     void showSampleCount();
 

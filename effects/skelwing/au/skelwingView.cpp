@@ -9,7 +9,6 @@
 #include <TBTextButton.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "SkelwingIDs.h"
 
@@ -18,8 +17,6 @@ using namespace skw;
 namespace {
 
 constexpr long kNoLog = 0, kLog = 1;
-
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 65535); }
 
 }  // namespace
 
@@ -44,12 +41,6 @@ skelwingView::~skelwingView() {
     timeKnob = feedbackKnob = octaveKnob = mixKnob = pitchKnob = depthKnob = nullptr;
 }
 
-void skelwingView::applyColours(RGBColor back, RGBColor fore, RGBColor hilite) {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
-}
-
 OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
     if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
@@ -57,7 +48,7 @@ OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         channels = 0;
     if (channels == 0) return kAudioUnitErr_FailedInitialization;  // no view without an initialised unit
 
-    applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    takeColourScheme(kDefaultScheme);
     // The base makes the event listener; every control made with a parameter id is bound through it.
     TBEditor::CreateUI(inXOffset, inYOffset);
     if (ControlRef pane = GetCarbonPane()) {
@@ -134,16 +125,8 @@ TBControl* skelwingView::controlFor(long id) const {
 void skelwingView::handleControlValueChange(TBControl* control, long value) {
     if (!control) return;
     if (control == static_cast<TBControl*>(colourButton)) {
-        if (value <= 0)
-            applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-        else
-            applyColours({randomComponent(), randomComponent(), randomComponent()},
-                         {randomComponent(), randomComponent(), randomComponent()},
-                         {randomComponent(), randomComponent(), randomComponent()});
-        if (IsCompositWindow())
-            HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else
-            DrawControls(GetCarbonWindow());
+        RGBColor scheme[3];
+        switchColourScheme(value, scheme, kDefaultScheme);
         return;
     }
     // Every other control is bound: the base writes the user's edit to the unit.

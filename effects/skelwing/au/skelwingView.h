@@ -14,9 +14,9 @@ class skelwingView : public TBEditor {
 public:
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 155;
-    static constexpr RGBColor kDefaultBack{0x6600, 0xDE00, 0xC800};
-    static constexpr RGBColor kDefaultFore{0x9A00, 0xE900, 0x7E00};
-    static constexpr RGBColor kDefaultHilite{0xFF00, 0x9600, 0x0000};
+    // Back, fore and hilite.
+    static constexpr RGBColor kDefaultScheme[3] = {{0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00},
+                                                   {0xFF00, 0x9600, 0x0000}};
 
     explicit skelwingView(ComponentInstance inInstance);
     ~skelwingView() override;
@@ -41,7 +41,4 @@ public:
     TBGrommetKnob* mixKnob = nullptr;
     TBGrommetKnob* pitchKnob = nullptr;
     TBGrommetKnob* depthKnob = nullptr;
-
-private:
-    void applyColours(RGBColor back, RGBColor fore, RGBColor hilite);
 };

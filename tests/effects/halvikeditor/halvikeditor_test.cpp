@@ -16,6 +16,7 @@
 #include <TBVertMeter.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -461,6 +462,17 @@ TEST_F(HalvikEditorView, ColourButtonPalettes) {
     EXPECT_TRUE(same(view->getBackColor(), back));
     EXPECT_TRUE(same(view->getForeColor(), fore));
     EXPECT_TRUE(same(view->getHiliteColor(), hilite));
+
+    // A random palette draws all four colours in turn, the one no control uses third: hilite takes the
+    // last three draws.
+    std::srand(31);
+    UInt16 draws[12];
+    for (UInt16& d : draws) d = UInt16(std::rand() % 65535);
+    std::srand(31);
+    view->handleControlValueChange(colour, 1);
+    EXPECT_TRUE(same(view->getBackColor(), RGBColor{draws[0], draws[1], draws[2]}));
+    EXPECT_TRUE(same(view->getForeColor(), RGBColor{draws[3], draws[4], draws[5]}));
+    EXPECT_TRUE(same(view->getHiliteColor(), RGBColor{draws[9], draws[10], draws[11]}));
 }
 
 TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce) {

@@ -15,6 +15,7 @@
 #include <TBTextButton.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -186,8 +187,15 @@ TEST_F(SkelwingView, KnobDragSetsTheUnitAndTheColourButtonComesBack) {
     EXPECT_TRUE(same(view->getBackColor(), back));
     EXPECT_TRUE(same(view->getForeColor(), fore));
     EXPECT_TRUE(same(view->getHiliteColor(), hilite));
+    // A random scheme draws back, fore and hilite in that order, red, green and blue each.
+    std::srand(17);
+    UInt16 draws[9];
+    for (UInt16& d : draws) d = UInt16(std::rand() % 65535);
+    std::srand(17);
     click(view->colourButton);
-    EXPECT_FALSE(same(view->getBackColor(), back) && same(view->getForeColor(), fore));
+    EXPECT_TRUE(same(view->getBackColor(), RGBColor{draws[0], draws[1], draws[2]}));
+    EXPECT_TRUE(same(view->getForeColor(), RGBColor{draws[3], draws[4], draws[5]}));
+    EXPECT_TRUE(same(view->getHiliteColor(), RGBColor{draws[6], draws[7], draws[8]}));
     click(view->colourButton);
     EXPECT_TRUE(same(view->getBackColor(), back));
     EXPECT_TRUE(same(view->getForeColor(), fore));
