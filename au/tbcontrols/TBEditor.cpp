@@ -206,6 +206,12 @@ void TBEditor::handleControlValueChange(TBControl* control, long) {
                                 AUParameterValueFromLinear(control->getValue(), &control->parameter));
 }
 
+TBControl* TBEditor::controlFor(long id) const {
+    for (TBControl* c : boundControls_)
+        if (id >= 0 && c->parameter.mParameterID == AudioUnitParameterID(id)) return c;
+    return nullptr;
+}
+
 void TBEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value) {
     if (parameter.mScope != kAudioUnitScope_Global || parameter.mElement != 0) return;
     // Several changes may come as one late notification: show what the unit holds now.

@@ -43,6 +43,8 @@ public:
     // Adds the property events the view watches (object: the view); called once, on the listener's creation.
     virtual void AddListenerEvents() {}
 
+    // The first control bound to a parameter of the unit; null when none is.
+    TBControl* controlFor(long id) const;
     // Shows a parameter value on a control without writing it back to the unit.
     void showParameterValue(TBControl* control, float value);
     // True while the control's value is being changed by the user's hand (not by the unit or the view).

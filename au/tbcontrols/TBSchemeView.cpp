@@ -40,18 +40,18 @@ void TBSchemeView::setViewArea(Float32 x, Float32 y) {
     }
 }
 
-void TBSchemeView::addColourButton(long x, long y) {
-    colourButton = own(new TBButtonTwo(this, x, y, 15, 15, -1));
+void TBSchemeView::addColourButton(const tamblor::Box& b) {
+    colourButton = own(new TBButtonTwo(this, b.x, b.y, b.width, b.height, -1));
     colourButton->setNameStr("");
 }
 
-void TBSchemeView::addLogo(long x, long y, long width, long height, const char* title) {
-    logo = own(new TBLogo(this, x, y, width, height));
+void TBSchemeView::addLogo(const tamblor::Box& b, const char* title) {
+    logo = own(new TBLogo(this, b.x, b.y, b.width, b.height));
     logo->setNameStr(title);
 }
 
-void TBSchemeView::addBottomLabel(long x, long y, long width, long height, const char* credits) {
-    bottomLabel = own(new TBBottomLabel(this, x, y, width, height));
+void TBSchemeView::addBottomLabel(const tamblor::Box& b, const char* credits) {
+    bottomLabel = own(new TBBottomLabel(this, b.x, b.y, b.width, b.height));
     bottomLabel->setNameStr(credits);
 }
 

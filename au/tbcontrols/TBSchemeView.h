@@ -3,6 +3,7 @@
 // colour button, the pane that paints nothing under its controls, the channel-count read that
 // decides whether the view opens, and ownership of every control the view adds.
 #include <TBEditor.h>
+#include <tamblor/windowlayout.h>
 
 #include <vector>
 
@@ -47,9 +48,9 @@ protected:
         return control;
     }
     // The colour button, the title bar and the credits line, as every view of the scheme has them.
-    void addColourButton(long x, long y);
-    void addLogo(long x, long y, long width, long height, const char* title);
-    void addBottomLabel(long x, long y, long width, long height, const char* credits);
+    void addColourButton(const tamblor::Box& box);
+    void addLogo(const tamblor::Box& box, const char* title);
+    void addBottomLabel(const tamblor::Box& box, const char* credits);
 
 private:
     std::vector<TBControl*> owned_;

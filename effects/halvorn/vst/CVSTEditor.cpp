@@ -66,7 +66,7 @@ bool CVSTEditor::open(void* window) {
     addSpect(CRect(5, 35, 420, 245), true);
 
     addControls(kButtons, 6, kKnobs, 6);
-    static_cast<VGGrommetKnob*>(controls[dehiss::kRatio])->setRatioMode(1);
+    static_cast<VGGrommetKnob*>(controlForParameter(dehiss::kRatio))->setRatioMode(1);
     const long order[] = {dehiss::kThreshold,    dehiss::kRatio, dehiss::kAttack,     dehiss::kRelease,
                           dehiss::kGain,         dehiss::kTilt,  dehiss::kStereoLink, dehiss::kLearnPeak,
                           dehiss::kLearnAverage, dehiss::kReset, dehiss::kInvert,     dehiss::kLogScale};
