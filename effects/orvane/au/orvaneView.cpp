@@ -6,13 +6,14 @@
 #include <TBLogo.h>
 #include <TBOrvane.h>
 #include <TBPaneDraw.h>
+#include <TBPlace.h>
 #include <TBSliderTwo.h>
 #include <TBVUBitMeter.h>
 
 #include <cmath>
 
 using namespace orvaneids;
-using orvane_params::kSamples;
+using namespace orvane_layout;
 
 namespace {
 
@@ -55,23 +56,25 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         controls_.push_back(control);
         return control;
     };
-    logo = add(new TBLogo(this, 5, 5, 380, 25));
-    logo->setNameStr("+ o r v a n e");
-    leftMeter = add(new TBVUBitMeter(this, 5, 35, 15, 361, kLeftMeterId));
-    scope = add(new TBOrvane(this, 25, 35, 340, 340, historyL, historyR, OrvaneAnalysis::kHistory));
+    logo = add(tbPlace<TBLogo>(this, kTitle.au));
+    logo->setNameStr(kTitleText.au);
+    leftMeter = add(tbPlace<TBVUBitMeter>(this, kLeftMeter.au, kLeftMeterId));
+    scope = add(tbPlace<TBOrvane>(this, kScope.au, historyL, historyR, OrvaneAnalysis::kHistory));
     showSampleCount();
-    rightMeter = add(new TBVUBitMeter(this, 370, 35, 15, 361, kRightMeterId));
-    samplesSlider = add(new TBSliderTwo(this, 25, 380, 340, 15, kSamplesParam, false, kSamples.au.viewWhole));
-    samplesSlider->setNameStr(kSamples.caption);
-    samplesSlider->setLabelStr(kSamples.unitText);
-    modeSwitch = add(new TBButtonOne(this, 5, 400, 60, 18, kModeSwitchId));
-    modeSwitch->setNameStr("peak");
-    modeSwitch->setOnStr("bits");
+    rightMeter = add(tbPlace<TBVUBitMeter>(this, kRightMeter.au, kRightMeterId));
+    for (const Slider& s : kSliders) {
+        TBSliderTwo* slider = add(tbPlace<TBSliderTwo>(this, s.at.au, s.param->au.id, false, s.param->au.viewWhole));
+        slider->setNameStr(s.param->caption);
+        slider->setLabelStr(s.param->unitText);
+    }
+    modeSwitch = add(tbPlace<TBButtonOne>(this, kModeSwitch.au, kModeSwitchId));
+    modeSwitch->setNameStr(kModeOff.au);
+    modeSwitch->setOnStr(kModeOn.au);
     static_cast<TBControl*>(modeSwitch)->setValue(0.f);
-    colourButton = add(new TBButtonTwo(this, 370, 400, 15, 15, -1));
+    colourButton = add(tbPlace<TBButtonTwo>(this, kColourButton.au, -1));
     colourButton->setNameStr("");
-    bottomLabel = add(new TBBottomLabel(this, 0, 420, 390, 10));
-    bottomLabel->setNameStr("orvane phase scope - tamblor");
+    bottomLabel = add(tbPlace<TBBottomLabel>(this, kCredits.au));
+    bottomLabel->setNameStr(kCreditsText.au);
 
     updateDisplays();
     return noErr;
@@ -160,5 +163,5 @@ void orvaneView::handleControlValueChange(TBControl* control, long value) {
     }
     // The slider's and the meters' own bindings: the base writes what the user's hand does.
     TBEditor::handleControlValueChange(control, value);
-    if (control == static_cast<TBControl*>(samplesSlider)) showSampleCount();
+    if (control == controlFor(kSamplesParam)) showSampleCount();
 }
