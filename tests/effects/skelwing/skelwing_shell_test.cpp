@@ -16,6 +16,7 @@
 #include "mousescript.h"
 #include "rtasabi.h"
 #include "testsupport.h"
+#include "vgframeplaces.h"
 #include "window.h"
 
 extern "C" {
@@ -327,13 +328,8 @@ TEST_F(SkelwingShell, WindowLayout) {
     open(id);
     auto* editor = dynamic_cast<CSkelwingVSTEditor*>(effectOf(id)->getEditor());
     ASSERT_NE(editor, nullptr);
-    CFrame* frame = editor->getFrame();
-    ASSERT_NE(frame, nullptr);
-    const struct {
-        long tag;
-        CRect rect;
-    } places[] = {
-        // clang-format off
+    // clang-format off
+    tamblor::test::expectFramePlaces(editor->getFrame(), {
         {-1, CRect(5, 5, 420, 31)},
         {2, CRect(5, 36, 71, 102)},     {-99, CRect(5, 102, 71, 118)},
         {3, CRect(75, 36, 141, 102)},   {-99, CRect(75, 102, 141, 118)},
@@ -343,19 +339,13 @@ TEST_F(SkelwingShell, WindowLayout) {
         {7, CRect(355, 36, 421, 102)},  {-99, CRect(355, 102, 421, 117)},
         {8, CRect(5, 122, 80, 140)},    {9, CRect(85, 122, 165, 140)},
         {-8888, CRect(400, 122, 418, 140)}, {-99, CRect(0, 145, 425, 155)},
-        // clang-format on
-    };
-    ASSERT_EQ(frame->getNbViews(), long(std::size(places)));
-    for (long i = 0; i < frame->getNbViews(); ++i) {
-        SCOPED_TRACE(i);
-        auto* c = dynamic_cast<CControl*>(frame->getView(i));
-        ASSERT_NE(c, nullptr);
-        CRect r;
-        c->getViewSize(r);
-        EXPECT_EQ(c->getTag(), places[i].tag);
-        EXPECT_EQ(r, places[i].rect);
-        if (places[i].tag >= 2) {
-            EXPECT_EQ(editor->controlForParameter(VstInt32(places[i].tag)), c);
+    });
+    // clang-format on
+    // Each parameter's control is the one host changes move.
+    for (long i = 0; i < editor->getFrame()->getNbViews(); ++i) {
+        auto* c = dynamic_cast<CControl*>(editor->getFrame()->getView(i));
+        if (c && c->getTag() >= 2) {
+            EXPECT_EQ(editor->controlForParameter(VstInt32(c->getTag())), c);
         }
     }
     RTASViewPort vp{sizeof vp, id, nullptr};
