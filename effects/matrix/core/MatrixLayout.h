@@ -9,16 +9,9 @@
 namespace matrix_layout {
 
 using tamblor::Place;
+using tamblor::Shows;
 using tamblor::Text;
-
-// How a parameter is shown: a slider over its range with its unit, or a switch with its two captions.
-enum class Shows { slider, onOff };
-
-struct Control {
-    matrix_params::Param param;
-    Shows shows;
-    Place at;
-};
+using Control = tamblor::ParamControl<matrix_params::Param>;
 
 // The parameters' controls, in the order both builds make them (the AudioUnit view before its title,
 // the VST editor after it). The VST editor's sliders are a pixel taller.

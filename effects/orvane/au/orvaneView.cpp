@@ -62,7 +62,7 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     scope = add(tbPlace<TBOrvane>(this, kScope.au, historyL, historyR, OrvaneAnalysis::kHistory));
     showSampleCount();
     rightMeter = add(tbPlace<TBVUBitMeter>(this, kRightMeter.au, kRightMeterId));
-    for (const Slider& s : kSliders) {
+    for (const Control& s : kControls) {
         TBSliderTwo* slider = add(tbPlace<TBSliderTwo>(this, s.at.au, s.param->au.id, false, s.param->au.viewWhole));
         slider->setNameStr(s.param->caption);
         slider->setLabelStr(s.param->unitText);

@@ -10,17 +10,14 @@
 namespace orvane_layout {
 
 using tamblor::Place;
+using tamblor::Shows;
 using tamblor::Text;
+using Control = tamblor::ParamControl<const orvane_params::ParamDef*>;
 
-// A slider over a parameter's range, captioned with its name and unit.
-struct Slider {
-    const orvane_params::ParamDef* param;
-    Place at;
-};
-
-// The parameters' sliders, made after the right meter in both builds. The VST editor's is a pixel taller.
-inline constexpr Slider kSliders[] = {
-    {&orvane_params::kSamples, {{25, 380, 340, 15}, {25, 380, 340, 16}}},
+// The parameters' sliders (each captioned with its name and unit), made after the right meter in both
+// builds. The VST editor's is a pixel taller.
+inline constexpr Control kControls[] = {
+    {&orvane_params::kSamples, Shows::slider, {{25, 380, 340, 15}, {25, 380, 340, 16}}},
 };
 
 // The window: the AudioUnit view's pane is wider than what the controls cover.

@@ -36,7 +36,7 @@ bool COrvaneVSTEditor::open(void* window) {
     frame->addView(scope);
     meterRight = new VGVUBitMeter(vstRect(kRightMeter.vst), this, kRightMeterId, palette);
     frame->addView(meterRight);
-    for (const Slider& s : kSliders) {
+    for (const Control& s : kControls) {
         const VstInt32 index = s.param->vst.slot;
         auto* slider = new VGSlider(vstRect(s.at.vst), this, index, palette);
         slider->setLabelText(s.param->caption);

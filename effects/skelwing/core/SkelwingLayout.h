@@ -9,17 +9,9 @@
 namespace skelwing_layout {
 
 using tamblor::Place;
+using tamblor::Shows;
 using tamblor::Text;
-
-// How a parameter is shown: a knob with its name under it, or a text switch.
-enum class Shows { knob, onOff };
-
-struct Control {
-    skw::ParameterID param;
-    Shows shows;
-    Place at;
-    Place caption{};  // a knob's name
-};
+using Control = tamblor::ParamControl<skw::ParameterID>;
 
 // The parameters' controls, in the order both builds make them: the knobs (the AudioUnit view all of them
 // before their captions, the VST editor each with its caption), then the switches. The VST editor's knobs

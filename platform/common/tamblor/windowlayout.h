@@ -24,4 +24,17 @@ struct Text {
     const char* vst = au;
 };
 
+// How a window shows a parameter: a knob with the parameter's name under it, a slider over its range, or
+// a switch.
+enum class Shows { knob, slider, onOff };
+
+// A parameter's control in both windows: how it shows the parameter, where, and where a knob's caption goes.
+template <class Param>
+struct ParamControl {
+    Param param;
+    Shows shows;
+    Place at;
+    Place caption{};
+};
+
 }  // namespace tamblor
