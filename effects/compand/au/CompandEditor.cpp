@@ -48,8 +48,8 @@ void CompandEditor::buildControls() {
     }
     colourButton = add(tbPlace<TBButtonTwo>(this, kColourButton.au, -1));
     colourButton->setNameStr("");
-    logo = add(tbPlace<TBLogo>(this, kTitle.au));
-    logo->setNameStr(kTitleText.au);
+    logo = add(tbPlace<TBLogo>(this, kLogo.au));
+    logo->setNameStr(kLogoText.au);
     for (const Control& c : kControls) {
         if (c.shows != Shows::knob) continue;
         labels.push_back(add(tbPlace<TBLabel>(this, c.caption.au)));

@@ -38,13 +38,13 @@ inline constexpr Control kControls[] = {
 
 // The window, with its magic eyes: input level, gain, output level. The AudioUnit view is a little narrower.
 inline constexpr Place kWindow{{0, 0, 420, 285}, {0, 0, 424, 285}};
-inline constexpr Place kTitle{{5, 5, 410, 25}, {5, 5, 414, 26}};
+inline constexpr Place kLogo{{5, 5, 410, 25}, {5, 5, 414, 26}};
 inline constexpr Place kInputEye{{5, 35, 130, 130}, {5, 35, 134, 134}};
 inline constexpr Place kGainEye{{145, 35, 130, 130}, {145, 35, 134, 134}};
 inline constexpr Place kOutputEye{{285, 35, 130, 130}, {285, 35, 134, 134}};
 inline constexpr Place kColourButton{{395, 250, 18, 18}, {395, 250, 17, 17}};
 inline constexpr Place kCredits{{0, 275, 420, 10}, {0, 275, 424, 10}};
-inline constexpr Text kTitleText{"+ c o m p a n d ", "+ c o m p a n d"};
+inline constexpr Text kLogoText{"+ c o m p a n d ", "+ c o m p a n d"};
 inline constexpr Text kCreditsText{"compand - tamblor", "compand  -  compressor and expander  -  tamblor audio tools"};
 
 }  // namespace compand_layout

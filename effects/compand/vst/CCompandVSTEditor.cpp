@@ -22,7 +22,7 @@ bool CCompandVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, kWhiteCColor);
-    addLogo(vstRect(kTitle.vst), kTagLogo, kTitleText.vst);
+    addLogo(vstRect(kLogo.vst), kTagLogo, kLogoText.vst);
     auto eye = [&](const Place& at) {
         auto* e = new VGMagicEye(vstRect(at.vst), this, kTagNone, palette);
         e->setUnitText("");

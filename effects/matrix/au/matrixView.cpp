@@ -31,7 +31,7 @@ OSStatus matrixView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
             s->setOnStr(p.window.onText);
         }
     }
-    addLogo(kTitle.au, kTitleText.au);
+    addLogo(kLogo.au, kLogoText.au);
     addColourButton(kColourButton.au);
     addBottomLabel(kCredits.au, kCreditsText.au);
     updateDisplays();

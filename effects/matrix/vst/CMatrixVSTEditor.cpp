@@ -22,7 +22,7 @@ bool CMatrixVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, CColor{255, 255, 255, 255});
-    addLogo(vstRect(kTitle.vst), kTagLogo, kTitleText.vst);
+    addLogo(vstRect(kLogo.vst), kTagLogo, kLogoText.vst);
 
     for (const Control& c : kControls) {
         const matrix_params::ParamDef& p = matrix_params::kParams[c.param];

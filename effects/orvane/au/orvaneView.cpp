@@ -56,8 +56,8 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         controls_.push_back(control);
         return control;
     };
-    logo = add(tbPlace<TBLogo>(this, kTitle.au));
-    logo->setNameStr(kTitleText.au);
+    logo = add(tbPlace<TBLogo>(this, kLogo.au));
+    logo->setNameStr(kLogoText.au);
     leftMeter = add(tbPlace<TBVUBitMeter>(this, kLeftMeter.au, kLeftMeterId));
     scope = add(tbPlace<TBOrvane>(this, kScope.au, historyL, historyR, OrvaneAnalysis::kHistory));
     showSampleCount();

@@ -22,7 +22,7 @@ inline constexpr Control kControls[] = {
 
 // The window: the AudioUnit view's pane is wider than what the controls cover.
 inline constexpr Place kWindow{{0, 0, 465, 430}, {0, 0, 390, 430}};
-inline constexpr Place kTitle{{5, 5, 380, 25}, {5, 5, 380, 26}};
+inline constexpr Place kLogo{{5, 5, 380, 25}, {5, 5, 380, 26}};
 inline constexpr Place kLeftMeter{{5, 35, 15, 361}};
 inline constexpr Place kScope{{25, 35, 340, 340}};
 inline constexpr Place kRightMeter{{370, 35, 15, 361}};
@@ -34,7 +34,7 @@ inline constexpr Place kCredits{{0, 420, 390, 10}};
 // build, so they write nothing and open no gesture.
 enum : long { kLeftMeterId = 901, kRightMeterId = 902, kModeSwitchId = 903 };
 
-inline constexpr Text kTitleText{"+ o r v a n e"};
+inline constexpr Text kLogoText{"+ o r v a n e"};
 inline constexpr Text kCreditsText{"orvane phase scope - tamblor", "orvane  -  phase scope  -  tamblor audio tools"};
 // The mode switch: off shows peaks, on the bits' activity.
 inline constexpr Text kModeOff{"peak"};

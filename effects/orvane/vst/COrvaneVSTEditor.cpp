@@ -27,7 +27,7 @@ bool COrvaneVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, CColor{255, 255, 255, 255});
-    addLogo(vstRect(kTitle.vst), -1, kTitleText.vst);
+    addLogo(vstRect(kLogo.vst), -1, kLogoText.vst);
     meterLeft = new VGVUBitMeter(vstRect(kLeftMeter.vst), this, kLeftMeterId, palette);
     frame->addView(meterLeft);
     scope = new VGOrvane(vstRect(kScope.vst), this, kTagNone, palette, fx->historyL, fx->historyR,

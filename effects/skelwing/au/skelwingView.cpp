@@ -51,8 +51,8 @@ OSStatus skelwingView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         controls_.push_back(control);
         return control;
     };
-    logo = add(tbPlace<TBLogo>(this, kTitle.au));
-    logo->setNameStr(kTitleText.au);
+    logo = add(tbPlace<TBLogo>(this, kLogo.au));
+    logo->setNameStr(kLogoText.au);
 
     // Each knob as its parameter's row has it: log taper, the unit after the number, ratio names, whole steps.
     for (const Control& c : kControls) {

@@ -30,10 +30,10 @@ inline constexpr Control kControls[] = {
 // clang-format on
 
 inline constexpr Place kWindow{{0, 0, 425, 155}};
-inline constexpr Place kTitle{{5, 5, 415, 26}};
+inline constexpr Place kLogo{{5, 5, 415, 26}};
 inline constexpr Place kColourButton{{400, 122, 18, 18}};
 inline constexpr Place kCredits{{0, 145, 425, 10}};
-inline constexpr Text kTitleText{"+ s k e l w i n g"};
+inline constexpr Text kLogoText{"+ s k e l w i n g"};
 inline constexpr Text kCreditsText{"skelwing pitch-shifting delay - tamblor",
                                    "skelwing  -  pitch-shifting delay  -  tamblor audio tools"};
 

@@ -40,7 +40,7 @@ bool CSkelwingVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, CColor{255, 255, 255, 255});
-    addLogo(vstRect(kTitle.vst), kLogoTag, kTitleText.vst);
+    addLogo(vstRect(kLogo.vst), kLogoTag, kLogoText.vst);
 
     char text[256];
     for (const Control& c : kControls) {
