@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "registry.h"
 
 namespace {
@@ -75,11 +76,12 @@ std::filesystem::path executableDir() {
 }  // namespace
 
 int tamblorDemo(int argc, char** argv) {
-    if (argc > 1) {
-        tamblor::CommandLine cl;
-        cl.command = "demo";
-        return tamblor::fail(cl, std::string("unexpected argument '") + argv[1] + "' (demo takes one OUTDIR at most)");
-    }
+    tamblor::CommandLine demo;
+    demo.command = "demo";
+    if (argc > 1)
+        return tamblor::fail(demo,
+                             std::string("unexpected argument '") + argv[1] + "' (demo takes one OUTDIR at most)");
+    if (argc > 0 && argv[0][0] == '-') return tamblor::fail(demo, tamblor::host::unknownOption(argv[0]));
     std::string out = argc > 0 ? argv[0] : "demo-out";
     std::error_code ec;
     std::filesystem::create_directories(out, ec);

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
             format = a.substr(9);
             formatGiven = true;
         } else if (cl.bundle.empty()) {
+            // Options follow the bundle: one here would otherwise be looked for as the bundle's file.
+            if (!a.empty() && a[0] == '-') {
+                const std::string hint = " (a file whose name begins with '-' is given as ./" + a + ")";
+                return tamblor::fail(cl, "expected the bundle before any option, got '" + a + "'" + hint);
+            }
             cl.bundle = a;
         } else {
             cl.args.push_back(a);

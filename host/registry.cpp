@@ -26,8 +26,12 @@ std::string printable(const std::string& text) {
 }
 
 int fail(const CommandLine& cl, const std::string& message) {
-    std::fprintf(stderr, "tamblor %s: %s\n", printable(cl.command).c_str(), printable(message).c_str());
+    note(cl, message);
     return 1;
+}
+
+void note(const CommandLine& cl, const std::string& message) {
+    std::fprintf(stderr, "tamblor %s: %s\n", printable(cl.command).c_str(), printable(message).c_str());
 }
 
 static std::vector<FormatBackend>& table() {

@@ -16,6 +16,8 @@ struct CommandLine {
 // A command that cannot go on says so on stderr, "tamblor <command>: <message>"; returns its exit status, 1.
 // The message stays one line: control characters in it (from paths and names as given) print escaped.
 int fail(const CommandLine& cl, const std::string& message);
+// A notice on stderr in the same form, for something the command goes on past.
+void note(const CommandLine& cl, const std::string& message);
 // `text` with control characters written as \n, \t, \r or \xNN.
 std::string printable(const std::string& text);
 

@@ -205,6 +205,7 @@ int auProcess(const CommandLine& cl) {
         return r == noErr;
     };
     if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
+    if (std::string cut = source->shortfall(); !cut.empty()) note(cl, cut);
     // The state appears only with the audio: a command that fails leaves neither.
     std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {

@@ -3,8 +3,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "outputfile.h"
 
@@ -19,7 +22,8 @@ namespace {
 
 class SndFileSource : public AudioSource {
 public:
-    SndFileSource(SNDFILE* f, const SF_INFO& info) : file_(f), info_(info) {}
+    SndFileSource(SNDFILE* f, const SF_INFO& info, std::string path, long long claimed)
+        : file_(f), info_(info), path_(std::move(path)), claimed_(claimed >= 0 ? claimed : info.frames) {}
     ~SndFileSource() override { sf_close(file_); }
     double sampleRate() const override { return info_.samplerate; }
     size_t channelCount() const override { return size_t(info_.channels); }
@@ -27,18 +31,70 @@ public:
     size_t read(float* const* channels, size_t frames) override {
         const size_t nc = channelCount();
         interleaved_.resize(frames * nc);
-        sf_count_t got = sf_readf_float(file_, interleaved_.data(), sf_count_t(frames));
-        if (got <= 0) return 0;
+        sf_count_t got = std::max<sf_count_t>(sf_readf_float(file_, interleaved_.data(), sf_count_t(frames)), 0);
+        delivered_ += got;
+        ended_ = ended_ || size_t(got) < frames || delivered_ >= info_.frames;
         for (size_t c = 0; c < nc; ++c)
             for (sf_count_t i = 0; i < got; ++i) channels[c][i] = interleaved_[size_t(i) * nc + c];
         return size_t(got);
+    }
+    std::string shortfall() const override {
+        if (!ended_ || delivered_ >= claimed_) return {};
+        char text[160];
+        std::snprintf(text, sizeof text, "read %lld of %lld frames (%.3f of %.3f s)", (long long)delivered_,
+                      (long long)claimed_, double(delivered_) / info_.samplerate, double(claimed_) / info_.samplerate);
+        return "'" + path_ + "' holds less audio than its header says: " + text;
     }
 
 private:
     SNDFILE* file_;
     SF_INFO info_;
+    std::string path_;
+    sf_count_t claimed_, delivered_ = 0;
+    bool ended_ = false;
     std::vector<float> interleaved_;
 };
+
+// The frames a WAV or AIFF file's header gives: its data chunk's size over the frame size (WAV), the count
+// in its COMM chunk (AIFF). The library counts what the file holds and reads that much without a word, so a
+// cut-off copy is told by this count. -1 for other types and for a WAV that left its size open (streamed).
+long long headerFrames(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    char head[12];
+    if (!f || ec || !f.read(head, 12)) return -1;
+    const std::string riff(head, 4), kind(head + 8, 4);
+    const bool wav = (riff == "RIFF" || riff == "RIFX") && kind == "WAVE";
+    const bool aiff = riff == "FORM" && (kind == "AIFF" || kind == "AIFC");
+    if (!wav && !aiff) return -1;
+    const bool little = riff == "RIFF";
+    auto word = [&](const unsigned char* b, int width) {
+        uint32_t v = 0;
+        for (int i = 0; i < width; ++i) v |= uint32_t(b[little ? i : width - 1 - i]) << (8 * i);
+        return v;
+    };
+    uint32_t blockAlign = 0;
+    // A real header has a handful of chunks before its audio; a file of nothing but tiny chunks is not walked.
+    int chunks = 0;
+    for (uint64_t at = 12; at + 8 <= size && ++chunks <= 1000;) {
+        unsigned char chunk[8], body[16];
+        f.seekg(std::streamoff(at));
+        if (!f.read(reinterpret_cast<char*>(chunk), 8)) return -1;
+        const std::string id(reinterpret_cast<char*>(chunk), 4);
+        const uint32_t bytes = word(chunk + 4, 4);
+        const bool fmt = wav && id == "fmt ", comm = aiff && id == "COMM";
+        if ((fmt && bytes >= 16) || (comm && bytes >= 6)) {
+            if (!f.read(reinterpret_cast<char*>(body), fmt ? 16 : 6)) return -1;
+            if (comm) return word(body + 2, 4);
+            blockAlign = word(body + 12, 2);
+        }
+        if (wav && id == "data")
+            return blockAlign == 0 || bytes == 0 || bytes == 0xffffffffu ? -1 : (long long)(bytes / blockAlign);
+        at += 8 + uint64_t(bytes) + (bytes & 1);
+    }
+    return -1;
+}
 
 struct FormatByExtension {
     const char* extension;
@@ -85,7 +141,7 @@ std::unique_ptr<AudioSource> openAudioFile(const std::string& path, std::string&
         error = "cannot read '" + path + "': no audio in it";
         return nullptr;
     }
-    return std::make_unique<SndFileSource>(f, info);
+    return std::make_unique<SndFileSource>(f, info, path, headerFrames(path));
 }
 
 AudioBuffer readAll(AudioSource& source) {

@@ -26,6 +26,9 @@ public:
     virtual size_t totalFrames() const = 0;  // frames in all
     // Fills up to `frames` frames of every channel; returns the number delivered, 0 at the end.
     virtual size_t read(float* const* channels, size_t frames) = 0;
+    // Once read to its end: one line for the user when the source held less audio than its header gives (a
+    // cut-off copy of a file), saying how much was read; empty otherwise.
+    virtual std::string shortfall() const { return {}; }
 };
 
 // Opens a sound file for reading; null and `error` set ("cannot read 'x.wav': ...") when it cannot.

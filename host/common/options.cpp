@@ -184,6 +184,10 @@ long long midiFrame(const MidiEventArg& e, double sampleRate) {
     return framesAt(e.seconds, sampleRate);
 }
 
+std::string unknownOption(const std::string& arg) {
+    return "unknown option '" + arg + "' (a file whose name begins with '-' is given as ./" + arg + ")";
+}
+
 bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error) {
     if (i + 1 >= args.size()) {
         error = args[i] + " needs a value";
@@ -296,11 +300,15 @@ bool parseProcessOptions(const std::vector<std::string>& args, ProcessOptions& o
             if (!takeValue(o.saveState)) return false;
         } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
             if (std::find(extraOptions.begin(), extraOptions.end(), a.substr(2)) == extraOptions.end()) {
-                error = "unknown option '" + a + "'";
+                error = unknownOption(a);
                 return false;
             }
             if (!takeValue(v)) return false;
             o.extra[a.substr(2)] = v;
+        } else if (!a.empty() && a[0] == '-') {
+            // Taken as a file, a mistyped option would be written over or read as audio.
+            error = unknownOption(a);
+            return false;
         } else {
             files.push_back(a);
         }

@@ -59,6 +59,10 @@ struct ProcessOptions {
 };
 constexpr long long kMaxBlock = 1 << 16;
 
+// The message for an argument that begins with '-' and is no option the command takes: every command reads
+// such an argument as an option, never as a file.
+std::string unknownOption(const std::string& arg);
+
 // The value of the option at args[i], which moves `i` onto it; false, with "<option> needs a value", when the
 // arguments end there.
 bool takeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error);

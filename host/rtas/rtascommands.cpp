@@ -354,6 +354,7 @@ int rtasProcess(const CommandLine& cl) {
         return true;
     };
     if (!runProcessLoop(*source, writer, o.output, setup, render, error)) return fail(cl, error);
+    if (std::string cut = source->shortfall(); !cut.empty()) note(cl, cut);
     // The state appears only with the audio: a command that fails leaves neither.
     std::unique_ptr<OutputFile> staged;
     if (!o.saveState.empty()) {

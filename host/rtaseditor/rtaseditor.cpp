@@ -94,8 +94,10 @@ int rtasEditor(const CommandLine& cl) {
     std::unique_ptr<AudioSource> source;
     double seconds = o.seconds;
     if (o.input.empty()) {
-        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, kTestSignalSeconds);
         if (seconds <= 0) seconds = kDefaultSeconds;
+        // The signal keeps its own length, of which `seconds` play, unless more is asked: then it is made as
+        // long, as `process` makes it.
+        source = openTestSignal(o.rate > 0 ? o.rate : 44100.0, std::max(seconds, kTestSignalSeconds));
     } else {
         source = openAudioFile(o.input, error);
         if (!source) return fail(cl, error);
@@ -148,6 +150,7 @@ int rtasEditor(const CommandLine& cl) {
         frames += n;
         if (idleTimer.due(frames)) w->idle();
     }
+    if (std::string cut = source->shortfall(); !cut.empty()) note(cl, cut);
 
     w->play(script);
     std::this_thread::sleep_for(kRefreshWait);

@@ -167,7 +167,10 @@ bool chunkTaken(Vst2Plugin& p, const std::string& data, bool preset) {
     return after != before || after == data;
 }
 
-// Applies a checked record to the current program. A chunk the plug-in refuses leaves the name as it was.
+// Applies a checked record to the current program. A chunk is offered before the name goes in: a refused one
+// then leaves the plug-in untouched, where putting back the name it shows would not restore the name it
+// keeps (ours show "Init 3" for a program they keep as "Init"). Once taken, the name goes in and the chunk
+// again, so that a plug-in whose chunk carries the name has the last word, as it had when the name went first.
 bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
     if (!r.chunk) {
         p.setProgramName(r.name);
@@ -178,14 +181,12 @@ bool applyProgram(Vst2Plugin& p, const ProgramRecord& r, std::string& error) {
         p.dispatch(effEndSetProgram);
         return true;
     }
-    // The name goes first, as it always has: a plug-in whose chunk carries the name has the last word.
-    const std::string before = p.programName();
-    p.setProgramName(r.name);
     if (!chunkTaken(p, r.data, true)) {
-        p.setProgramName(before);
         error = "the plug-in refused the state";
         return false;
     }
+    p.setProgramName(r.name);
+    p.setChunk(r.data, true);
     return true;
 }
 
@@ -252,7 +253,9 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
     if (end != s.size()) return trailing(end);
     const uint32_t version = get32(s, 12);
     const uint32_t programs = get32(s, 24);
-    const uint32_t current = version >= 2 ? get32(s, 28) : 0;
+    // From version 2 on a bank names its current program; before, the field is reserved and names none.
+    const bool named = version >= 2;
+    const uint32_t current = named ? get32(s, 28) : 0;
     const size_t at = kBankHeader;
     if (kind == kBankChunk) {
         if (end - at < 4 || end - at - 4 != get32(s, at)) {
@@ -263,7 +266,8 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
             error = "the plug-in refused the state";
             return false;
         }
-        if (current < uint32_t(p.numPrograms())) p.setProgram(VstInt32(current));
+        // A bank that names no program of this plug-in keeps the one the plug-in's own bank load chose.
+        if (named && current < uint32_t(p.numPrograms())) p.setProgram(VstInt32(current));
         return true;
     }
     if (programs > uint32_t(p.numPrograms())) {
@@ -290,7 +294,7 @@ bool loadFxState(Vst2Plugin& p, const std::string& s, std::string& error) {
         applyProgram(p, records[k], error);
     }
     // The bank's current program, else the one that was current before.
-    if (programs > 0) p.setProgram(current < uint32_t(p.numPrograms()) ? VstInt32(current) : before);
+    if (programs > 0) p.setProgram(named && current < uint32_t(p.numPrograms()) ? VstInt32(current) : before);
     return true;
 }
 

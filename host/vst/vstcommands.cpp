@@ -183,6 +183,7 @@ int vstProcess(const CommandLine& cl) {
         },
         error);
     if (!done) return fail(cl, error);
+    if (std::string cut = source->shortfall(); !cut.empty()) note(cl, cut);
     p->suspend();
     // The state appears only with the audio: a command that fails leaves neither.
     std::unique_ptr<OutputFile> state;

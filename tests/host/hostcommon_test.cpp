@@ -280,6 +280,64 @@ TEST(HostAudio, FilesRoundTrip) {
     fs::remove_all(dir);
 }
 
+// A file that holds less audio than its header gives (a copy cut off) reads as far as it goes, and once read
+// to its end says how much that was; a whole file, one with a chunk after its audio, and a cut one not yet
+// read to its end say nothing. (The library reads such a file without a word.)
+TEST(HostAudio, ACutOffFileSaysHowMuchWasRead) {
+    const std::string dir = tempDir("cut");
+    AudioBuffer b;
+    b.resize(2, 44100);
+    for (size_t i = 0; i < b.frames(); ++i) b.channels[0][i] = b.channels[1][i] = 0.5f * std::sin(0.01f * float(i));
+    auto bytesOf = [](const std::string& path) {
+        std::string bytes, error;
+        EXPECT_TRUE(readWholeFile(path, bytes, error)) << error;
+        return bytes;
+    };
+    auto put = [](const std::string& path, const std::string& bytes) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    for (const char* ext : {".wav", ".aiff", ".flac"}) {
+        SCOPED_TRACE(ext);
+        const std::string whole = dir + "/whole" + ext, cut = dir + "/cut" + ext;
+        std::string error;
+        ASSERT_TRUE(writeAudioFile(whole, b, error)) << error;
+        const std::string bytes = bytesOf(whole);
+        put(cut, bytes.substr(0, bytes.size() * 2 / 5));
+        std::vector<std::string> wholes = {whole};
+        if (std::string(ext) == ".wav") {
+            // A chunk after the audio, counted in the RIFF size: the data chunk's own size still gives the audio.
+            std::string tail = bytes + "LIST" + std::string("\4\0\0\0", 4) + "INFO";
+            const uint32_t riff = uint32_t(tail.size() - 8);
+            for (int i = 0; i < 4; ++i) tail[4 + size_t(i)] = char((riff >> (8 * i)) & 0xff);
+            put(dir + "/tail.wav", tail);
+            wholes.push_back(dir + "/tail.wav");
+        }
+        for (const std::string& path : wholes) {
+            auto source = openAudioFile(path, error);
+            ASSERT_TRUE(source) << error;
+            EXPECT_EQ(readAll(*source).frames(), 44100u) << path;
+            EXPECT_EQ(source->shortfall(), "") << path;
+        }
+        auto source = openAudioFile(cut, error);
+        ASSERT_TRUE(source) << error;
+        std::vector<float> l(1000), r(1000);
+        float* ch[] = {l.data(), r.data()};
+        ASSERT_EQ(source->read(ch, 1000), 1000u);
+        EXPECT_EQ(source->shortfall(), "") << "not read to its end yet";
+        const size_t read = 1000 + readAll(*source).frames();
+        EXPECT_GT(read, 1000u);
+        EXPECT_LT(read, 44100u);
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%.3f", double(read) / 44100);
+        EXPECT_EQ(source->shortfall(), "'" + cut + "' holds less audio than its header says: read " +
+                                           std::to_string(read) + " of 44100 frames (" + seconds + " of 1.000 s)");
+    }
+    fs::remove_all(dir);
+}
+
 TEST(HostAudio, FailuresLeaveNothingBehind) {
     const std::string dir = tempDir("fail");
     std::string error;

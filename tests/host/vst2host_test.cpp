@@ -405,3 +405,41 @@ TEST(Vst2Host, ImplausibleValuesAndWrongSizesAreRefusedAsDamaged) {
         }
     }
 }
+
+// A bank of version 1 names no current program: the one the plug-in's own bank load chose (ours name it in
+// their chunk's trailer) stays, and a parameter bank leaves the program that was current. Version 2 names
+// it, and the host selects it. (The host selected program 0 for every version-1 bank.)
+TEST(Vst2Host, ABankNamesItsCurrentProgramFromVersionTwoOn) {
+    const struct {
+        std::string path;
+        VstInt32 saved, before, version1, version2;  // current when saved, before loading, after loading
+    } cases[] = {
+        {tamblor::test::bundlePath("quenmire-vst"), 5, 0, 5, 5},
+        {tamblor::test::bundlePath("halvorn-vst"), 6, 3, 6, 6},
+        {vst2Fixture("params-interact"), 2, 1, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        auto a = Vst2Plugin::load(c.path, error);
+        ASSERT_TRUE(a) << error;
+        a->open();
+        a->setProgram(c.saved);
+        std::string bank;
+        ASSERT_TRUE(saveFxState(*a, true, bank, error)) << error;
+        ASSERT_EQ(get32At(bank, 12), 2u);
+        ASSERT_EQ(get32At(bank, 28), uint32_t(c.saved));
+        std::string version1 = bank;
+        put32At(version1, 12, 1);
+        put32At(version1, 28, 0);  // reserved in version 1
+        for (const auto& [image, expected] : {std::pair{version1, c.version1}, std::pair{bank, c.version2}}) {
+            SCOPED_TRACE("version " + std::to_string(get32At(image, 12)));
+            auto b = Vst2Plugin::load(c.path, error);
+            ASSERT_TRUE(b) << error;
+            b->open();
+            b->setProgram(c.before);
+            ASSERT_TRUE(loadFxState(*b, image, error)) << error;
+            EXPECT_EQ(b->program(), expected);
+        }
+    }
+}

@@ -24,9 +24,11 @@ struct Result {
     std::string out;  // stdout and stderr
 };
 
-Result run(const std::string& args) {
+// Runs the command in `cwd` when one is given, where a relative file it wrongly writes would land.
+Result run(const std::string& args, const std::string& cwd = "") {
     const std::string log = testing::TempDir() + "/tamblor_cli_" + std::to_string(getpid()) + ".log";
-    const int rc = std::system((std::string(TAMBLOR_EXE) + " " + args + " > " + log + " 2>&1").c_str());
+    const std::string in = cwd.empty() ? "" : "cd '" + cwd + "' && ";
+    const int rc = std::system((in + std::string(TAMBLOR_EXE) + " " + args + " > " + log + " 2>&1").c_str());
     std::ifstream f(log);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -215,6 +217,78 @@ TEST(TamblorMessages, CarelessCommandLinesAreRefusedInOneLine) {
     std::filesystem::remove_all(dir);
 }
 
+// In every command an argument that begins with '-' is an option: one the command does not take is refused by
+// its name and nothing is written (`process B -x` wrote nothing and ended "cannot write '-x': unknown sound
+// file type"; `demo -x` made a folder "-x"). A file named so is given as ./-x.
+TEST(TamblorMessages, UnknownOptionsAreRefusedByName) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_options_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string vst = tamblor::test::bundlePath("matrix-vst"), au = tamblor::test::bundlePath("matrix-au");
+    const std::string unknown = "unknown option '-x' (a file whose name begins with '-' is given as ./-x)";
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"process " + vst + " -x", "tamblor process: " + unknown},
+        {"process " + vst + " o.wav -x --format rtas", "tamblor process: " + unknown},
+        {"process " + au + " -x o.wav", "tamblor process: " + unknown},
+        {"process " + vst + " o.wav -", "tamblor process: unknown option '-'"},
+        {"editor " + vst + " o.png --format rtas -x", "tamblor editor: " + unknown},
+        {"editor " + au + " -x o.png", "tamblor editor: " + unknown},
+        {"info " + vst + " -x", "tamblor info: unknown argument '-x'"},
+        {"info " + vst + " -x --format rtas", "tamblor info: unknown argument '-x'"},
+        {"info " + au + " -x", "tamblor info: unknown argument '-x'"},
+        {"demo -x", "tamblor demo: " + unknown},
+        {"process -x " + vst + " o.wav", "tamblor process: expected the bundle before any option, got '-x'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = run(c.args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+    }
+    const Result r = run("process " + vst + " ./-x.wav --seconds 0.1", dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/-x.wav"));
+    std::filesystem::remove_all(dir);
+}
+
+// A sound file cut off short of what its header gives is processed as far as it goes, in every format, and
+// one line says how much was read (it was processed without a word).
+TEST(TamblorMessages, ACutOffInputIsProcessedAndReported) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_cut_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string vst = tamblor::test::bundlePath("matrix-vst"), au = tamblor::test::bundlePath("matrix-au");
+    ASSERT_EQ(run("process " + vst + " " + dir + "/whole.wav --seconds 1").status, 0);
+    {
+        std::ifstream in(dir + "/whole.wav", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 44100u * 8);
+        std::ofstream(dir + "/cut.wav", std::ios::binary) << bytes.substr(0, bytes.size() / 4);
+    }
+    const std::string said = "'" + dir + "/cut.wav' holds less audio than its header says: read ";
+    for (const std::string& args : {"process " + vst + " " + dir + "/cut.wav " + dir + "/o.wav",
+                                    "process " + vst + " " + dir + "/cut.wav " + dir + "/o.wav --format rtas",
+                                    "process " + au + " " + dir + "/cut.wav " + dir + "/o.wav",
+                                    "editor " + vst + " " + dir + "/cut.wav " + dir + "/o.png --format rtas"}) {
+        SCOPED_TRACE(args);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const size_t at = r.out.find(said);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" of 44100 frames (0.", at), std::string::npos) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir + (args.rfind("editor", 0) == 0 ? "/o.png" : "/o.wav")));
+        std::filesystem::remove(dir + "/o.wav");
+        std::filesystem::remove(dir + "/o.png");
+    }
+    // The whole file says nothing of the kind.
+    const Result r = run("process " + vst + " " + dir + "/whole.wav " + dir + "/o.wav");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    std::filesystem::remove_all(dir);
+}
+
 // In every format: the output may not be the input (by any path to it), and a command that fails leaves
 // no state file behind, however late it fails.
 TEST(TamblorMessages, NoFailedCommandLosesTheInputOrLeavesAStateFile) {
@@ -293,6 +367,37 @@ TEST(TamblorMidi, FloodsInOneBlockReachTheRtasPlugIn) {
 
 // A view that draws text through the font library: the editor ends with status 0 and only its own
 // lines, under the leak checker too.
+// The RTAS editor plays what --seconds asks, as `process` and the AudioUnit editor do: of the test signal,
+// which is made longer when more is asked (it played 264600 frames, its 6 s, whatever was asked), and of a
+// file as far as it goes. Without --seconds: 2.5 s of the signal, or the whole file.
+TEST(TamblorEditor, RtasEditorPlaysTheSecondsAsked) {
+    const std::string dir = testing::TempDir() + "/tamblor_cli_seconds_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string b = tamblor::test::bundlePath("orvane-vst"), in = dir + "/in.wav";
+    ASSERT_EQ(run("process " + b + " " + in + " --seconds 1").status, 0);
+    const struct {
+        std::string input, options;
+        long frames;
+    } cases[] = {
+        {"", "", 110250},
+        {"", "--seconds 3", 132300},
+        {"", "--seconds 6", 264600},
+        {"", "--seconds 10", 441000},
+        {"", "--seconds 2.5 --rate 48000", 120000},
+        {"", "--seconds 7 --rate 48000", 336000},
+        {in, "--seconds 0.5", 22050},
+        {in, "--seconds 10", 44100},
+        {in, "", 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.options);
+        const Result r = run("editor " + b + " " + c.input + " " + dir + "/e.png --format rtas " + c.options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(" " + std::to_string(c.frames) + " frames played"), std::string::npos) << r.out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TamblorEditor, AudioUnitViewRunEndsCleanly) {
     const std::string out = testing::TempDir() + "/tamblor_cli_view_" + std::to_string(getpid()) + ".png";
     const Result r = run("editor " + tamblor::test::bundlePath("halvorn-au") + " " + out + " --format au");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -260,6 +261,59 @@ TEST(CompandRtas, TypesControlsAndLatency) {
     int32_t latency = -1;
     p->latency(&latency);
     EXPECT_EQ(latency, 0);
+}
+
+// The control list as a host reads it, written out: id, name, kind, range, the step argument and the step
+// count the library derives from it, default and automation, in both types.
+TEST(CompandRtas, ControlList) {
+    struct Row {
+        char id[5];
+        const char* name;
+        int32_t kind;
+        double min, max, step;
+        int32_t steps;
+        double defaultNumber;
+    };
+    const Row rows[] = {
+        {"bypa", "Master Bypass\nBypass", kRTASControlOnOff, 0, 1, 0, 2, 0},
+        {"knb1", "Ratio\nRtio", kRTASControlLinear, -39, 3, 420, 1, 0},
+        {"knb2", "Threshold\nThr", kRTASControlLinear, -60, 0, 600, 1, -40},
+        {"knb3", "Attack\nAtt", kRTASControlLinear, 1, 100, 990, 1, 20},
+        {"knb4", "Release\nRls", kRTASControlLinear, 0.1, 2, 198, 1, 0.5},
+        {"knb5", "Makeup Gain\nMGn", kRTASControlLinear, 0, 60, 60, 2, 0},
+        {"knb6", "Softness\nSft", kRTASControlLinear, 0, 1, 100, 1, 0},
+        {"but1", "RMS or Peak\nRMS", kRTASControlOnOff, 0, 1, 0, 2, 0},
+        {"but2", "Stereo Link\nLnk", kRTASControlOnOff, 0, 1, 0, 2, 0},
+    };
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type ? "stereo" : "mono");
+        std::string error;
+        auto p = RtasProcess::create(module(), type, 44100, error);
+        ASSERT_TRUE(p) << error;
+        const auto controls = p->controls();
+        ASSERT_EQ(controls.size(), std::size(rows));
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Row& row = rows[i];
+            const RTASControlInfo& info = controls[i].info;
+            SCOPED_TRACE(row.id);
+            EXPECT_EQ(controls[i].index, int32_t(i + 1));
+            EXPECT_EQ(info.id, code(row.id));
+            EXPECT_STREQ(info.name, row.name);
+            EXPECT_EQ(info.kind, row.kind);
+            EXPECT_EQ(info.min, row.min);
+            EXPECT_EQ(info.max, row.max);
+            if (row.kind == kRTASControlLinear) {
+                EXPECT_EQ(info.step, row.step);
+            }
+            EXPECT_EQ(info.numSteps, row.steps);
+            EXPECT_TRUE(info.automatable);
+            EXPECT_EQ(info.value, info.defaultValue);
+            std::string text;
+            double number = 0;
+            ASSERT_EQ(p->valueToText(int32_t(i + 1), info.defaultValue, text, &number), 0);
+            EXPECT_NEAR(number, row.defaultNumber, 1e-6 * (row.max - row.min));
+        }
+    }
 }
 
 // Both types run the same effect: the stereo type's output is the VST effect's, and the mono type
