@@ -1,35 +1,14 @@
 #include "TBDisplayEditor.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 TBDisplayEditor::TBDisplayEditor(ComponentInstance inInstance, const Properties& properties, const Look& look)
-    : TBEditor(inInstance),
-      palette{look.back, look.fore, {0, 0, 0}, look.hilite},
-      properties_(properties),
-      look_(look) {}
-
-void TBDisplayEditor::applyPalette() {
-    setBackColor(palette[0]);
-    setForeColor(palette[1]);
-    setHiliteColor(palette[3]);
-}
-
-void TBDisplayEditor::defaultPalette() {
-    palette[0] = look_.back;
-    palette[1] = look_.fore;
-    palette[3] = look_.hilite;
-}
-
-RGBColor TBDisplayEditor::randomColor() {
-    RGBColor c;
-    c.red = static_cast<UInt16>(std::rand() % 65535);
-    c.green = static_cast<UInt16>(std::rand() % 65535);
-    c.blue = static_cast<UInt16>(std::rand() % 65535);
-    return c;
-}
-
-void TBDisplayEditor::randomizePalette() {
-    for (RGBColor& c : palette) c = randomColor();
+    : TBEditor(inInstance), properties_(properties), look_(look) {
+    const RGBColor none{0, 0, 0};
+    const RGBColor withSpare[4] = {look.back, look.fore, none, look.hilite};
+    const RGBColor withoutSpare[4] = {look.back, look.fore, look.hilite, none};
+    std::copy_n(look.spare ? withSpare : withoutSpare, 4, defaults_);
+    std::copy_n(defaults_, 4, palette);
 }
 
 OSStatus TBDisplayEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
@@ -40,8 +19,8 @@ OSStatus TBDisplayEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     inputChannels = channels;
     if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
 
-    defaultPalette();
-    applyPalette();
+    std::copy_n(defaults_, 4, palette);
+    takeColourScheme(scheme());
     TBEditor::CreateUI(inXOffset, inYOffset);  // also the listener, with AddListenerEvents
     updateDisplays();
 
@@ -59,15 +38,7 @@ OSStatus TBDisplayEditor::CreateUI(Float32 inXOffset, Float32 inYOffset) {
 
 void TBDisplayEditor::handleControlValueChange(TBControl* control, long value) {
     if (control && control == schemeButton()) {
-        if (value < 1)
-            defaultPalette();
-        else
-            randomizePalette();
-        applyPalette();
-        if (IsCompositWindow())
-            HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else
-            DrawControls(GetCarbonWindow());
+        switchColourScheme(value, scheme(), std::span<const RGBColor>(defaults_, scheme().size()));
         return;
     }
     // The bound knobs and switches: the base writes what the user's hand does to them.

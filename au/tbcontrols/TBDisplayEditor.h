@@ -14,10 +14,12 @@ public:
         AudioUnitPropertyID resetRMS;      // one byte each, written to end a cycle
         AudioUnitPropertyID resetPeak;
     };
-    // The pane's size and the default scheme.
+    // The pane's size and the default scheme; with `spare`, the scheme keeps a fourth colour, which no
+    // control draws with, between fore and hilite.
     struct Look {
         int width, height;
         RGBColor back, fore, hilite;
+        bool spare = false;
     };
 
     TBDisplayEditor(ComponentInstance inInstance, const Properties& properties, const Look& look);
@@ -26,7 +28,7 @@ public:
     // default scheme on, makes the base view and its listener, shows the displays, sizes the pane,
     // then builds the controls (buildControls) and shows the displays again.
     OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
-    // The scheme button: below 1 the default scheme, else a random one. The rest goes to the base.
+    // The scheme button switches the scheme; the rest goes to the base.
     void handleControlValueChange(TBControl* control, long value) override;
     void HandlePropertyChange(AudioUnitProperty property) override;
     void AddListenerEvents() override;
@@ -35,21 +37,19 @@ public:
     void resetPeak();
 
     UInt32 inputChannels = 0;
-    RGBColor palette[4];  // back, fore, unused, hilite
+    RGBColor palette[4];  // back, fore, then hilite, or the spare colour and then hilite
 
 protected:
     virtual void buildControls() = 0;
     // The button that switches the scheme; null before the controls exist.
     virtual TBControl* schemeButton() const = 0;
-    // Every palette entry in turn, each red, green and blue from std::rand.
-    virtual void randomizePalette();
-    static RGBColor randomColor();
 
 private:
-    void applyPalette();
-    void defaultPalette();
+    // The colours of the scheme, in the order the scheme button draws them.
+    std::span<RGBColor> scheme() { return {palette, look_.spare ? 4u : 3u}; }
     void writeOne(AudioUnitPropertyID id);
 
     Properties properties_;
     Look look_;
+    RGBColor defaults_[4];
 };

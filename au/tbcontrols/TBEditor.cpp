@@ -42,6 +42,29 @@ void controlRelative(ControlRef control, WindowRef window, long& x, long& y) {
 
 }  // namespace
 
+void TBEditor::takeColourScheme(std::span<const RGBColor> scheme) {
+    setBackColor(scheme.front());
+    setForeColor(scheme[1]);
+    setHiliteColor(scheme.back());
+}
+
+void TBEditor::switchColourScheme(long buttonValue, std::span<RGBColor> scheme, std::span<const RGBColor> defaults) {
+    if (buttonValue < 1) {
+        std::copy(defaults.begin(), defaults.end(), scheme.begin());
+    } else {
+        for (RGBColor& c : scheme) {
+            c.red = static_cast<UInt16>(std::rand() % 0xFFFF);
+            c.green = static_cast<UInt16>(std::rand() % 0xFFFF);
+            c.blue = static_cast<UInt16>(std::rand() % 0xFFFF);
+        }
+    }
+    takeColourScheme(scheme);
+    if (IsCompositWindow())
+        HIViewSetNeedsDisplay(GetCarbonPane(), true);
+    else
+        DrawControls(GetCarbonWindow());
+}
+
 const char* TBEditor::bundleIdentifier() { return tamblor::auview::bundleIdentifier(); }
 
 TBEditor::TBEditor(ComponentInstance inInstance) : AUCarbonViewBase(inInstance, 0.1f) {
@@ -181,6 +204,12 @@ void TBEditor::handleControlValueChange(TBControl* control, long) {
     if (!control || !control->bound || !isUserEdit(control)) return;
     control->parameter.SetValue(eventListener, control,
                                 AUParameterValueFromLinear(control->getValue(), &control->parameter));
+}
+
+TBControl* TBEditor::controlFor(long id) const {
+    for (TBControl* c : boundControls_)
+        if (id >= 0 && c->parameter.mParameterID == AudioUnitParameterID(id)) return c;
+    return nullptr;
 }
 
 void TBEditor::HandleParameterChange(AudioUnitParameter parameter, UInt64, float value) {

@@ -5,6 +5,7 @@
 #include <AudioToolbox/AudioToolbox.h>
 #include <Carbon/Carbon.h>
 
+#include <span>
 #include <vector>
 
 class TBControl;
@@ -42,6 +43,8 @@ public:
     // Adds the property events the view watches (object: the view); called once, on the listener's creation.
     virtual void AddListenerEvents() {}
 
+    // The first control bound to a parameter of the unit; null when none is.
+    TBControl* controlFor(long id) const;
     // Shows a parameter value on a control without writing it back to the unit.
     void showParameterValue(TBControl* control, float value);
     // True while the control's value is being changed by the user's hand (not by the unit or the view).
@@ -55,6 +58,15 @@ public:
     RGBColor getBackColor() const { return backColor; }
     RGBColor getForeColor() const { return foreColor; }
     RGBColor getHiliteColor() const { return hiliteColor; }
+
+    // The colour-scheme button every view has. `scheme` holds the view's colours in the order a random
+    // scheme draws them: back first, fore second, hilite last, and between fore and hilite any colour the
+    // view keeps that no control draws with. A button value below 1 gives them `defaults` back; any other
+    // draws each of them at random, red, green and blue each rand() % 65535. The editor then takes the
+    // scheme and the whole pane is redrawn.
+    void switchColourScheme(long buttonValue, std::span<RGBColor> scheme, std::span<const RGBColor> defaults);
+    // Back, fore and hilite from a scheme held as above.
+    void takeColourScheme(std::span<const RGBColor> scheme);
 
     // The event listener's callback (user data: the editor).
     static void AUEventChange(void* userData, void* object, const AudioUnitEvent* event, UInt64 hostTime,

@@ -1,6 +1,7 @@
 #include "TBSchemeView.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <iterator>
 
 #include "TBBottomLabel.h"
 #include "TBButtonTwo.h"
@@ -9,7 +10,6 @@
 
 namespace {
 constexpr AudioUnitPropertyID kChannelCountProperty = 64000;
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
 }  // namespace
 
 TBSchemeView::TBSchemeView(ComponentInstance inInstance) : TBEditor(inInstance) {}
@@ -27,17 +27,9 @@ UInt32 TBSchemeView::readChannelCount() {
     return channels;
 }
 
-void TBSchemeView::applyScheme() {
-    setBackColor(scheme[0]);
-    setForeColor(scheme[1]);
-    setHiliteColor(scheme[2]);
-}
-
 void TBSchemeView::setDefaultScheme() {
-    scheme[0] = kDefaultBack;
-    scheme[1] = kDefaultFore;
-    scheme[2] = kDefaultHilite;
-    applyScheme();
+    std::copy(std::begin(kDefaultScheme), std::end(kDefaultScheme), scheme);
+    takeColourScheme(scheme);
 }
 
 void TBSchemeView::setViewArea(Float32 x, Float32 y) {
@@ -48,18 +40,18 @@ void TBSchemeView::setViewArea(Float32 x, Float32 y) {
     }
 }
 
-void TBSchemeView::addColourButton(long x, long y) {
-    colourButton = own(new TBButtonTwo(this, x, y, 15, 15, -1));
+void TBSchemeView::addColourButton(const tamblor::Box& b) {
+    colourButton = own(new TBButtonTwo(this, b.x, b.y, b.width, b.height, -1));
     colourButton->setNameStr("");
 }
 
-void TBSchemeView::addLogo(long x, long y, long width, long height, const char* title) {
-    logo = own(new TBLogo(this, x, y, width, height));
+void TBSchemeView::addLogo(const tamblor::Box& b, const char* title) {
+    logo = own(new TBLogo(this, b.x, b.y, b.width, b.height));
     logo->setNameStr(title);
 }
 
-void TBSchemeView::addBottomLabel(long x, long y, long width, long height, const char* credits) {
-    bottomLabel = own(new TBBottomLabel(this, x, y, width, height));
+void TBSchemeView::addBottomLabel(const tamblor::Box& b, const char* credits) {
+    bottomLabel = own(new TBBottomLabel(this, b.x, b.y, b.width, b.height));
     bottomLabel->setNameStr(credits);
 }
 
@@ -69,21 +61,7 @@ void TBSchemeView::handleControlValueChange(TBControl* control, long value) {
         TBEditor::handleControlValueChange(control, value);
         return;
     }
-    if (value < 1) {
-        setDefaultScheme();
-    } else {
-        // Back, fore and hilite, red, green and blue each.
-        for (RGBColor& c : scheme) {
-            c.red = randomComponent();
-            c.green = randomComponent();
-            c.blue = randomComponent();
-        }
-        applyScheme();
-    }
-    if (IsCompositWindow())
-        HIViewSetNeedsDisplay(GetCarbonPane(), true);
-    else
-        DrawControls(GetCarbonWindow());
+    switchColourScheme(value, scheme, kDefaultScheme);
 }
 
 bool TBSchemeView::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {

@@ -3,6 +3,7 @@
 // colour button, the pane that paints nothing under its controls, the channel-count read that
 // decides whether the view opens, and ownership of every control the view adds.
 #include <TBEditor.h>
+#include <tamblor/windowlayout.h>
 
 #include <vector>
 
@@ -12,9 +13,9 @@ class TBLogo;
 
 class TBSchemeView : public TBEditor {
 public:
-    static constexpr RGBColor kDefaultBack{0x0D00, 0x0000, 0x2700};
-    static constexpr RGBColor kDefaultFore{0x9000, 0x0800, 0x0000};
-    static constexpr RGBColor kDefaultHilite{0x5000, 0xBD00, 0xD800};
+    // Back, fore and hilite.
+    static constexpr RGBColor kDefaultScheme[3] = {{0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000},
+                                                   {0x5000, 0xBD00, 0xD800}};
     // Every view of this scheme is this large, whatever its controls cover.
     static constexpr int kViewWidth = 465;
     static constexpr int kViewHeight = 370;
@@ -31,7 +32,7 @@ public:
     // The unit's input channel count (property 64000), 0 when it cannot be read.
     UInt32 readChannelCount();
 
-    RGBColor scheme[3] = {kDefaultBack, kDefaultFore, kDefaultHilite};  // back, fore, hilite
+    RGBColor scheme[3] = {kDefaultScheme[0], kDefaultScheme[1], kDefaultScheme[2]};  // back, fore, hilite
     TBButtonTwo* colourButton = nullptr;
     TBLogo* logo = nullptr;
     TBBottomLabel* bottomLabel = nullptr;
@@ -47,11 +48,10 @@ protected:
         return control;
     }
     // The colour button, the title bar and the credits line, as every view of the scheme has them.
-    void addColourButton(long x, long y);
-    void addLogo(long x, long y, long width, long height, const char* title);
-    void addBottomLabel(long x, long y, long width, long height, const char* credits);
+    void addColourButton(const tamblor::Box& box);
+    void addLogo(const tamblor::Box& box, const char* title);
+    void addBottomLabel(const tamblor::Box& box, const char* credits);
 
 private:
-    void applyScheme();
     std::vector<TBControl*> owned_;
 };

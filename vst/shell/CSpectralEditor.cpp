@@ -25,8 +25,9 @@ void CSpectralEditor::addSpect(const CRect& area, bool reciprocal) {
 
 void CSpectralEditor::addControls(const ShellButton* buttons, int buttonCount, const ShellKnob* knobs, int knobCount) {
     for (int i = 0; i < buttonCount; ++i)
-        controls[buttons[i].tag] = addShellButton(frame, this, palette, effect, buttons[i]);
-    for (int i = 0; i < knobCount; ++i) controls[knobs[i].tag] = addShellKnob(frame, this, palette, effect, knobs[i]);
+        showParameterOn(VstInt32(buttons[i].tag), addShellButton(frame, this, palette, effect, buttons[i]));
+    for (int i = 0; i < knobCount; ++i)
+        showParameterOn(VstInt32(knobs[i].tag), addShellKnob(frame, this, palette, effect, knobs[i]));
     for (int i = 0; i < knobCount && i < kMaxKnobs; ++i)
         knobLabels[i] = addShellKnobLabel(frame, this, palette, effect, knobs[i]);
 }
@@ -45,16 +46,11 @@ void CSpectralEditor::endOpen(const CRect& meterRect, const CRect& colourRect, c
 void CSpectralEditor::forgetControls() {
     meter = nullptr;
     spect = nullptr;
-    for (CControl*& c : controls) c = nullptr;
     for (VGSimpleLabel*& l : knobLabels) l = nullptr;
 }
 
 void CSpectralEditor::idleOpen() {
     if (shellRefreshDue(lastRefresh)) refresh();
-}
-
-CControl* CSpectralEditor::controlForParameter(VstInt32 index) const {
-    return frame && isEffectControl(index) && index < kMaxControls ? controls[index] : nullptr;
 }
 
 void CSpectralEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {

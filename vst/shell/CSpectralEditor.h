@@ -31,8 +31,6 @@ public:
 
     const VGSpectData& getSpectData() const { return spectData; }
     VGSpect* getSpect() const { return spect; }
-    // The control that shows an effect parameter, while the window is open.
-    CControl* controlForParameter(VstInt32 index) const;
     VGVertMeter* getMeter() const { return meter; }
 
     // Read access for tests and tools.
@@ -41,7 +39,7 @@ public:
 
 protected:
     static constexpr long kTagBottomLabel = 999, kTagSpect = 1001, kTagMeter = 1005, kTagLogo = 1234;
-    static constexpr int kMaxControls = 32, kMaxKnobs = 8;
+    static constexpr int kMaxKnobs = 8;
 
     // The first steps of open: the bundle's resource file made current, the palette reset, the frame with its
     // background, the logo with its text and the splash bitmap 129 over it.
@@ -71,7 +69,6 @@ protected:
     bool highlightOn = false;
     int16_t highlightColour = 0;
     VGVertMeter* meter = nullptr;
-    CControl* controls[kMaxControls] = {};  // by parameter index
     VGSimpleLabel* knobLabels[kMaxKnobs] = {};
     VGSpectData spectData{};
     VGSpect* spect = nullptr;

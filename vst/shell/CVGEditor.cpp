@@ -83,9 +83,18 @@ void CVGEditor::loadHostControl(int32_t index, CControl* control, bool complemen
     control->setValue(v);
 }
 
+void CVGEditor::showParameterOn(VstInt32 index, CControl* control) {
+    if (index >= 0 && index < kMaxParameterControls) shown[index] = control;
+}
+
+CControl* CVGEditor::controlForParameter(VstInt32 index) const {
+    return frame && index >= 0 && index < kMaxParameterControls ? shown[index] : nullptr;
+}
+
 void CVGEditor::close() {
     delete frame;  // deletes its controls
     frame = nullptr;
+    for (CControl*& c : shown) c = nullptr;
     logo = nullptr;
     splash = nullptr;
     colourButton = nullptr;

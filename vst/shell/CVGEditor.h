@@ -5,6 +5,8 @@
 // frame deletes its controls). Opening starts and ends with the bundle's resource file current; gestures reach
 // the host as touches and releases of its controls; no control shows the host's highlight or answers a point
 // unless an editor says otherwise.
+#include <tamblor/windowlayout.h>
+
 #include <cstdint>
 
 #include "CNoUIControlListener.h"
@@ -14,6 +16,9 @@
 #include "vstgui.h"
 
 class IShellProcess;
+
+// A window layout's box as the editor's rectangle.
+inline CRect vstRect(const tamblor::Box& b) { return CRect(b.x, b.y, b.right(), b.bottom()); }
 
 class CVGEditor : public AEffGUIEditor, public CNoUIControlListener, public IShellEditor {
 public:
@@ -32,6 +37,8 @@ public:
     ERect& editorRect() override { return rect; }
 
     CColor* getPalette() { return palette; }
+    // The control that shows effect parameter `index` while the window is open; null for any other.
+    CControl* controlForParameter(VstInt32 index) const;
     // Read access for tests and tools, while the window is open.
     VGLogo* getLogo() const { return logo; }
     VGTargetButton* getColourButton() const { return colourButton; }
@@ -54,6 +61,11 @@ protected:
     void addBottomLabel(const CRect& area, long tag, const char* credits);
     // The last step of open: the resource file current before it comes back.
     void endOpen();
+
+    // Makes `control` the one that shows effect parameter `index`, until the window closes.
+    void showParameterOn(VstInt32 index, CControl* control);
+    // Whether a control of the window shows effect parameter `index`.
+    bool showsParameter(long index) const { return index >= 0 && index < kMaxParameterControls && shown[index]; }
 
     // The control takes the default and the current value of host control `index` (complemented: 1 when the
     // control is off, 0 when it is on); nothing when either cannot be read.
@@ -79,4 +91,8 @@ protected:
     CSplashScreen* splash = nullptr;
     VGTargetButton* colourButton = nullptr;
     VGBottomLabel* bottomLabel = nullptr;
+
+private:
+    static constexpr int kMaxParameterControls = 32;
+    CControl* shown[kMaxParameterControls] = {};  // by parameter index
 };

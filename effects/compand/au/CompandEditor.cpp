@@ -7,12 +7,11 @@
 #include <TBLabel.h>
 #include <TBLogo.h>
 #include <TBMagicEye.h>
+#include <TBPlace.h>
 
 using namespace compand;
 
 namespace {
-
-const compandparams::ParamDef& param(AudioUnitParameterID id) { return *compandparams::auParam(id); }
 
 void show(TBMagicEye* eye, float channels, float left, float right) {
     if (!eye) return;
@@ -29,69 +28,50 @@ CompandEditor::CompandEditor(ComponentInstance inInstance)
                       {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite}) {}
 
 CompandEditor::~CompandEditor() {
-    delete linkButton;
-    delete detectorButton;
-    delete colourButton;
-    delete logo;
-    delete inputEye;
-    delete gainEye;
-    delete outputEye;
-    for (TBLabel* l : labels) delete l;
-    delete ratioKnob;
-    delete thresholdKnob;
-    delete attackKnob;
-    delete releaseKnob;
-    delete kneeKnob;
-    delete makeupKnob;
-    delete bottomLabel;
+    for (TBControl* c : controls_) delete c;
 }
 
 TBControl* CompandEditor::schemeButton() const { return colourButton; }
 
-void CompandEditor::randomizePalette() {
-    for (int i : {0, 1, 3}) palette[i] = randomColor();
-}
-
 void CompandEditor::buildControls() {
-    linkButton = new TBButtonOne(this, 5, 250, 85, 18, kStereoLinked);
-    linkButton->setNameStr(param(kStereoLinked).offCaption);
-    detectorButton = new TBButtonOne(this, 105, 250, 85, 18, kRmsOrPeak);
-    detectorButton->setNameStr(param(kRmsOrPeak).offCaption);
-    detectorButton->setOnStr(param(kRmsOrPeak).onCaption);
-    colourButton = new TBButtonTwo(this, 395, 250, 18, 18, -1);
-    colourButton->setNameStr("");
-    logo = new TBLogo(this, 5, 5, 410, 25);
-    logo->setNameStr("+ c o m p a n d ");
-    // The knobs' parameters from left to right, each captioned with its name.
-    static const AudioUnitParameterID kKnobOrder[6] = {kRatio, kThreshold, kAttack, kRelease, kSoftKnee, kMakeupGain};
-    for (int i = 0; i < 6; ++i) {
-        labels[i] = new TBLabel(this, 5 + 70 * i, 230, 60, 15);
-        labels[i]->setNameStr(param(kKnobOrder[i]).name);
+    using namespace compand_layout;
+    auto add = [this](auto* control) {
+        controls_.push_back(control);
+        return control;
+    };
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::onOff) continue;
+        const compandparams::ParamDef& p = compandparams::kParams[c.param];
+        auto* b = add(tbPlace<TBButtonOne>(this, c.at.au, p.auId));
+        b->setNameStr(p.offCaption);
+        b->setOnStr(p.onCaption);
     }
-    bottomLabel = new TBBottomLabel(this, 0, 275, 420, 10);
-    bottomLabel->setNameStr("compand - tamblor");
-    // Knob i of kKnobOrder, above its caption.
-    auto knob = [this](int i) {
-        const compandparams::ParamDef& p = param(kKnobOrder[i]);
-        auto* k = new TBKnobOne(this, 5 + 70 * i, 170, 60, 60, kKnobOrder[i]);
+    colourButton = add(tbPlace<TBButtonTwo>(this, kColourButton.au, -1));
+    colourButton->setNameStr("");
+    logo = add(tbPlace<TBLogo>(this, kLogo.au));
+    logo->setNameStr(kLogoText.au);
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::knob) continue;
+        labels.push_back(add(tbPlace<TBLabel>(this, c.caption.au)));
+        labels.back()->setNameStr(compandparams::kParams[c.param].name);
+    }
+    bottomLabel = add(tbPlace<TBBottomLabel>(this, kCredits.au));
+    bottomLabel->setNameStr(kCreditsText.au);
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::knob) continue;
+        const compandparams::ParamDef& p = compandparams::kParams[c.param];
+        auto* k = add(tbPlace<TBKnobOne>(this, c.at.au, p.auId));
         k->setLabelStr(p.label);
         if (p.display == compandparams::Display::ratio) k->setRatio(1);
-        return k;
-    };
-    ratioKnob = knob(0);
-    thresholdKnob = knob(1);
-    attackKnob = knob(2);
-    releaseKnob = knob(3);
-    kneeKnob = knob(4);
-    makeupKnob = knob(5);
-    inputEye = new TBMagicEye(this, 5, 35, 130, 130, 0);
+    }
+    inputEye = add(tbPlace<TBMagicEye>(this, kInputEye.au, 0));
     inputEye->setLabelStr("");
-    gainEye = new TBMagicEye(this, 145, 35, 130, 130, 1);
+    gainEye = add(tbPlace<TBMagicEye>(this, kGainEye.au, 1));
     gainEye->setLabelStr("");
     gainEye->setLeft(1.0f);
     gainEye->setRight(1.0f);
     gainEye->redraw();
-    outputEye = new TBMagicEye(this, 285, 35, 130, 130, 0);
+    outputEye = add(tbPlace<TBMagicEye>(this, kOutputEye.au, 0));
     outputEye->setLabelStr("");
 }
 

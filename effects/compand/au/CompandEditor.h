@@ -4,20 +4,21 @@
 // display record.
 #include <TBDisplayEditor.h>
 
-#include "CompandIds.h"
+#include <vector>
 
-class TBButtonOne;
+#include "CompandIds.h"
+#include "CompandLayout.h"
+
 class TBButtonTwo;
 class TBLogo;
 class TBLabel;
 class TBBottomLabel;
-class TBKnobOne;
 class TBMagicEye;
 
 class CompandEditor : public TBDisplayEditor {
 public:
-    static constexpr int kWidth = 420;
-    static constexpr int kHeight = 285;
+    static constexpr int kWidth = compand_layout::kWindow.au.width;
+    static constexpr int kHeight = compand_layout::kWindow.au.height;
     static constexpr RGBColor kDefaultBack{0x0D00, 0x0000, 0x2700};
     static constexpr RGBColor kDefaultFore{0x9000, 0x0800, 0x0000};
     static constexpr RGBColor kDefaultHilite{0x5000, 0xBD00, 0xD800};
@@ -29,18 +30,10 @@ public:
     using TBEditor::HandleEvent;
     void updateDisplays() override;
 
-    TBButtonOne* linkButton = nullptr;
-    TBButtonOne* detectorButton = nullptr;
     TBButtonTwo* colourButton = nullptr;
     TBLogo* logo = nullptr;
-    TBLabel* labels[6] = {};
+    std::vector<TBLabel*> labels;  // the knobs' captions, left to right
     TBBottomLabel* bottomLabel = nullptr;
-    TBKnobOne* ratioKnob = nullptr;
-    TBKnobOne* thresholdKnob = nullptr;
-    TBKnobOne* attackKnob = nullptr;
-    TBKnobOne* releaseKnob = nullptr;
-    TBKnobOne* kneeKnob = nullptr;
-    TBKnobOne* makeupKnob = nullptr;
     TBMagicEye* inputEye = nullptr;
     TBMagicEye* gainEye = nullptr;
     TBMagicEye* outputEye = nullptr;
@@ -48,6 +41,7 @@ public:
 protected:
     void buildControls() override;
     TBControl* schemeButton() const override;
-    // A random back, fore and hilite, in that order.
-    void randomizePalette() override;
+
+private:
+    std::vector<TBControl*> controls_;  // every control made, in creation order
 };

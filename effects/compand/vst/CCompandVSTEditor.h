@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "CVGEditor.h"
+#include "CompandLayout.h"
 #include "vgcontrols.h"
 
 class ICompandProcess;
@@ -12,8 +13,8 @@ class compand;
 
 class CCompandVSTEditor : public CVGEditor {
 public:
-    static constexpr int kWidth = 424;
-    static constexpr int kHeight = 285;
+    static constexpr int kWidth = compand_layout::kWindow.vst.width;
+    static constexpr int kHeight = compand_layout::kWindow.vst.height;
     enum : long { kTagNone = -99, kTagLogo = -1, kTagColour = -8888 };
 
     CCompandVSTEditor(ICompandProcess* process, compand* effect);
@@ -28,8 +29,6 @@ public:
     VGMagicEye* getInputEye() const { return inputEye; }
     VGMagicEye* getGainEye() const { return gainEye; }
     VGMagicEye* getOutputEye() const { return outputEye; }
-    // The control of a parameter index (2 to 9), null for others.
-    CControl* controlFor(VstInt32 index) const;
     bool getIsOpen() const { return isOpen; }
 
 private:
@@ -38,9 +37,5 @@ private:
     VGMagicEye* inputEye = nullptr;
     VGMagicEye* gainEye = nullptr;
     VGMagicEye* outputEye = nullptr;
-    VGGrommetKnob* knobs[6] = {};  // parameters 2 to 7
-    VGSimpleLabel* labels[6] = {};
-    VGTextButton* linkButton = nullptr;
-    VGTextButton* detectorButton = nullptr;
     bool isOpen = false;
 };

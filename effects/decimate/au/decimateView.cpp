@@ -19,9 +19,9 @@ OSStatus decimateView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     };
     depthSlider = slider(40, decimator::kDepthParam, false, "depth", "bits");
     averageSlider = slider(60, decimator::kAverageParam, true, "averaging", "samples");
-    addLogo(5, 5, 340, 25, "+ d e c i m a t e");
-    addColourButton(330, 80);
-    addBottomLabel(0, 100, 350, 10, "decimate bit and rate reducer - tamblor");
+    addLogo({5, 5, 340, 25}, "+ d e c i m a t e");
+    addColourButton({330, 80, 15, 15});
+    addBottomLabel({0, 100, 350, 10}, "decimate bit and rate reducer - tamblor");
     updateDisplays();
     return noErr;
 }

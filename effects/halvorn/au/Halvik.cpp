@@ -241,12 +241,14 @@ ComponentResult Halvik::GetPresets(CFArrayRef* outData) const {
 OSStatus Halvik::NewFactoryPresetSet(const AUPreset& inNewFactoryPreset) {
     const SInt32 number = inNewFactoryPreset.presetNumber;
     if (number < 0 || number >= kNumFactory) return kAudioUnitErr_InvalidPropertyValue;
-    const auto& p = kFactory[number].au;
+    const FactoryValues& p = kFactory[number].values;
+    const FactoryShared& all = kFactoryShared;
+    // Every preset also turns the reset and average-learn switches off.
     const std::pair<Param, float> steps[] = {
         // clang-format off
-        {kReset, 0.0f},        {kAttack, 0.0f},        {kInvert, 0.0f},         {kLearnAvg, 0.0f},
-        {kTilt, 0.0f},         {kLogScale, 1.0f},      {kStereoLink, 0.0f},     {kGain, p.gain},
-        {kRatio, p.ratio},     {kRelease, p.release},  {kThreshold, p.threshold}, {kLearnPeak, p.learnPeak},
+        {kReset, 0.0f},              {kAttack, all.attack},     {kInvert, all.invert},         {kLearnAvg, 0.0f},
+        {kTilt, all.tilt},           {kLogScale, all.logScale}, {kStereoLink, all.stereoLink}, {kGain, p.gain},
+        {kRatio, p.ratio},           {kRelease, p.release},     {kThreshold, p.threshold},     {kLearnPeak, p.learnPeak},
         // clang-format on
     };
     for (const auto& [id, value] : steps) SetParameter(id, kAudioUnitScope_Global, 0, value, 0);

@@ -5,6 +5,7 @@
 #include <TBGrommetKnob.h>
 #include <TBLogo.h>
 #include <TBPaneDraw.h>
+#include <TBPlace.h>
 #include <TBSimpleLabel.h>
 #include <TBSpect.h>
 #include <TBTargetButton.h>
@@ -42,9 +43,10 @@ public:
 
 }  // namespace
 
+// The scheme keeps a fourth colour that no control draws with; a random scheme draws it too.
 HalvikEditor::HalvikEditor(ComponentInstance inInstance)
     : TBDisplayEditor(inInstance, {kChannelCountProperty, kDisplayProperty, kResetDoneProperty, kLearnDoneProperty},
-                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite}) {
+                      {kWidth, kHeight, kDefaultBack, kDefaultFore, kDefaultHilite, true}) {
     updating = false;
     group.spectrumCount = 2;
     group.spectrumTopDb = kDisplayTopDb;
@@ -65,73 +67,43 @@ HalvikEditor::~HalvikEditor() {
 TBControl* HalvikEditor::schemeButton() const { return static_cast<TBControl*>(colourButton); }
 
 void HalvikEditor::buildControls() {
+    using namespace halvik_layout;
     auto add = [this](auto* control) {
         controls_.push_back(control);
         return control;
     };
-    auto textButton = [&](long x, long width, Param id) {
-        TBTextButton* b = add(new TBTextButton(this, x, 250, width, 18, id));
-        b->setNameStr(kParams[id].texts.off);
-        return b;
-    };
-    learnPeakButton = textButton(5, 73, kLearnPeak);
-    learnAverageButton = textButton(83, 91, kLearnAvg);
-    resetButton = textButton(179, 49, kReset);
-    logButton = textButton(233, 52, kLogScale);
-    logButton->setOnStr(kParams[kLogScale].texts.on);
-    invertButton = textButton(368, 53, kInvert);
-    linkButton = textButton(290, 73, kStereoLink);
-    colourButton = add(new TBTargetButton(this, 420, 335, 15, 15, -1));
-    colourButton->setNameStr("");
-    logo = add(new TBLogo(this, 5, 5, 430, 25));
-    logo->setNameStr(kTitle);
-    // The knobs from left to right, each with its parameter's name under it.
-    static constexpr Param kKnobs[6] = {kThreshold, kRatio, kAttack, kRelease, kTilt, kGain};
-    for (int i = 0; i < 6; ++i) {
-        captions[i] = add(new TBSimpleLabel(this, 5 + 70 * i, 335, 60, 15));
-        captions[i]->setNameStr(kParams[kKnobs[i]].name.au);
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::onOff) continue;
+        TBTextButton* b = add(tbPlace<TBTextButton>(this, c.at.au, c.param));
+        b->setNameStr(kParams[c.param].texts.off);
+        b->setOnStr(kParams[c.param].texts.on);
     }
-    bottomLabel = add(new TBBottomLabel(this, 0, 360, 440, 10));
-    bottomLabel->setNameStr("halvorn spectral compander - tamblor");
-    auto knob = [&](long x, Param id) {
-        const bool seconds = kParams[id].unit == kUnitSeconds;
-        TBGrommetKnob* k = add(seconds ? new SecondsKnob(this, x, 275, 60, 60, id, kNoLog)
-                                       : new TBGrommetKnob(this, x, 275, 60, 60, id, kNoLog));
-        k->setLabelStr((std::string(" ") + halvik::label(kParams[id].unit)).c_str());
-        return k;
-    };
-    thresholdKnob = knob(5, kThreshold);
-    ratioKnob = knob(75, kRatio);
-    ratioKnob->setRatio(1);
-    attackKnob = knob(145, kAttack);
-    releaseKnob = knob(215, kRelease);
-    tiltKnob = knob(285, kTilt);
-    gainKnob = knob(355, kGain);
-    meter = add(new TBVertMeter(this, 420, 40, 15, 205));
-    spectView = add(new TBSpect(this, 5, 35, 410, 210, &group, 1));
+    colourButton = add(tbPlace<TBTargetButton>(this, kColourButton.au, -1));
+    colourButton->setNameStr("");
+    logo = add(tbPlace<TBLogo>(this, kLogo.au));
+    logo->setNameStr(kLogoText.au);
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::knob) continue;
+        captions.push_back(add(tbPlace<TBSimpleLabel>(this, c.caption.au)));
+        captions.back()->setNameStr(kParams[c.param].name.au);
+    }
+    bottomLabel = add(tbPlace<TBBottomLabel>(this, kCredits.au));
+    bottomLabel->setNameStr(kCreditsText.au);
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::knob) continue;
+        const bool seconds = kParams[c.param].unit == kUnitSeconds;
+        TBGrommetKnob* k = add(seconds ? tbPlace<SecondsKnob>(this, c.at.au, c.param, kNoLog)
+                                       : tbPlace<TBGrommetKnob>(this, c.at.au, c.param, kNoLog));
+        k->setLabelStr((std::string(" ") + halvik::label(kParams[c.param].unit)).c_str());
+        if (c.ratio) k->setRatio(1);
+    }
+    meter = add(tbPlace<TBVertMeter>(this, kMeter.au));
+    spectView = add(tbPlace<TBSpect>(this, kSpectrum.au, &group, 1));
 }
 
 bool HalvikEditor::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {
     if (tbAnswerPaneDraw(*this, event)) return true;
     return AUCarbonViewBase::HandleEvent(inHandlerRef, event);
-}
-
-TBControl* HalvikEditor::controlFor(long id) const {
-    switch (id) {
-    case kThreshold: return static_cast<TBControl*>(thresholdKnob);
-    case kAttack: return static_cast<TBControl*>(attackKnob);
-    case kRelease: return static_cast<TBControl*>(releaseKnob);
-    case kRatio: return static_cast<TBControl*>(ratioKnob);
-    case kLearnPeak: return static_cast<TBControl*>(learnPeakButton);
-    case kLearnAvg: return static_cast<TBControl*>(learnAverageButton);
-    case kReset: return static_cast<TBControl*>(resetButton);
-    case kInvert: return static_cast<TBControl*>(invertButton);
-    case kGain: return static_cast<TBControl*>(gainKnob);
-    case kLogScale: return static_cast<TBControl*>(logButton);
-    case kTilt: return static_cast<TBControl*>(tiltKnob);
-    case kStereoLink: return static_cast<TBControl*>(linkButton);
-    default: return nullptr;
-    }
 }
 
 float* HalvikEditor::buffer(std::vector<float>& storage, size_t count) {
@@ -161,18 +133,18 @@ bool HalvikEditor::parameterOn(AudioUnitParameterID id) const {
     return v > 0.5f;
 }
 
-void HalvikEditor::switchOff(TBTextButton* button) {
+void HalvikEditor::switchOff(TBControl* button) {
     if (!button) return;
-    static_cast<TBControl*>(button)->setValue(0.0f);
-    static_cast<TBControl*>(button)->redraw();
+    button->setValue(0.0f);
+    button->redraw();
 }
 
-void HalvikEditor::completeLearn(TBTextButton* button, AudioUnitParameterID id) {
-    TBControl* c = static_cast<TBControl*>(button);
+void HalvikEditor::completeLearn(AudioUnitParameterID id) {
+    TBControl* c = controlFor(id);
     const bool on = (c && tbRawValue(*c) != 0) || parameterOn(id);
     if (!on) return;
     resetPeak();
-    switchOff(button);
+    switchOff(c);
 }
 
 bool HalvikEditor::readDisplay() {
@@ -222,8 +194,8 @@ bool HalvikEditor::readDisplay() {
         static_cast<TBControl*>(meter)->redraw();
     }
     if (record.learning == 0) {
-        completeLearn(learnPeakButton, kLearnPeak);
-        completeLearn(learnAverageButton, kLearnAvg);
+        completeLearn(kLearnPeak);
+        completeLearn(kLearnAvg);
     }
     if (spectView) {
         group.valid = record.valid != 0;
@@ -240,9 +212,10 @@ void HalvikEditor::updateDisplays() {
     busy = true;
     writeEditedCurves();
     readDisplay();
-    if (resetButton && tbRawValue(*static_cast<TBControl*>(resetButton)) != 0) {
+    TBControl* reset = controlFor(kReset);
+    if (reset && tbRawValue(*reset) != 0) {
         resetRMS();
-        switchOff(resetButton);
+        switchOff(reset);
     }
     busy = false;
 }

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "HalvikIds.h"
+#include "HalvikLayout.h"
 
 class TBSpect;
-class TBTextButton;
 class TBTargetButton;
 class TBLogo;
 class TBSimpleLabel;
 class TBBottomLabel;
-class TBGrommetKnob;
 class TBVertMeter;
 
 namespace halvik {
@@ -30,8 +29,8 @@ constexpr RGBColor quickDrawColour(Rgb c) {
 
 class HalvikEditor : public TBDisplayEditor {
 public:
-    static constexpr int kWidth = 440;
-    static constexpr int kHeight = 370;
+    static constexpr int kWidth = halvik_layout::kWindow.au.width;
+    static constexpr int kHeight = halvik_layout::kWindow.au.height;
     static constexpr RGBColor kDefaultBack = halvik::quickDrawColour(halvik::kPalette[0]);
     static constexpr RGBColor kDefaultFore = halvik::quickDrawColour(halvik::kPalette[1]);
     static constexpr RGBColor kDefaultHilite = halvik::quickDrawColour(halvik::kPalette[2]);
@@ -43,28 +42,13 @@ public:
     using TBEditor::HandleEvent;
     void updateDisplays() override;
 
-    // The control of a parameter id, null for ids without one.
-    TBControl* controlFor(long id) const;
-
     SpectGroup group{};
 
     TBSpect* spectView = nullptr;
-    TBTextButton* learnPeakButton = nullptr;
-    TBTextButton* learnAverageButton = nullptr;
-    TBTextButton* resetButton = nullptr;
-    TBTextButton* logButton = nullptr;
-    TBTextButton* linkButton = nullptr;
-    TBTextButton* invertButton = nullptr;
     TBTargetButton* colourButton = nullptr;
     TBLogo* logo = nullptr;
-    TBSimpleLabel* captions[6] = {};
+    std::vector<TBSimpleLabel*> captions;  // the knobs' names, left to right
     TBBottomLabel* bottomLabel = nullptr;
-    TBGrommetKnob* thresholdKnob = nullptr;
-    TBGrommetKnob* ratioKnob = nullptr;
-    TBGrommetKnob* attackKnob = nullptr;
-    TBGrommetKnob* releaseKnob = nullptr;
-    TBGrommetKnob* gainKnob = nullptr;
-    TBGrommetKnob* tiltKnob = nullptr;
     TBVertMeter* meter = nullptr;
     bool busy = false;
 
@@ -76,9 +60,9 @@ private:
     void writeEditedCurves();
     bool readDisplay();
     // Ends a finished learning pass: the switch on the screen or the unit's parameter says it runs.
-    void completeLearn(TBTextButton* button, AudioUnitParameterID id);
+    void completeLearn(AudioUnitParameterID id);
     bool parameterOn(AudioUnitParameterID id) const;
-    void switchOff(TBTextButton* button);
+    void switchOff(TBControl* button);
     float* buffer(std::vector<float>& storage, size_t count);
 
     // What the view last read of each curve: only a curve the mouse changed since then goes back,

@@ -3,8 +3,10 @@
 // (parameters in natural units) and the VST build with its RTAS shell (parameters normalised to 0..1). Where the
 // two builds give one thing different figures, the row or column says so once per build. Nothing here knows a
 // plug-in format: each build turns these rows into its parameter info, texts, host controls and editor knobs.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace halvik {
 
@@ -199,29 +201,65 @@ inline float tiltDb(float v) {
     constexpr Range r = kParams[kTilt].range.vst;
     return r.span() * v + r.min;
 }
-// A parameter's default as the VST build's value.
-constexpr float vstDefault(Param p) {
+// A value in natural units as the VST build's value, and a parameter's default so.
+constexpr float vstValue(Param p, float natural) {
     const Range r = kParams[p].range.vst;
-    return (kParams[p].defaultValue.vst - r.min) / r.span();
+    return (natural - r.min) / r.span();
 }
+constexpr float vstDefault(Param p) { return vstValue(p, kParams[p].defaultValue.vst); }
 
 // ---- The factory settings: the AudioUnit's presets, the VST build's first programs
 
+// The VST program record's slot of each parameter it keeps; -1 for those it does not keep. Slots 5 to 7 are
+// reserved.
+inline constexpr int kVstProgramSlot[kNumParams] = {8, 0, 4, 3, -1, -1, -1, 1, 2, 11, 10, 9, -1};
+constexpr int kVstProgramSlots = 12;
+// The factory programs keep their learn switch in the first reserved slot, which no program applies.
+constexpr int kVstFactoryLearnSlot = 5;
+
+// What every factory setting sets alike, in natural units: no attack, no inversion, no tilt, a log frequency
+// axis, no link. The AudioUnit sets these before a setting's own values.
+struct FactoryShared {
+    float attack, invert, tilt, logScale, stereoLink;
+};
+inline constexpr FactoryShared kFactoryShared{0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+
+// A setting's own values, in natural units.
+struct FactoryValues {
+    float gain, ratio, release, threshold, learnPeak;
+};
+
+// The VST program record of a setting: every value it keeps mapped onto the VST build's 0..1.
+constexpr std::array<float, kVstProgramSlots> vstProgram(const FactoryValues& v) {
+    const std::pair<Param, float> kept[] = {
+        {kAttack, kFactoryShared.attack}, {kInvert, kFactoryShared.invert},         {kTilt, kFactoryShared.tilt},
+        {kLogScale, kFactoryShared.logScale}, {kStereoLink, kFactoryShared.stereoLink}, {kGain, v.gain},
+        {kRatio, v.ratio},                {kRelease, v.release},                    {kThreshold, v.threshold},
+    };
+    std::array<float, kVstProgramSlots> slots{};
+    for (const auto& [p, natural] : kept) slots[size_t(kVstProgramSlot[p])] = vstValue(p, natural);
+    slots[kVstFactoryLearnSlot] = v.learnPeak;
+    return slots;
+}
+
 struct FactorySetting {
     const char* name;
-    // The AudioUnit preset's own values (natural units); the values every preset shares are set before them.
-    struct {
-        float gain, ratio, release, threshold, learnPeak;
-    } au;
-    // The VST program record's twelve slots (normalised; slot 5 is reserved and not applied).
-    float vst[12];
+    FactoryValues values;
+    std::array<float, kVstProgramSlots> vst;  // derived from the values
 };
+constexpr FactorySetting factorySetting(const char* name, FactoryValues values) {
+    return {name, values, vstProgram(values)};
+}
+
 constexpr int kNumFactory = 3;
+// clang-format off
 inline constexpr FactorySetting kFactory[kNumFactory] = {
-    {"Noise Reduction", {0.0f, 1.2f, 0.2f, -30.0f, 1.0f}, {0, 0, 0.5f, 0.65f, 0.2f, 1, 0, 0, 0.75f, 0, 0.5f, 1}},
-    {"Spectral Flatten", {12.0f, -1.2f, 0.1f, -48.0f, 0.0f}, {0, 0, 0.75f, 0.35f, 0.1f, 0, 0, 0, 0.6f, 0, 0.5f, 1}},
-    {"Spectral Reshape", {12.0f, -1.2f, 0.1f, -48.0f, 1.0f}, {0, 0, 0.75f, 0.35f, 0.1f, 1, 0, 0, 0.6f, 0, 0.5f, 1}},
+    // name: gain (dB), ratio, release (s), threshold (dB), learn peak
+    factorySetting("Noise Reduction", {0.0f, 1.2f, 0.2f, -30.0f, 1.0f}),
+    factorySetting("Spectral Flatten", {12.0f, -1.2f, 0.1f, -48.0f, 0.0f}),
+    factorySetting("Spectral Reshape", {12.0f, -1.2f, 0.1f, -48.0f, 1.0f}),
 };
+// clang-format on
 
 // ---- What both editors show alike
 

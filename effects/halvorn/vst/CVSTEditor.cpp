@@ -1,6 +1,7 @@
 #include "CVSTEditor.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "IHalvornProcess.h"
@@ -17,30 +18,50 @@ constexpr CColor vgColour(halvik::Rgb c) { return CColor{c.red, c.green, c.blue,
 const CColor kDefaultPalette[4] = {
     vgColour(halvik::kPalette[0]), vgColour(halvik::kPalette[1]), vgColour(halvik::kPalette[2]), {0, 0, 0, 255}};
 
-// A switch with its texts, and a knob over its parameter's range, from the compander's table.
-ShellButton button(long tag, CRect rect) {
-    const halvik::ParamDef& p = halvik::kParams[dehiss::kControl[tag]];
-    return {tag, rect, p.texts.off, p.texts.on};
-}
-ShellKnob knob(long tag, CRect rect, CRect caption, long captionTag) {
-    const halvik::Range r = halvik::kParams[dehiss::kControl[tag]].range.vst;
-    return {tag, rect, caption, r.min, r.max, captionTag};
+using namespace halvik_layout;
+
+// The parameter index of a compander control.
+constexpr VstInt32 indexOf(halvik::Param p) {
+    for (VstInt32 index = 0; index < dehiss::kNumParams; ++index)
+        if (dehiss::kControl[index] == p) return index;
+    return -1;
 }
 
-const ShellButton kButtons[6] = {
-    button(dehiss::kLearnPeak, CRect(5, 250, 78, 268)),     button(dehiss::kLearnAverage, CRect(83, 250, 174, 268)),
-    button(dehiss::kReset, CRect(179, 250, 228, 268)),      button(dehiss::kLogScale, CRect(233, 250, 285, 268)),
-    button(dehiss::kStereoLink, CRect(290, 250, 363, 268)), button(dehiss::kInvert, CRect(368, 250, 420, 268)),
-};
+constexpr size_t count(Shows shows) {
+    size_t n = 0;
+    for (const Control& c : kControls) n += c.shows == shows;
+    return n;
+}
 
-const ShellKnob kKnobs[6] = {
-    knob(dehiss::kThreshold, CRect(5, 269, 71, 335), CRect(5, 335, 71, 350), 1000),
-    knob(dehiss::kRatio, CRect(76, 269, 142, 335), CRect(76, 335, 142, 350), 1001),
-    knob(dehiss::kAttack, CRect(147, 269, 213, 335), CRect(147, 335, 213, 350), 1002),
-    knob(dehiss::kRelease, CRect(218, 269, 284, 335), CRect(218, 335, 284, 350), 1003),
-    knob(dehiss::kTilt, CRect(289, 269, 355, 335), CRect(289, 335, 355, 350), 1000),
-    knob(dehiss::kGain, CRect(360, 269, 426, 335), CRect(360, 335, 426, 350), 1004),
-};
+// The layout's controls of one kind, each as the spectral editor builds it.
+template <Shows kind, class Item, class Make>
+std::array<Item, count(kind)> itemsOf(Make make) {
+    std::array<Item, count(kind)> items{};
+    size_t n = 0;
+    for (const Control& c : kControls)
+        if (c.shows == kind) items[n++] = make(c);
+    return items;
+}
+
+// The switches with their texts, and the knobs over their parameters' VST ranges.
+const auto kButtons = itemsOf<Shows::onOff, ShellButton>([](const Control& c) {
+    const halvik::ParamDef& p = halvik::kParams[c.param];
+    return ShellButton{indexOf(c.param), vstRect(c.at.vst), p.texts.off, p.texts.on};
+});
+const auto kKnobs = itemsOf<Shows::knob, ShellKnob>([](const Control& c) {
+    const halvik::Range r = halvik::kParams[c.param].range.vst;
+    return ShellKnob{indexOf(c.param), vstRect(c.at.vst), vstRect(c.caption.vst), r.min, r.max, c.vstCaptionTag};
+});
+
+// The knobs' host controls, then the switches'.
+const auto kLoadOrder = [] {
+    std::array<long, std::size(kControls)> order{};
+    size_t n = 0;
+    for (Shows shows : {Shows::knob, Shows::onOff})
+        for (const Control& c : kControls)
+            if (c.shows == shows) order[n++] = indexOf(c.param);
+    return order;
+}();
 
 }  // namespace
 
@@ -53,7 +74,7 @@ CVSTEditor::~CVSTEditor() = default;
 bool CVSTEditor::open(void* window) {
     auto* fx = static_cast<dehiss*>(effect);
     if (!fx) return false;
-    beginOpen(window, CColor{255, 255, 255, 255}, CRect(5, 5, 440, 31), CRect(5, 5, 440, 30), halvik::kTitle);
+    beginOpen(window, CColor{255, 255, 255, 255}, vstRect(kLogo.vst), vstRect(kVstSplash), kLogoText.vst);
 
     const bool two = fx->stereoMode == 1;
     // A stroke edits the current program's curves in place and tells the effect, whose engine takes them at
@@ -65,15 +86,13 @@ bool CVSTEditor::open(void* window) {
     spectData.gain = &fx->rule.thresholdPower;
     spectData.norm = fx->rule.tiltCurve.data();
     spectData.scale1 = spectData.scale2 = &unity;
-    addSpect(CRect(5, 35, 420, 245), true);
+    addSpect(vstRect(kSpectrum.vst), true);
 
-    addControls(kButtons, 6, kKnobs, 6);
-    static_cast<VGGrommetKnob*>(controls[dehiss::kRatio])->setRatioMode(1);
-    const long order[] = {dehiss::kThreshold,    dehiss::kRatio, dehiss::kAttack,     dehiss::kRelease,
-                          dehiss::kGain,         dehiss::kTilt,  dehiss::kStereoLink, dehiss::kLearnPeak,
-                          dehiss::kLearnAverage, dehiss::kReset, dehiss::kInvert,     dehiss::kLogScale};
-    endOpen(CRect(425, 40, 442, 258), CRect(425, 335, 442, 352), CRect(0, 360, 445, 370),
-            "halvorn  -  spectral compander  -  tamblor audio tools", order, int(std::size(order)));
+    addControls(kButtons.data(), int(kButtons.size()), kKnobs.data(), int(kKnobs.size()));
+    for (const Control& c : kControls)
+        if (c.ratio) static_cast<VGGrommetKnob*>(controlForParameter(indexOf(c.param)))->setRatioMode(1);
+    endOpen(vstRect(kMeter.vst), vstRect(kColourButton.vst), vstRect(kCredits.vst), kCreditsText.vst,
+            kLoadOrder.data(), int(kLoadOrder.size()));
     return true;
 }
 

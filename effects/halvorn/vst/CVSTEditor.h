@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CSpectralEditor.h"
+#include "HalvikLayout.h"
 #include "vgcontrols.h"
 
 class IHalvornProcess;
@@ -11,8 +12,8 @@ class dehiss;
 
 class CVSTEditor : public CSpectralEditor {
 public:
-    static constexpr int kWidth = 445;
-    static constexpr int kHeight = 370;
+    static constexpr int kWidth = halvik_layout::kWindow.vst.width;
+    static constexpr int kHeight = halvik_layout::kWindow.vst.height;
 
     CVSTEditor(IHalvornProcess* process, dehiss* effect);
     ~CVSTEditor() override;

@@ -4,8 +4,12 @@
 #include <TBSliderTwo.h>
 
 #include "MatrixIds.h"
+#include "MatrixLayout.h"
 
-using matrix_params::kParams;
+using namespace matrix_layout;
+
+static_assert(kWindow.au.width == TBSchemeView::kViewWidth && kWindow.au.height == TBSchemeView::kViewHeight,
+              "the matrix's view takes the dark scheme's pane");
 
 OSStatus matrixView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     numChannels = readChannelCount();
@@ -14,20 +18,22 @@ OSStatus matrixView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     TBEditor::CreateUI(inXOffset, inYOffset);
     setViewArea(inXOffset, inYOffset);
 
-    auto slider = [&](long y, long id) {
-        TBSliderTwo* s = own(new TBSliderTwo(this, 5, y, 340, 15, id, false, kParams[id].au.viewWhole));
-        s->setNameStr(kParams[id].name);
-        s->setLabelStr(kParams[id].window.unit);
-        return s;
-    };
-    midSlider = slider(40, matrix_ids::kMidGainParam);
-    sideSlider = slider(60, matrix_ids::kSideGainParam);
-    directionButton = own(new TBButtonOne(this, 5, 79, 80, 18, matrix_ids::kEncodeParam));
-    directionButton->setNameStr(kParams[matrix_ids::kEncodeParam].window.offText);
-    directionButton->setOnStr(kParams[matrix_ids::kEncodeParam].window.onText);
-    addLogo(5, 5, 340, 25, "+ m a t r i x");
-    addColourButton(330, 80);
-    addBottomLabel(0, 100, 350, 10, "+matrix mid/side matrix - tamblor");
+    for (const Control& c : kControls) {
+        const matrix_params::ParamDef& p = matrix_params::kParams[c.param];
+        const tamblor::Box& b = c.at.au;
+        if (c.shows == Shows::slider) {
+            auto* s = own(new TBSliderTwo(this, b.x, b.y, b.width, b.height, c.param, false, p.au.viewWhole));
+            s->setNameStr(p.name);
+            s->setLabelStr(p.window.unit);
+        } else {
+            auto* s = own(new TBButtonOne(this, b.x, b.y, b.width, b.height, c.param));
+            s->setNameStr(p.window.offText);
+            s->setOnStr(p.window.onText);
+        }
+    }
+    addLogo(kLogo.au, kLogoText.au);
+    addColourButton(kColourButton.au);
+    addBottomLabel(kCredits.au, kCreditsText.au);
     updateDisplays();
     return noErr;
 }

@@ -1,9 +1,7 @@
 #pragma once
-// The matrix's view: mid and side gain sliders and the direction switch.
+// The matrix's view: the mid and side gain sliders and the direction switch, as the matrix's layout
+// places them.
 #include <TBSchemeView.h>
-
-class TBButtonOne;
-class TBSliderTwo;
 
 class matrixView : public TBSchemeView {
 public:
@@ -12,7 +10,4 @@ public:
     OSStatus CreateUI(Float32 inXOffset, Float32 inYOffset) override;
 
     UInt32 numChannels = 0;
-    TBSliderTwo* midSlider = nullptr;
-    TBSliderTwo* sideSlider = nullptr;
-    TBButtonOne* directionButton = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "IMatrixProcess.h"
 #include "matrix.h"
 
-using matrix_params::kParams;
+using namespace matrix_layout;
 
 namespace {
 const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
@@ -22,65 +22,50 @@ bool CMatrixVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, CColor{255, 255, 255, 255});
-    addLogo(CRect(5, 5, 345, 31), kTagLogo, "+ m a t r i x");
+    addLogo(vstRect(kLogo.vst), kTagLogo, kLogoText.vst);
 
-    auto slider = [&](long top, long tag) {
-        const matrix_params::ParamDef& p = kParams[tag - matrix_params::kVstFirstSlot];
-        auto* s = new VGSlider(CRect(5, top, 345, top + 16), this, tag, palette);
-        s->setLabelText(p.name);
-        s->setUnitText(p.window.unit);
-        s->setValue(fx->getParameter(tag));
-        s->setValueMax(p.maxValue);
-        s->setValueMin(p.minValue);
-        frame->addView(s);
-        return s;
-    };
-    midSlider = slider(40, matrix::kMidGain);
-    sideSlider = slider(60, matrix::kSideGain);
+    for (const Control& c : kControls) {
+        const matrix_params::ParamDef& p = matrix_params::kParams[c.param];
+        const VstInt32 index = c.param + matrix_params::kVstFirstSlot;
+        CControl* control;
+        if (c.shows == Shows::slider) {
+            auto* s = new VGSlider(vstRect(c.at.vst), this, index, palette);
+            s->setLabelText(p.name);
+            s->setUnitText(p.window.unit);
+            s->setValue(fx->getParameter(index));
+            s->setValueMax(p.maxValue);
+            s->setValueMin(p.minValue);
+            control = s;
+        } else {
+            auto* b = new VGTextButton(vstRect(c.at.vst), this, index, palette);
+            b->setLabelText(p.window.offText);
+            b->setOnText(p.window.onText);
+            b->setValue(fx->getParameter(index));
+            control = b;
+        }
+        frame->addView(control);
+        showParameterOn(index, control);
+    }
 
-    const matrix_params::ParamDef& encode = kParams[matrix_params::kEncode];
-    encodeButton = new VGTextButton(CRect(5, 79, 85, 97), this, matrix::kEncode, palette);
-    encodeButton->setLabelText(encode.window.offText);
-    encodeButton->setOnText(encode.window.onText);
-    encodeButton->setValue(fx->getParameter(matrix::kEncode));
-    frame->addView(encodeButton);
-
-    addColourButton(CRect(330, 80, 347, 97), kTagColour, 0);
-    addBottomLabel(CRect(0, 100, 350, 110), kTagBottomLabel, "+matrix mid/side matrix - tamblor");
+    addColourButton(vstRect(kColourButton.vst), kTagColour, 0);
+    addBottomLabel(vstRect(kCredits.vst), kTagBottomLabel, kCreditsText.vst);
 
     endOpen();
     return true;
 }
 
-void CMatrixVSTEditor::forgetControls() {
-    midSlider = sideSlider = nullptr;
-    encodeButton = nullptr;
-}
-
 void CMatrixVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
     const long tag = control->getTag();
-    switch (tag) {
-    case kTagColour: showColourScheme(control->getValue() > 0.5f); break;
-    case matrix::kMidGain:
-    case matrix::kSideGain:
-    case matrix::kEncode:
-        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
-        break;
-    default: break;
-    }
+    if (tag == kTagColour)
+        showColourScheme(control->getValue() > 0.5f);
+    else if (showsParameter(tag) && ownerProcess)
+        ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(control->getValue()));
 }
 
 void CMatrixVSTEditor::setParameter(VstInt32 index, float value) {
     if (!frame) return;
     auto* fx = static_cast<matrix*>(effect);
     fx->setParameter(index, value);
-    CControl* shown = nullptr;
-    switch (index) {
-    case matrix::kMidGain: shown = midSlider; break;
-    case matrix::kSideGain: shown = sideSlider; break;
-    case matrix::kEncode: shown = encodeButton; break;
-    default: break;
-    }
-    if (shown) shown->setValue(fx->getParameter(index));
+    if (CControl* shown = controlForParameter(index)) shown->setValue(fx->getParameter(index));
 }

@@ -6,18 +6,16 @@
 #include <TBLogo.h>
 #include <TBOrvane.h>
 #include <TBPaneDraw.h>
+#include <TBPlace.h>
 #include <TBSliderTwo.h>
 #include <TBVUBitMeter.h>
 
 #include <cmath>
-#include <cstdlib>
 
 using namespace orvaneids;
-using orvane_params::kSamples;
+using namespace orvane_layout;
 
 namespace {
-
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
 
 // A peak as the meter's fraction of full scale: a signal far over full scale, infinite or not a
 // number still gives the meter a value it can hold.
@@ -34,12 +32,6 @@ orvaneView::~orvaneView() {
     for (TBControl* c : controls_) delete c;
 }
 
-void orvaneView::applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite) {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
-}
-
 OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
     if (AudioUnitGetProperty(GetEditAudioUnit(), kChannelCountProperty, kAudioUnitScope_Global, 0, &channels, &size) !=
@@ -48,7 +40,7 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
     inputChannels = channels;
     if (inputChannels == 0) return kAudioUnitErr_FailedInitialization;
 
-    applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    takeColourScheme(kDefaultScheme);
     // Also makes the event listener and adds the property events.
     TBEditor::CreateUI(inXOffset, inYOffset);
     updateDisplays();
@@ -64,23 +56,25 @@ OSStatus orvaneView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         controls_.push_back(control);
         return control;
     };
-    logo = add(new TBLogo(this, 5, 5, 380, 25));
-    logo->setNameStr("+ o r v a n e");
-    leftMeter = add(new TBVUBitMeter(this, 5, 35, 15, 361, kLeftMeterId));
-    scope = add(new TBOrvane(this, 25, 35, 340, 340, historyL, historyR, OrvaneAnalysis::kHistory));
+    logo = add(tbPlace<TBLogo>(this, kLogo.au));
+    logo->setNameStr(kLogoText.au);
+    leftMeter = add(tbPlace<TBVUBitMeter>(this, kLeftMeter.au, kLeftMeterId));
+    scope = add(tbPlace<TBOrvane>(this, kScope.au, historyL, historyR, OrvaneAnalysis::kHistory));
     showSampleCount();
-    rightMeter = add(new TBVUBitMeter(this, 370, 35, 15, 361, kRightMeterId));
-    samplesSlider = add(new TBSliderTwo(this, 25, 380, 340, 15, kSamplesParam, false, kSamples.au.viewWhole));
-    samplesSlider->setNameStr(kSamples.caption);
-    samplesSlider->setLabelStr(kSamples.unitText);
-    modeSwitch = add(new TBButtonOne(this, 5, 400, 60, 18, kModeSwitchId));
-    modeSwitch->setNameStr("peak");
-    modeSwitch->setOnStr("bits");
+    rightMeter = add(tbPlace<TBVUBitMeter>(this, kRightMeter.au, kRightMeterId));
+    for (const Control& s : kControls) {
+        TBSliderTwo* slider = add(tbPlace<TBSliderTwo>(this, s.at.au, s.param->au.id, false, s.param->au.viewWhole));
+        slider->setNameStr(s.param->caption);
+        slider->setLabelStr(s.param->unitText);
+    }
+    modeSwitch = add(tbPlace<TBButtonOne>(this, kModeSwitch.au, kModeSwitchId));
+    modeSwitch->setNameStr(kModeOff.au);
+    modeSwitch->setOnStr(kModeOn.au);
     static_cast<TBControl*>(modeSwitch)->setValue(0.f);
-    colourButton = add(new TBButtonTwo(this, 370, 400, 15, 15, -1));
+    colourButton = add(tbPlace<TBButtonTwo>(this, kColourButton.au, -1));
     colourButton->setNameStr("");
-    bottomLabel = add(new TBBottomLabel(this, 0, 420, 390, 10));
-    bottomLabel->setNameStr("orvane phase scope - tamblor");
+    bottomLabel = add(tbPlace<TBBottomLabel>(this, kCredits.au));
+    bottomLabel->setNameStr(kCreditsText.au);
 
     updateDisplays();
     return noErr;
@@ -163,24 +157,11 @@ void orvaneView::handleControlValueChange(TBControl* control, long value) {
         return;
     }
     if (control == static_cast<TBControl*>(colourButton)) {
-        if (value < 1) {
-            applyColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-        } else {
-            RGBColor c[3];
-            for (RGBColor& x : c) {
-                x.red = randomComponent();
-                x.green = randomComponent();
-                x.blue = randomComponent();
-            }
-            applyColours(c[0], c[1], c[2]);
-        }
-        if (IsCompositWindow())
-            HIViewSetNeedsDisplay(GetCarbonPane(), true);
-        else
-            DrawControls(GetCarbonWindow());
+        RGBColor scheme[3];
+        switchColourScheme(value, scheme, kDefaultScheme);
         return;
     }
     // The slider's and the meters' own bindings: the base writes what the user's hand does.
     TBEditor::handleControlValueChange(control, value);
-    if (control == static_cast<TBControl*>(samplesSlider)) showSampleCount();
+    if (control == controlFor(kSamplesParam)) showSampleCount();
 }

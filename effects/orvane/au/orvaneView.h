@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "OrvaneLayout.h"
 #include "orvaneIds.h"
 
 class TBControl;
@@ -13,20 +14,16 @@ class TBLogo;
 class TBBottomLabel;
 class TBVUBitMeter;
 class TBOrvane;
-class TBSliderTwo;
 class TBButtonOne;
 class TBButtonTwo;
 
 class orvaneView : public TBEditor {
 public:
-    static constexpr int kWidth = 465;
-    static constexpr int kHeight = 430;
-    // Bindings of the meters and the mode switch: the unit has no such parameters, so the
-    // controls never write anything or open a gesture.
-    enum : long { kLeftMeterId = 901, kRightMeterId = 902, kModeSwitchId = 903 };
-    static constexpr RGBColor kDefaultBack{0x0D00, 0x0000, 0x2700};
-    static constexpr RGBColor kDefaultFore{0x9000, 0x0800, 0x0000};
-    static constexpr RGBColor kDefaultHilite{0x5000, 0xBD00, 0xD800};
+    static constexpr int kWidth = orvane_layout::kWindow.au.width;
+    static constexpr int kHeight = orvane_layout::kWindow.au.height;
+    // Back, fore and hilite.
+    static constexpr RGBColor kDefaultScheme[3] = {{0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000},
+                                                   {0x5000, 0xBD00, 0xD800}};
 
     explicit orvaneView(ComponentInstance inInstance);
     ~orvaneView() override;
@@ -59,12 +56,10 @@ public:
     TBVUBitMeter* leftMeter = nullptr;
     TBVUBitMeter* rightMeter = nullptr;
     TBOrvane* scope = nullptr;
-    TBSliderTwo* samplesSlider = nullptr;
     TBButtonOne* modeSwitch = nullptr;
     TBButtonTwo* colourButton = nullptr;
 
 private:
-    void applyColours(const RGBColor& back, const RGBColor& fore, const RGBColor& hilite);
     // Parameter 0 as the unit holds it, to the scope.
     void showSampleCount();
 

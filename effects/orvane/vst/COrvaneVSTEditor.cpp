@@ -4,14 +4,14 @@
 #include "IOrvaneProcess.h"
 #include "orvane.h"
 
-using namespace orvane_params;
+using namespace orvane_layout;
 
 namespace {
 
 const CColor kDefaultPalette[4] = {{13, 0, 39, 255}, {144, 8, 0, 255}, {80, 189, 216, 255}, {0, 0, 0, 255}};
 
 // The scope's sample count for a value of parameter 2, as the effect maps it.
-float samplesOf(float value) { return float(vstSamples(double(value))); }
+float samplesOf(float value) { return float(orvane_params::vstSamples(double(value))); }
 
 }  // namespace
 
@@ -27,29 +27,33 @@ bool COrvaneVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, CColor{255, 255, 255, 255});
-    addLogo(CRect(5, 5, 385, 31), -1, "+ o r v a n e");
-    meterLeft = new VGVUBitMeter(CRect(5, 35, 20, 396), this, kTagLeftMeter, palette);
+    addLogo(vstRect(kLogo.vst), -1, kLogoText.vst);
+    meterLeft = new VGVUBitMeter(vstRect(kLeftMeter.vst), this, kLeftMeterId, palette);
     frame->addView(meterLeft);
-    scope = new VGOrvane(CRect(25, 35, 365, 375), this, kTagNone, palette, fx->historyL, fx->historyR,
+    scope = new VGOrvane(vstRect(kScope.vst), this, kTagNone, palette, fx->historyL, fx->historyR,
                          OrvaneAnalysis::kHistory);
     scope->setSamples(samplesOf(fx->getParameter(orvane::kDisplay)));
     frame->addView(scope);
-    meterRight = new VGVUBitMeter(CRect(370, 35, 385, 396), this, kTagRightMeter, palette);
+    meterRight = new VGVUBitMeter(vstRect(kRightMeter.vst), this, kRightMeterId, palette);
     frame->addView(meterRight);
-    samplesSlider = new VGSlider(CRect(25, 380, 365, 396), this, kTagSamples, palette);
-    samplesSlider->setLabelText(kSamples.caption);
-    samplesSlider->setUnitText(kSamples.unitText);
-    samplesSlider->setValue(fx->getParameter(orvane::kDisplay));
-    samplesSlider->setValueMin(float(kSamples.minValue));
-    samplesSlider->setValueMax(float(kSamples.maxValue));
-    frame->addView(samplesSlider);
-    modeButton = new VGTextButton(CRect(5, 400, 65, 418), this, kTagMode, palette);
-    modeButton->setLabelText("peak");
-    modeButton->setOnText("bits");
+    for (const Control& s : kControls) {
+        const VstInt32 index = s.param->vst.slot;
+        auto* slider = new VGSlider(vstRect(s.at.vst), this, index, palette);
+        slider->setLabelText(s.param->caption);
+        slider->setUnitText(s.param->unitText);
+        slider->setValue(fx->getParameter(index));
+        slider->setValueMin(float(s.param->minValue));
+        slider->setValueMax(float(s.param->maxValue));
+        frame->addView(slider);
+        showParameterOn(index, slider);
+    }
+    modeButton = new VGTextButton(vstRect(kModeSwitch.vst), this, kModeSwitchId, palette);
+    modeButton->setLabelText(kModeOff.vst);
+    modeButton->setOnText(kModeOn.vst);
     modeButton->setValue(0.f);
     frame->addView(modeButton);
-    addColourButton(CRect(370, 400, 387, 417), kTagColour, 0.f);
-    addBottomLabel(CRect(0, 420, 390, 430), kTagNone, "orvane  -  phase scope  -  tamblor audio tools");
+    addColourButton(vstRect(kColourButton.vst), kTagColour, 0.f);
+    addBottomLabel(vstRect(kCredits.vst), kTagNone, kCreditsText.vst);
 
     endOpen();
     return true;
@@ -59,7 +63,6 @@ void COrvaneVSTEditor::forgetControls() {
     scope = nullptr;
     meterLeft = meterRight = nullptr;
     modeButton = nullptr;
-    samplesSlider = nullptr;
 }
 
 void COrvaneVSTEditor::idleOpen() {
@@ -83,11 +86,13 @@ void COrvaneVSTEditor::draw(ERect* /*rect*/) {
 void COrvaneVSTEditor::valueChanged(CDrawContext* /*context*/, CControl* control) {
     if (!control) return;
     const float v = control->getValue();
-    switch (control->getTag()) {
-    case kTagSamples:
-        if (ownerProcess) ownerProcess->setControlValue(kTagSamples, controlFloatToLong(v));
-        break;
-    case kTagMode:
+    const long tag = control->getTag();
+    if (showsParameter(tag)) {
+        if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(v));
+        return;
+    }
+    switch (tag) {
+    case kModeSwitchId:
         if (meterLeft) meterLeft->setDecibelsOn(!(v > 0.5f));
         if (meterRight) meterRight->setDecibelsOn(!(v > 0.5f));
         break;
@@ -103,12 +108,10 @@ void COrvaneVSTEditor::setParameter(VstInt32 index, float value) {
     if (!frame) return;
     auto* fx = static_cast<orvane*>(effect);
     fx->setParameter(index, value);
-    if (index == orvane::kDisplay) {
-        samplesSlider->setValue(value);
-        scope->setSamples(samplesOf(value));
-    }
+    if (CControl* shown = controlForParameter(index)) shown->setValue(value);
+    if (index == orvane::kDisplay) scope->setSamples(samplesOf(value));
 }
 
 void COrvaneVSTEditor::setControlHighlight(int32_t index, bool, int32_t) {
-    if (frame && index == kTagSamples && samplesSlider) samplesSlider->setDirty(true);
+    if (CControl* shown = controlForParameter(index)) shown->setDirty(true);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "CVGEditor.h"
-#include "OrvaneParams.h"
+#include "OrvaneLayout.h"
 #include "vgcontrols.h"
 
 class IOrvaneProcess;
@@ -12,16 +12,9 @@ class orvane;
 
 class COrvaneVSTEditor : public CVGEditor {
 public:
-    static constexpr int kWidth = 390;
-    static constexpr int kHeight = 430;
-    enum : long {
-        kTagSamples = orvane_params::kSamples.vst.slot,
-        kTagLeftMeter = 901,
-        kTagRightMeter = 902,
-        kTagMode = 903,
-        kTagColour = -8888,
-        kTagNone = -99
-    };
+    static constexpr int kWidth = orvane_layout::kWindow.vst.width;
+    static constexpr int kHeight = orvane_layout::kWindow.vst.height;
+    enum : long { kTagColour = -8888, kTagNone = -99 };
 
     COrvaneVSTEditor(IOrvaneProcess* process, orvane* effect);
     ~COrvaneVSTEditor() override;
@@ -37,7 +30,6 @@ public:
     VGOrvane* getScope() const { return scope; }
     VGVUBitMeter* getLeftMeter() const { return meterLeft; }
     VGVUBitMeter* getRightMeter() const { return meterRight; }
-    VGSlider* getSlider() const { return samplesSlider; }
     VGTextButton* getModeButton() const { return modeButton; }
 
 private:
@@ -47,5 +39,4 @@ private:
     VGVUBitMeter* meterLeft = nullptr;
     VGVUBitMeter* meterRight = nullptr;
     VGTextButton* modeButton = nullptr;
-    VGSlider* samplesSlider = nullptr;
 };

@@ -75,7 +75,7 @@ bool CVSTEditor::open(void* window) {
 void CVSTEditor::refresh() {
     auto* fx = static_cast<quenmire*>(effect);
     for (VstInt32 index : {quenmire::kMakeup, quenmire::kDepth, quenmire::kFilterNumber, quenmire::kLfoRate})
-        controls[index]->setValue(fx->getParameter(index));
+        controlForParameter(index)->setValue(fx->getParameter(index));
 
     fx->refreshShownSpectrum();
     spect->setDirty(true);

@@ -1,10 +1,12 @@
 #pragma once
 // The pitch-shifting delay's view: six knobs and the two switches bound to the unit's parameters, the
-// logo, a colour-scheme button and the credits.
+// logo, a colour-scheme button and the credits, as the pitch-shifting delay's layout places them.
 #include <TBEditor.h>
 
-class TBGrommetKnob;
-class TBTextButton;
+#include <vector>
+
+#include "SkelwingLayout.h"
+
 class TBTargetButton;
 class TBLogo;
 class TBSimpleLabel;
@@ -12,11 +14,11 @@ class TBBottomLabel;
 
 class skelwingView : public TBEditor {
 public:
-    static constexpr int kWidth = 425;
-    static constexpr int kHeight = 155;
-    static constexpr RGBColor kDefaultBack{0x6600, 0xDE00, 0xC800};
-    static constexpr RGBColor kDefaultFore{0x9A00, 0xE900, 0x7E00};
-    static constexpr RGBColor kDefaultHilite{0xFF00, 0x9600, 0x0000};
+    static constexpr int kWidth = skelwing_layout::kWindow.au.width;
+    static constexpr int kHeight = skelwing_layout::kWindow.au.height;
+    // Back, fore and hilite.
+    static constexpr RGBColor kDefaultScheme[3] = {{0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00},
+                                                   {0xFF00, 0x9600, 0x0000}};
 
     explicit skelwingView(ComponentInstance inInstance);
     ~skelwingView() override;
@@ -26,22 +28,11 @@ public:
     using TBEditor::HandleEvent;
     void handleControlValueChange(TBControl* control, long value) override;
 
-    // The control of a parameter id, null for ids without one (or before CreateUI).
-    TBControl* controlFor(long id) const;
-
     TBLogo* logo = nullptr;
-    TBSimpleLabel* labels[6] = {};
+    std::vector<TBSimpleLabel*> labels;  // the knobs' captions, left to right
     TBBottomLabel* bottomLabel = nullptr;
     TBTargetButton* colourButton = nullptr;
-    TBTextButton* timeLockButton = nullptr;
-    TBTextButton* midiButton = nullptr;
-    TBGrommetKnob* timeKnob = nullptr;
-    TBGrommetKnob* feedbackKnob = nullptr;
-    TBGrommetKnob* octaveKnob = nullptr;
-    TBGrommetKnob* mixKnob = nullptr;
-    TBGrommetKnob* pitchKnob = nullptr;
-    TBGrommetKnob* depthKnob = nullptr;
 
 private:
-    void applyColours(RGBColor back, RGBColor fore, RGBColor hilite);
+    std::vector<TBControl*> controls_;  // every control made, in creation order
 };

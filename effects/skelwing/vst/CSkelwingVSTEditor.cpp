@@ -4,6 +4,8 @@
 #include "ISkelwingProcess.h"
 #include "Skelwing.h"
 
+using namespace skelwing_layout;
+
 // Shift makes this module's knob drags finer.
 TAMBLOR_VG_FINE_DRAG_MODIFIER(kShift)
 
@@ -12,15 +14,6 @@ namespace {
 constexpr long kLabelTag = -99;
 constexpr long kLogoTag = -1;
 const CColor kDefaultPalette[4] = {{102, 222, 200, 255}, {154, 233, 126, 255}, {255, 150, 0, 255}, {0, 0, 0, 255}};
-
-struct KnobLayout {
-    long left;
-    VstInt32 index;
-};
-const KnobLayout kKnobs[6] = {
-    {5, Skelwing::kTime},     {75, Skelwing::kPitchFactor}, {145, Skelwing::kFeedback},
-    {215, Skelwing::kOctave}, {285, Skelwing::kLoopDepth},  {355, Skelwing::kMix},
-};
 
 // The range a knob's own read-out would span (the effect writes its text): the parameter's range, the
 // time's exponent span, or 0..1 for the ratio step.
@@ -32,8 +25,6 @@ DisplayRange displayRange(const skw::ParamDef& p) {
     if (p.scale == skw::Scale::ratioStep) return {0, 1};
     return {p.minValue, p.maxValue};
 }
-
-bool isParameterTag(long tag) { return tag >= Skelwing::kTime && tag <= Skelwing::kMidiTuning; }
 
 }  // namespace
 
@@ -49,63 +40,54 @@ bool CSkelwingVSTEditor::open(void* window) {
     if (!fx) return false;
     beginOpen(window);
     openFrame(window, CColor{255, 255, 255, 255});
-    addLogo(CRect(5, 5, 420, 31), kLogoTag, "+ s k e l w i n g");
+    addLogo(vstRect(kLogo.vst), kLogoTag, kLogoText.vst);
 
     char text[256];
-    for (int i = 0; i < 6; ++i) {
-        const KnobLayout& k = kKnobs[i];
-        knobs[i] = new VGGrommetKnob(CRect(k.left, 36, k.left + 66, 102), this, k.index, palette, fx);
-        const skw::ParamDef& p = Skelwing::paramDef(k.index);
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::knob) continue;
+        const VstInt32 index = VstInt32(c.param) + skw::kFirstVSTIndex;
+        auto* knob = new VGGrommetKnob(vstRect(c.at.vst), this, index, palette, fx);
+        const skw::ParamDef& p = skw::kParams[c.param];
         const DisplayRange range = displayRange(p);
-        knobs[i]->setDisplayMin(range.min);
-        knobs[i]->setDisplayMax(range.max);
-        if (p.scale == skw::Scale::whole) knobs[i]->setIntegerSnap(true);
+        knob->setDisplayMin(range.min);
+        knob->setDisplayMax(range.max);
+        if (p.scale == skw::Scale::whole) knob->setIntegerSnap(true);
         text[0] = 0;
-        fx->getParameterLabel(k.index, text);
-        knobs[i]->setUnitText(text);
-        knobs[i]->setValue(fx->getParameter(k.index));
-        frame->addView(knobs[i]);
-        // The last label stops a pixel short, as the window's layout has it.
-        labels[i] = new VGSimpleLabel(CRect(k.left, 102, k.left + 66, i == 5 ? 117 : 118), this, kLabelTag, palette);
+        fx->getParameterLabel(index, text);
+        knob->setUnitText(text);
+        knob->setValue(fx->getParameter(index));
+        frame->addView(knob);
+        showParameterOn(index, knob);
+        auto* caption = new VGSimpleLabel(vstRect(c.caption.vst), this, kLabelTag, palette);
         text[0] = 0;
-        fx->getParameterName(k.index, text);
-        labels[i]->setLabelText(text);
-        frame->addView(labels[i]);
+        fx->getParameterName(index, text);
+        caption->setLabelText(text);
+        frame->addView(caption);
+    }
+    for (const Control& c : kControls) {
+        if (c.shows != Shows::onOff) continue;
+        const VstInt32 index = VstInt32(c.param) + skw::kFirstVSTIndex;
+        auto* button = new VGTextButton(vstRect(c.at.vst), this, index, palette);
+        button->setLabelText(skw::kParams[c.param].button.off);
+        button->setOnText(skw::kParams[c.param].button.on);
+        button->setValue(fx->getParameter(index));
+        frame->addView(button);
+        showParameterOn(index, button);
     }
 
-    timeLockButton = new VGTextButton(CRect(5, 122, 80, 140), this, Skelwing::kTimeLock, palette);
-    timeLockButton->setLabelText(Skelwing::paramDef(Skelwing::kTimeLock).button.off);
-    timeLockButton->setOnText(Skelwing::paramDef(Skelwing::kTimeLock).button.on);
-    timeLockButton->setValue(fx->getParameter(Skelwing::kTimeLock));
-    frame->addView(timeLockButton);
-    midiButton = new VGTextButton(CRect(85, 122, 165, 140), this, Skelwing::kMidiTuning, palette);
-    midiButton->setLabelText(Skelwing::paramDef(Skelwing::kMidiTuning).button.off);
-    midiButton->setOnText(Skelwing::paramDef(Skelwing::kMidiTuning).button.on);
-    midiButton->setValue(fx->getParameter(Skelwing::kMidiTuning));
-    frame->addView(midiButton);
+    addColourButton(vstRect(kColourButton.vst), kColourTag, 0);
+    addBottomLabel(vstRect(kCredits.vst), kLabelTag, kCreditsText.vst);
 
-    addColourButton(CRect(400, 122, 418, 140), kColourTag, 0);
-    addBottomLabel(CRect(0, 145, 425, 155), kLabelTag, "skelwing  -  pitch-shifting delay  -  tamblor audio tools");
-
-    for (VstInt32 index : {2, 4, 3, 6, 8, 9, 7, 5}) loadHostControl(index, controlFor(index));
+    for (const Control& c : kControls) {
+        const VstInt32 index = VstInt32(c.param) + skw::kFirstVSTIndex;
+        loadHostControl(index, controlForParameter(index));
+    }
     opened = true;
     endOpen();
     return true;
 }
 
-CControl* CSkelwingVSTEditor::controlFor(VstInt32 index) const {
-    if (!frame) return nullptr;
-    if (index >= Skelwing::kTime && index <= Skelwing::kMix) return knobs[index - Skelwing::kTime];
-    if (index == Skelwing::kTimeLock) return timeLockButton;
-    if (index == Skelwing::kMidiTuning) return midiButton;
-    return nullptr;
-}
-
-void CSkelwingVSTEditor::forgetControls() {
-    opened = false;
-    timeLockButton = midiButton = nullptr;
-    for (int i = 0; i < 6; ++i) knobs[i] = nullptr, labels[i] = nullptr;
-}
+void CSkelwingVSTEditor::forgetControls() { opened = false; }
 
 void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
     if (!control) return;
@@ -115,7 +97,7 @@ void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
         return;
     }
     // The logo and the labels carry no parameter: a click on them changes nothing.
-    if (!isParameterTag(tag)) return;
+    if (!showsParameter(tag)) return;
     const float value = control->getValue();
     if (ownerProcess) ownerProcess->setControlValue(int32_t(tag), controlFloatToLong(value));
     effect->setParameterAutomated(VstInt32(tag), value);
@@ -125,13 +107,13 @@ void CSkelwingVSTEditor::valueChanged(CDrawContext*, CControl* control) {
 void CSkelwingVSTEditor::setParameter(VstInt32 index, float value) {
     if (!frame) return;
     effect->setParameter(index, value);
-    if (CControl* c = controlFor(index)) c->setValue(effect->getParameter(index));
+    if (CControl* c = controlForParameter(index)) c->setValue(effect->getParameter(index));
 }
 
 void CSkelwingVSTEditor::beginControlEdit(VstInt32 index) {
-    if (ownerProcess && isParameterTag(index)) ownerProcess->touchControl(index);
+    if (ownerProcess && showsParameter(index)) ownerProcess->touchControl(index);
 }
 
 void CSkelwingVSTEditor::endControlEdit(VstInt32 index) {
-    if (ownerProcess && isParameterTag(index)) ownerProcess->releaseControl(index);
+    if (ownerProcess && showsParameter(index)) ownerProcess->releaseControl(index);
 }

@@ -22,8 +22,8 @@ OSStatus tessalyView::CreateUI(Float32 inXOffset, Float32 inYOffset) {
         captions[k] = own(new TBLabel(this, 5 + 65 * k, 100, 60, 15));
         captions[k]->setNameStr(kCaptions[k]);
     }
-    addBottomLabel(0, 135, 395, 10, "tessaly cosine-polynomial waveshaper - tamblor");
-    addLogo(5, 5, 385, 25, "+ t e s s a l y");
-    addColourButton(375, 115);
+    addBottomLabel({0, 135, 395, 10}, "tessaly cosine-polynomial waveshaper - tamblor");
+    addLogo({5, 5, 385, 25}, "+ t e s s a l y");
+    addColourButton({375, 115, 15, 15});
     return noErr;
 }

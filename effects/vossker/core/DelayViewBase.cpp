@@ -3,15 +3,7 @@
 #include <TBPaneDraw.h>
 #include <TBTargetButton.h>
 
-#include <cstdlib>
-
 #include "DelayParamDef.h"
-
-namespace {
-
-UInt16 randomComponent() { return static_cast<UInt16>(std::rand() % 0xFFFF); }
-
-}  // namespace
 
 DelayViewBase::DelayViewBase(ComponentInstance inInstance, int width, int height)
     : TBEditor(inInstance), width_(width), height_(height) {}
@@ -23,12 +15,6 @@ DelayViewBase::~DelayViewBase() {
     }
 }
 
-void DelayViewBase::setColours(RGBColor back, RGBColor fore, RGBColor hilite) {
-    setBackColor(back);
-    setForeColor(fore);
-    setHiliteColor(hilite);
-}
-
 OSStatus DelayViewBase::beginUI(Float32 inXOffset, Float32 inYOffset) {
     UInt32 channels = 0, size = sizeof channels;
     if (AudioUnitGetProperty(GetEditAudioUnit(), delaydsp::kChannelCountProperty, kAudioUnitScope_Global, 0, &channels,
@@ -36,7 +22,7 @@ OSStatus DelayViewBase::beginUI(Float32 inXOffset, Float32 inYOffset) {
         channels = 0;
     channelCount = channels;
     if (channelCount == 0) return kAudioUnitErr_FailedInitialization;
-    setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
+    takeColourScheme(kDefaultScheme);
     TBEditor::CreateUI(inXOffset, inYOffset);
     updateDisplays();
     if (ControlRef pane = GetCarbonPane()) {
@@ -58,17 +44,8 @@ void DelayViewBase::handleControlValueChange(TBControl* control, long value) {
         TBEditor::handleControlValueChange(control, value);
         return;
     }
-    if (value < 1) {
-        setColours(kDefaultBack, kDefaultFore, kDefaultHilite);
-    } else {
-        UInt16 c[9];  // back, fore and hilite, each red, green, blue
-        for (UInt16& v : c) v = randomComponent();
-        setColours({c[0], c[1], c[2]}, {c[3], c[4], c[5]}, {c[6], c[7], c[8]});
-    }
-    if (IsCompositWindow())
-        HIViewSetNeedsDisplay(GetCarbonPane(), true);
-    else
-        DrawControls(GetCarbonWindow());
+    RGBColor scheme[3];
+    switchColourScheme(value, scheme, kDefaultScheme);
 }
 
 bool DelayViewBase::HandleEvent(EventHandlerCallRef inHandlerRef, EventRef event) {

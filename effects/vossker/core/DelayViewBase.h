@@ -10,9 +10,9 @@ class TBTargetButton;
 
 class DelayViewBase : public TBEditor {
 public:
-    static constexpr RGBColor kDefaultBack{0x6600, 0xDE00, 0xC800};
-    static constexpr RGBColor kDefaultFore{0x9A00, 0xE900, 0x7E00};
-    static constexpr RGBColor kDefaultHilite{0xFF00, 0x9600, 0x0000};
+    // Back, fore and hilite.
+    static constexpr RGBColor kDefaultScheme[3] = {{0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00},
+                                                   {0xFF00, 0x9600, 0x0000}};
 
     DelayViewBase(ComponentInstance inInstance, int width, int height);
     ~DelayViewBase() override;
@@ -38,8 +38,6 @@ protected:
     }
 
 private:
-    void setColours(RGBColor back, RGBColor fore, RGBColor hilite);
-
     int width_, height_;
     std::vector<TBControl*> controls_;  // in creation order
 };

@@ -3,8 +3,10 @@
 #include <carbon/CarbonHost.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,45 @@ TEST_F(TBBase, StarFieldPaletteAndDefaults) {
     editor->setTextColor(RGBColor{1, 2, 3});
     EXPECT_FALSE(UpdateWindow(window));
     EXPECT_EQ(editor->getTextColor().blue, 3);
+}
+
+// The colour-scheme button's rule: a random scheme draws every colour it holds in turn, red, green and
+// blue each rand() % 65535, the editor takes the first as back, the second as fore and the last as
+// hilite (a colour in between stays the view's own), the defaults come back below 1, and every time the
+// whole window is drawn again at once.
+TEST_F(TBBase, ColourSchemeButtonDrawsEveryColourInTurnAndRestoresTheDefaults) {
+    ASSERT_EQ(openView(), noErr);
+    const RGBColor defaults[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    for (size_t count : {size_t(3), size_t(4)}) {
+        SCOPED_TRACE(count);
+        std::srand(99);
+        std::vector<UInt16> draws;
+        for (size_t i = 0; i < 3 * count; ++i) draws.push_back(UInt16(std::rand() % 65535));
+        std::srand(99);
+        RGBColor scheme[4] = {};
+        const std::span<RGBColor> held(scheme, count);
+        std::fill(host.pixels.begin(), host.pixels.end(), 0xFF123456u);
+        editor->switchColourScheme(1, held, std::span<const RGBColor>(defaults, count));
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(scheme[i].red, draws[3 * i]) << i;
+            EXPECT_EQ(scheme[i].green, draws[3 * i + 1]) << i;
+            EXPECT_EQ(scheme[i].blue, draws[3 * i + 2]) << i;
+        }
+        auto same = [](RGBColor a, RGBColor b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
+        EXPECT_TRUE(same(editor->getBackColor(), scheme[0]));
+        EXPECT_TRUE(same(editor->getForeColor(), scheme[1]));
+        EXPECT_TRUE(same(editor->getHiliteColor(), scheme[count - 1]));
+        const Rect& b = editor->level->bounds;
+        EXPECT_NE(host.at(b.left + 1, b.top + 1), 0xFF123456u) << "the controls are drawn again";
+
+        std::fill(host.pixels.begin(), host.pixels.end(), 0xFF123456u);
+        editor->switchColourScheme(0, held, std::span<const RGBColor>(defaults, count));
+        for (size_t i = 0; i < count; ++i) EXPECT_TRUE(same(scheme[i], defaults[i])) << i;
+        EXPECT_TRUE(same(editor->getBackColor(), defaults[0]));
+        EXPECT_TRUE(same(editor->getForeColor(), defaults[1]));
+        EXPECT_TRUE(same(editor->getHiliteColor(), defaults[count - 1]));
+        EXPECT_NE(host.at(b.left + 1, b.top + 1), 0xFF123456u);
+    }
 }
 
 TEST_F(TBBase, DragSetsTheParameterInsideBeginAndEndGestures) {

@@ -14,6 +14,7 @@
 #include "compand.h"
 #include "mousescript.h"
 #include "rtasabi.h"
+#include "vgframeplaces.h"
 #include "window.h"
 
 TAMBLOR_VG_FINE_DRAG_MODIFIER(kShift)
@@ -111,7 +112,7 @@ TEST_F(CompandEditor, LayoutAndKnobTexts) {
         {compand::kSoftKnee, CRect(285, 170, 351, 236), "0.00 "},
     };
     for (const auto& k : knobs) {
-        auto* knob = dynamic_cast<VGGrommetKnob*>(e->controlFor(k.index));
+        auto* knob = dynamic_cast<VGGrommetKnob*>(e->controlForParameter(k.index));
         ASSERT_TRUE(knob) << k.index;
         EXPECT_EQ(sizeOf(knob), k.rect) << k.index;
         char text[64];
@@ -122,12 +123,28 @@ TEST_F(CompandEditor, LayoutAndKnobTexts) {
     EXPECT_EQ(sizeOf(e->getGainEye()), CRect(145, 35, 279, 169));
     EXPECT_EQ(e->getGainEye()->getOrientation(), 1);
     EXPECT_EQ(sizeOf(e->getOutputEye()), CRect(285, 35, 419, 169));
-    EXPECT_EQ(sizeOf(e->controlFor(compand::kStereoLinked)), CRect(5, 250, 90, 268));
-    EXPECT_EQ(sizeOf(e->controlFor(compand::kRmsOrPeak)), CRect(105, 250, 190, 268));
+    EXPECT_EQ(sizeOf(e->controlForParameter(compand::kStereoLinked)), CRect(5, 250, 90, 268));
+    EXPECT_EQ(sizeOf(e->controlForParameter(compand::kRmsOrPeak)), CRect(105, 250, 190, 268));
     EXPECT_EQ(sizeOf(e->getColourButton()), CRect(395, 250, 412, 267));
     EXPECT_TRUE(e->getIsOpen());
     // Before any idle the gain eye shows unity.
     EXPECT_EQ(e->getGainEye()->getLeft(), 1.0f);
+    // The whole frame in the order it is made: each knob with its caption under it (the makeup gain's
+    // caption wider), then the switches.
+    // clang-format off
+    tamblor::test::expectFramePlaces(e->getFrame(), {
+        {-1, CRect(5, 5, 419, 31)},
+        {-99, CRect(5, 35, 139, 169)},      {-99, CRect(145, 35, 279, 169)},    {-99, CRect(285, 35, 419, 169)},
+        {2, CRect(5, 170, 71, 236)},        {-99, CRect(5, 236, 71, 251)},
+        {3, CRect(75, 170, 141, 236)},      {-99, CRect(75, 236, 141, 251)},
+        {4, CRect(145, 170, 211, 236)},     {-99, CRect(145, 236, 211, 251)},
+        {5, CRect(215, 170, 281, 236)},     {-99, CRect(215, 236, 281, 251)},
+        {7, CRect(285, 170, 351, 236)},     {-99, CRect(285, 236, 351, 251)},
+        {6, CRect(355, 170, 421, 236)},     {-99, CRect(350, 236, 429, 251)},
+        {9, CRect(5, 250, 90, 268)},        {8, CRect(105, 250, 190, 268)},
+        {-8888, CRect(395, 250, 412, 267)}, {-99, CRect(0, 275, 424, 285)},
+    });
+    // clang-format on
 }
 
 TEST_F(CompandEditor, EveryIdleRefreshesTheEyes) {
@@ -165,14 +182,14 @@ TEST_F(CompandEditor, ModifierClicksLandOnDefaults) {
     EXPECT_EQ(effect()->getParameter(compand::kStereoLinked), 1.0f);
     play("press 40 259 option\nrelease 40 259 option");
     EXPECT_EQ(effect()->getParameter(compand::kStereoLinked), 0.0f);
-    EXPECT_EQ(editor()->controlFor(compand::kStereoLinked)->getValue(), 0.0f);
+    EXPECT_EQ(editor()->controlForParameter(compand::kStereoLinked)->getValue(), 0.0f);
 }
 
 TEST_F(CompandEditor, HostChangesMoveTheControls) {
     hostSet(compand::kRmsOrPeak, controlFloatToLong(0.7f));
-    EXPECT_EQ(editor()->controlFor(compand::kRmsOrPeak)->getValue(), 1.0f);
+    EXPECT_EQ(editor()->controlForParameter(compand::kRmsOrPeak)->getValue(), 1.0f);
     hostSet(compand::kThreshold, controlFloatToLong(0.5f));
-    EXPECT_NEAR(editor()->controlFor(compand::kThreshold)->getValue(), 0.5f, 1e-6);
+    EXPECT_NEAR(editor()->controlForParameter(compand::kThreshold)->getValue(), 0.5f, 1e-6);
 }
 
 TEST_F(CompandEditor, ColourButtonRandomisesThreeEntries) {

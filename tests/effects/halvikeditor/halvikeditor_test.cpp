@@ -16,6 +16,7 @@
 #include <TBVertMeter.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -104,6 +105,9 @@ class HalvikEditorView : public tamblor::test::auview::ViewTest<Unit, HalvikEdit
 protected:
     void click(TBControl* c) { stroke(c, 5, 5, 5, 5); }
     static SInt32 raw(TBControl* c) { return GetControl32BitValue(c->controlRef); }
+    // The knob or the switch of a parameter; null when the parameter has no control of that kind.
+    TBGrommetKnob* knob(halvik::Param p) { return dynamic_cast<TBGrommetKnob*>(view->controlFor(p)); }
+    TBTextButton* button(halvik::Param p) { return dynamic_cast<TBTextButton*>(view->controlFor(p)); }
     static int changedBins(const std::vector<float>& c) {
         int n = 0;
         for (float v : c) n += v != 1.0f;
@@ -115,7 +119,7 @@ TEST_F(HalvikEditorView, NoViewForAUnitWithoutChannels) {
     // Not initialised: the unit reports no channels.
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
     EXPECT_EQ(view->spectView, nullptr);
-    EXPECT_EQ(view->learnPeakButton, nullptr);
+    EXPECT_EQ(button(halvik::kLearnPeak), nullptr);
     EXPECT_EQ(view->eventListener, nullptr);
 }
 
@@ -152,17 +156,17 @@ TEST_F(HalvikEditorView, ControlsBoundAsLaidOut) {
     // A host's change reaches the knob; a parameter without a control changes nothing.
     unit.set(0, -30.0f);
     pump();
-    EXPECT_NEAR(view->thresholdKnob->getValue(), 0.75f, 1e-3f);
+    EXPECT_NEAR(knob(halvik::kThreshold)->getValue(), 0.75f, 1e-3f);
     view->HandleParameterChange(AudioUnitParameter{unit.au(), 12, kAudioUnitScope_Global, 0}, 0, 500.0f);
-    EXPECT_NEAR(view->thresholdKnob->getValue(), 0.75f, 1e-3f);
+    EXPECT_NEAR(knob(halvik::kThreshold)->getValue(), 0.75f, 1e-3f);
 
     // Times in seconds read as such.
-    Draw1Control(view->attackKnob->controlRef);
-    EXPECT_STREQ(reinterpret_cast<const char*>(view->attackKnob->valueText), "500.0 ms");
+    Draw1Control(knob(halvik::kAttack)->controlRef);
+    EXPECT_STREQ(reinterpret_cast<const char*>(knob(halvik::kAttack)->valueText), "500.0 ms");
     unit.set(1, 1.0f);
     pump();
-    Draw1Control(view->attackKnob->controlRef);
-    EXPECT_STREQ(reinterpret_cast<const char*>(view->attackKnob->valueText), "1.00 s");
+    Draw1Control(knob(halvik::kAttack)->controlRef);
+    EXPECT_STREQ(reinterpret_cast<const char*>(knob(halvik::kAttack)->valueText), "1.00 s");
 }
 
 // Values a host sets between two knob steps stay exactly as set while the view shows them, and a
@@ -200,7 +204,7 @@ TEST_F(HalvikEditorView, HostValuesStayExactAndTurnsAreWritten) {
         e.mArgument.mParameter = {unit.au(), 0, kAudioUnitScope_Global, 0};
         AUEventListenerAddEventType(listener, nullptr, &e);
     }
-    stroke(view->thresholdKnob, 30, 30, 30, 10);
+    stroke(knob(halvik::kThreshold), 30, 30, 30, 10);
     pump();
     AUListenerDispose(listener);
     EXPECT_GT(unit.get(0), -82.356f);
@@ -239,21 +243,21 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl) {
         const char* label;  // the unit, or a button's on-text; nullptr: not checked
     };
     std::vector<Case> cases = {
-        {"learn peak", view->learnPeakButton, 5, 250, 73, 18, "learnpeak", nullptr},
-        {"learn average", view->learnAverageButton, 83, 250, 91, 18, "learnaverage", nullptr},
-        {"reset", view->resetButton, 179, 250, 49, 18, "reset", nullptr},
-        {"log", view->logButton, 233, 250, 52, 18, "linear", "log"},
-        {"invert", view->invertButton, 368, 250, 53, 18, "invert", nullptr},
-        {"link", view->linkButton, 290, 250, 73, 18, "stereolink", nullptr},
+        {"learn peak", button(halvik::kLearnPeak), 5, 250, 73, 18, "learnpeak", nullptr},
+        {"learn average", button(halvik::kLearnAvg), 83, 250, 91, 18, "learnaverage", nullptr},
+        {"reset", button(halvik::kReset), 179, 250, 49, 18, "reset", nullptr},
+        {"log", button(halvik::kLogScale), 233, 250, 52, 18, "linear", "log"},
+        {"invert", button(halvik::kInvert), 368, 250, 53, 18, "invert", nullptr},
+        {"link", button(halvik::kStereoLink), 290, 250, 73, 18, "stereolink", nullptr},
         {"colour", view->colourButton, 420, 335, 15, 15, "", nullptr},
         {"logo", view->logo, 5, 5, 430, 25, "+ h a l v o r n", nullptr},
         {"bottom", view->bottomLabel, 0, 360, 440, 10, nullptr, nullptr},
-        {"threshold", view->thresholdKnob, 5, 275, 60, 60, nullptr, " dB"},
-        {"ratio", view->ratioKnob, 75, 275, 60, 60, nullptr, " "},
-        {"attack", view->attackKnob, 145, 275, 60, 60, nullptr, " s"},
-        {"release", view->releaseKnob, 215, 275, 60, 60, nullptr, " s"},
-        {"tilt", view->tiltKnob, 285, 275, 60, 60, nullptr, " dB"},
-        {"gain", view->gainKnob, 355, 275, 60, 60, nullptr, " dB"},
+        {"threshold", knob(halvik::kThreshold), 5, 275, 60, 60, nullptr, " dB"},
+        {"ratio", knob(halvik::kRatio), 75, 275, 60, 60, nullptr, " "},
+        {"attack", knob(halvik::kAttack), 145, 275, 60, 60, nullptr, " s"},
+        {"release", knob(halvik::kRelease), 215, 275, 60, 60, nullptr, " s"},
+        {"tilt", knob(halvik::kTilt), 285, 275, 60, 60, nullptr, " dB"},
+        {"gain", knob(halvik::kGain), 355, 275, 60, 60, nullptr, " dB"},
         {"meter", view->meter, 420, 40, 15, 205, nullptr, nullptr},
         {"spectra", view->spectView, 5, 35, 410, 210, nullptr, nullptr},
     };
@@ -277,8 +281,8 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl) {
             EXPECT_EQ(text(c.control->labelStr), c.label);
     }
     EXPECT_FALSE(view->colourButton->bound);
-    EXPECT_EQ(view->ratioKnob->ratioMode, 1);
-    for (TBGrommetKnob* k : {view->thresholdKnob, view->attackKnob, view->releaseKnob, view->tiltKnob, view->gainKnob})
+    EXPECT_EQ(knob(halvik::kRatio)->ratioMode, 1);
+    for (TBGrommetKnob* k : {knob(halvik::kThreshold), knob(halvik::kAttack), knob(halvik::kRelease), knob(halvik::kTilt), knob(halvik::kGain)})
         EXPECT_EQ(k->ratioMode, 0);
     EXPECT_EQ(view->spectView->group, &view->group);
     EXPECT_EQ(view->spectView->curveMode, 1);
@@ -379,22 +383,23 @@ TEST_F(HalvikEditorView, DrawnCurveReachesTheUnitAndItsState) {
 TEST_F(HalvikEditorView, LearnButtonCompletesItsPass) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
-    for (TBTextButton* button : {view->learnPeakButton, view->learnAverageButton}) {
-        const AudioUnitParameterID id = button == view->learnPeakButton ? 4 : 5;
+    for (halvik::Param id : {halvik::kLearnPeak, halvik::kLearnAvg}) {
+        TBTextButton* learn = button(id);
+        ASSERT_NE(learn, nullptr);
         SCOPED_TRACE(id);
         unit.writeCurve(64106, 1.0f);
-        click(button);
-        EXPECT_EQ(raw(button), 1);
+        click(learn);
+        EXPECT_EQ(raw(learn), 1);
         EXPECT_EQ(unit.get(id), 1.0f);
         // Stopped: nothing renders, the pass never ends and the switch stays on.
         pump();
         view->updateDisplays();
         EXPECT_EQ(unit.record().learning, 1);
-        EXPECT_EQ(raw(button), 1);
+        EXPECT_EQ(raw(learn), 1);
         // Playing: after the pass the view ends it and the unit learns its curves.
         unit.render(0.5);
         pump();
-        EXPECT_EQ(raw(button), 0);
+        EXPECT_EQ(raw(learn), 0);
         EXPECT_EQ(unit.get(id), 0.0f);
         EXPECT_GT(changedBins(unit.curve(64106)), 100);
     }
@@ -421,7 +426,7 @@ TEST_F(HalvikEditorView, PresetThatLearnsCompletesItsPass) {
     unit.render(0.5);
     pump();
     EXPECT_EQ(unit.get(4), 0.0f);
-    EXPECT_EQ(raw(view->learnPeakButton), 0);
+    EXPECT_EQ(raw(button(halvik::kLearnPeak)), 0);
     EXPECT_GT(changedBins(unit.curve(64106)), 100);
 }
 
@@ -430,7 +435,7 @@ TEST_F(HalvikEditorView, ResetButtonResetsAndReleases) {
     ASSERT_EQ(open(), noErr);
     unit.writeCurve(64106, 0.5f);
     unit.writeCurve(64107, 0.25f);
-    click(view->resetButton);
+    click(button(halvik::kReset));
     // The unit resets at once; the view returns the switch and the parameter at its next update,
     // even without audio.
     EXPECT_EQ(changedBins(unit.curve(64106)), 0);
@@ -438,7 +443,7 @@ TEST_F(HalvikEditorView, ResetButtonResetsAndReleases) {
     EXPECT_EQ(unit.get(6), 1.0f);
     pump();
     EXPECT_EQ(unit.get(6), 0.0f);
-    EXPECT_EQ(raw(view->resetButton), 0);
+    EXPECT_EQ(raw(button(halvik::kReset)), 0);
 }
 
 TEST_F(HalvikEditorView, ColourButtonPalettes) {
@@ -461,6 +466,17 @@ TEST_F(HalvikEditorView, ColourButtonPalettes) {
     EXPECT_TRUE(same(view->getBackColor(), back));
     EXPECT_TRUE(same(view->getForeColor(), fore));
     EXPECT_TRUE(same(view->getHiliteColor(), hilite));
+
+    // A random palette draws all four colours in turn, the one no control uses third: hilite takes the
+    // last three draws.
+    std::srand(31);
+    UInt16 draws[12];
+    for (UInt16& d : draws) d = UInt16(std::rand() % 65535);
+    std::srand(31);
+    view->handleControlValueChange(colour, 1);
+    EXPECT_TRUE(same(view->getBackColor(), RGBColor{draws[0], draws[1], draws[2]}));
+    EXPECT_TRUE(same(view->getForeColor(), RGBColor{draws[3], draws[4], draws[5]}));
+    EXPECT_TRUE(same(view->getHiliteColor(), RGBColor{draws[9], draws[10], draws[11]}));
 }
 
 TEST_F(HalvikEditorView, NestedUpdateReturnsAtOnce) {

@@ -3,7 +3,9 @@
 // same settings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "HalvikParams.h"
 
@@ -68,21 +70,46 @@ TEST(HalvikParams, RatioSlopeIsOneMappingForBothBuildsAndTheRtasScale) {
 TEST(HalvikParams, FactorySettingsAreTheSameInBothBuilds) {
     for (const FactorySetting& f : kFactory) {
         SCOPED_TRACE(f.name);
-        EXPECT_NEAR(thresholdDb(f.vst[8]), f.au.threshold, 1e-4f);
-        EXPECT_EQ(gainDb(f.vst[2]), f.au.gain);
-        EXPECT_EQ(releaseSeconds(f.vst[4]), f.au.release);
-        EXPECT_NEAR(ratioSlopeAt(f.vst[3]), ratioSlopeAt(ratioPosition(f.au.ratio)), 1e-5f);
+        const FactoryValues& v = f.values;
+        EXPECT_NEAR(thresholdDb(f.vst[8]), v.threshold, 1e-4f);
+        EXPECT_EQ(gainDb(f.vst[2]), v.gain);
+        EXPECT_EQ(releaseSeconds(f.vst[4]), v.release);
+        EXPECT_NEAR(ratioSlopeAt(f.vst[3]), ratioSlopeAt(ratioPosition(v.ratio)), 1e-5f);
         // The reserved slot carries the preset's learn switch, though the program does not apply it.
-        EXPECT_EQ(f.vst[5], f.au.learnPeak);
+        EXPECT_EQ(f.vst[5], v.learnPeak);
         // What every AudioUnit preset sets alike: attack 0, no inversion, no tilt, log scale on, no link.
-        EXPECT_EQ(attackSeconds(f.vst[0]), 0.0f);
-        EXPECT_EQ(f.vst[1], 0.0f);
-        EXPECT_EQ(tiltDb(f.vst[10]), 0.0f);
-        EXPECT_EQ(f.vst[11], 1.0f);
-        EXPECT_EQ(f.vst[9], 0.0f);
+        EXPECT_EQ(attackSeconds(f.vst[0]), kFactoryShared.attack);
+        EXPECT_EQ(f.vst[1], kFactoryShared.invert);
+        EXPECT_EQ(tiltDb(f.vst[10]), kFactoryShared.tilt);
+        EXPECT_EQ(f.vst[11], kFactoryShared.logScale);
+        EXPECT_EQ(f.vst[9], kFactoryShared.stereoLink);
         EXPECT_EQ(f.vst[6], 0.0f);
         EXPECT_EQ(f.vst[7], 0.0f);
     }
+}
+
+// The VST form of the factory settings is worked out from their natural units, and must come out as the
+// very floats the VST build has always put into its factory programs: hosts keep those programs in their
+// sessions and banks.
+TEST(HalvikParams, FactoryProgramsKeepTheirSavedFloats) {
+    const uint32_t saved[kNumFactory][kVstProgramSlots] = {
+        // 0, 0, 0.5, 0.65, 0.2, 1, 0, 0, 0.75, 0, 0.5, 1
+        {0x00000000, 0x00000000, 0x3F000000, 0x3F266666, 0x3E4CCCCD, 0x3F800000, 0x00000000, 0x00000000,
+         0x3F400000, 0x00000000, 0x3F000000, 0x3F800000},
+        // 0, 0, 0.75, 0.35, 0.1, 0, 0, 0, 0.6, 0, 0.5, 1
+        {0x00000000, 0x00000000, 0x3F400000, 0x3EB33333, 0x3DCCCCCD, 0x00000000, 0x00000000, 0x00000000,
+         0x3F19999A, 0x00000000, 0x3F000000, 0x3F800000},
+        // 0, 0, 0.75, 0.35, 0.1, 1, 0, 0, 0.6, 0, 0.5, 1
+        {0x00000000, 0x00000000, 0x3F400000, 0x3EB33333, 0x3DCCCCCD, 0x3F800000, 0x00000000, 0x00000000,
+         0x3F19999A, 0x00000000, 0x3F000000, 0x3F800000},
+    };
+    for (int n = 0; n < kNumFactory; ++n) {
+        SCOPED_TRACE(kFactory[n].name);
+        for (int slot = 0; slot < kVstProgramSlots; ++slot)
+            EXPECT_EQ(std::bit_cast<uint32_t>(kFactory[n].vst[size_t(slot)]), saved[n][slot]) << "slot " << slot;
+    }
+    // Worked out before the program runs: the table is a constant.
+    static_assert(kFactory[0].vst[3] == 0.65f && kFactory[1].vst[8] == 0.6f);
 }
 
 // Every control has the names each format asks for, and the switches their editor texts; the AudioUnit's

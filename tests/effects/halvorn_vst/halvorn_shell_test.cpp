@@ -15,6 +15,7 @@
 #include "dehiss.h"
 #include "rtasabi.h"
 #include "rtasinprocess.h"
+#include "vgframeplaces.h"
 #include "testsupport.h"
 #include "window.h"
 
@@ -174,33 +175,18 @@ TEST_F(HalvornShell, EditorLayout) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getBackgroundColor(), (CColor{255, 255, 255, 255}));
     EXPECT_EQ(editorOf(id)->getPalette()[0], (CColor{43, 165, 104, 255}));
-    const struct {
-        long tag;
-        int left, top, right, bottom;
-    } places[] = {{1234, 5, 5, 440, 31},
-                  {748, 5, 5, 440, 30},
-                  {1001, 5, 35, 420, 245},
-                  {6, 5, 250, 78, 268},
-                  // clang-format off
-                  {7, 83, 250, 174, 268},    {8, 179, 250, 228, 268},  {11, 233, 250, 285, 268}, {12, 290, 250, 363, 268},
-                  {9, 368, 250, 420, 268},   {2, 5, 269, 71, 335},     {5, 76, 269, 142, 335},   {3, 147, 269, 213, 335},
-                  {4, 218, 269, 284, 335},   {13, 289, 269, 355, 335}, {10, 360, 269, 426, 335}, {1000, 5, 335, 71, 350},
-                  {1001, 76, 335, 142, 350}, {1002, 147, 335, 213, 350}, {1003, 218, 335, 284, 350},
-                  {1000, 289, 335, 355, 350}, {1004, 360, 335, 426, 350}, {1005, 425, 40, 442, 258},
-                  // clang-format on
-                  {1206, 425, 335, 442, 352},
-                  {999, 0, 360, 445, 370}};
-    ASSERT_EQ(frame->getNbViews(), long(std::size(places)));
-    for (long i = 0; i < frame->getNbViews(); ++i) {
-        SCOPED_TRACE(i);
-        auto* c = dynamic_cast<CControl*>(frame->getView(i));
-        ASSERT_NE(c, nullptr);
-        CRect r;
-        c->getViewSize(r);
-        EXPECT_EQ(c->getTag(), places[i].tag);
-        EXPECT_EQ((std::vector<long>{r.left, r.top, r.right, r.bottom}),
-                  (std::vector<long>{places[i].left, places[i].top, places[i].right, places[i].bottom}));
-    }
+    // clang-format off
+    tamblor::test::expectFramePlaces(frame, {
+        {1234, CRect(5, 5, 440, 31)},       {748, CRect(5, 5, 440, 30)},        {1001, CRect(5, 35, 420, 245)},
+        {6, CRect(5, 250, 78, 268)},        {7, CRect(83, 250, 174, 268)},      {8, CRect(179, 250, 228, 268)},
+        {11, CRect(233, 250, 285, 268)},    {12, CRect(290, 250, 363, 268)},    {9, CRect(368, 250, 420, 268)},
+        {2, CRect(5, 269, 71, 335)},        {5, CRect(76, 269, 142, 335)},      {3, CRect(147, 269, 213, 335)},
+        {4, CRect(218, 269, 284, 335)},     {13, CRect(289, 269, 355, 335)},    {10, CRect(360, 269, 426, 335)},
+        {1000, CRect(5, 335, 71, 350)},     {1001, CRect(76, 335, 142, 350)},   {1002, CRect(147, 335, 213, 350)},
+        {1003, CRect(218, 335, 284, 350)},  {1000, CRect(289, 335, 355, 350)},  {1004, CRect(360, 335, 426, 350)},
+        {1005, CRect(425, 40, 442, 258)},   {1206, CRect(425, 335, 442, 352)},  {999, CRect(0, 360, 445, 370)},
+    });
+    // clang-format on
     const VGSpectData& d = editorOf(id)->getSpectData();
     dehiss* fx = effectOf(id);
     EXPECT_EQ(d.panes, 2);

@@ -316,7 +316,13 @@ TEST_F(MatrixShell, WindowShowsItsControlsAndFollowsTheHost) {
     window->drawClient();
     auto* editor = dynamic_cast<CMatrixVSTEditor*>(effect()->getEditor());
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(editor->getMidSlider());
+    // The controls of parameters 2 to 4, each of its own kind.
+    auto* midSlider = dynamic_cast<VGSlider*>(editor->controlForParameter(2));
+    auto* sideSlider = dynamic_cast<VGSlider*>(editor->controlForParameter(3));
+    auto* encodeButton = dynamic_cast<VGTextButton*>(editor->controlForParameter(4));
+    ASSERT_TRUE(midSlider && sideSlider && encodeButton);
+    EXPECT_EQ(editor->controlForParameter(1), nullptr);
+    EXPECT_EQ(editor->controlForParameter(5), nullptr);
     struct Box {
         CControl* control;
         CRect rect;
@@ -324,9 +330,9 @@ TEST_F(MatrixShell, WindowShowsItsControlsAndFollowsTheHost) {
     };
     const Box boxes[] = {
         {editor->getLogo(), CRect(5, 5, 345, 31), -1},
-        {editor->getMidSlider(), CRect(5, 40, 345, 56), 2},
-        {editor->getSideSlider(), CRect(5, 60, 345, 76), 3},
-        {editor->getEncodeButton(), CRect(5, 79, 85, 97), 4},
+        {midSlider, CRect(5, 40, 345, 56), 2},
+        {sideSlider, CRect(5, 60, 345, 76), 3},
+        {encodeButton, CRect(5, 79, 85, 97), 4},
         {editor->getColourButton(), CRect(330, 80, 347, 97), -8888},
         {editor->getBottomLabel(), CRect(0, 100, 350, 110), -99},
     };
@@ -343,22 +349,22 @@ TEST_F(MatrixShell, WindowShowsItsControlsAndFollowsTheHost) {
         VGSlider* slider;
         const char* label;
     };
-    for (const Slider& s : {Slider{editor->getMidSlider(), "mid gain"}, Slider{editor->getSideSlider(), "side gain"}}) {
+    for (const Slider& s : {Slider{midSlider, "mid gain"}, Slider{sideSlider, "side gain"}}) {
         EXPECT_STREQ(s.slider->getLabelText(), s.label);
         EXPECT_STREQ(s.slider->getUnitText(), "dB");
         EXPECT_EQ(s.slider->getValueMin(), -12.0f);
         EXPECT_EQ(s.slider->getValueMax(), 12.0f);
     }
-    EXPECT_STREQ(editor->getEncodeButton()->getLabelText(), "lr to ms");
-    EXPECT_EQ(editor->getMidSlider()->getValue(), 0.5f);
+    EXPECT_STREQ(encodeButton->getLabelText(), "lr to ms");
+    EXPECT_EQ(midSlider->getValue(), 0.5f);
     // A host-side change to +6 dB moves the slider to three quarters and its text to "6.00 dB".
     set(2, controlFloatToLong(0.75f));
     char text[64];
-    editor->getMidSlider()->valueText(text, sizeof text);
+    midSlider->valueText(text, sizeof text);
     EXPECT_STREQ(text, "6.00 dB");
-    EXPECT_NEAR(editor->getMidSlider()->getValue(), 0.75f, 1e-6);
+    EXPECT_NEAR(midSlider->getValue(), 0.75f, 1e-6);
     set(4, INT32_MAX);
-    EXPECT_EQ(editor->getEncodeButton()->getValue(), 1.0f);
+    EXPECT_EQ(encodeButton->getValue(), 1.0f);
     const std::string png = ::testing::TempDir() + "matrixeditor-" + std::to_string(getpid()) + ".png";
     std::string error;
     window->drawClient();

@@ -269,6 +269,8 @@ protected:
         carbon::DeliverMouse(window, kEventMouseDown, c->bounds.left + 5, c->bounds.top + 5);
         carbon::DeliverMouse(window, kEventMouseUp, c->bounds.left + 5, c->bounds.top + 5);
     }
+    // The slider of parameter 0, the samples the scope draws.
+    TBSliderTwo* samplesSlider() { return dynamic_cast<TBSliderTwo*>(view->controlFor(0)); }
 };
 
 }  // namespace
@@ -296,7 +298,7 @@ TEST_F(OrvaneViewTest, ControlsInsideTheViewAndTheirStartingState) {
         {"left meter", (TBControl*)view->leftMeter, 5, 35, 15, 361, 901},
         {"scope", (TBControl*)view->scope, 25, 35, 340, 340, -1},
         {"right meter", (TBControl*)view->rightMeter, 370, 35, 15, 361, 902},
-        {"slider", (TBControl*)view->samplesSlider, 25, 380, 340, 15, 0},
+        {"slider", (TBControl*)samplesSlider(), 25, 380, 340, 15, 0},
         {"mode", (TBControl*)view->modeSwitch, 5, 400, 60, 18, 903},
         {"colour", (TBControl*)view->colourButton, 370, 400, 15, 15, -1},
         {"bottom", (TBControl*)view->bottomLabel, 0, 420, 390, 10, -1},
@@ -321,7 +323,7 @@ TEST_F(OrvaneViewTest, ControlsInsideTheViewAndTheirStartingState) {
     EXPECT_EQ(view->scope->sampleCount, 200);
     EXPECT_EQ(view->scope->capacity, 512);
     EXPECT_EQ(view->scope->leftSamples, view->historyL);
-    EXPECT_NEAR(view->samplesSlider->getValue(), (200.f - 10) / 502, 1e-4);
+    EXPECT_NEAR(static_cast<TBControl*>(samplesSlider())->getValue(), (200.f - 10) / 502, 1e-4);
     // Nothing rendered yet: the meters start from zero, not from whatever memory held.
     EXPECT_EQ(view->leftMeter->getValue(), 0.f);
     for (float v : view->leftMeter->bitLevels) EXPECT_EQ(v, 0.f);
@@ -371,7 +373,7 @@ TEST_F(OrvaneViewTest, ModeSwitchMovesBothMetersAndBindsNothing) {
 TEST_F(OrvaneViewTest, SliderAndHostSetTheSampleCount) {
     ASSERT_EQ(unit.start(), noErr);
     ASSERT_EQ(open(), noErr);
-    TBControl* slider = view->samplesSlider;
+    TBControl* slider = samplesSlider();
     // Drag to the right end, then to the middle of the track (the track starts a quarter height in).
     const int w = slider->bounds.right - slider->bounds.left, h = slider->bounds.bottom - slider->bounds.top;
     stroke(slider, 100, 7, w + 50, 7);
@@ -394,7 +396,7 @@ TEST_F(OrvaneViewTest, SliderAndHostSetTheSampleCount) {
         pump();
         EXPECT_EQ(view->scope->sampleCount, k.count) << k.value;
         EXPECT_EQ(unit.get(0), k.value) << "the view writes nothing back";
-        const float f = view->samplesSlider->getValue();
+        const float f = static_cast<TBControl*>(samplesSlider())->getValue();
         EXPECT_TRUE(f >= 0.f && f <= 1.f) << k.value;
     }
 }

@@ -212,12 +212,16 @@ TEST_F(OrvaneShell, WindowShowsTheEffectAndSendsEdits) {
     EXPECT_EQ(ed->getScope()->getDisplaySamples(), 200);
     EXPECT_TRUE(ed->getLeftMeter()->getDecibelsOn());
     EXPECT_EQ(ed->getModeButton()->getValue(), 0.f);
-    EXPECT_EQ(ed->getSlider()->getValueMin(), 10.f);
-    EXPECT_EQ(ed->getSlider()->getValueMax(), 512.f);
+    // Control 2's slider, and no other control of the effect.
+    auto* slider = dynamic_cast<VGSlider*>(ed->controlForParameter(2));
+    ASSERT_NE(slider, nullptr);
+    for (VstInt32 index : {0, 1, 3}) EXPECT_EQ(ed->controlForParameter(index), nullptr) << index;
+    EXPECT_EQ(slider->getValueMin(), 10.f);
+    EXPECT_EQ(slider->getValueMax(), 512.f);
 
     // A host change of control 2 moves the slider and the scope.
     set(id, 2, fromNumber(id, 2, 512));
-    EXPECT_EQ(ed->getSlider()->getValue(), 1.f);
+    EXPECT_EQ(slider->getValue(), 1.f);
     EXPECT_EQ(ed->getScope()->getDisplaySamples(), 512);
     set(id, 2, fromNumber(id, 2, 13));
     EXPECT_EQ(ed->getScope()->getDisplaySamples(), 13);
@@ -255,6 +259,6 @@ TEST_F(OrvaneShell, WindowShowsTheEffectAndSendsEdits) {
     // Option-click: the slider's own default, as an edit (shown back on the host control's step).
     log = HostLog{};
     play(*w, id, "press 300 388 option\nrelease 300 388");
-    EXPECT_NEAR(ed->getSlider()->getValue(), ed->getSlider()->getDefaultValue(), 1.0 / 502);
+    EXPECT_NEAR(slider->getValue(), slider->getDefaultValue(), 1.0 / 502);
     EXPECT_FALSE(log.edits.empty());
 }

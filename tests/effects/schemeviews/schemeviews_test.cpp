@@ -218,29 +218,34 @@ using MatrixView = ViewTest<matrix, matrixView>;
 
 TEST_F(MatrixView, NoViewWithoutChannels) {
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
-    EXPECT_EQ(view->midSlider, nullptr);
+    EXPECT_EQ(view->controlFor(matrix_ids::kMidGainParam), nullptr);
 }
 
 TEST_F(MatrixView, ControlsFollowTheHostAndEditTheUnit) {
     ASSERT_EQ(unit.start(2), noErr);
     ASSERT_EQ(open(), noErr);
-    expectPlaces({{view->midSlider, 0, 5, 40, 340, 15},
-                  {view->sideSlider, 1, 5, 60, 340, 15},
-                  {view->directionButton, 2, 5, 79, 80, 18},
+    // The control of each parameter, each of its own kind.
+    auto* midSlider = dynamic_cast<TBSliderTwo*>(view->controlFor(matrix_ids::kMidGainParam));
+    auto* sideSlider = dynamic_cast<TBSliderTwo*>(view->controlFor(matrix_ids::kSideGainParam));
+    auto* directionButton = dynamic_cast<TBButtonOne*>(view->controlFor(matrix_ids::kEncodeParam));
+    ASSERT_TRUE(midSlider && sideSlider && directionButton);
+    expectPlaces({{midSlider, 0, 5, 40, 340, 15},
+                  {sideSlider, 1, 5, 60, 340, 15},
+                  {directionButton, 2, 5, 79, 80, 18},
                   {view->logo, -1, 5, 5, 340, 25},
                   {view->colourButton, -1, 330, 80, 15, 15},
                   {view->bottomLabel, -1, 0, 100, 350, 10}});
-    EXPECT_FALSE(view->midSlider->powerOfTwo);
-    EXPECT_FALSE(view->midSlider->integerValue);
+    EXPECT_FALSE(midSlider->powerOfTwo);
+    EXPECT_FALSE(midSlider->integerValue);
     unit.set(matrix_ids::kMidGainParam, 6.0f);
     pump();
-    EXPECT_EQ(raw(view->midSlider), 3 * GetControl32BitMaximum(view->midSlider->controlRef) / 4);
+    EXPECT_EQ(raw(midSlider), 3 * GetControl32BitMaximum(midSlider->controlRef) / 4);
     EXPECT_EQ(unit.get(matrix_ids::kMidGainParam), 6.0f);
     // A host "encode" of 0.5 decodes; the open view leaves it so.
     unit.set(matrix_ids::kEncodeParam, 0.5f);
     pump();
     EXPECT_EQ(unit.get(matrix_ids::kEncodeParam), 0.5f);
-    click(view->directionButton);
+    click(directionButton);
     EXPECT_NE(unit.get(matrix_ids::kEncodeParam), 0.5f) << "a click switches the direction";
     expectColourButton();
 }

@@ -16,6 +16,7 @@
 #include "mousescript.h"
 #include "rtasabi.h"
 #include "testsupport.h"
+#include "vgframeplaces.h"
 #include "window.h"
 
 extern "C" {
@@ -309,13 +310,44 @@ TEST_F(SkelwingShell, WindowEditsAndHostChanges) {
     EXPECT_NEAR(controlLongToFloat(get(id, 7)), 0.5f, 1e-6);
     // A host change (here MIDI tuning) moves the switch.
     set(id, 9, INT32_MAX);
-    EXPECT_EQ(editor->controlFor(Skelwing::kMidiTuning)->getValue(), 1.0f);
+    EXPECT_EQ(editor->controlForParameter(Skelwing::kMidiTuning)->getValue(), 1.0f);
     // The colour button twice: the default palette again.
     const CColor first = editor->getPalette()[0];
     play(*w, "press 409 131\nrelease 409 131\npress 409 131\nrelease 409 131");
     EXPECT_EQ(editor->getPalette()[0].red, first.red);
     EXPECT_EQ(editor->getPalette()[0].green, first.green);
     EXPECT_EQ(editor->getPalette()[0].blue, first.blue);
+    RTASViewPort vp{sizeof vp, id, nullptr};
+    EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
+}
+
+// Every control of the window where it belongs, in the order the frame holds them: the logo, each knob with
+// its caption (the last caption a pixel shorter), the two switches, the colour button and the credits.
+TEST_F(SkelwingShell, WindowLayout) {
+    const int32_t id = create();
+    open(id);
+    auto* editor = dynamic_cast<CSkelwingVSTEditor*>(effectOf(id)->getEditor());
+    ASSERT_NE(editor, nullptr);
+    // clang-format off
+    tamblor::test::expectFramePlaces(editor->getFrame(), {
+        {-1, CRect(5, 5, 420, 31)},
+        {2, CRect(5, 36, 71, 102)},     {-99, CRect(5, 102, 71, 118)},
+        {3, CRect(75, 36, 141, 102)},   {-99, CRect(75, 102, 141, 118)},
+        {4, CRect(145, 36, 211, 102)},  {-99, CRect(145, 102, 211, 118)},
+        {5, CRect(215, 36, 281, 102)},  {-99, CRect(215, 102, 281, 118)},
+        {6, CRect(285, 36, 351, 102)},  {-99, CRect(285, 102, 351, 118)},
+        {7, CRect(355, 36, 421, 102)},  {-99, CRect(355, 102, 421, 117)},
+        {8, CRect(5, 122, 80, 140)},    {9, CRect(85, 122, 165, 140)},
+        {-8888, CRect(400, 122, 418, 140)}, {-99, CRect(0, 145, 425, 155)},
+    });
+    // clang-format on
+    // Each parameter's control is the one host changes move.
+    for (long i = 0; i < editor->getFrame()->getNbViews(); ++i) {
+        auto* c = dynamic_cast<CControl*>(editor->getFrame()->getView(i));
+        if (c && c->getTag() >= 2) {
+            EXPECT_EQ(editor->controlForParameter(VstInt32(c->getTag())), c);
+        }
+    }
     RTASViewPort vp{sizeof vp, id, nullptr};
     EXPECT_EQ(Dispatcher(kRTASSelSetViewPort, &vp), kRTASNoErr);
 }
@@ -335,7 +367,7 @@ TEST_F(SkelwingShell, WindowSwitchCaptionsFitTheirButtons) {
     } switches[] = {{Skelwing::kTimeLock, "time lock", "time lock"},
                     {Skelwing::kMidiTuning, "MIDI just", "MIDI 12tet"}};
     for (const auto& s : switches) {
-        auto* button = dynamic_cast<VGTextButton*>(editor->controlFor(s.index));
+        auto* button = dynamic_cast<VGTextButton*>(editor->controlForParameter(s.index));
         ASSERT_NE(button, nullptr) << s.index;
         for (int32_t value : {INT32_MIN, INT32_MAX}) {
             set(id, s.index, value);

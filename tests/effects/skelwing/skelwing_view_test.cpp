@@ -15,6 +15,7 @@
 #include <TBTextButton.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,7 +87,7 @@ protected:
 
 TEST_F(SkelwingView, NoViewForAUnitWithoutChannels) {
     EXPECT_EQ(open(), kAudioUnitErr_FailedInitialization);
-    EXPECT_EQ(view->timeKnob, nullptr);
+    EXPECT_EQ(view->controlFor(skw::kTime), nullptr);
     EXPECT_EQ(view->logo, nullptr);
     EXPECT_EQ(view->eventListener, nullptr);
 }
@@ -122,8 +123,9 @@ TEST_F(SkelwingView, EveryControlWhereItBelongs) {
         }
     }
     EXPECT_EQ(view->controlFor(8), nullptr);
+    ASSERT_EQ(view->labels.size(), 6u);
     for (int i = 0; i < 6; ++i) {
-        TBControl* l = view->labels[i];
+        TBControl* l = view->labels[size_t(i)];
         EXPECT_EQ(l->bounds.left, 6 + 70 * i);
         EXPECT_EQ(l->bounds.top, 102);
         EXPECT_EQ(l->bounds.right - l->bounds.left, 64);
@@ -163,22 +165,22 @@ TEST_F(SkelwingView, NoteOnMovesPitchAndOctaveKnobs) {
         SCOPED_TRACE(int(c.note));
         ASSERT_EQ(MusicDeviceMIDIEvent(unit(), 0x90, c.note, 100, 0), noErr);
         pump();
-        EXPECT_EQ(shown(view->pitchKnob), c.pitch);
-        EXPECT_EQ(shown(view->octaveKnob), c.octave);
+        EXPECT_EQ(shown(view->controlFor(skw::kPitchShift)), c.pitch);
+        EXPECT_EQ(shown(view->controlFor(skw::kOctave)), c.octave);
     }
 }
 
 TEST_F(SkelwingView, KnobDragSetsTheUnitAndTheColourButtonComesBack) {
     ASSERT_EQ(start(2), noErr);
     ASSERT_EQ(open(), noErr);
-    TBControl* feedback = view->feedbackKnob;
+    TBControl* feedback = view->controlFor(skw::kFeedback);
     carbon::DeliverMouse(window, kEventMouseDown, feedback->bounds.left + 32, feedback->bounds.top + 40);
     for (int i = 1; i <= 4; ++i)
         carbon::DeliverMouse(window, kEventMouseDragged, feedback->bounds.left + 32, feedback->bounds.top + 40 - 8 * i);
     carbon::DeliverMouse(window, kEventMouseUp, feedback->bounds.left + 32, feedback->bounds.top + 8);
     EXPECT_GT(get(skw::kFeedback), 0.0f);
 
-    click(view->timeLockButton);
+    click(view->controlFor(skw::kTimeLock));
     EXPECT_EQ(get(skw::kTimeLock), 1.0f);
 
     // The default scheme, then random colours, then the default scheme again.
@@ -186,8 +188,15 @@ TEST_F(SkelwingView, KnobDragSetsTheUnitAndTheColourButtonComesBack) {
     EXPECT_TRUE(same(view->getBackColor(), back));
     EXPECT_TRUE(same(view->getForeColor(), fore));
     EXPECT_TRUE(same(view->getHiliteColor(), hilite));
+    // A random scheme draws back, fore and hilite in that order, red, green and blue each.
+    std::srand(17);
+    UInt16 draws[9];
+    for (UInt16& d : draws) d = UInt16(std::rand() % 65535);
+    std::srand(17);
     click(view->colourButton);
-    EXPECT_FALSE(same(view->getBackColor(), back) && same(view->getForeColor(), fore));
+    EXPECT_TRUE(same(view->getBackColor(), RGBColor{draws[0], draws[1], draws[2]}));
+    EXPECT_TRUE(same(view->getForeColor(), RGBColor{draws[3], draws[4], draws[5]}));
+    EXPECT_TRUE(same(view->getHiliteColor(), RGBColor{draws[6], draws[7], draws[8]}));
     click(view->colourButton);
     EXPECT_TRUE(same(view->getBackColor(), back));
     EXPECT_TRUE(same(view->getForeColor(), fore));

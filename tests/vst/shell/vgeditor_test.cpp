@@ -2,6 +2,7 @@
 // that forgets them and the editor's own controls, the colour scheme, and controls loaded from the host's.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -54,6 +55,7 @@ public:
         addLogo(CRect(5, 5, 195, 31), -1, "+ t e s t");
         knob = new VGGrommetKnob(CRect(5, 35, 71, 101), this, 2, palette, nullptr);
         frame->addView(knob);
+        showParameterOn(2, knob);
         addColourButton(CRect(180, 70, 197, 87), -8888, 1.0f);
         addBottomLabel(CRect(0, 90, 200, 100), -99, "credits");
         endOpen();
@@ -115,6 +117,16 @@ TEST_F(VGEditorFrame, ClosingForgetsEveryPieceAndAnOpenOverAnOpenWindowReplacesI
     EXPECT_EQ(editor->getColourButton(), nullptr);
     EXPECT_EQ(editor->getBottomLabel(), nullptr);
     EXPECT_EQ(editor->knob, nullptr);
+    EXPECT_EQ(editor->controlForParameter(2), nullptr) << "no control shows a parameter while closed";
+}
+
+// Host-side changes find the control of a parameter by its index; every other index, however far out, has none.
+TEST_F(VGEditorFrame, OnlyTheParametersShownHaveAControl) {
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_EQ(editor->controlForParameter(2), editor->knob);
+    for (VstInt32 index : {-1, 0, 1, 3, 31, 32, 1000, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(editor->controlForParameter(index), nullptr) << index;
+    editor->close();
 }
 
 TEST_F(VGEditorFrame, TheSchemeRecoloursThreeEntriesAndReturnsToTheDefaults) {
