@@ -1,5 +1,6 @@
 // The binaural effect: parameters, programs, MIDI controllers and the answers it gives a VST host.
 #include "binaural.h"
+#include "ProgramNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ binaural::binaural(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 
             r.pointTime[k] = float(k) / 7.0f;
             r.pointValue[k] = float(k) / 7.0f;
         }
-        std::strcpy(r.name, "Init");
+        std::strcpy(r.name, tamblor::programs::kInitName);
     }
     inputPeak = leftPeak = rightPeak = vu = 0;
     lfoPosition = 0;
@@ -563,10 +564,7 @@ void binaural::getProgramName(char* name) {
     }
     holdState();
     const char* own = programs[curProgram].name;
-    if (std::strcmp(own, "Init") == 0)
-        std::snprintf(name, kTextBytes, "Init %d", int(curProgram) + 1);
-    else
-        std::snprintf(name, kTextBytes, "%s", own);
+    tamblor::programs::shownName(name, kTextBytes, own, int(curProgram));
     releaseState();
 }
 

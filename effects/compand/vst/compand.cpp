@@ -1,4 +1,5 @@
 #include "compand.h"
+#include "ProgramNames.h"
 
 #include <cmath>
 #include <cstdio>
@@ -179,10 +180,7 @@ void compand::getProgramName(char* name) {
         return;
     }
     const char* own = programs[program].name;
-    if (std::strcmp(own, "Init") == 0)
-        std::snprintf(name, kTextBytes, "Init %d", int(program) + 1);
-    else
-        std::snprintf(name, kTextBytes, "%.23s", own);
+    tamblor::programs::shownName(name, kTextBytes, own, int(program));
 }
 
 void compand::getParameterLabel(VstInt32 index, char* label) {

@@ -1,5 +1,6 @@
 // The spectral compander's VST effect: parameters, programs and chunks, MIDI controllers and the per-hop rule.
 #include "dehiss.h"
+#include "ProgramNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ void defaultProgram(DehissProgram& p) {
     for (VstInt32 index = 0; index < dehiss::kNumParams; ++index)
         if (kSlot[index] >= 0) p.slot[kSlot[index]] = halvik::vstDefault(dehiss::kControl[index]);
     for (auto& c : p.curves) std::fill_n(c, halvik::kBins, 1.0f);
-    std::strcpy(p.name, "Init");
+    std::strcpy(p.name, tamblor::programs::kInitName);
 }
 
 void writeText(char* text, const char* s) {
@@ -300,10 +301,7 @@ void dehiss::getProgramName(char* name) {
         std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
         std::memcpy(field, programs[program].name, sizeof DehissProgram::name);  // maybe without its terminator
     }
-    if (std::strcmp(field, "Init") == 0)
-        std::snprintf(name, 32, "%s %d", field, int(program + 1));
-    else
-        std::snprintf(name, 32, "%s", field);
+    tamblor::programs::shownName(name, 32, field, int(program));
 }
 
 void dehiss::readCurve(int c, float* curve) {

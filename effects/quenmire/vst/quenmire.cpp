@@ -1,6 +1,7 @@
 // The morphing filter: parameters, programs and chunks, MIDI controllers, learning, the LFO and the
 // per-bin rule.
 #include "quenmire.h"
+#include "ProgramNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,7 @@ void defaultProgram(QuenmireProgram& p) {
     p.r[6] = 0.5f;
     for (int page = 0; page < 2; ++page)
         for (int c = 0; c < 2; ++c) std::fill_n(p.curves[4 * page + c], kBins, 1.0f);
-    std::strcpy(p.name, "Init");
+    std::strcpy(p.name, tamblor::programs::kInitName);
 }
 
 void writeText(char* text, const char* s) {
@@ -513,10 +514,7 @@ void quenmire::getProgramName(char* name) {
         std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
         std::memcpy(field, programs[program].name, sizeof QuenmireProgram::name);  // maybe without its terminator
     }
-    if (std::strcmp(field, "Init") == 0)
-        std::snprintf(name, 32, "%s %d", field, int(program + 1));
-    else
-        std::snprintf(name, 32, "%s", field);
+    tamblor::programs::shownName(name, 32, field, int(program));
 }
 
 void quenmire::readProgramCurve(int k, float* curve) {

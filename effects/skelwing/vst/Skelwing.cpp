@@ -1,4 +1,5 @@
 #include "Skelwing.h"
+#include "ProgramNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,10 +168,7 @@ void Skelwing::setProgramName(char* name) {
 void Skelwing::getProgramName(char* name) {
     const VstInt32 curProgram = H::load(this->curProgram);
     const SkelwingProgram& p = programs[curProgram];
-    if (std::strcmp(p.name, "Init") == 0)
-        std::snprintf(name, 24, "Init %d", int(curProgram) + 1);
-    else
-        std::snprintf(name, 24, "%s", p.name);
+    tamblor::programs::shownName(name, 24, p.name, int(curProgram));
 }
 
 bool Skelwing::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
