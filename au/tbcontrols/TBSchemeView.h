@@ -14,8 +14,8 @@ class TBLogo;
 class TBSchemeView : public TBEditor {
 public:
     // Back, fore and hilite.
-    static constexpr RGBColor kDefaultScheme[3] = {{0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000},
-                                                   {0x5000, 0xBD00, 0xD800}};
+    static constexpr RGBColor kDefaultScheme[3] = {
+        {0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000}, {0x5000, 0xBD00, 0xD800}};
     // Every view of this scheme is this large, whatever its controls cover.
     static constexpr int kViewWidth = 465;
     static constexpr int kViewHeight = 370;

@@ -52,7 +52,9 @@ inline void loadEach(const T* from, T* to, size_t count) {
 // order every write made under it.
 class SpinLock {
 public:
-    bool try_lock() noexcept { return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire); }
+    bool try_lock() noexcept {
+        return !held_.load(std::memory_order_relaxed) && !held_.exchange(true, std::memory_order_acquire);
+    }
     void lock() noexcept {
         while (!try_lock()) std::this_thread::yield();
     }
@@ -200,9 +202,9 @@ public:
 private:
     static constexpr uint8_t kFresh = 4, kIndex = 3;
     T slots_[3]{};
-    uint8_t back_ = 0;                 // the writer's
+    uint8_t back_ = 0;                // the writer's
     std::atomic<uint8_t> middle_{1};  // shared; kFresh when it holds a record not yet taken
-    uint8_t front_ = 2;                // the reader's
+    uint8_t front_ = 2;               // the reader's
 };
 
 }  // namespace tamblor::hostthreads

@@ -105,8 +105,7 @@ void compand::handOver(std::uint64_t rows) {
 void compand::takeChanges() {
     core.bypass = H::load(bypass);
     // Half a program is never taken: the rest of it follows at a later block.
-    if (!changed.any() || std::atomic_ref<std::int32_t>(programsChanging).load(std::memory_order_acquire) != 0)
-        return;
+    if (!changed.any() || std::atomic_ref<std::int32_t>(programsChanging).load(std::memory_order_acquire) != 0) return;
     const std::uint64_t rows = changed.take();
     for (int row = 0; row < P::kNumParams; ++row)
         if (rows & (std::uint64_t(1) << row)) core.take(static_cast<P::Param>(row), H::load(settings[row]).core);

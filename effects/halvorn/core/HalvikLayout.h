@@ -13,8 +13,8 @@ using tamblor::Shows;
 using tamblor::Text;
 
 struct Control : tamblor::ParamControl<halvik::Param> {
-    bool ratio = false;        // a knob that reads out the ratio
-    long vstCaptionTag = 0;    // the VST editor's tag of a knob's caption
+    bool ratio = false;      // a knob that reads out the ratio
+    long vstCaptionTag = 0;  // the VST editor's tag of a knob's caption
 };
 
 // The parameters' controls: the switches along the top of the knobs, then the knobs from left to right. The

@@ -232,9 +232,15 @@ struct FactoryValues {
 // The VST program record of a setting: every value it keeps mapped onto the VST build's 0..1.
 constexpr std::array<float, kVstProgramSlots> vstProgram(const FactoryValues& v) {
     const std::pair<Param, float> kept[] = {
-        {kAttack, kFactoryShared.attack}, {kInvert, kFactoryShared.invert},         {kTilt, kFactoryShared.tilt},
-        {kLogScale, kFactoryShared.logScale}, {kStereoLink, kFactoryShared.stereoLink}, {kGain, v.gain},
-        {kRatio, v.ratio},                {kRelease, v.release},                    {kThreshold, v.threshold},
+        {kAttack, kFactoryShared.attack},
+        {kInvert, kFactoryShared.invert},
+        {kTilt, kFactoryShared.tilt},
+        {kLogScale, kFactoryShared.logScale},
+        {kStereoLink, kFactoryShared.stereoLink},
+        {kGain, v.gain},
+        {kRatio, v.ratio},
+        {kRelease, v.release},
+        {kThreshold, v.threshold},
     };
     std::array<float, kVstProgramSlots> slots{};
     for (const auto& [p, natural] : kept) slots[size_t(kVstProgramSlot[p])] = vstValue(p, natural);

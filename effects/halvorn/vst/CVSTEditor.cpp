@@ -91,8 +91,8 @@ bool CVSTEditor::open(void* window) {
     addControls(kButtons.data(), int(kButtons.size()), kKnobs.data(), int(kKnobs.size()));
     for (const Control& c : kControls)
         if (c.ratio) static_cast<VGGrommetKnob*>(controlForParameter(indexOf(c.param)))->setRatioMode(1);
-    endOpen(vstRect(kMeter.vst), vstRect(kColourButton.vst), vstRect(kCredits.vst), kCreditsText.vst,
-            kLoadOrder.data(), int(kLoadOrder.size()));
+    endOpen(vstRect(kMeter.vst), vstRect(kColourButton.vst), vstRect(kCredits.vst), kCreditsText.vst, kLoadOrder.data(),
+            int(kLoadOrder.size()));
     return true;
 }
 

@@ -22,8 +22,8 @@ public:
     static constexpr int kWidth = orvane_layout::kWindow.au.width;
     static constexpr int kHeight = orvane_layout::kWindow.au.height;
     // Back, fore and hilite.
-    static constexpr RGBColor kDefaultScheme[3] = {{0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000},
-                                                   {0x5000, 0xBD00, 0xD800}};
+    static constexpr RGBColor kDefaultScheme[3] = {
+        {0x0D00, 0x0000, 0x2700}, {0x9000, 0x0800, 0x0000}, {0x5000, 0xBD00, 0xD800}};
 
     explicit orvaneView(ComponentInstance inInstance);
     ~orvaneView() override;

@@ -17,8 +17,8 @@ public:
     static constexpr int kWidth = skelwing_layout::kWindow.au.width;
     static constexpr int kHeight = skelwing_layout::kWindow.au.height;
     // Back, fore and hilite.
-    static constexpr RGBColor kDefaultScheme[3] = {{0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00},
-                                                   {0xFF00, 0x9600, 0x0000}};
+    static constexpr RGBColor kDefaultScheme[3] = {
+        {0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00}, {0xFF00, 0x9600, 0x0000}};
 
     explicit skelwingView(ComponentInstance inInstance);
     ~skelwingView() override;

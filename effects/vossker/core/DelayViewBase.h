@@ -11,8 +11,8 @@ class TBTargetButton;
 class DelayViewBase : public TBEditor {
 public:
     // Back, fore and hilite.
-    static constexpr RGBColor kDefaultScheme[3] = {{0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00},
-                                                   {0xFF00, 0x9600, 0x0000}};
+    static constexpr RGBColor kDefaultScheme[3] = {
+        {0x6600, 0xDE00, 0xC800}, {0x9A00, 0xE900, 0x7E00}, {0xFF00, 0x9600, 0x0000}};
 
     DelayViewBase(ComponentInstance inInstance, int width, int height);
     ~DelayViewBase() override;

@@ -282,7 +282,8 @@ TEST_F(HalvikEditorView, TextsPlacesAndModesOfEveryControl) {
     }
     EXPECT_FALSE(view->colourButton->bound);
     EXPECT_EQ(knob(halvik::kRatio)->ratioMode, 1);
-    for (TBGrommetKnob* k : {knob(halvik::kThreshold), knob(halvik::kAttack), knob(halvik::kRelease), knob(halvik::kTilt), knob(halvik::kGain)})
+    for (TBGrommetKnob* k : {knob(halvik::kThreshold), knob(halvik::kAttack), knob(halvik::kRelease),
+                             knob(halvik::kTilt), knob(halvik::kGain)})
         EXPECT_EQ(k->ratioMode, 0);
     EXPECT_EQ(view->spectView->group, &view->group);
     EXPECT_EQ(view->spectView->curveMode, 1);
