@@ -121,12 +121,14 @@ TEST_F(BinauralVst, RealHostScannerReadsIt) {
     const std::string out = testing::TempDir() + "binaural_scan-" + std::to_string(getpid()) + ".txt";
     const std::string cmd =
         "echo 'VST2:" + path + "' | QT_QPA_PLATFORM=offscreen timeout 60 " + scanner + " > '" + out + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    FILE* f = std::fopen(out.c_str(), "r");
-    ASSERT_NE(f, nullptr);
+    const int status = std::system(cmd.c_str());
     char line[4096] = "";
-    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    std::fclose(f);
+    FILE* f = std::fopen(out.c_str(), "r");
+    const bool read = f && std::fgets(line, sizeof line, f);
+    if (f) std::fclose(f);
+    std::remove(out.c_str());
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(read) << "the scanner printed nothing";
     std::vector<std::string> fields;
     std::stringstream ss(line);
     for (std::string field; std::getline(ss, field, '|');) fields.push_back(field);

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -369,6 +370,7 @@ TEST_F(MatrixShell, WindowShowsItsControlsAndFollowsTheHost) {
     std::string error;
     window->drawClient();
     EXPECT_TRUE(window->writePng(png, &error)) << error;
+    std::remove(png.c_str());
     RTASViewPort closeVp{sizeof closeVp, id, nullptr};
     ASSERT_EQ(Dispatcher(kRTASSelSetViewPort, &closeVp), kRTASNoErr);
 }

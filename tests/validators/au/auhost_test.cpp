@@ -85,6 +85,8 @@ Command run(const std::string& args) {
     std::ifstream f(errFile);
     std::stringstream ss;
     ss << f.rdbuf();
+    f.close();
+    std::remove(errFile.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ss.str()};
 }
 
