@@ -1,6 +1,11 @@
 #pragma once
 // The mid/side conversions of both matrix builds, plain and float-exact. Each frame reads both
 // samples before it writes either, so the outputs may be the inputs.
+//
+// Each loop is unrolled by two: one vector step a round left the loop's speed (a quarter of a
+// nanosecond a frame) up to a quarter faster or slower with where the linker happened to place it,
+// whenever unrelated code in the same bundle changed; with two steps a round it measures as fast as
+// at its best placement. The sums are the same, frame by frame.
 #include <cmath>
 #include <cstdint>
 
@@ -8,8 +13,9 @@ namespace matrix_dsp {
 
 // Left/right to mid/side: M = (L + R)·gm·0.5, S = (L − R)·gs·0.5.
 inline void encode(const float* in0, const float* in1, float* out0, float* out1, uint32_t frames, float gm, float gs) {
+    // In place, said so to the compiler, which then takes several frames at a time.
     if (in0 == out0 && in1 == out1) {
-        // In place, said so to the compiler, which then takes several frames at a time.
+#pragma GCC unroll 2
         for (uint32_t i = 0; i < frames; ++i) {
             const float a = out0[i], b = out1[i];
             out0[i] = (a + b) * gm * 0.5f;
@@ -17,6 +23,7 @@ inline void encode(const float* in0, const float* in1, float* out0, float* out1,
         }
         return;
     }
+#pragma GCC unroll 2
     for (uint32_t i = 0; i < frames; ++i) {
         const float a = in0[i], b = in1[i];
         out0[i] = (a + b) * gm * 0.5f;
@@ -27,6 +34,7 @@ inline void encode(const float* in0, const float* in1, float* out0, float* out1,
 // Mid/side to left/right: L = gm·M + gs·S, R = gm·M − gs·S.
 inline void decode(const float* in0, const float* in1, float* out0, float* out1, uint32_t frames, float gm, float gs) {
     if (in0 == out0 && in1 == out1) {
+#pragma GCC unroll 2
         for (uint32_t i = 0; i < frames; ++i) {
             const float a = out0[i], b = out1[i];
             out0[i] = gm * a + gs * b;
@@ -34,6 +42,7 @@ inline void decode(const float* in0, const float* in1, float* out0, float* out1,
         }
         return;
     }
+#pragma GCC unroll 2
     for (uint32_t i = 0; i < frames; ++i) {
         const float a = in0[i], b = in1[i];
         out0[i] = gm * a + gs * b;
