@@ -4,6 +4,7 @@
 
 #include "ControlValue.h"
 #include "IShellProcess.h"
+#include "audioeffect.h"
 
 namespace {
 constexpr long kTagSplash = 748;
@@ -40,6 +41,20 @@ void CVGEditor::addLogo(const CRect& area, long tag, const char* title) {
     logo = new VGLogo(area, this, tag, palette);
     logo->setLabelText(title);
     frame->addView(logo);
+}
+
+void CVGEditor::addKnob(VGControl* knob, VstInt32 index, const CRect& captionArea, long captionTag) {
+    char text[256] = {};
+    effect->getParameterLabel(index, text);
+    knob->setUnitText(text);
+    knob->setValue(effect->getParameter(index));
+    frame->addView(knob);
+    showParameterOn(index, knob);
+    auto* caption = new VGSimpleLabel(captionArea, this, captionTag, palette);
+    text[0] = 0;
+    effect->getParameterName(index, text);
+    caption->setLabelText(text);
+    frame->addView(caption);
 }
 
 void CVGEditor::addSplash(const CRect& area) {

@@ -59,6 +59,9 @@ protected:
     void addSplash(const CRect& area);  // bitmap 129 shown over the logo
     void addColourButton(const CRect& area, long tag, float value);
     void addBottomLabel(const CRect& area, long tag, const char* credits);
+    // A knob for effect parameter `index`, added to the frame to show it: its unit from the effect's label
+    // and its value, and under it a caption in `captionArea` with the parameter's name.
+    void addKnob(VGControl* knob, VstInt32 index, const CRect& captionArea, long captionTag);
     // The last step of open: the resource file current before it comes back.
     void endOpen();
 

@@ -36,7 +36,6 @@ bool CCompandVSTEditor::open(void* window) {
     gainEye->setOrientation(true);
     outputEye = eye(kOutputEye);
 
-    char text[64];
     for (const Control& c : kControls) {
         if (c.shows != Shows::knob) continue;
         const compandparams::ParamDef& p = compandparams::kParams[c.param];
@@ -45,17 +44,7 @@ bool CCompandVSTEditor::open(void* window) {
         knob->setDisplayMax(static_cast<float>(p.maxValue));
         knob->setDisplayMin(static_cast<float>(p.minValue));
         if (p.display == compandparams::Display::ratio) knob->setRatioMode(1);
-        knob->setValue(fx->getParameter(index));
-        text[0] = 0;
-        fx->getParameterLabel(index, text);
-        knob->setUnitText(text);
-        frame->addView(knob);
-        showParameterOn(index, knob);
-        auto* caption = new VGSimpleLabel(vstRect(c.caption.vst), this, kTagNone, palette);
-        text[0] = 0;
-        fx->getParameterName(index, text);
-        caption->setLabelText(text);
-        frame->addView(caption);
+        addKnob(knob, index, vstRect(c.caption.vst), kTagNone);
     }
     for (const Control& c : kControls) {
         if (c.shows != Shows::onOff) continue;

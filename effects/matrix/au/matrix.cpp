@@ -51,17 +51,17 @@ void matrix::GetUIComponentDescs(ComponentDescription* inDescArray) {
 ComponentResult matrix::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
                                            AudioBufferList& outBuffer, UInt32 inFramesToProcess) {
     if (inBuffer.mNumberBuffers != 2 || outBuffer.mNumberBuffers < 2) return kAudioUnitErr_FormatNotSupported;
-    const bool decoding = matrix_params::auOn(GetParameter(kEncodeParam));
-    const float gm = matrix_dsp::gainFromDecibels(GetParameter(kMidGainParam));
-    const float gs = matrix_dsp::gainFromDecibels(GetParameter(kSideGainParam));
+    float settings[kNumParams];
+    for (AudioUnitParameterID id = 0; id < kNumParams; ++id) {
+        const float v = GetParameter(id);
+        settings[id] = kParams[id].au.unit == matrix_params::kDecibels ? matrix_dsp::gainFromDecibels(v)
+                                                                       : (matrix_params::auOn(v) ? 1.0f : 0.0f);
+    }
     outBuffer.mBuffers[0].mDataByteSize = inFramesToProcess * static_cast<UInt32>(sizeof(float));
     const auto* a = static_cast<const float*>(inBuffer.mBuffers[0].mData);
     const auto* b = static_cast<const float*>(inBuffer.mBuffers[1].mData);
     auto* outA = static_cast<float*>(outBuffer.mBuffers[0].mData);
     auto* outB = static_cast<float*>(outBuffer.mBuffers[1].mData);
-    if (decoding)
-        matrix_dsp::decode(a, b, outA, outB, inFramesToProcess, gm, gs);
-    else
-        matrix_dsp::encode(a, b, outA, outB, inFramesToProcess, gm, gs);
+    matrix_dsp::process(settings, a, b, outA, outB, inFramesToProcess);
     return noErr;
 }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "MatrixParams.h"
+
 namespace matrix_dsp {
 
 // Left/right to mid/side: M = (L + R)·gm·0.5, S = (L − R)·gs·0.5.
@@ -48,6 +50,17 @@ inline void decode(const float* in0, const float* in1, float* out0, float* out1,
         out0[i] = gm * a + gs * b;
         out1[i] = gm * a - gs * b;
     }
+}
+
+// One block as the parameters set it. `settings` holds every parameter's setting in table order (each
+// build fills it from its own values): a gain's linear gain, a switch's 1 or 0.
+inline void process(const float* settings, const float* in0, const float* in1, float* out0, float* out1,
+                    uint32_t frames) {
+    const float gm = settings[matrix_params::kMidGain], gs = settings[matrix_params::kSideGain];
+    if (settings[matrix_params::kEncode] != 0.0f)
+        decode(in0, in1, out0, out1, frames, gm, gs);
+    else
+        encode(in0, in1, out0, out1, frames, gm, gs);
 }
 
 // Above this a gain would leave the float range on a loud sample.

@@ -14,34 +14,20 @@ namespace {
 
 using matrix_params::VstScale;
 
-// Where the effect keeps each parameter's state, in table order: a gain's linear gain, a switch's 1 or 0.
-struct State {
-    float matrix::*gain = nullptr;
-    int32_t matrix::*on = nullptr;
-};
-constexpr State kState[matrix_params::kNumParams] = {
-    {.gain = &matrix::midGain}, {.gain = &matrix::sideGain}, {.on = &matrix::encode}};
-constexpr bool statesFitScales() {
-    for (int id = 0; id < matrix_params::kNumParams; ++id)
-        if ((kParams[id].vst.scale == VstScale::gain) != (kState[id].gain != nullptr) ||
-            (kParams[id].vst.scale == VstScale::onOff) != (kState[id].on != nullptr))
-            return false;
-    return true;
-}
-static_assert(statesFitScales(), "each parameter's state is of the kind its scale reads");
-
 // The table row of a parameter index, or -1 for an empty slot.
 int rowAt(VstInt32 index) {
     const VstInt32 id = index - matrix_params::kVstFirstSlot;
     return id >= 0 && id < matrix_params::kNumParams ? int(id) : -1;
 }
 
-// The gain of a host value, and the host value of a gain, for a gain parameter.
-float gainFromValue(const ParamDef& p, float x) {
-    return matrix_dsp::vstGainFromDecibels(matrix_params::vstLevel(p, x));
+// The setting of a host value, and the host value of a setting.
+float settingFromValue(const ParamDef& p, float x) {
+    if (p.vst.scale == VstScale::gain) return matrix_dsp::vstGainFromDecibels(matrix_params::vstLevel(p, x));
+    return matrix_params::vstOn(x) ? 1.0f : 0.0f;
 }
-float valueFromGain(const ParamDef& p, float gain) {
-    return matrix_params::vstValue(p, matrix_dsp::vstDecibelsFromGain(gain));
+float valueFromSetting(const ParamDef& p, float setting) {
+    if (p.vst.scale == VstScale::gain) return matrix_params::vstValue(p, matrix_dsp::vstDecibelsFromGain(setting));
+    return setting == 1.0f ? 1.0f : 0.0f;
 }
 
 constexpr VstInt32 kTextChars = 23;
@@ -52,6 +38,11 @@ matrix::matrix(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNum
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(('+' << 24) | ('m' << 16) | ('t' << 8) | 'x');
+    for (int row = 0; row < matrix_params::kNumParams; ++row) {
+        const ParamDef& p = kParams[row];
+        settings[row] = p.vst.scale == VstScale::gain ? matrix_dsp::vstGainFromDecibels(p.defaultValue)
+                                                      : (p.defaultValue != 0.0f ? 1.0f : 0.0f);
+    }
 }
 
 // A host may set the parameters from its interface thread while this runs on its audio thread: each setting
@@ -59,8 +50,8 @@ matrix::matrix(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNum
 void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (stereoFlag != 1 || sampleFrames <= 0) return;
     const bool bypassed = load(bypass);
-    const float gm = load(midGain), gs = load(sideGain);
-    const bool decoding = load(encode) != 0;
+    float now[matrix_params::kNumParams];
+    for (int row = 0; row < matrix_params::kNumParams; ++row) now[row] = load(settings[row]);
     const uint32_t n = static_cast<uint32_t>(sampleFrames);
     if (bypassed) {
         // The host may hand the same buffers in and out.
@@ -68,28 +59,19 @@ void matrix::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
             if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], n * sizeof(float));
         return;
     }
-    if (decoding)
-        matrix_dsp::decode(inputs[0], inputs[1], outputs[0], outputs[1], n, gm, gs);
-    else
-        matrix_dsp::encode(inputs[0], inputs[1], outputs[0], outputs[1], n, gm, gs);
+    matrix_dsp::process(now, inputs[0], inputs[1], outputs[0], outputs[1], n);
 }
 
 void matrix::setParameter(VstInt32 index, float value) {
     const int row = rowAt(index);
     if (row < 0) return;
-    const State& state = kState[row];
-    if (kParams[row].vst.scale == VstScale::gain)
-        store(this->*state.gain, gainFromValue(kParams[row], value));
-    else
-        store(this->*state.on, matrix_params::vstOn(value) ? 1 : 0);
+    store(settings[row], settingFromValue(kParams[row], value));
 }
 
 float matrix::getParameter(VstInt32 index) {
     const int row = rowAt(index);
     if (row < 0) return kVstEmptySlot.value;
-    const State& state = kState[row];
-    if (kParams[row].vst.scale == VstScale::gain) return valueFromGain(kParams[row], load(this->*state.gain));
-    return load(this->*state.on) == 1 ? 1.0f : 0.0f;
+    return valueFromSetting(kParams[row], load(settings[row]));
 }
 
 void matrix::setProgramName(char* name) {
@@ -116,9 +98,8 @@ void matrix::getParameterDisplay(VstInt32 index, char* text) {
         return;
     }
     const ParamDef& p = kParams[row];
-    const State& state = kState[row];
-    const float shown = p.vst.scale == VstScale::gain ? matrix_dsp::vstDecibelsFromGain(load(this->*state.gain))
-                                                      : float(load(this->*state.on));
+    const float setting = load(settings[row]);
+    const float shown = p.vst.scale == VstScale::gain ? matrix_dsp::vstDecibelsFromGain(setting) : setting;
     if (p.vst.display == matrix_params::VstDisplay::whole)
         int2string(VstInt32(shown), text, kTextChars);
     else

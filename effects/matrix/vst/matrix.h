@@ -43,8 +43,8 @@ public:
     // one thread.
     int32_t stereoFlag = 1;
     bool bypass = false;
-    float midGain = matrix_dsp::vstGainFromDecibels(matrix_params::kParams[matrix_params::kMidGain].defaultValue);
-    float sideGain = matrix_dsp::vstGainFromDecibels(matrix_params::kParams[matrix_params::kSideGain].defaultValue);
-    int32_t encode = int32_t(matrix_params::kParams[matrix_params::kEncode].defaultValue);
+    // Each parameter's setting in table order, as the conversions take it: a gain's linear gain, a switch's
+    // 1 or 0.
+    float settings[matrix_params::kNumParams];
     char programName[32] = "Default";
 };

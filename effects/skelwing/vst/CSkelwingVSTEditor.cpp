@@ -42,7 +42,6 @@ bool CSkelwingVSTEditor::open(void* window) {
     openFrame(window, CColor{255, 255, 255, 255});
     addLogo(vstRect(kLogo.vst), kLogoTag, kLogoText.vst);
 
-    char text[256];
     for (const Control& c : kControls) {
         if (c.shows != Shows::knob) continue;
         const VstInt32 index = VstInt32(c.param) + skw::kFirstVSTIndex;
@@ -52,17 +51,7 @@ bool CSkelwingVSTEditor::open(void* window) {
         knob->setDisplayMin(range.min);
         knob->setDisplayMax(range.max);
         if (p.scale == skw::Scale::whole) knob->setIntegerSnap(true);
-        text[0] = 0;
-        fx->getParameterLabel(index, text);
-        knob->setUnitText(text);
-        knob->setValue(fx->getParameter(index));
-        frame->addView(knob);
-        showParameterOn(index, knob);
-        auto* caption = new VGSimpleLabel(vstRect(c.caption.vst), this, kLabelTag, palette);
-        text[0] = 0;
-        fx->getParameterName(index, text);
-        caption->setLabelText(text);
-        frame->addView(caption);
+        addKnob(knob, index, vstRect(c.caption.vst), kLabelTag);
     }
     for (const Control& c : kControls) {
         if (c.shows != Shows::onOff) continue;

@@ -41,13 +41,13 @@ TEST(MatrixVST, GainParameters) {
         matrix fx(nullptr);
         fx.setParameter(matrix::kMidGain, c.x);
         fx.setParameter(matrix::kSideGain, c.x);
-        EXPECT_FLOAT_EQ(fx.midGain, c.gain) << c.x;
-        EXPECT_FLOAT_EQ(fx.sideGain, c.gain) << c.x;
+        EXPECT_FLOAT_EQ(fx.settings[matrix_params::kMidGain], c.gain) << c.x;
+        EXPECT_FLOAT_EQ(fx.settings[matrix_params::kSideGain], c.gain) << c.x;
         EXPECT_NEAR(fx.getParameter(matrix::kMidGain), c.readBack, 1e-6) << c.x;
     }
     matrix fx(nullptr);
     fx.setParameter(matrix::kMidGain, 0.5f);
-    EXPECT_EQ(fx.midGain, 1.0f) << "exactly 0 dB";
+    EXPECT_EQ(fx.settings[matrix_params::kMidGain], 1.0f) << "exactly 0 dB";
     matrix fresh(nullptr);
     EXPECT_EQ(fresh.getParameter(matrix::kMidGain), 0.5f);
     EXPECT_EQ(fresh.getParameter(matrix::kSideGain), 0.5f);
@@ -64,8 +64,8 @@ TEST(MatrixVST, GainMappingToTheBit) {
         fx.setParameter(matrix::kMidGain, x);
         fx.setParameter(matrix::kSideGain, y);
         const float mid = powf(10.0f, (x - 0.5f) * 24.0f * 0.05f), side = powf(10.0f, (y - 0.5f) * 24.0f * 0.05f);
-        ASSERT_EQ(fx.midGain, mid) << x;
-        ASSERT_EQ(fx.sideGain, side) << y;
+        ASSERT_EQ(fx.settings[matrix_params::kMidGain], mid) << x;
+        ASSERT_EQ(fx.settings[matrix_params::kSideGain], side) << y;
         ASSERT_EQ(fx.getParameter(matrix::kMidGain), 20.0f * log10f(mid) * perDecibel + 0.5f) << x;
         ASSERT_EQ(fx.getParameter(matrix::kSideGain), 20.0f * log10f(side) * perDecibel + 0.5f) << y;
         char shown[64] = {}, expected[64] = {};
@@ -78,12 +78,12 @@ TEST(MatrixVST, GainMappingToTheBit) {
 }
 
 TEST(MatrixVST, EncodeThresholdAndUnusedParameters) {
-    const std::pair<float, int32_t> cases[] = {{0.0f, 0}, {0.5f, 0}, {0.500001f, 1}, {1.0f, 1}};
+    const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.500001f, 1.0f}, {1.0f, 1.0f}};
     for (const auto& [x, encode] : cases) {
         matrix fx(nullptr);
         fx.setParameter(matrix::kEncode, x);
-        EXPECT_EQ(fx.encode, encode) << x;
-        EXPECT_EQ(fx.getParameter(matrix::kEncode), float(encode));
+        EXPECT_EQ(fx.settings[matrix_params::kEncode], encode) << x;
+        EXPECT_EQ(fx.getParameter(matrix::kEncode), encode);
     }
     matrix fx(nullptr);
     AEffect* e = fx.getAeffect();
@@ -275,16 +275,16 @@ TEST_F(MatrixShell, ControlsReachTheEffect) {
     // A gain value between the library's (single) steps is kept as it is.
     set(2, 0);
     EXPECT_EQ(fx->getParameter(matrix::kMidGain), 0.5f);
-    EXPECT_EQ(fx->midGain, 1.0f);
+    EXPECT_EQ(fx->settings[matrix_params::kMidGain], 1.0f);
     set(2, INT32_MIN);
-    EXPECT_FLOAT_EQ(fx->midGain, 0.251188636f) << "-12 dB arrives as 0";
+    EXPECT_FLOAT_EQ(fx->settings[matrix_params::kMidGain], 0.251188636f) << "-12 dB arrives as 0";
     EXPECT_NEAR(fx->getParameter(matrix::kMidGain), 0.0f, 1e-7);
     set(3, 1 << 29);
     EXPECT_NEAR(fx->getParameter(matrix::kSideGain), controlLongToFloat(1 << 29), 1e-6);
     set(4, INT32_MAX);
-    EXPECT_EQ(fx->encode, 1) << "on decodes";
+    EXPECT_EQ(fx->settings[matrix_params::kEncode], 1.0f) << "on decodes";
     set(4, INT32_MIN);
-    EXPECT_EQ(fx->encode, 0);
+    EXPECT_EQ(fx->settings[matrix_params::kEncode], 0.0f);
 }
 
 TEST_F(MatrixShell, RendersAsTheVSTEffectAndBypassPassesAudio) {
