@@ -118,36 +118,60 @@ struct SwitchTexts {
 };
 constexpr SwitchTexts shows(const char* text) { return {text, text}; }
 
+// The VST build's value v (0..1) in natural units, and the ratio's slope: defined with the rows' ranges below.
+inline float thresholdDb(float v);
+inline float attackSeconds(float v);
+inline float releaseSeconds(float v);
+inline float gainDb(float v);
+inline float tiltDb(float v);
+inline float ratioSlopeAt(float u);
+
+// How the VST build writes a value v as text: v itself as the VST base writes any number; in natural units
+// (the row's `digits` decimals); the ratio's slope as "1 : x" for an expander and "x : 1" for a compressor;
+// "on" above the middle, else "off"; or "on" / "off" as the effect's frequency axis stands, log or linear.
+enum class VstText { Raw, Natural, Ratio, OnOff, LogAxis };
+struct VstDisplay {
+    VstText text;
+    float (*natural)(float);  // Natural: the value in natural units; Ratio: the slope
+};
+constexpr VstDisplay inUnits(float (*natural)(float)) { return {VstText::Natural, natural}; }
+constexpr VstDisplay asRatio(float (*slope)(float)) { return {VstText::Ratio, slope}; }
+inline constexpr VstDisplay kRawText{VstText::Raw, nullptr};
+inline constexpr VstDisplay kOnOffText{VstText::OnOff, nullptr};
+inline constexpr VstDisplay kLogAxisText{VstText::LogAxis, nullptr};
+
 struct ParamDef {
     Names name;
     Unit unit;
     PerBuild<Range> range;         // natural units; the VST value maps onto .vst, which the VST editor's knob shows
     PerBuild<float> defaultValue;  // natural units
     int digits;                    // decimals of the VST display text and of the RTAS control's step
+    VstDisplay vstText;            // how the VST build's display text writes the value
     SwitchTexts texts;             // switches only
 };
 
 // clang-format off
 inline constexpr ParamDef kParams[kNumParams] = {
-    // name, unit, range, default, digits (and a switch's texts)
-    {named("threshold", "thr"), kUnitDecibels, both(Range{-120, 0}), both(-60.0f), 1, {}},
-    {named("attack", "atk"), kUnitSeconds, both(Range{0, 1}), both(0.5f), 2, {}},
-    {named("release", "rel"), kUnitSeconds, both(Range{0, 1}), both(0.5f), 2, {}},
-    {named("ratio", "rti"), kUnitGeneric, both(Range{-4, 4}), both(0.0f), 2, {}},
-    {{"learn peak", "learnpeak", "peak learn", "pln"}, kUnitBoolean, both(Range{0, 1}), both(0.0f), 0,
+    // name, unit, range, default, digits, VST text (and a switch's texts)
+    {named("threshold", "thr"), kUnitDecibels, both(Range{-120, 0}), both(-60.0f), 1, inUnits(thresholdDb), {}},
+    {named("attack", "atk"), kUnitSeconds, both(Range{0, 1}), both(0.5f), 2, inUnits(attackSeconds), {}},
+    {named("release", "rel"), kUnitSeconds, both(Range{0, 1}), both(0.5f), 2, inUnits(releaseSeconds), {}},
+    {named("ratio", "rti"), kUnitGeneric, both(Range{-4, 4}), both(0.0f), 2, asRatio(ratioSlopeAt), {}},
+    {{"learn peak", "learnpeak", "peak learn", "pln"}, kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, kRawText,
      shows("learnpeak")},
     {{"learn avg.", "learnaverage", "average learn", "aln"}, kUnitBoolean, both(Range{0, 1}), both(0.0f), 0,
-     shows("learnaverage")},
-    {named("reset", "rst"), kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, shows("reset")},
-    {named("invert", "ivt"), kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, shows("invert")},
-    {named("gain", "gan"), kUnitDecibels, both(Range{-24, 24}), both(0.0f), 1, {}},
+     kRawText, shows("learnaverage")},
+    {named("reset", "rst"), kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, kRawText, shows("reset")},
+    {named("invert", "ivt"), kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, kRawText, shows("invert")},
+    {named("gain", "gan"), kUnitDecibels, both(Range{-24, 24}), both(0.0f), 1, inUnits(gainDb), {}},
     // The AudioUnit starts on a log frequency axis, the VST build on a linear one.
-    {{"log scale", "logscale", "logscale", "log"}, kUnitBoolean, both(Range{0, 1}), {1.0f, 0.0f}, 0, {"linear", "log"}},
+    {{"log scale", "logscale", "logscale", "log"}, kUnitBoolean, both(Range{0, 1}), {1.0f, 0.0f}, 0, kLogAxisText,
+     {"linear", "log"}},
     // The AudioUnit tilts by up to 3 dB either way, the VST build by up to 6 dB.
-    {named("tilt", "tlt"), kUnitDecibels, {{-3, 3}, {-6, 6}}, both(0.0f), 2, {}},
-    {named("stereolink", "lnk"), kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, shows("stereolink")},
+    {named("tilt", "tlt"), kUnitDecibels, {{-3, 3}, {-6, 6}}, both(0.0f), 2, inUnits(tiltDb), {}},
+    {named("stereolink", "lnk"), kUnitBoolean, both(Range{0, 1}), both(0.0f), 0, kOnOffText, shows("stereolink")},
     // The AudioUnit's alone: how often its view is sent the display.
-    {{"analysis window", nullptr, nullptr, nullptr}, kUnitMilliseconds, {{30, 1000}, {}}, {100.0f, 0.0f}, 0, {}},
+    {{"analysis window", nullptr, nullptr, nullptr}, kUnitMilliseconds, {{30, 1000}, {}}, {100.0f, 0.0f}, 0, {}, {}},
 };
 // clang-format on
 

@@ -323,28 +323,25 @@ void dehiss::getParameterLabel(VstInt32 index, char* label) {
     if (label) writeText(label, isControl(index) ? halvik::label(param(index).unit) : "");
 }
 
-// From the model's values, by the functions the engine maps them with.
+// From the model's values, by the functions the engine maps them with, as the parameter's row says.
 void dehiss::getParameterDisplay(VstInt32 index, char* text) {
+    using halvik::VstText;
     if (!text || !isControl(index)) return;
     const float v = tamblor::hostthreads::load(value[index]);
-    const int digits = param(index).digits;
-    switch (index) {
-    case kThreshold: std::snprintf(text, 24, "%3.*f", digits, halvik::thresholdDb(v)); break;
-    case kAttack: std::snprintf(text, 24, "%3.*f", digits, halvik::attackSeconds(v)); break;
-    case kRelease: std::snprintf(text, 24, "%3.*f", digits, halvik::releaseSeconds(v)); break;
-    case kRatio: {
-        const float s = halvik::ratioSlopeAt(v);
+    const halvik::ParamDef& p = param(index);
+    switch (p.vstText.text) {
+    case VstText::Natural: std::snprintf(text, 24, "%3.*f", p.digits, p.vstText.natural(v)); break;
+    case VstText::Ratio: {
+        const float s = p.vstText.natural(v);
         if (s >= 1.0f)
-            std::snprintf(text, 24, "1 : %3.*f", digits, s);
+            std::snprintf(text, 24, "1 : %3.*f", p.digits, s);
         else
-            std::snprintf(text, 24, "%3.*f : 1", digits, 1.0f / s);
+            std::snprintf(text, 24, "%3.*f : 1", p.digits, 1.0f / s);
         break;
     }
-    case kGain: std::snprintf(text, 24, "%3.*f", digits, halvik::gainDb(v)); break;
-    case kLogScale: writeText(text, tamblor::hostthreads::load(logScale) ? "on" : "off"); break;
-    case kStereoLink: writeText(text, v > 0.5f ? "on" : "off"); break;
-    case kTilt: std::snprintf(text, 24, "%3.*f", digits, halvik::tiltDb(v)); break;
-    default: float2string(v, text, 24); break;
+    case VstText::OnOff: writeText(text, v > 0.5f ? "on" : "off"); break;
+    case VstText::LogAxis: writeText(text, tamblor::hostthreads::load(logScale) ? "on" : "off"); break;
+    case VstText::Raw: float2string(v, text, 24); break;
     }
 }
 

@@ -25,18 +25,7 @@ bool carriesValue(VstInt32 index) { return index >= Skelwing::kTime && index <= 
 namespace H = tamblor::hostthreads;
 
 // A program's field for a parameter index from kTime to kMidiTuning.
-float& programField(SkelwingProgram& p, VstInt32 index) {
-    switch (index) {
-    case Skelwing::kTime: return p.time;
-    case Skelwing::kPitchFactor: return p.pitchFactor;
-    case Skelwing::kFeedback: return p.feedback;
-    case Skelwing::kOctave: return p.octave;
-    case Skelwing::kLoopDepth: return p.loopDepth;
-    case Skelwing::kMix: return p.mix;
-    case Skelwing::kTimeLock: return p.timeLock;
-    default: return p.midiTuning;
-    }
-}
+float& programField(SkelwingProgram& p, VstInt32 index) { return p.*kSkelwingProgramFields[index - Skelwing::kTime]; }
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 // any thread may read and write whole; the engine is written only by the thread running the blocks. A
 // change made on that thread (automation, note-ons, the RTAS process) reaches the engine at once; one
 // made on another thread reaches it at the start of the next block.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "HostThreads.h"
 #include "SkelwingEngine.h"
@@ -19,6 +21,21 @@ struct SkelwingProgram {
     float time, feedback, pitchFactor, mix, loopDepth, octave, timeLock, midiTuning;
     char name[24];
 };
+// Each parameter's field of a program, in the parameters' order.
+inline constexpr float SkelwingProgram::*kSkelwingProgramFields[] = {
+    &SkelwingProgram::time,     &SkelwingProgram::pitchFactor, &SkelwingProgram::feedback,
+    &SkelwingProgram::octave,   &SkelwingProgram::loopDepth,   &SkelwingProgram::mix,
+    &SkelwingProgram::timeLock, &SkelwingProgram::midiTuning,
+};
+// One field for every parameter, each field once, and every value the record keeps among them.
+static_assert(std::size(kSkelwingProgramFields) == skw::kNumParameters);
+static_assert([] {
+    for (size_t a = 0; a < std::size(kSkelwingProgramFields); ++a)
+        for (size_t b = 0; b < a; ++b)
+            if (kSkelwingProgramFields[a] == kSkelwingProgramFields[b]) return false;
+    return true;
+}());
+static_assert(offsetof(SkelwingProgram, name) == sizeof(float) * skw::kNumParameters);
 
 class Skelwing : public AudioEffectX {
 public:

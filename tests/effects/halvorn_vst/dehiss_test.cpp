@@ -48,6 +48,8 @@ TEST(Dehiss, Displays) {
         {2, 0.75f, "-30.0", "dB"},   {2, 0.0f, "-120.0", "dB"},  {5, 0.65f, "1 : 2.20", ""}, {5, 0.35f, "2.20 : 1", ""},
         {5, 0.5f, "1 : 1.00", ""},   {3, 0.25f, "0.25", "s"},    {4, 1.0f, "1.00", "s"},     {10, 0.75f, "12.0", "dB"},
         {11, 0.6f, "on", ""},        {12, 0.4f, "off", ""},      {13, 1.0f, "6.00", "dB"},   {9, 1.0f, "1.000000", ""},
+        // At the middle the log scale is on already, the stereo link not yet.
+        {11, 0.5f, "on", ""},        {11, 0.4f, "off", ""},      {12, 0.5f, "off", ""},      {12, 0.6f, "on", ""},
         // clang-format on
     };
     for (const Case& c : cases) {
