@@ -66,32 +66,11 @@ int curveOfItem(OSType id) { return id == FourCC("lThs") ? 0 : id == FourCC("rTh
 
 }  // namespace
 
-CHalvornProcess::CHalvornProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {
+CHalvornProcess::CHalvornProcess() : CSpectralProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {
     effect = new dehiss(&shellHostCallback, 16, dehiss::kNumParams);
 }
 
 CShellCustomUI* CHalvornProcess::newCustomUI() { return new CHalvornCustomUI(this); }
-
-void CHalvornProcess::setUpEffect() {
-    effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
-    effect->setSampleRate(float(GetSampleRate()));
-    effect->takeChanges();
-}
-
-void CHalvornProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (forwardControl(index)) effect->takeChanges();
-}
-
-int32_t CHalvornProcess::updateControlGraphic(int32_t index, int32_t value) {
-    const int32_t result = CShellProcess::updateControlGraphic(index, value);
-    if (effect) effect->takeChanges();
-    return result;
-}
-
-void CHalvornProcess::doIdle() {
-    CShellProcess::doIdle();
-    if (effect) effect->takeChanges();
-}
 
 // ---- the real-time process
 

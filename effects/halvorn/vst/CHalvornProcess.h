@@ -2,24 +2,17 @@
 // The spectral compander in an RTAS host: owns one dehiss effect and its custom UI, declares the controls and
 // the two curve data items, forwards control changes to the effect, renders through it and answers latency and
 // meters. It takes no MIDI.
-#include "CShellProcessOf.h"
+#include "CSpectralProcessOf.h"
 #include "IHalvornProcess.h"
 
 class dehiss;
 
-class CHalvornProcess : public CShellProcessOf<dehiss, IHalvornProcess> {
+class CHalvornProcess : public CSpectralProcessOf<dehiss, IHalvornProcess> {
 public:
     CHalvornProcess();
 
-    // The process drives its effect on one thread: what the host and the window change reaches the effect's
-    // engine at once, as it would between two blocks.
-    void updateControlValueInAlgorithm(int32_t index) override;
-    int32_t updateControlGraphic(int32_t index, int32_t value) override;
-    void doIdle() override;
-
 protected:
     CShellCustomUI* newCustomUI() override;
-    void setUpEffect() override;
 };
 
 class CHalvornProcessRTAS : public CShellProcessRTAS<CHalvornProcess> {

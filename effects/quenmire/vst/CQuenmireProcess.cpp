@@ -55,30 +55,10 @@ const OSType CQuenmireProcess::kCurveItemIDs[kCurveItems] = {FourCC("LF0L"), Fou
                                                              FourCC("DF0R"), FourCC("LF1L"), FourCC("LF1R"),
                                                              FourCC("DF1L"), FourCC("DF1R")};
 
-CQuenmireProcess::CQuenmireProcess() : CShellProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
+CQuenmireProcess::CQuenmireProcess()
+    : CSpectralProcessOf(kControls, kFirstEffectControl, kLastEffectControl, kLatency) {}
 
 CShellCustomUI* CQuenmireProcess::newCustomUI() { return new CQuenmireCustomUI(this); }
-
-void CQuenmireProcess::setUpEffect() {
-    effect->stereoMode = GetNumChannels() == 2 ? 1 : 0;
-    effect->setSampleRate(float(GetSampleRate()));
-    effect->takeChanges();
-}
-
-void CQuenmireProcess::updateControlValueInAlgorithm(int32_t index) {
-    if (forwardControl(index)) effect->takeChanges();
-}
-
-int32_t CQuenmireProcess::updateControlGraphic(int32_t index, int32_t value) {
-    const int32_t result = CShellProcess::updateControlGraphic(index, value);
-    if (effect) effect->takeChanges();
-    return result;
-}
-
-void CQuenmireProcess::doIdle() {
-    CShellProcess::doIdle();
-    if (effect) effect->takeChanges();
-}
 
 int32_t CQuenmireProcess::getChunkSize(OSType chunkID, int32_t* recordSize) {
     if (curveOfItem(chunkID) < 0) return CEffectProcessMIDI::getChunkSize(chunkID, recordSize);

@@ -2,12 +2,12 @@
 // The morphing filter in an RTAS host: owns one quenmire effect and its custom UI, declares the controls and
 // the eight curve data items, forwards control changes to the effect, renders through it and answers
 // latency and meters.
-#include "CShellProcessOf.h"
+#include "CSpectralProcessOf.h"
 #include "IQuenmireProcess.h"
 
 class quenmire;
 
-class CQuenmireProcess : public CShellProcessOf<quenmire, IQuenmireProcess>, public virtual CEffectProcessMIDI {
+class CQuenmireProcess : public CSpectralProcessOf<quenmire, IQuenmireProcess>, public virtual CEffectProcessMIDI {
 public:
     static constexpr int kCurveItems = 8;
     // The data items' ids, in the program record's curve order.
@@ -20,15 +20,8 @@ public:
     int32_t getChunk(OSType chunkID, uint8_t* data, int32_t dataSize) override;
     int32_t setChunk(OSType chunkID, const uint8_t* data, int32_t dataSize) override;
 
-    // The process drives its effect on one thread: what the host and the window change reaches the effect's
-    // engine at once, as it would between two blocks.
-    void updateControlValueInAlgorithm(int32_t index) override;
-    int32_t updateControlGraphic(int32_t index, int32_t value) override;
-    void doIdle() override;
-
 protected:
     CShellCustomUI* newCustomUI() override;
-    void setUpEffect() override;
 };
 
 class CQuenmireProcessRTAS : public CShellProcessRTAS<CQuenmireProcess> {
