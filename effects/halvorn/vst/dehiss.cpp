@@ -296,12 +296,7 @@ void dehiss::setProgramName(char* name) {
 void dehiss::getProgramName(char* name) {
     if (!name) return;
     const VstInt32 program = getProgram();
-    char field[sizeof DehissProgram::name + 1] = {};
-    {
-        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
-        std::memcpy(field, programs[program].name, sizeof DehissProgram::name);  // maybe without its terminator
-    }
-    tamblor::programs::shownName(name, 32, field, int(program));
+    showProgramName(name, program, programs[program].name, sizeof DehissProgram::name);
 }
 
 void dehiss::readCurve(int c, float* curve) {

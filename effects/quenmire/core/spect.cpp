@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
 #include <emmintrin.h>
 
+#include "ProgramNames.h"
 #include "vdsppack.h"
 
 namespace {
@@ -218,6 +220,16 @@ void spect::setProgramName(char* name) {
 
 void spect::getProgramName(char* name) {
     if (name) std::memcpy(name, programName, sizeof programName);
+}
+
+void spect::showProgramName(char* name, VstInt32 program, const char* stored, size_t storedBytes) {
+    char field[64] = {};
+    storedBytes = std::min(storedBytes, sizeof field - 1);
+    {
+        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
+        std::memcpy(field, stored, storedBytes);
+    }
+    tamblor::programs::shownName(name, 32, field, int(program));
 }
 
 bool spect::getInputProperties(VstInt32 index, VstPinProperties* properties) {

@@ -162,6 +162,10 @@ protected:
         return curveStamps[size_t(program) * size_t(stampedCurves) + size_t(curve)] < eventStamp;
     }
 
+    // Writes the name a host shows for `program` (32 bytes) from its record's name field, `stored`, which is
+    // `storedBytes` long and may lack its terminator; the field is read whole under programLock.
+    void showProgramName(char* name, VstInt32 program, const char* stored, size_t storedBytes);
+
     // A value the model shows and the engine also moves (a position an LFO moves, a gain the auto-gain
     // adapts, a pass that ends by itself). The interface side sets it with the stamp of the event it posts; the
     // engine publishes its own value only over one it has caught up with, so an older engine value never

@@ -509,12 +509,7 @@ void quenmire::setProgramName(char* name) {
 void quenmire::getProgramName(char* name) {
     if (!name) return;
     const VstInt32 program = getProgram();
-    char field[sizeof QuenmireProgram::name + 1] = {};
-    {
-        std::lock_guard<tamblor::hostthreads::SpinLock> hold(programLock);
-        std::memcpy(field, programs[program].name, sizeof QuenmireProgram::name);  // maybe without its terminator
-    }
-    tamblor::programs::shownName(name, 32, field, int(program));
+    showProgramName(name, program, programs[program].name, sizeof QuenmireProgram::name);
 }
 
 void quenmire::readProgramCurve(int k, float* curve) {
